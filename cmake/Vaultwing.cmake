@@ -1,0 +1,90 @@
+# Shared build rules: dependencies, warnings, sanitizers and the helpers that
+# let each subsystem folder declare itself in one line.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(SDL_IMAGE REQUIRED IMPORTED_TARGET SDL_image)
+pkg_check_modules(SDL_MIXER REQUIRED IMPORTED_TARGET SDL_mixer)
+pkg_check_modules(SDL_NET REQUIRED IMPORTED_TARGET SDL_net)
+pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
+set(OpenGL_GL_PREFERENCE LEGACY)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(Threads REQUIRED)
+
+# Replays must play back bit for bit, so nothing here may relax float rules.
+add_compile_options(-Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  # SSE2 arithmetic everywhere: no x87 excess precision differences between builds.
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(VW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VW_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage for the library code the fuzzers reach; the fuzzer main is linked per target.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+set(VW_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# vw_library(name [DIRS extra dirs...] [DEPS libs...])
+# One static library from every .cpp in the current folder (and any extra folders).
+function(vw_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(d ${A_DIRS})
+    file(GLOB more CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    list(APPEND srcs ${more})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${VW_ROOT}/include)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    # A subsystem whose first source has not arrived yet: headers only.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${VW_ROOT}/include)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# vw_tests(name LIBS libs...)
+# *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label gl).
+function(vw_tests name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB gl CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gltest.cpp)
+  if(unit)
+    add_executable(${name}_tests ${unit})
+    target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
+    target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS unit ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  endif()
+  if(gl)
+    add_executable(${name}_gltests ${gl})
+    target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
+    target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS gl ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  endif()
+endfunction()
+
+# vw_subdirs(dir...): add the listed folders that exist, so a subsystem joins the
+# build as soon as its folder has a CMakeLists.txt.
+function(vw_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it in release mode with its data package,
+# and starts it from the folder that holds data.dat.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh game
+
+build=build-release
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF -DVW_BENCH=OFF "${launcher[@]}"
+cmake --build "$build" -j "$(nproc)"
+if cmake --build "$build" --target help | grep -q ' datapack'; then
+  cmake --build "$build" --target datapack
+fi
+
+game="$build/src/app/vaultwing"
+if [ ! -x "$game" ]; then
+  echo "Everything that exists is built, but the game program (vaultwing) is not built yet."
+  exit 0
+fi
+# The program data root is the folder it starts in: data.dat and media/music/ live there.
+cd "$build/gamedata"
+exec "../src/app/vaultwing" "$@"

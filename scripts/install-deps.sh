@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# install-deps.sh [game|test]
+# Installs the Debian packages that are missing. Uses sudo when not root.
+set -euo pipefail
+mode=${1:-game}
+
+pkgs=(
+  build-essential cmake pkg-config ccache
+  libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-net1.2-dev
+  libode-dev libminizip-dev zlib1g-dev libmd-dev
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core sox vorbis-tools
+  zip unzip
+)
+if [ "$mode" = test ]; then
+  pkgs+=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+         xvfb xauth xdotool)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+# so the libFuzzer targets build too) and runs every test; the ones that draw run
+# on a virtual X server. Exits non-zero when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+build=build-test
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vaultwing-ccache}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_BENCH=ON > "$build.cmake.log" 2>&1 \
+  || { cat "$build.cmake.log"; exit 1; }
+cmake --build "$build" -j "$jobs"
+
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# Mesa and the X libraries keep a few allocations until exit; they are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
