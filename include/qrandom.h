@@ -1,0 +1,16 @@
+#pragma once
+// The game's one pseudo-random generator. Its formulas expect values 0..32767
+// (r / 32767 is taken as uniform in [0, 1]), which glibc's rand() does not give.
+// Deterministic for a seed, so a stored seed repeats a layout. Drawn from the main
+// thread only.
+
+namespace Qor {
+
+constexpr int QRAND_MAX = 32767;
+
+// Next value, 0..QRAND_MAX.
+int qrand();
+// Restarts the sequence; the generator starts as if seeded with 1.
+void qsrand(unsigned seed);
+
+}  // namespace Qor
