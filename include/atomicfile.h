@@ -1,0 +1,51 @@
+#pragma once
+// Safe saving of user files (config.ini, levels, replays, profiles.dat,
+// scorecache.dat, screenshots): the bytes go to a temporary file in the same folder,
+// are flushed to disk and renamed over the old file. A save that fails leaves the
+// old file as it was and reports failure; it never reports success.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Qor {
+
+// Writes `size` bytes to `path` atomically. `mode` (e.g. 0600 for a file that
+// holds a secret) sets the new file's permissions exactly; -1 uses the usual
+// 0666 less the umask.
+bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, int mode = -1);
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int mode = -1);
+bool writeFileAtomic(const std::string& path, const std::vector<char>& bytes, int mode = -1);
+
+// For writers that need a C stream (writeString, SDL_SaveBMP_RW over
+// SDL_RWFromFP): open(), write to file(), then commit(). Without a successful
+// commit the temporary file is removed and the target is untouched.
+class AtomicFile {
+public:
+    AtomicFile() {}
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file beside `path`; false when that fails.
+    bool open(const std::string& path, int mode = -1);
+    FILE* file() const { return fp; }
+    // Flushes, syncs, closes and renames over the target; false on any failure
+    // (including an earlier write error on the stream), and then the target is
+    // untouched.
+    bool commit();
+    // Drops the temporary file.
+    void discard();
+
+private:
+    FILE* fp = nullptr;
+    std::string target;
+    std::string temp;
+};
+
+// Copies the file at `path` to `path` + ".damaged" (replacing an older copy), so a
+// user file that could not be read whole survives the next save. True when the
+// copy was written.
+bool copyDamagedAside(const std::string& path);
+
+}  // namespace Qor

@@ -1,0 +1,45 @@
+#pragma once
+// Paths, time text, the two data roots and the platform layer (message boxes,
+// folders, the current directory). Stateless; the path functions are safe on any
+// thread.
+#include <string>
+
+// "%d:%d%d:%d%d": minutes (unpadded), two-digit seconds, two-digit hundredths.
+std::string timeStr(int ms);
+
+// Name helpers. They search the whole path, accept '/' and '\', and never touch
+// the disk. Note that the last '.' may lie in a folder name: a caller that needs
+// a file's own extension takes getExtension(removePath(p)).
+std::string removePath(const std::string& p);       // after the last separator, else all
+std::string removeFilename(const std::string& p);   // before the last separator, else ""
+std::string removeExtension(const std::string& p);  // before the last '.', else all
+std::string getExtension(const std::string& p);     // after the last '.', else ""
+void convertToForwardSlashes(std::string& p);       // in place
+
+// True when `path` is a regular file that can be opened for reading.
+bool fileExists(const std::string& path);
+// Creates one folder (not its parents); 0 or -1, and callers may ignore it, so an
+// existing folder is no error.
+int createDirectory(const std::string& path);
+// Creates `path` and any missing parents, one level at a time; true when the
+// folder exists afterwards.
+bool createDirectories(const std::string& path);
+
+// The current directory, forward slashes, no trailing slash.
+std::string getWorkingDirectory();
+// Makes `path` the current directory; false when that fails.
+bool setWorkingDirectory(const std::string& path);
+// The folder the program was started in (the current directory at the call);
+// `name` is not used.
+std::string getProgramDataPath(const std::string& name);
+// <documents>/<name>, created with its parents where missing. The documents
+// folder is $XDG_DOCUMENTS_DIR when set, else $HOME/Documents.
+std::string getUserDataPath(const std::string& name);
+// The documents folder as above, without creating anything.
+std::string getDocumentsFolder();
+
+// The caption and text go to standard error and the log; nothing blocks.
+// Returns 1 (the "OK" of a one-button box).
+int messageBox(const std::string& caption, const std::string& text);
+// Shuts SDL down, reports like messageBox, and ends the process with status 1.
+[[noreturn]] void messageBoxAndQuit(const std::string& caption, const std::string& text);
