@@ -1,0 +1,29 @@
+#pragma once
+// The ship's buttons and its per-tick state. The ship fills and applies them;
+// replays store them tick by tick and give them back on playback.
+#include <cstdint>
+
+#include "vector2.h"
+
+// The five buttons of one tick.
+struct PlayerInput {
+    bool left = false;   // turn counter-clockwise; when attached, swing left
+    bool right = false;  // turn clockwise; when attached, swing right
+    bool up = false;     // thrust (with the Thruster); when attached, reel in
+    bool down = false;   // when attached, reel out
+    bool fire = false;   // fire the beam; when attached, let go
+};
+
+// What a replay tick records and restores.
+struct PlayerState {
+    // Button bits. This order belongs to the replay file format, not to
+    // PlayerInput's field order.
+    enum : uint8_t { KEY_BIT_UP = 1, KEY_BIT_DOWN = 2, KEY_BIT_LEFT = 4, KEY_BIT_RIGHT = 8, KEY_BIT_FIRE = 16 };
+
+    uint8_t keyBits = 0;     // bits 5 to 7 zero
+    uint8_t hasPhysics = 0;  // 1 when the four physics fields below are valid
+    Qor::Vector2<float> position;
+    Qor::Vector2<float> velocity;  // units per second
+    float rotation = 0;            // about z, radians, in (-pi, pi]
+    float rotationVelocity = 0;    // about z, rad/s
+};
