@@ -1,0 +1,165 @@
+// Geometry queries over a loaded level: nesting tiers and winding, inside
+// tests, the beam's ray cast and wrap points, ship contacts and the wall mesh.
+#include <algorithm>
+#include <cstdio>
+
+#include "contactdata.h"
+#include "quiblevel.h"
+#include "segment.h"
+
+namespace {
+
+bool boxesOverlap(const QuibPolygon& p, const QuibPolygon& q) {
+    // Boxes that only touch on an edge still count as overlapping.
+    return !(p.maxX < q.minX || q.maxX < p.minX || p.maxY < q.minY || q.maxY < p.minY);
+}
+
+// Calls f(segment) for every edge of p: previous vertex to current, closing edge first.
+template <typename F>
+void forEachEdge(const QuibPolygon& p, F f) {
+    size_t n = p.vertices.size();
+    for (size_t i = 0; i < n; ++i) f(Segment(p.vertices[i == 0 ? n - 1 : i - 1], p.vertices[i]));
+}
+
+}  // namespace
+
+void QuibLevel::calculatePolygonTiers() {
+    for (auto& p : polygons) {
+        p.tier = -1;
+        p.computeBoundingBox();
+    }
+    for (int i = 0;; ++i) {
+        bool assigned = false;
+        for (size_t pi = 0; pi < polygons.size(); ++pi) {
+            QuibPolygon& p = polygons[pi];
+            if (p.tier != -1) continue;
+            bool contained = false;
+            for (size_t qi = 0; qi < polygons.size() && !contained; ++qi) {
+                const QuibPolygon& q = polygons[qi];
+                if (qi == pi || (q.tier != -1 && q.tier < i)) continue;
+                contained = boxesOverlap(p, q) && q.polyInside(p);
+            }
+            if (!contained) {
+                p.tier = i;
+                assigned = true;
+            }
+        }
+        // Polygons that contain each other never get a tier and stay at -1.
+        if (!assigned) break;
+    }
+}
+
+void QuibLevel::fixWindingOrder() {
+    for (auto& p : polygons) {
+        p.removeDuplicateVerts();
+        // Rock runs counter-clockwise (0), holes and unassigned polygons clockwise (1).
+        if (p.getWindingOrder() != (p.tier & 1))
+            std::reverse(p.vertices.begin(), p.vertices.end());
+    }
+}
+
+bool QuibLevel::pointInside(const Qor::Vector2<float>& p) const {
+    bool inRock = false;
+    for (const auto& poly : polygons)
+        if (poly.tier == 0 && poly.pointInside(p)) {
+            inRock = true;
+            break;
+        }
+    if (!inRock) return false;
+    for (const auto& poly : polygons)
+        if (poly.tier == 1 && poly.pointInside(p)) return false;
+    return true;
+}
+
+float QuibLevel::closestIntersection(const Qor::Vector2<float>& origin,
+                                     const Qor::Vector2<float>& dir, int& properties) const {
+    float best = 1e7f;
+    for (const auto& poly : polygons)
+        forEachEdge(poly, [&](const Segment& edge) {
+            float t;
+            if (edge.line_intersect(origin, dir, t) && edge.point_inside(origin + dir * t) &&
+                t < best) {
+                best = t;
+                properties = poly.properties;
+            }
+        });
+    return best;
+}
+
+void QuibLevel::findNewAttachPoints(const Qor::Vector2<float>& pivot,
+                                    const Qor::Vector2<float>& oldDir,
+                                    const Qor::Vector2<float>& newDir,
+                                    std::vector<Qor::Vector2<float>>& points) const {
+    points.clear();
+    Segment oldSeg(pivot, pivot + oldDir);
+    Segment newSeg(pivot, pivot + newDir);
+    QVLine oldLine = oldSeg.line();
+    QVLine newLine = newSeg.line();
+    for (const auto& poly : polygons)
+        for (const auto& v : poly.vertices)
+            if (oldLine.classify_point(v) != newLine.classify_point(v) && oldSeg.point_inside(v) &&
+                v != pivot)
+                points.push_back(v);
+}
+
+void QuibLevel::addOdeContacts(ContactSearchInfo* info) const {
+    for (const auto& poly : polygons)
+        forEachEdge(poly, [info](const Segment& edge) { edge.addOdeContacts(info); });
+}
+
+void QuibLevel::fillTriMeshODE(dTriMeshDataID data, const Qor::Vector2<float>& /*a*/,
+                               const Qor::Vector2<float>& /*b*/) {
+    exportVerts.clear();
+    exportIndices.clear();
+    for (const auto& poly : polygons)
+        forEachEdge(poly, [this](const Segment& edge) {
+            int32_t base = (int32_t)exportVerts.size();
+            const auto& p = edge.a;
+            const auto& c = edge.b;
+            exportVerts.emplace_back(c.x, c.y, 0.1f);
+            exportVerts.emplace_back(c.x, c.y, -0.2f);
+            exportVerts.emplace_back(p.x, p.y, 0.1f);
+            exportVerts.emplace_back(p.x, p.y, -0.2f);
+            int32_t tris[6] = {base, base + 2, base + 3, base, base + 3, base + 1};
+            exportIndices.insert(exportIndices.end(), tris, tris + 6);
+        });
+    // One far-away triangle keeps the mesh non-empty for a level without polygons.
+    int32_t base = (int32_t)exportVerts.size();
+    exportVerts.emplace_back(100000.0f, 100000.0f, 10000.0f);
+    exportVerts.emplace_back(100000.0f, 100000.0f, 10001.0f);
+    exportVerts.emplace_back(100001.0f, 100001.0f, 10000.0f);
+    exportIndices.push_back(base);
+    exportIndices.push_back(base + 1);
+    exportIndices.push_back(base + 2);
+    static_assert(sizeof(Qor::Vector3) == 12, "ODE reads the vertices with a 12-byte stride");
+    dGeomTriMeshDataBuildSingle(data, exportVerts.data(), 12, (int)exportVerts.size(),
+                                exportIndices.data(), (int)exportIndices.size(), 12);
+    printf("levelrenderer added stuff exportVerts=%d exportIndices=%d level name=%s\n",
+           (int)exportVerts.size(), (int)exportIndices.size(), path.c_str());
+}
+
+float QuibLevel::closestPoint(const Qor::Vector2<float>& p) const {
+    float best = 1e8f;
+    for (const auto& poly : polygons) {
+        float d = poly.closestPoint(p);
+        if (d < best) best = d;
+    }
+    return best;
+}
+
+float QuibLevel::secondClosestPoint(const Qor::Vector2<float>& p) const {
+    // Start values chosen so that one vertex answers 1e8 and none answers 99999.
+    float smallest = 1e8f;
+    float second = 99999.0f;
+    for (const auto& poly : polygons)
+        for (const auto& v : poly.vertices) {
+            float d = (p - v).length();
+            if (d <= smallest) {
+                second = smallest;
+                smallest = d;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+    return second;
+}
