@@ -1,0 +1,18 @@
+#pragma once
+// Where the ship sends its object sounds. By default they go to the sound
+// registry; tests install a recorder to see what the ship played.
+#include "vector3.h"
+
+class ObjectSoundSink {
+public:
+    virtual ~ObjectSoundSink() = default;
+    virtual void play(int id, float volume) = 0;
+    virtual void playAt(int id, float volume, const Qor::Vector3& position) = 0;
+    virtual void stop(int id) = 0;
+    virtual void updatePosition(int id, const Qor::Vector3& position) = 0;
+};
+
+// The sink in use.
+ObjectSoundSink& objectSoundSink();
+// Installs a sink (not owned); null goes back to the sound registry.
+void setObjectSoundSink(ObjectSoundSink* sink);
