@@ -1,0 +1,44 @@
+#pragma once
+// Small readers and writers shared by the record formats (replays, the score
+// cache, the server score list, profiles). Integers travel as 32-bit
+// little-endian values, identities as 16 raw bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "md5hash.h"
+#include "readfile.h"
+#include "writefile.h"
+
+namespace records {
+
+// Each returns false (and leaves the stream failed) when the value runs past
+// the end of the data.
+bool readInt(Qor::ReadFile& f, int32_t& v);
+bool readFloat(Qor::ReadFile& f, float& v);
+bool readHash(Qor::ReadFile& f, MD5Hash& h);
+
+void writeInt(Qor::WriteFile& f, int32_t v);
+void writeFloat(Qor::WriteFile& f, float v);
+void writeHash(Qor::WriteFile& f, const MD5Hash& h);
+// A 32-bit length followed by the bytes.
+void writeString(Qor::WriteFile& f, const std::string& s);
+
+// Bytes left after the current position (never negative).
+int64_t bytesLeft(Qor::ReadFile& f);
+// True when `count` records of at least `minRecordSize` bytes each can still
+// follow: the count is not negative and the bytes left can hold them. Worked
+// out in 64 bits, before anything is sized by the count.
+bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize);
+
+// Reads a whole file straight from disk; false when it cannot be opened or read
+// whole.
+bool readWholeFile(const std::string& path, std::vector<char>& out);
+
+// The byte-feedback scrambler of replays: the state starts at `seed`; each byte
+// is XORed with the state's low byte, and the state then takes in the stored
+// (scrambled) byte, so both directions walk the same states.
+void scramble(char* data, int64_t len, uint32_t seed);
+void unscramble(char* data, int64_t len, uint32_t seed);
+
+}  // namespace records

@@ -1,0 +1,65 @@
+#pragma once
+// A recorded attempt: the ship's buttons on the ticks where they changed, with
+// its full physics state every 120 ticks, plus a header naming the level, the
+// player and the result. Stored as a ".rep" file whose MD5 trailer is the
+// replay's identity.
+#include <string>
+#include <vector>
+
+#include "md5hash.h"
+#include "playerstate.h"
+#include "replaytick.h"
+
+// "QvRP", packed by magicFromString.
+extern int replayMagic;
+const int currentReplayVersion = 7;
+const int minReplayVersion = 7;
+const int maxReplayVersion = 7;
+
+class Replay {
+public:
+    enum LoadStatus { LOADED = 0, UNREADABLE = 1, WRONG_VERSION = 2, NEW = 3 };
+    // Ticks between stored full states while recording.
+    static const int FULL_STATE_INTERVAL = 120;
+    // Header and trailer: the smallest file that passes the size test.
+    static const int MIN_FILE_SIZE = 28;
+
+    std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
+    int currentTick = 0;     // playback: number of the next tick to play
+    int currentKeyTick = 0;  // playback: index of the key tick in force
+    int numTicks = 0;        // the attempt's length in ticks
+    int reserved = 0;        // copied from the ship; always 0, kept in the file
+    MD5Hash levelHash;
+    std::string playerName;
+    MD5Hash playerGUID;
+    MD5Hash replayHash;  // the MD5 trailer of the file last saved or loaded
+    bool completed = false;
+    int time = 0;  // milliseconds
+    int loadStatus = NEW;
+    int ticksToFullState = FULL_STATE_INTERVAL;
+
+    Replay();
+    // Empties the recording for a new attempt; the header stays.
+    void reset();
+
+    // Recording, once per tick with the ship's state after its input was read.
+    void addTick(const PlayerState& state, bool forceFullState);
+    // Playback, once per tick. Past the end (or with no key tick at all) the
+    // result holds no buttons and no physics state.
+    PlayerState getNextTick();
+
+    // Reads a ".rep" file straight from disk; the result is in loadStatus.
+    void load(const std::string& path);
+    // Parses the bytes of a ".rep" file; the result is in loadStatus.
+    void loadFromMemory(const char* data, int size);
+
+    // Writes the replay to disk, atomically. With byHash the path is a folder
+    // prefix ending in "/" and the file is named by the new identity. Sets
+    // replayHash either way; true only when the file was written.
+    bool save(const std::string& path, bool byHash);
+    // The file's bytes with the given seed; sets replayHash.
+    std::vector<char> buildFile(int seed);
+
+private:
+    void clearPlayback();
+};

@@ -1,0 +1,69 @@
+#include "recordio.h"
+
+#include <cstdio>
+
+namespace records {
+
+bool readInt(Qor::ReadFile& f, int32_t& v) { return f.read(&v, 4) == 4; }
+
+bool readFloat(Qor::ReadFile& f, float& v) { return f.read(&v, 4) == 4; }
+
+bool readHash(Qor::ReadFile& f, MD5Hash& h) { return f.read(h.digest, 16) == 16; }
+
+void writeInt(Qor::WriteFile& f, int32_t v) { f.write(&v, 4); }
+
+void writeFloat(Qor::WriteFile& f, float v) { f.write(&v, 4); }
+
+void writeHash(Qor::WriteFile& f, const MD5Hash& h) { f.write(h.digest, 16); }
+
+void writeString(Qor::WriteFile& f, const std::string& s) {
+    writeInt(f, static_cast<int32_t>(s.size()));
+    f.write(s.data(), static_cast<int>(s.size()));
+}
+
+int64_t bytesLeft(Qor::ReadFile& f) {
+    int64_t left = static_cast<int64_t>(f.getSize()) - f.tell();
+    return left < 0 ? 0 : left;
+}
+
+bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize) {
+    if (count < 0) return false;
+    return count * minRecordSize <= bytesLeft(f);
+}
+
+bool readWholeFile(const std::string& path, std::vector<char>& out) {
+    out.clear();
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (!fp) return false;
+    bool ok = fseek(fp, 0, SEEK_END) == 0;
+    long size = ok ? ftell(fp) : -1;
+    // Our formats keep sizes in 32-bit fields; anything larger is not one of them.
+    if (size < 0 || size > 0x7fffffffL || fseek(fp, 0, SEEK_SET) != 0) ok = false;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = size == 0 || fread(out.data(), 1, out.size(), fp) == out.size();
+    }
+    fclose(fp);
+    if (!ok) out.clear();
+    return ok;
+}
+
+void scramble(char* data, int64_t len, uint32_t seed) {
+    uint32_t state = seed;
+    for (int64_t i = 0; i < len; ++i) {
+        unsigned char stored = static_cast<unsigned char>(data[i]) ^ static_cast<unsigned char>(state & 0xff);
+        data[i] = static_cast<char>(stored);
+        state = (state + stored) << 2;
+    }
+}
+
+void unscramble(char* data, int64_t len, uint32_t seed) {
+    uint32_t state = seed;
+    for (int64_t i = 0; i < len; ++i) {
+        unsigned char stored = static_cast<unsigned char>(data[i]);
+        data[i] = static_cast<char>(stored ^ static_cast<unsigned char>(state & 0xff));
+        state = (state + stored) << 2;
+    }
+}
+
+}  // namespace records

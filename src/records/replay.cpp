@@ -1,0 +1,186 @@
+#include "replay.h"
+
+#include <cstdio>
+
+#include "atomicfile.h"
+#include "memoryreadfile.h"
+#include "qrandom.h"
+#include "recordio.h"
+#include "vectorwritefile.h"
+
+int replayMagic = magicFromString("QvRP");
+
+namespace {
+// Magic, version and seed stay readable; everything after them up to the
+// trailer is scrambled.
+const int SCRAMBLE_START = 12;
+const int TRAILER_SIZE = 16;
+// Tick number and flag byte: the least a key tick takes in the file.
+const int MIN_TICK_SIZE = 5;
+}  // namespace
+
+Replay::Replay() { reset(); }
+
+void Replay::reset() {
+    clearPlayback();
+    loadStatus = NEW;
+}
+
+void Replay::clearPlayback() {
+    keyTicks.clear();
+    currentTick = 0;
+    currentKeyTick = 0;
+    numTicks = 0;
+    ticksToFullState = FULL_STATE_INTERVAL;
+}
+
+void Replay::addTick(const PlayerState& state, bool forceFullState) {
+    int tick = numTicks++;
+    bool keysChanged = keyTicks.empty() || keyTicks.back().keystate != state.keyBits;
+    bool full = false;
+    if (ticksToFullState - 1 < 1 || forceFullState) {
+        full = true;
+        ticksToFullState = FULL_STATE_INTERVAL;
+    } else {
+        --ticksToFullState;
+        if (!keysChanged) return;
+    }
+    ReplayTick t;
+    t.tickNum = tick;
+    t.keystate = state.keyBits;
+    t.fullData = full;
+    t.pos = state.position;
+    t.vel = state.velocity;
+    t.rot = state.rotation;
+    t.rotVel = state.rotationVelocity;
+    keyTicks.push_back(t);
+}
+
+PlayerState Replay::getNextTick() {
+    PlayerState out;  // no buttons, no physics
+    if (currentTick >= numTicks) {
+        printf("currentTick (%d) is greater than %d\n", currentTick, numTicks);
+        return out;
+    }
+    if (keyTicks.empty()) {
+        ++currentTick;
+        return out;
+    }
+    bool reached = false;
+    if (currentKeyTick < static_cast<int>(keyTicks.size()) - 1 &&
+        keyTicks[currentKeyTick + 1].tickNum == currentTick) {
+        ++currentKeyTick;
+        reached = true;
+    }
+    const ReplayTick& k = keyTicks[currentKeyTick];
+    out.keyBits = k.keystate;
+    out.hasPhysics = (reached && k.fullData) ? 1 : 0;
+    out.position = k.pos;
+    out.velocity = k.vel;
+    out.rotation = k.rot;
+    out.rotationVelocity = k.rotVel;
+    ++currentTick;
+    return out;
+}
+
+std::vector<char> Replay::buildFile(int seed) {
+    std::vector<char> bytes;
+    bytes.reserve(5000);
+    Qor::VectorWriteFile out(&bytes);
+    records::writeInt(out, replayMagic);
+    records::writeInt(out, currentReplayVersion);
+    records::writeInt(out, seed);
+    records::writeHash(out, levelHash);
+    records::writeHash(out, playerGUID);
+    records::writeString(out, playerName);
+    records::writeInt(out, reserved);
+    records::writeInt(out, completed ? 1 : 0);
+    records::writeInt(out, time);
+    records::writeInt(out, numTicks);
+    records::writeInt(out, static_cast<int32_t>(keyTicks.size()));
+    for (const ReplayTick& t : keyTicks) t.save(out);
+    replayHash.setPlainText(bytes.data(), static_cast<int>(bytes.size()));
+    records::writeHash(out, replayHash);
+    records::scramble(bytes.data() + SCRAMBLE_START,
+                      static_cast<int64_t>(bytes.size()) - SCRAMBLE_START - TRAILER_SIZE,
+                      static_cast<uint32_t>(seed));
+    return bytes;
+}
+
+bool Replay::save(const std::string& path, bool byHash) {
+    std::vector<char> bytes = buildFile(Qor::qrand());
+    std::string fileName = byHash ? path + replayHash.getString() + ".rep" : path;
+    if (!Qor::writeFileAtomic(fileName, bytes)) {
+        printf("SAVE REPLAY couldnt open file: %s\n", path.c_str());
+        return false;
+    }
+    printf("saving replay hash=%s\n", replayHash.getString().c_str());
+    return true;
+}
+
+void Replay::load(const std::string& path) {
+    clearPlayback();
+    loadStatus = NEW;
+    printf("opening replay %s\n", path.c_str());
+    std::vector<char> bytes;
+    if (!records::readWholeFile(path, bytes)) {
+        loadStatus = UNREADABLE;
+        return;
+    }
+    printf("in.getSize=%d\n", static_cast<int>(bytes.size()));
+    loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void Replay::loadFromMemory(const char* data, int size) {
+    clearPlayback();
+    loadStatus = NEW;
+    if (!data || size < MIN_FILE_SIZE) {
+        loadStatus = UNREADABLE;
+        return;
+    }
+    std::vector<char> bytes(data, data + size);
+    Qor::MemoryReadFile in(bytes.data(), size);
+    int32_t magic = 0, version = 0, seed = 0;
+    records::readInt(in, magic);
+    records::readInt(in, version);
+    records::readInt(in, seed);
+    printf("version=%d\n", version);
+    if (version < minReplayVersion || version > maxReplayVersion || magic != replayMagic) {
+        loadStatus = WRONG_VERSION;
+        return;
+    }
+    records::unscramble(bytes.data() + SCRAMBLE_START, size - SCRAMBLE_START - TRAILER_SIZE,
+                        static_cast<uint32_t>(seed));
+
+    int32_t done = 0, ticks = 0, count = 0;
+    bool ok = records::readHash(in, levelHash) && records::readHash(in, playerGUID);
+    if (ok) {
+        std::string name = in.readString();
+        ok = !in.failed();
+        if (ok) playerName = name;
+    }
+    ok = ok && records::readInt(in, reserved) && records::readInt(in, done);
+    if (ok) completed = done != 0;
+    ok = ok && records::readInt(in, time) && records::readInt(in, ticks) && records::readInt(in, count);
+    // Every key tick takes at least 5 bytes, and the trailer follows them.
+    ok = ok && records::countFits(in, count, MIN_TICK_SIZE);
+    if (ok) {
+        keyTicks.resize(static_cast<size_t>(count));
+        for (ReplayTick& t : keyTicks) {
+            if (!t.load(in)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    MD5Hash trailer;
+    ok = ok && records::readHash(in, trailer);
+    if (!ok) {
+        clearPlayback();
+        loadStatus = UNREADABLE;
+        return;
+    }
+    numTicks = ticks;
+    replayHash = trailer;
+    loadStatus = LOADED;
+}
