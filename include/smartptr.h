@@ -9,7 +9,7 @@
 // The header is padded to 16 bytes so that the object keeps malloc's alignment
 // (good for any type on x86-64); the count word stays right in front of it.
 // Counts are plain ints: a shared object is used by one thread at a time.
-#include <cassert>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -66,7 +66,8 @@ public:
     // Takes ownership of a fresh object from smartAlloc/smartNew. Wrapping the
     // same object twice, or one made any other way, is a programming error.
     explicit SmartPtr(T* p) : _myptr(p) {
-        assert(_myptr==NULL || *((int*)_myptr-1)==MAGIC);
+        // Checked in every build: a second wrap would free the object twice.
+        if (!(_myptr==NULL || *((int*)_myptr-1)==MAGIC)) ownershipFailure();
         if (_myptr) smartCount(_myptr) = 1;
     }
 
@@ -116,6 +117,10 @@ public:
     bool operator<(const SmartPtr& o) const { return _myptr < o._myptr; }
 
 private:
+    [[noreturn]] static void ownershipFailure() {
+        std::fprintf(stderr, "include/smartptr:53: Assertion `_myptr==NULL || *((int*)_myptr-1)==MAGIC' failed.\n");
+        std::abort();
+    }
     void grab() { if (_myptr) ++smartCount(_myptr); }
     SmartPtr& assign(T* p) {
         if (p) ++smartCount(p);  // first: keeps self-assignment safe

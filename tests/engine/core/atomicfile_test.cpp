@@ -1,0 +1,114 @@
+// Atomic saves and the copy of damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "atomicfile.h"
+#include "readfile.h"
+#include "temp_dir_test.h"
+
+namespace {
+
+class AtomicFileTest : public vwtest::TempDirTest {
+protected:
+    // Names in the test folder, to see that no temporary file is left behind.
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        DIR* d = opendir(tempDir().c_str());
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.') out.push_back(e->d_name);
+        closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    int modeOf(const std::string& p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+    }
+};
+
+TEST_F(AtomicFileTest, WritesAndReplaces) {
+    std::string p = path("scorecache.dat");
+    EXPECT_TRUE(Qor::writeFileAtomic(p, std::string("first")));
+    EXPECT_EQ(readFile(p), "first");
+    std::vector<char> second = {'2', '\0', 'x'};
+    EXPECT_TRUE(Qor::writeFileAtomic(p, second));
+    EXPECT_EQ(readFile(p), std::string("2\0x", 3));
+    EXPECT_TRUE(Qor::writeFileAtomic(p, static_cast<const void*>(nullptr), 0));
+    EXPECT_EQ(readFile(p), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"scorecache.dat"});
+}
+
+TEST_F(AtomicFileTest, ExactModeForPrivateFiles) {
+    std::string p = path("profiles.dat");
+    writeFile(p, "old");
+    chmod(p.c_str(), 0644);
+    mode_t old = umask(0);  // the mode must not depend on the umask
+    EXPECT_TRUE(Qor::writeFileAtomic(p, std::string("token"), 0600));
+    umask(old);
+    EXPECT_EQ(modeOf(p), 0600);
+    EXPECT_EQ(readFile(p), "token");
+}
+
+TEST_F(AtomicFileTest, FailedSaveKeepsTheOldFile) {
+    std::string p = path("config.ini");
+    writeFile(p, "old contents");
+    // A file-size limit makes the write itself fail, even for root.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = Qor::writeFileAtomic(p, std::string(100000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readFile(p), "old contents");
+    EXPECT_EQ(names(), std::vector<std::string>{"config.ini"});
+
+    EXPECT_FALSE(Qor::writeFileAtomic(path("missing/x.dat"), std::string("x")));
+    EXPECT_FALSE(Qor::writeFileAtomic("", std::string("x")));
+}
+
+TEST_F(AtomicFileTest, StreamFormCommitsOrLeavesNothing) {
+    std::string p = path("s.dat");
+    {
+        Qor::AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        EXPECT_TRUE(writeString("abc", f.file()));
+        EXPECT_NE(access(p.c_str(), F_OK), 0);
+        EXPECT_TRUE(f.commit());
+    }
+    EXPECT_EQ(readFile(p), std::string("\x03\0\0\0abc", 7));
+    {
+        Qor::AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        fputs("never committed", f.file());
+    }
+    EXPECT_EQ(readFile(p), std::string("\x03\0\0\0abc", 7));
+    EXPECT_EQ(names(), std::vector<std::string>{"s.dat"});
+    Qor::AtomicFile unopened;
+    EXPECT_FALSE(unopened.commit());
+}
+
+TEST_F(AtomicFileTest, DamagedCopyKeepsBytesAndMode) {
+    std::string p = path("profiles.dat");
+    writeFile(p, std::string("half a record\0\x01", 15));
+    chmod(p.c_str(), 0600);
+    EXPECT_TRUE(Qor::copyDamagedAside(p));
+    EXPECT_EQ(readFile(p + ".damaged"), readFile(p));
+    EXPECT_EQ(modeOf(p + ".damaged"), 0600);
+    writeFile(p, "newer");
+    EXPECT_TRUE(Qor::copyDamagedAside(p));  // replaces an older copy
+    EXPECT_EQ(readFile(p + ".damaged"), "newer");
+    EXPECT_FALSE(Qor::copyDamagedAside(path("missing.dat")));
+    EXPECT_FALSE(Qor::copyDamagedAside(tempDir()));
+}
+
+}  // namespace
