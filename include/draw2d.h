@@ -1,0 +1,47 @@
+#pragma once
+// Helpers of the 2-D pass and overlays. They draw through the device's renderer
+// with whatever colour, texture, blending and matrices the caller has set; only
+// the text helpers touch the colour, and they restore it.
+#include <string>
+
+#include "vector2.h"
+#include "vector3.h"
+#include "vertex.h"
+
+namespace Qor {
+class BitmapFont;
+}
+
+// The two triangles of a rectangle given lower-left, upper-left, upper-right,
+// lower-right.
+extern int rectIndices[6];
+
+// Filled rectangle at z 0, uv 0..1; the third argument has no effect.
+void drawRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max, float unused = 0);
+void drawRectangleAtZ(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max, float z);
+void drawRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max,
+                   const Qor::Vector2<float>& uvMin, const Qor::Vector2<float>& uvMax);
+// Four prepared vertices: lower-left, upper-left, upper-right, lower-right.
+void drawRectangle(Qor::VertexUVs* quad);
+// One unit beyond every edge of the virtual screen.
+void drawFullScreenRectangle();
+void drawWireRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max);
+void drawLine(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
+
+// Text over a soft shadow; the current colour is kept.
+void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Qor::Vector2<float>& shadowOffset,
+                      const Qor::Vector3& position);
+// Scaled and centred horizontally on `position`.
+void renderCenteredShadowFont(Qor::BitmapFont* font, const std::string& text,
+                              const Qor::Vector2<float>& shadowOffset, const Qor::Vector3& position, float scale);
+// Obeys the inline colour codes; the shadow is drawn from the text without them.
+void renderShadowFontColored(Qor::BitmapFont* font, const std::string& text,
+                             const Qor::Vector2<float>& shadowOffset, const Qor::Vector3& position);
+
+// Window pixels (from the lower-left corner) of a point in the current matrices.
+Qor::Vector2<float> pointToWindow(const Qor::Vector3& point);
+
+// Saves the frame buffer as an upright BMP, atomically (temporary file renamed
+// over the old one). False when the file could not be written; an old file at
+// `path` is then left as it was.
+bool glBufferToBMP(const std::string& path);

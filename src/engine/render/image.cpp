@@ -1,0 +1,132 @@
+#include "image.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sdlreadfile.h"
+
+namespace Qor {
+
+namespace {
+
+// An 8-bit picture whose palette holds only greys (R = G = B) loses nothing as
+// one-channel luminance; any other palette would lose its colours.
+bool hasGreyPalette(const SDL_Surface* s) {
+    const SDL_Palette* pal = s->format->palette;
+    if (!pal) return true;
+    for (int i = 0; i < pal->ncolors; ++i) {
+        const SDL_Color& c = pal->colors[i];
+        if (c.r != c.g || c.g != c.b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Image::targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel) {
+    int n = bytesPerPixel;
+    if (n == -1) {
+        n = decoded->format->BytesPerPixel;
+        if (n == 1 && !hasGreyPalette(decoded)) n = (decoded->flags & SDL_SRCCOLORKEY) ? 4 : 3;
+    }
+    return (n == 1 || n == 2 || n == 4) ? n : 3;
+}
+
+SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
+    // Little-endian layouts that OpenGL reads as RGB, RGBA, LUMINANCE and
+    // LUMINANCE_ALPHA bytes. No palette, no colour key, surface alpha 0.
+    SDL_PixelFormat fmt;
+    std::memset(&fmt, 0, sizeof(fmt));
+    fmt.BytesPerPixel = (Uint8)bytesPerPixel;
+    fmt.BitsPerPixel = (Uint8)(bytesPerPixel * 8);
+    switch (bytesPerPixel) {
+    case 1:
+        fmt.Rmask = fmt.Gmask = fmt.Bmask = 0xFF;
+        break;
+    case 2:
+        fmt.Rmask = fmt.Gmask = fmt.Bmask = 0x00FF;
+        fmt.Amask = 0xFF00;
+        fmt.Ashift = 8;
+        break;
+    case 4:
+        fmt.Rmask = 0x000000FF;
+        fmt.Gmask = 0x0000FF00;
+        fmt.Bmask = 0x00FF0000;
+        fmt.Amask = 0xFF000000;
+        fmt.Gshift = 8;
+        fmt.Bshift = 16;
+        fmt.Ashift = 24;
+        break;
+    default:
+        fmt.Rmask = 0x0000FF;
+        fmt.Gmask = 0x00FF00;
+        fmt.Bmask = 0xFF0000;
+        fmt.Gshift = 8;
+        fmt.Bshift = 16;
+        break;
+    }
+    return SDL_ConvertSurface(decoded, &fmt, SDL_SWSURFACE);
+}
+
+bool Image::flipRows(SDL_Surface* s) {
+    if (s->h < 2) return true;
+    int pitch = s->pitch;
+    unsigned char* row = (unsigned char*)std::malloc((size_t)pitch);
+    if (!row) return false;
+    unsigned char* pixels = (unsigned char*)s->pixels;
+    for (int i = 0; i < s->h / 2; ++i) {
+        unsigned char* a = pixels + (size_t)i * pitch;
+        unsigned char* b = pixels + (size_t)(s->h - 1 - i) * pitch;
+        std::memcpy(row, a, pitch);
+        std::memcpy(a, b, pitch);
+        std::memcpy(b, row, pitch);
+    }
+    std::free(row);
+    return true;
+}
+
+bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytesPerPixel) {
+    surface = nullptr;
+    if (!file) return false;
+    SDL_RWops* rw = SDL_RWFromReadFile(file);
+    SDL_Surface* decoded = nullptr;
+    if (rw) {
+        if (extension.empty()) {
+            decoded = IMG_Load_RW(rw, 0);
+        } else {
+            std::vector<char> type(extension.begin(), extension.end());
+            type.push_back('\0');
+            decoded = IMG_LoadTyped_RW(rw, 0, type.data());
+        }
+    }
+    if (!decoded) {
+        printf("IMG_Load: %s\n", IMG_GetError());
+        if (rw) SDL_FreeRW(rw);
+        return false;
+    }
+    SDL_FreeRW(rw);
+    surface = convert(decoded, targetBytesPerPixel(decoded, bytesPerPixel));
+    SDL_FreeSurface(decoded);
+    if (!surface) {
+        SDL_SetError("Surface is NULL");
+        return true;
+    }
+    if (!flipRows(surface)) SDL_SetError("Not enough memory for image inversion");
+    return true;
+}
+
+PixelFormat Image::getPixelFormat() const {
+    switch (surface->format->BytesPerPixel) {
+    case 4: return RGBA;
+    case 3: return RGB;
+    case 1: return L;
+    case 2: return LA;
+    default: return OTHER;
+    }
+}
+
+}  // namespace Qor

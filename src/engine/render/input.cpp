@@ -1,0 +1,75 @@
+#include "input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Qor {
+
+Input::Input() : wheelDown(false), wheelUp(false) {
+    std::memset(currentState, 0, sizeof(currentState));
+    std::memset(previousState, 0, sizeof(previousState));
+}
+
+Input::~Input() {}
+
+void Input::fillCurrentState() {
+    int numKeys = 0;
+    Uint8* keys = SDL_GetKeyState(&numKeys);
+    std::memset(currentState, 0, sizeof(currentState));
+    if (keys) {
+        int n = std::min(std::max(numKeys, 0), NUM_KEYS);
+        for (int i = 0; i < n; ++i) currentState[i] = keys[i] ? 1 : 0;
+    }
+    currentState[NO_KEY] = 0;
+    Uint8 buttons = SDL_GetMouseState(nullptr, nullptr);
+    for (int k = 0; k < 5; ++k) currentState[MOUSE_LEFT + k] = (buttons >> k) & 1;
+    // Wheel "buttons" go down and up within one event batch, so their polled
+    // bits are almost never seen; the notches latched by the event pump are.
+    currentState[WHEEL_DOWN] = wheelDown ? 1 : 0;
+    currentState[WHEEL_UP] = wheelUp ? 1 : 0;
+    wheelDown = false;
+    wheelUp = false;
+}
+
+void Input::endFrame() {
+    std::memcpy(previousState, currentState, sizeof(currentState));
+    fillCurrentState();
+}
+
+bool Input::keyDown(int slot) const { return inRange(slot) && currentState[slot]; }
+
+bool Input::keyUp(int slot) const { return !keyDown(slot); }
+
+bool Input::keyPressed(int slot) {
+    if (!inRange(slot)) return false;
+    if (currentState[slot] && !previousState[slot]) {
+        previousState[slot] = 1;
+        return true;
+    }
+    return false;
+}
+
+bool Input::keyReleased(int slot) {
+    if (!inRange(slot)) return false;
+    if (previousState[slot] && !currentState[slot]) {
+        previousState[slot] = 0;
+        return true;
+    }
+    return false;
+}
+
+bool Input::keyDown() const {
+    for (int i = 0; i < NUM_SLOTS; ++i)
+        if (currentState[i]) return true;
+    return false;
+}
+
+bool Input::keyPressed() {
+    for (int i = 0; i < NUM_SLOTS; ++i)
+        if (keyPressed(i)) return true;
+    return false;
+}
+
+}  // namespace Qor
