@@ -35,6 +35,12 @@ bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize);
 // whole.
 bool readWholeFile(const std::string& path, std::vector<char>& out);
 
+// Keeps a user file that could not be read whole out of harm's way before
+// anything can overwrite it: copied to <path>.damaged, or, when it cannot even
+// be read, moved there. False when neither worked; the caller must then not
+// replace the file.
+bool keepDamagedAside(const std::string& path);
+
 // The byte-feedback scrambler of replays: the state starts at `seed`; each byte
 // is XORed with the state's low byte, and the state then takes in the stored
 // (scrambled) byte, so both directions walk the same states.

@@ -163,10 +163,5 @@ void ProfileManager::load(const std::string& path) {
     ok = loadFromMemory(bytes.data(), static_cast<int>(bytes.size())) && ok;
     if (ok) return;
     readWhole = false;
-    printf("%s could not be read whole; keeping it as %s.damaged\n", path.c_str(), path.c_str());
-    if (Qor::copyDamagedAside(path)) return;
-    // A file we cannot even read can still be moved out of harm's way.
-    std::string aside = path + ".damaged";
-    if (rename(path.c_str(), aside.c_str()) == 0) return;
-    blockedPath = path;
+    if (!records::keepDamagedAside(path)) blockedPath = path;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "atomicfile.h"
+
 namespace records {
 
 bool readInt(Qor::ReadFile& f, int32_t& v) { return f.read(&v, 4) == 4; }
@@ -46,6 +48,15 @@ bool readWholeFile(const std::string& path, std::vector<char>& out) {
     fclose(fp);
     if (!ok) out.clear();
     return ok;
+}
+
+bool keepDamagedAside(const std::string& path) {
+    printf("%s could not be read whole; keeping it as %s.damaged\n", path.c_str(), path.c_str());
+    if (Qor::copyDamagedAside(path)) return true;
+    std::string aside = path + ".damaged";
+    if (rename(path.c_str(), aside.c_str()) == 0) return true;
+    printf("could not keep %s aside; it will not be overwritten\n", path.c_str());
+    return false;
 }
 
 void scramble(char* data, int64_t len, uint32_t seed) {

@@ -1,0 +1,44 @@
+#pragma once
+// What the score cache knows of one level: its file and its scores.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "levelscore.h"
+#include "scorecachesettings.h"
+
+// An entry of the upload list handed to the online client.
+struct ReplayUploadInfo {
+    MD5Hash replayHash;
+    std::string localFilename;
+    // The score inside its level's set; valid while that set is not changed.
+    const LevelScore* score = nullptr;
+};
+
+// Scores kept so far for one player during a prune.
+struct PruneInfo {
+    int numScores = 0;
+};
+
+class LevelData {
+public:
+    // Scores kept per local player, per other player, and other players in all.
+    static const int LOCAL_PLAYER_LIMIT = 5;
+    static const int OTHER_PLAYER_LIMIT = 1;
+    static const int OTHER_PLAYERS_LIMIT = 10;
+
+    bool seen = false;     // found by this run's level scan
+    std::string fileName;  // the level file as the file system names it
+    std::set<LevelScore> scores;
+
+    // Inserts a score unless an equal one is stored. From the server, the
+    // stored score is marked as listed there and no longer stale.
+    void addScore(const LevelScore& score, bool fromServer);
+    // Keeps the 5 best scores of each local player and the best of each of the
+    // 10 best other players, drops stale scores, and deletes the replay files of
+    // the scores it drops. Does nothing when the local players are unknown.
+    void prune(const ScoreCacheSettings& settings);
+    // Appends the best score of the current (online) player that the server has
+    // not got yet.
+    void addReplaysToUpload(std::vector<ReplayUploadInfo>& list, const ScoreCacheSettings& settings) const;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The score cache: which level file has which identity, the scores known for
+// each level (from this machine's replays and from the score server), the
+// campaign results and the replays saved under a name. Kept between runs in
+// "scorecache.dat".
+//
+// No lock of its own: the online worker and the main thread must not use it at
+// the same time.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "leveldata.h"
+#include "maingamescore.h"
+#include "md5hash.h"
+#include "readfile.h"
+#include "scorecachesettings.h"
+
+class Replay;
+
+// Orders names by their lower-cased bytes, so names that differ only in letter
+// case are one key.
+struct CaseInsensitiveStringComparator {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// A replay saved under a name: its level and its score.
+struct NamedReplayInfo {
+    MD5Hash levelHash;
+    LevelScore score;
+};
+
+// "QVCa", packed by magicFromString.
+extern int CACHE_MAGIC;
+
+class LevelHashTable {
+public:
+    static const int CACHE_VERSION = 2;
+
+    std::set<MainGameScore> mainGameScores;
+    std::map<MD5Hash, LevelData> levels;
+    std::map<std::string, NamedReplayInfo, CaseInsensitiveStringComparator> namedReplays;
+    ScoreCacheSettings settings;
+
+    // Adds a replay's score: to its level when fileName is empty, else to
+    // namedReplays under fileName. A replay that failed to load adds nothing.
+    void addScoreFromReplay(const Replay& replay, const std::string& fileName);
+    // Scans a folder tree: with loadReplays, every ".rep" file adds its score;
+    // without, every ".quib" file records its identity and path and is seen.
+    void update(const std::string& dir, bool loadReplays, bool named);
+    // Prunes one level (an unknown identity gains an empty entry).
+    void pruneLevel(const MD5Hash& levelHash);
+    // Drops every level the level scan did not see, with its replay files.
+    // A scan that saw no level at all is a broken install: then nothing goes.
+    void deleteScoresForMissingLevels();
+    // Removes the first score with that replay identity from each level.
+    void deleteScoreByHash(const MD5Hash& replayHash);
+    // Clears the list and fills it with the current player's replays to upload.
+    void getReplaysToUpload(std::vector<ReplayUploadInfo>& list);
+    // Appends every level identity.
+    void getAllLevelHashes(std::vector<MD5Hash>& list) const;
+    // A random completed local replay file that exists, not the previous pick;
+    // empty when there is none.
+    std::string randomReplay();
+
+    // "scorecache.dat". saveCache writes atomically and reports whether it did.
+    bool saveCache(const std::string& path);
+    // Reads the cache through the file system, or rebuilds it from the unnamed
+    // replays when there is no usable file. A file that exists but cannot be
+    // read whole is kept aside as <path>.damaged first.
+    void loadCache(const std::string& path);
+    // The cache file's bytes.
+    std::vector<char> buildCacheFile() const;
+    // Reads the body of a cache file (after magic and version) into the table;
+    // false when it ended before its counts were satisfied (what was read whole
+    // stays).
+    bool readCacheBody(Qor::ReadFile& in);
+
+    // Merges the score server's list of best scores. A list that cannot be
+    // read whole changes nothing and gives false.
+    bool loadCompressedScores(Qor::ReadFile& reply);
+
+private:
+    void rebuild();
+    bool readLevelIdentity(const std::string& path, MD5Hash& hash);
+    std::string lastRandomReplay;
+    // A damaged cache file that could not be kept aside: never overwritten.
+    std::string blockedPath;
+};

@@ -1,0 +1,69 @@
+#include "leveldata.h"
+
+#include <cstdio>
+#include <map>
+
+#include "profilemanager.h"
+
+void LevelData::addScore(const LevelScore& score, bool fromServer) {
+    printf("ADDING SCORE");
+    printf("LEVELSCORE: time=%d flags=%d replayGUID=%s\n", score.time, score.flags,
+           score.replayHash.getString().c_str());
+    printf("scores.size=%d\n", static_cast<int>(scores.size()));
+    auto stored = scores.insert(score).first;
+    if (fromServer) {
+        stored->flags |= LevelScore::FROM_SERVER;
+        stored->stale = false;
+    }
+    printf("after add, scores.size=%d\n", static_cast<int>(scores.size()));
+}
+
+void LevelData::prune(const ScoreCacheSettings& settings) {
+    printf("PRUNING LEVEL: currently has %d scores\n", static_cast<int>(scores.size()));
+    const ProfileManager* profiles = settings.profiles;
+    if (!profiles || !profiles->profilesReadWhole()) {
+        // Without the real profile list every local player looks like a
+        // stranger, and their scores and replays would go.
+        printf("players of this machine unknown; keeping every score\n");
+        return;
+    }
+    std::map<MD5Hash, PruneInfo> players;
+    int otherScores = 0;
+    for (auto it = scores.begin(); it != scores.end();) {
+        PruneInfo& pi = players[it->playerGUID];
+        bool local = profiles->profileExists(it->playerGUID);
+        printf("score time=%d  pi.numScores=%d\n", it->time, pi.numScores);
+        int limit = local ? LOCAL_PLAYER_LIMIT : OTHER_PLAYER_LIMIT;
+        bool drop = pi.numScores >= limit || (!local && otherScores >= OTHER_PLAYERS_LIMIT) || it->stale;
+        if (drop) {
+            std::string file = it->getLocalFilename(settings.unnamedReplaysRoot);
+            int ret = remove(file.c_str());
+            printf("removed %s, ret=%d\n", file.c_str(), ret);
+            if (ret != 0) perror("remove");
+            it = scores.erase(it);
+            continue;
+        }
+        ++pi.numScores;
+        if (!local) ++otherScores;
+        printf("score end time=%d\n", it->time);
+        ++it;
+    }
+    printf("num player ids=%d\n", static_cast<int>(players.size()));
+}
+
+void LevelData::addReplaysToUpload(std::vector<ReplayUploadInfo>& list, const ScoreCacheSettings& settings) const {
+    if (!settings.profiles) return;
+    const PlayerProfile& current = settings.profiles->getCurrentProfile();
+    const MD5Hash& defaultGUID = settings.profiles->defaultProfile.GUID;
+    for (const LevelScore& s : scores) {
+        if (s.flags & (LevelScore::FROM_SERVER | LevelScore::NO_UPLOAD)) continue;
+        if (s.playerGUID != current.GUID || s.playerGUID == defaultGUID) continue;
+        if (!(s.playerGUID.digest[15] & 1)) continue;  // only online players upload
+        ReplayUploadInfo info;
+        info.replayHash = s.replayHash;
+        info.localFilename = s.getLocalFilename(settings.unnamedReplaysRoot);
+        info.score = &s;
+        list.push_back(info);
+        return;
+    }
+}

@@ -1,0 +1,148 @@
+#include "levelhashtable.h"
+
+#include <cstdio>
+
+#include "fileninja.h"
+#include "qrandom.h"
+#include "replay.h"
+#include "utils.h"
+
+namespace {
+
+// Every scanned replay file is loaded into this one object.
+Replay tmpReplay;
+
+unsigned char lowerByte(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+}  // namespace
+
+bool CaseInsensitiveStringComparator::operator()(const std::string& a, const std::string& b) const {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = lowerByte(a[i]), y = lowerByte(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+void LevelHashTable::addScoreFromReplay(const Replay& replay, const std::string& fileName) {
+    if (replay.loadStatus == Replay::UNREADABLE || replay.loadStatus == Replay::WRONG_VERSION) return;
+    LevelScore score;
+    score.time = replay.time;
+    score.flags = replay.completed ? (LevelScore::COMPLETED | LevelScore::LOCAL_REPLAY) : LevelScore::LOCAL_REPLAY;
+    score.playerGUID = replay.playerGUID;
+    score.replayHash = replay.replayHash;
+    if (fileName.empty()) {
+        levels[replay.levelHash].addScore(score, false);
+        return;
+    }
+    NamedReplayInfo& info = namedReplays[fileName];
+    info.levelHash = replay.levelHash;
+    info.score = score;
+}
+
+bool LevelHashTable::readLevelIdentity(const std::string& path, MD5Hash& hash) {
+    Qor::SmartPtr<Qor::ReadFile> f = settings.fileNinja->open(path);
+    if (!f.get() || f->getSize() < 16) return false;
+    f->seek(-16, 2);
+    MD5Hash h;
+    if (f->read(h.digest, 16) != 16) return false;
+    hash = h;
+    return true;
+}
+
+void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named) {
+    if (!settings.fileNinja) {
+        printf("score cache: no file system to scan %s\n", dir.c_str());
+        return;
+    }
+    // A copy: the recursive calls reuse the file system's listing.
+    std::set<Qor::FileInfo> entries = settings.fileNinja->getDirectoryListing(dir);
+    for (const Qor::FileInfo& e : entries) {
+        if (e.name.empty() || e.name[0] == '.') continue;
+        std::string path = dir + "/" + e.name;
+        printf("HASH ADD FILENAME %s\n", path.c_str());
+        if (e.name == "Playtest.quib") continue;
+        if (e.isDirectory) {
+            update(path, loadReplays, named);
+            continue;
+        }
+        // The file's own extension, so a dotted folder name cannot lend one.
+        std::string ext = getExtension(e.name);
+        printf("sr=%d ext=%s\n", loadReplays ? 1 : 0, ext.c_str());
+        if (loadReplays && ext == "rep") {
+            printf("nr=%d loading replay: %s\n", named ? 1 : 0, path.c_str());
+            tmpReplay.load(path);
+            addScoreFromReplay(tmpReplay, named ? path : std::string());
+        } else if (!loadReplays && ext == "quib") {
+            MD5Hash hash;
+            if (!readLevelIdentity(path, hash)) continue;
+            LevelData& level = levels[hash];
+            level.fileName = path;
+            level.seen = true;
+        }
+    }
+}
+
+void LevelHashTable::pruneLevel(const MD5Hash& levelHash) { levels[levelHash].prune(settings); }
+
+void LevelHashTable::deleteScoresForMissingLevels() {
+    bool anySeen = false;
+    for (const auto& l : levels) anySeen = anySeen || l.second.seen;
+    if (!anySeen) {
+        if (!levels.empty()) printf("the level scan found no level at all; keeping every score\n");
+        return;
+    }
+    for (auto it = levels.begin(); it != levels.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        for (const LevelScore& s : it->second.scores)
+            remove(s.getLocalFilename(settings.unnamedReplaysRoot).c_str());
+        it = levels.erase(it);
+    }
+}
+
+void LevelHashTable::deleteScoreByHash(const MD5Hash& replayHash) {
+    for (auto& l : levels) {
+        std::set<LevelScore>& scores = l.second.scores;
+        for (auto it = scores.begin(); it != scores.end(); ++it) {
+            if (it->replayHash == replayHash) {
+                scores.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void LevelHashTable::getReplaysToUpload(std::vector<ReplayUploadInfo>& list) {
+    list.clear();
+    for (const auto& l : levels) l.second.addReplaysToUpload(list, settings);
+}
+
+void LevelHashTable::getAllLevelHashes(std::vector<MD5Hash>& list) const {
+    for (const auto& l : levels) list.push_back(l.first);
+}
+
+std::string LevelHashTable::randomReplay() {
+    std::vector<std::string> files;
+    for (const auto& l : levels) {
+        for (const LevelScore& s : l.second.scores) {
+            if (!s.completed()) continue;
+            std::string file = s.getLocalFilename(settings.unnamedReplaysRoot);
+            if (file != lastRandomReplay && fileExists(file)) files.push_back(file);
+        }
+    }
+    if (files.empty()) return std::string();
+    lastRandomReplay = files[static_cast<size_t>(Qor::qrand()) % files.size()];
+    return lastRandomReplay;
+}
+
+void LevelHashTable::rebuild() {
+    update(settings.unnamedReplaysRoot, true, false);
+    for (auto& l : levels) l.second.prune(settings);
+}

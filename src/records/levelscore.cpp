@@ -1,0 +1,11 @@
+#include "levelscore.h"
+
+bool LevelScore::operator<(const LevelScore& o) const {
+    if (completed() != o.completed()) return completed();
+    if (time != o.time) return time < o.time;
+    return replayHash < o.replayHash;
+}
+
+std::string LevelScore::getLocalFilename(const std::string& unnamedReplaysRoot) const {
+    return unnamedReplaysRoot + "/" + replayHash.getString() + ".rep";
+}

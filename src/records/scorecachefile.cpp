@@ -1,0 +1,110 @@
+// "scorecache.dat": the score cache kept from one run to the next.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "atomicfile.h"
+#include "fileninja.h"
+#include "levelhashtable.h"
+#include "recordio.h"
+#include "vectorwritefile.h"
+
+int CACHE_MAGIC = magicFromString("QVCa");
+
+namespace {
+// Least bytes of a level record (identity, name length, score count), a score
+// record and a campaign record.
+const int MIN_LEVEL_RECORD = 24;
+const int SCORE_RECORD = 40;
+const int CAMPAIGN_RECORD = 24;
+}  // namespace
+
+std::vector<char> LevelHashTable::buildCacheFile() const {
+    std::vector<char> bytes;
+    Qor::VectorWriteFile out(&bytes);
+    records::writeInt(out, CACHE_MAGIC);
+    records::writeInt(out, CACHE_VERSION);
+    records::writeInt(out, static_cast<int32_t>(levels.size()));
+    for (const auto& l : levels) {
+        records::writeHash(out, l.first);
+        records::writeString(out, l.second.fileName);
+        records::writeInt(out, static_cast<int32_t>(l.second.scores.size()));
+        for (const LevelScore& s : l.second.scores) {
+            records::writeInt(out, s.time);
+            records::writeInt(out, s.flags);
+            records::writeHash(out, s.playerGUID);
+            records::writeHash(out, s.replayHash);
+        }
+    }
+    records::writeInt(out, static_cast<int32_t>(mainGameScores.size()));
+    for (const MainGameScore& m : mainGameScores) {
+        records::writeInt(out, m.difficulty);
+        records::writeInt(out, m.time);
+        records::writeHash(out, m.playerGUID);
+    }
+    return bytes;
+}
+
+bool LevelHashTable::saveCache(const std::string& path) {
+    if (blockedPath == path) {
+        printf("not saving %s: its unreadable old copy could not be kept aside\n", path.c_str());
+        return false;
+    }
+    return Qor::writeFileAtomic(path, buildCacheFile());
+}
+
+bool LevelHashTable::readCacheBody(Qor::ReadFile& in) {
+    int32_t numLevels = 0;
+    if (!records::readInt(in, numLevels) || !records::countFits(in, numLevels, MIN_LEVEL_RECORD)) return false;
+    for (int32_t i = 0; i < numLevels; ++i) {
+        MD5Hash hash;
+        if (!records::readHash(in, hash)) return false;
+        std::string fileName = in.readString();
+        int32_t numScores = 0;
+        if (in.failed() || !records::readInt(in, numScores) || !records::countFits(in, numScores, SCORE_RECORD))
+            return false;
+        LevelData& level = levels[hash];
+        level.fileName = fileName;
+        printf("filename: %s numScores=%d\n", fileName.c_str(), numScores);
+        for (int32_t j = 0; j < numScores; ++j) {
+            printf("score\n");
+            LevelScore s;
+            // Counted above, so these reads cannot run short.
+            records::readInt(in, s.time);
+            records::readInt(in, s.flags);
+            records::readHash(in, s.playerGUID);
+            records::readHash(in, s.replayHash);
+            level.addScore(s, false);
+        }
+    }
+    int32_t numCampaign = 0;
+    if (!records::readInt(in, numCampaign) || !records::countFits(in, numCampaign, CAMPAIGN_RECORD)) return false;
+    for (int32_t i = 0; i < numCampaign; ++i) {
+        MainGameScore m;
+        records::readInt(in, m.difficulty);
+        records::readInt(in, m.time);
+        records::readHash(in, m.playerGUID);
+        mainGameScores.insert(m);
+    }
+    return true;
+}
+
+void LevelHashTable::loadCache(const std::string& path) {
+    printf("SCORECACHE\n");
+    Qor::SmartPtr<Qor::ReadFile> in;
+    if (settings.fileNinja) in = settings.fileNinja->open(path);
+    if (!in.get()) {
+        rebuild();
+        return;
+    }
+    int32_t magic = 0, version = 0;
+    // The magic is not checked: a file with the right version reads as good.
+    bool whole = records::readInt(*in, magic) && records::readInt(*in, version) && version == CACHE_VERSION &&
+                 readCacheBody(*in);
+    if (whole) return;
+    // Server and campaign scores cannot be rebuilt from the replays: keep the
+    // file for the player before the exit's save replaces it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !records::keepDamagedAside(path)) blockedPath = path;
+    rebuild();
+}

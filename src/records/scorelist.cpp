@@ -1,0 +1,68 @@
+// The score server's list of best scores (the body of its GetScores reply),
+// merged into the score cache.
+#include <cstdio>
+#include <vector>
+
+#include "levelhashtable.h"
+#include "recordio.h"
+
+namespace {
+
+// Least bytes of a level record (identity and score count) and a score record.
+const int MIN_LEVEL_RECORD = 20;
+const int SCORE_RECORD = 36;
+
+struct ServerLevel {
+    MD5Hash hash;
+    std::vector<LevelScore> scores;
+};
+
+// Reads the whole list first, so a damaged reply changes nothing.
+bool parseScoreList(Qor::ReadFile& in, std::vector<ServerLevel>& out) {
+    int32_t version = 0, numLevels = 0;
+    if (!records::readInt(in, version) || !records::readInt(in, numLevels)) return false;
+    printf("compressed scores: num levels=%d\n", numLevels);
+    fflush(stdout);
+    if (!records::countFits(in, numLevels, MIN_LEVEL_RECORD)) return false;
+    out.resize(static_cast<size_t>(numLevels));
+    for (ServerLevel& level : out) {
+        int32_t numScores = 0;
+        if (!records::readHash(in, level.hash) || !records::readInt(in, numScores) ||
+            !records::countFits(in, numScores, SCORE_RECORD))
+            return false;
+        level.scores.resize(static_cast<size_t>(numScores));
+        for (LevelScore& s : level.scores) {
+            records::readInt(in, s.time);
+            records::readHash(in, s.playerGUID);
+            records::readHash(in, s.replayHash);
+            s.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LevelHashTable::loadCompressedScores(Qor::ReadFile& reply) {
+    std::vector<ServerLevel> list;
+    if (!parseScoreList(reply, list)) {
+        printf("the server's score list is damaged; nothing merged\n");
+        return false;
+    }
+    // Whatever this list does not confirm again is dropped by the prunes below.
+    for (auto& l : levels)
+        for (const LevelScore& s : l.second.scores)
+            if (s.flags & LevelScore::FROM_SERVER) s.stale = true;
+    for (size_t i = 0; i < list.size(); ++i) {
+        LevelData& level = levels[list[i].hash];
+        printf("%d level hash=%s levelName=%s num scores=%d\n", static_cast<int>(i),
+               list[i].hash.getString().c_str(), level.fileName.c_str(), static_cast<int>(list[i].scores.size()));
+        for (const LevelScore& s : list[i].scores) {
+            level.addScore(s, true);
+            printf("score: player=%s replay=%s\n", s.playerGUID.getString().c_str(),
+                   s.replayHash.getString().c_str());
+        }
+        level.prune(settings);
+    }
+    return true;
+}
