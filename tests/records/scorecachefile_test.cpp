@@ -1,0 +1,324 @@
+// "scorecache.dat" and the merge of the score server's list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "memoryreadfile.h"
+#include "scorecache_fixture.h"
+
+using recordstest::bytesToString;
+using recordstest::FileSizeLimit;
+using recordstest::hashN;
+using recordstest::playerGUID;
+using recordstest::ScoreCacheTest;
+
+namespace {
+
+// A cache with one level holding one score, and one campaign result, field by field.
+const std::vector<unsigned char> tinyCache = {
+    'Q', 'V', 'C', 'a',      // magic
+    0x02, 0x00, 0x00, 0x00,  // version 2
+    0x01, 0x00, 0x00, 0x00,  // one level
+    // level identity
+    0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x0A, 0x00, 0x00, 0x00,  // file name: 10 bytes
+    'l', 'e', 'v', '/', 'a', '.', 'q', 'u', 'i', 'b',
+    0x01, 0x00, 0x00, 0x00,  // one score
+    0xDC, 0x05, 0x00, 0x00,  //   time 1500
+    0x0A, 0x00, 0x00, 0x00,  //   flags 10: completed, local replay
+    'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // player
+    0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,         // replay
+    0x01, 0x00, 0x00, 0x00,  // one campaign result
+    0x02, 0x00, 0x00, 0x00,  //   tier 2
+    0xC0, 0x27, 0x09, 0x00,  //   600000 ms
+    'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // player
+};
+
+// The server's list: one level with one score.
+const std::vector<unsigned char> tinyScoreList = {
+    0x02, 0x00, 0x00, 0x00,  // reply version
+    0x01, 0x00, 0x00, 0x00,  // one level
+    0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,         // level identity
+    0x01, 0x00, 0x00, 0x00,  // one score
+    0xDC, 0x05, 0x00, 0x00,  //   time 1500
+    'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // player
+    0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,         // replay
+};
+
+std::string toString(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
+
+// The server's list from (level, [(time, player, replay)]) records.
+struct ListedScore {
+    int time;
+    MD5Hash player, replay;
+};
+std::vector<char> scoreList(const std::vector<std::pair<MD5Hash, std::vector<ListedScore>>>& levels) {
+    std::vector<char> out;
+    auto put = [&out](const void* p, size_t n) {
+        out.insert(out.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+    };
+    int32_t v = 2, n = static_cast<int32_t>(levels.size());
+    put(&v, 4);
+    put(&n, 4);
+    for (const auto& l : levels) {
+        put(l.first.digest, 16);
+        int32_t s = static_cast<int32_t>(l.second.size());
+        put(&s, 4);
+        for (const ListedScore& e : l.second) {
+            put(&e.time, 4);
+            put(e.player.digest, 16);
+            put(e.replay.digest, 16);
+        }
+    }
+    return out;
+}
+
+bool merge(LevelHashTable& table, const std::vector<char>& reply) {
+    Qor::MemoryReadFile in(reply.data(), static_cast<int>(reply.size()));
+    return table.loadCompressedScores(in);
+}
+
+}  // namespace
+
+TEST_F(ScoreCacheTest, CacheFileGoldenBytes) {
+    LevelScore s = score(1500, true, ann, 0);
+    s.replayHash = hashN(0xEE);
+    table.levels[hashN(0x11)].fileName = "lev/a.quib";
+    table.levels[hashN(0x11)].addScore(s, false);
+    table.mainGameScores.insert({2, 600000, ann});
+    EXPECT_EQ(toString(table.buildCacheFile()), bytesToString(tinyCache));
+}
+
+TEST_F(ScoreCacheTest, CacheFileRoundTrip) {
+    LevelScore a = score(1500, true, ann, 1), b = score(700, false, ben, 2), c = score(900, true, ben, 3);
+    c.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER | LevelScore::NO_UPLOAD;
+    c.stale = true;
+    table.levels[hashN(1)].fileName = "lev/Noob/one.quib";
+    table.levels[hashN(1)].seen = true;
+    table.levels[hashN(1)].addScore(a, false);
+    table.levels[hashN(1)].addScore(b, false);
+    table.levels[hashN(1)].addScore(c, false);
+    table.levels[hashN(2)].fileName = "lev/empty.quib";  // no scores
+    table.levels[hashN(3)];                               // no file name either
+    table.mainGameScores = {{1, 5000, ann}, {0, 900, ben}};
+    ASSERT_TRUE(table.saveCache("scorecache.dat"));
+
+    LevelHashTable back;
+    back.settings = table.settings;
+    back.loadCache("scorecache.dat");
+    ASSERT_EQ(back.levels.size(), 3u);
+    for (const auto& l : table.levels) {
+        const LevelData& got = back.levels.at(l.first);
+        EXPECT_FALSE(got.seen);
+        EXPECT_EQ(got.fileName, l.second.fileName);
+        ASSERT_EQ(got.scores.size(), l.second.scores.size());
+        auto it = got.scores.begin();
+        for (const LevelScore& want : l.second.scores) {
+            EXPECT_EQ(it->time, want.time);
+            EXPECT_EQ(it->flags, want.flags);
+            EXPECT_EQ(it->playerGUID, want.playerGUID);
+            EXPECT_EQ(it->replayHash, want.replayHash);
+            EXPECT_FALSE(it->stale);
+            ++it;
+        }
+    }
+    EXPECT_EQ(back.mainGameScores.size(), 2u);
+    EXPECT_EQ(back.mainGameScores.begin()->playerGUID, ben);
+    EXPECT_FALSE(fileExists("scorecache.dat.damaged"));
+}
+
+TEST_F(ScoreCacheTest, CacheWithWrongMagicButRightVersionReadsAsGood) {
+    std::string f = bytesToString(tinyCache);
+    f[0] = 'X';
+    ASSERT_TRUE(writeFile(path("scorecache.dat"), f));
+    table.loadCache("scorecache.dat");
+    EXPECT_EQ(table.levels.at(hashN(0x11)).fileName, "lev/a.quib");
+    EXPECT_EQ(table.mainGameScores.size(), 1u);
+    EXPECT_FALSE(fileExists("scorecache.dat.damaged"));
+}
+
+TEST_F(ScoreCacheTest, NoUsableCacheRebuildsFromTheUnnamedReplays) {
+    Replay won = saveReplay("unnamedreplays/", true, hashN(1), ann, 3000, true);
+    Replay lost = saveReplay("unnamedreplays/", true, hashN(1), ann, 800, false);
+    std::string version1 = bytesToString(tinyCache), version3 = version1;
+    version1[4] = 1;
+    version3[4] = 3;
+    struct Case {
+        const char* what;
+        const std::string* file;  // null: no file at all
+    } cases[] = {{"no file", nullptr}, {"version 1", &version1}, {"version 3", &version3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove("scorecache.dat");
+        remove("scorecache.dat.damaged");
+        if (c.file) ASSERT_TRUE(writeFile(path("scorecache.dat"), *c.file));
+        LevelHashTable t;
+        t.settings = table.settings;
+        t.loadCache("scorecache.dat");
+        ASSERT_EQ(t.levels.size(), 1u);
+        const std::set<LevelScore>& scores = t.levels.at(hashN(1)).scores;
+        ASSERT_EQ(scores.size(), 2u);
+        EXPECT_EQ(scores.begin()->flags, 10);
+        EXPECT_EQ(scores.begin()->replayHash, won.replayHash);
+        EXPECT_EQ(scores.rbegin()->flags, 8);
+        EXPECT_EQ(scores.rbegin()->replayHash, lost.replayHash);
+        EXPECT_TRUE(t.mainGameScores.empty());
+        // A file that exists but is not one we can read is kept for the player.
+        if (c.file) EXPECT_EQ(readFile(path("scorecache.dat.damaged")), *c.file);
+        else EXPECT_FALSE(fileExists("scorecache.dat.damaged"));
+    }
+}
+
+TEST_F(ScoreCacheTest, RebuildPrunesEveryLevel) {
+    std::vector<Replay> replays;
+    for (int i = 0; i < 7; ++i) replays.push_back(saveReplay("unnamedreplays/", true, hashN(1), ann, 1000 + i, true));
+    table.loadCache("scorecache.dat");
+    EXPECT_EQ(table.levels.at(hashN(1)).scores.size(), 5u);
+    for (int i = 0; i < 7; ++i) {
+        std::string file = "unnamedreplays/" + replays[i].replayHash.getString() + ".rep";
+        EXPECT_EQ(fileExists(file), i < 5) << i;
+    }
+}
+
+TEST_F(ScoreCacheTest, DamagedCacheKeepsWhatWasReadWholeAndIsKeptAside) {
+    Replay won = saveReplay("unnamedreplays/", true, hashN(2), ann, 3000, true);
+    // Two levels; the second one's scores are cut off.
+    LevelHashTable source;
+    source.levels[hashN(1)].fileName = "lev/first.quib";
+    source.levels[hashN(1)].addScore(score(100, true, ben, 1), false);
+    source.levels[hashN(3)].fileName = "lev/third.quib";
+    source.levels[hashN(3)].addScore(score(200, true, ben, 2), false);
+    source.mainGameScores.insert({0, 1, ann});
+    std::vector<char> whole = source.buildCacheFile();
+    std::vector<char> cut(whole.begin(), whole.end() - 24 - 4 - 10);
+    std::vector<char> huge = whole;
+    int32_t many = 0x7fffffff;
+    memcpy(&huge[8], &many, 4);  // a level count no file could hold
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+        size_t levelsReadWhole;
+    } cases[] = {{"cut in the second level", cut, 1}, {"level count too large", huge, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(path("scorecache.dat"), toString(c.bytes)));
+        LevelHashTable t;
+        t.settings = table.settings;
+        t.loadCache("scorecache.dat");
+        EXPECT_EQ(readFile(path("scorecache.dat.damaged")), toString(c.bytes));
+        EXPECT_EQ(t.levels.count(hashN(1)), c.levelsReadWhole);
+        EXPECT_EQ(t.levels.count(hashN(3)), 0u);
+        // The rebuild still brings back every local replay.
+        ASSERT_EQ(t.levels.count(hashN(2)), 1u);
+        EXPECT_EQ(t.levels.at(hashN(2)).scores.begin()->replayHash, won.replayHash);
+    }
+}
+
+TEST_F(ScoreCacheTest, FailedCacheSaveLeavesTheOldFile) {
+    table.levels[hashN(1)].addScore(score(100, true, ann, 1), false);
+    ASSERT_TRUE(table.saveCache("scorecache.dat"));
+    std::string before = readFile(path("scorecache.dat"));
+    for (int i = 2; i < 100; ++i) table.levels[hashN(i)].addScore(score(i, true, ann, i), false);
+    {
+        FileSizeLimit limit(before.size() + 10);
+        EXPECT_FALSE(table.saveCache("scorecache.dat"));
+    }
+    EXPECT_EQ(readFile(path("scorecache.dat")), before);
+}
+
+TEST_F(ScoreCacheTest, ServerListGoldenBytesMerge) {
+    std::vector<char> reply(tinyScoreList.begin(), tinyScoreList.end());
+    ASSERT_TRUE(merge(table, reply));
+    ASSERT_EQ(table.levels.size(), 1u);
+    const LevelData& level = table.levels.at(hashN(0x11));
+    EXPECT_EQ(level.fileName, "");  // a level this machine has not seen
+    EXPECT_FALSE(level.seen);
+    ASSERT_EQ(level.scores.size(), 1u);
+    EXPECT_EQ(level.scores.begin()->time, 1500);
+    EXPECT_EQ(level.scores.begin()->flags, 6);
+    EXPECT_EQ(level.scores.begin()->playerGUID, ann);
+    EXPECT_EQ(level.scores.begin()->replayHash, hashN(0xEE));
+    EXPECT_EQ(toString(scoreList({{hashN(0x11), {{1500, ann, hashN(0xEE)}}}})), toString(reply));
+}
+
+TEST_F(ScoreCacheTest, ServerListMergeReplacesWhatTheServerSaidBefore) {
+    MD5Hash listed = hashN(1), unlisted = hashN(2);
+    profiles.currentProfile = 2;  // Ben, online
+    LevelScore mine = score(500, true, ben, 1);            // local, the server will list it back
+    LevelScore dropped = score(400, true, ben, 2);         // the server listed it before, not now
+    dropped.flags |= LevelScore::FROM_SERVER;
+    LevelScore elsewhere = score(300, true, ben, 3);       // server score of a level not in this reply
+    elsewhere.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+    touchReplayFile(mine);
+    touchReplayFile(dropped);
+    table.levels[listed].fileName = "lev/listed.quib";
+    table.levels[listed].addScore(mine, false);
+    table.levels[listed].addScore(dropped, false);
+    table.levels[unlisted].addScore(elsewhere, false);
+
+    std::vector<ReplayUploadInfo> uploads;
+    table.getReplaysToUpload(uploads);
+    ASSERT_EQ(uploads.size(), 1u);
+
+    MD5Hash stranger = playerGUID("Zed", 1);
+    ASSERT_TRUE(merge(table, scoreList({{listed, {{500, ben, mine.replayHash}, {450, stranger, hashN(0x77)}}}})));
+
+    const std::set<LevelScore>& scores = table.levels.at(listed).scores;
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores.count(dropped), 0u);
+    EXPECT_FALSE(replayFileExists(dropped));
+    auto it = scores.find(mine);
+    ASSERT_NE(it, scores.end());
+    EXPECT_EQ(it->flags, 14);
+    EXPECT_TRUE(replayFileExists(mine));
+    EXPECT_EQ(table.levels.at(listed).fileName, "lev/listed.quib");
+    table.getReplaysToUpload(uploads);
+    EXPECT_TRUE(uploads.empty());
+
+    // Not in the reply: still there, marked stale until the level is pruned.
+    const std::set<LevelScore>& other = table.levels.at(unlisted).scores;
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_TRUE(other.begin()->stale);
+    table.pruneLevel(unlisted);
+    EXPECT_TRUE(table.levels.at(unlisted).scores.empty());
+}
+
+TEST_F(ScoreCacheTest, ServerLevelRecordsTakeTwentyBytes) {
+    // Three levels without scores: 8 + 3 x 20 bytes, which the cache file's
+    // 24-byte rule would have refused.
+    std::vector<char> reply = scoreList({{hashN(1), {}}, {hashN(2), {}}, {hashN(3), {}}});
+    ASSERT_EQ(reply.size(), 68u);
+    EXPECT_TRUE(merge(table, reply));
+    EXPECT_EQ(table.levels.size(), 3u);
+}
+
+TEST_F(ScoreCacheTest, DamagedServerListChangesNothing) {
+    LevelScore server = score(300, true, ben, 3);
+    server.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+    table.levels[hashN(1)].addScore(server, false);
+    std::vector<char> good = scoreList({{hashN(1), {{100, ben, hashN(9)}}}, {hashN(5), {{50, ann, hashN(8)}}}});
+    std::vector<char> tooMany = good, badScores = good, negative = good;
+    int32_t v = 0x7fffffff;
+    memcpy(&tooMany[4], &v, 4);
+    memcpy(&badScores[8 + 16], &v, 4);
+    v = -1;
+    memcpy(&negative[4], &v, 4);
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"cut in the header", std::vector<char>(good.begin(), good.begin() + 6)},
+        {"cut in the last score", std::vector<char>(good.begin(), good.end() - 1)},
+        {"level count too large", tooMany},
+        {"negative level count", negative},
+        {"score count too large", badScores},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(merge(table, c.bytes));
+        ASSERT_EQ(table.levels.size(), 1u);
+        ASSERT_EQ(table.levels.at(hashN(1)).scores.size(), 1u);
+        EXPECT_FALSE(table.levels.at(hashN(1)).scores.begin()->stale);
+    }
+}
