@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 
 #include "memoryreadfile.h"
 #include "temp_dir_test.h"
@@ -145,6 +146,27 @@ TEST_F(ZipPackageTest, UnopenableArchiveFindsNothing) {
     std::set<Qor::FileInfo> out;
     z.appendDirectoryListing("lev", out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST_F(ZipPackageTest, ConcurrentOpensGetWholeEntries) {
+    // Worker threads open replays while the main thread loads textures; the
+    // package serialises its single archive handle.
+    std::vector<vwtest::ZipEntry> entries;
+    for (int i = 0; i < 8; ++i) entries.push_back({"e" + std::to_string(i), std::string(2000 + i, char('a' + i))});
+    std::string p = make(entries);
+    Qor::ZipPackage z;
+    ASSERT_EQ(z.setPackage(p), 0);
+    std::vector<int> bad(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                int i = (t + round) % 8;
+                if (contents(z.open("E" + std::to_string(i))) != entries[i].data) ++bad[t];
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
 
 TEST_F(ZipPackageTest, LongNamesAreCut) {
