@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "atomicfile.h"
 #include "fileninja.h"
 #include "levelhashtable.h"
+#include "memoryreadfile.h"
 #include "recordio.h"
 #include "vectorwritefile.h"
 
@@ -91,9 +93,20 @@ bool LevelHashTable::readCacheBody(Qor::ReadFile& in) {
 
 void LevelHashTable::loadCache(const std::string& path) {
     printf("SCORECACHE\n");
-    Qor::SmartPtr<Qor::ReadFile> in;
-    if (settings.fileNinja) in = settings.fileNinja->open(path);
-    if (!in.get()) {
+    Qor::SmartPtr<Qor::ReadFile> file;
+    std::vector<char> bytes;
+    std::unique_ptr<Qor::MemoryReadFile> fromDisk;
+    Qor::ReadFile* in = nullptr;
+    if (settings.fileNinja) {
+        file = settings.fileNinja->open(path);
+        in = file.get();
+    } else if (records::readWholeFile(path, bytes)) {
+        // No file system to go through: the file on disk is still the cache,
+        // and must not be replaced by a rebuild unread.
+        fromDisk.reset(new Qor::MemoryReadFile(bytes.data(), static_cast<int>(bytes.size())));
+        in = fromDisk.get();
+    }
+    if (!in) {
         rebuild();
         return;
     }

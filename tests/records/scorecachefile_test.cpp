@@ -322,3 +322,13 @@ TEST_F(ScoreCacheTest, DamagedServerListChangesNothing) {
         EXPECT_FALSE(table.levels.at(hashN(1)).scores.begin()->stale);
     }
 }
+
+TEST_F(ScoreCacheTest, CacheIsReadFromDiskWithoutAFileSystem) {
+    ASSERT_TRUE(writeFile(path("scorecache.dat"), bytesToString(tinyCache)));
+    LevelHashTable t;
+    t.settings.profiles = &profiles;
+    t.loadCache("scorecache.dat");
+    ASSERT_EQ(t.levels.size(), 1u);
+    EXPECT_EQ(t.levels.begin()->second.fileName, "lev/a.quib");
+    EXPECT_EQ(t.mainGameScores.size(), 1u);
+}
