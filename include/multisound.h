@@ -52,6 +52,9 @@ public:
     // halting every channel that still plays them.
     void load(const std::string& name, const std::string& soundSet, int repeatPolicy, bool loop,
               SoundHandle handle);
+    // Releases the chunks, after halting every channel that still plays them.
+    // Copies share chunks: release them through one copy only.
+    void unload();
 
     void play(float volume);
     void play(float volume, const Qor::Vector3& position);

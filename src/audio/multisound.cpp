@@ -91,19 +91,7 @@ void MultiSound::load(const std::string& name_, const std::string& soundSet_, in
                       bool loop_, SoundHandle handle_) {
     if (disableAllSounds) return;
 
-    // Chunks must not be freed while a channel plays them: the library would stop
-    // such a channel without calling the hook, leaving its record "playing".
-    if (!variants.empty()) {
-        AudioLock lock;
-        for (int c = 0; c < channelCount(); ++c) {
-            bool ours = handle && channelData[c].owner == handle;
-            Mix_Chunk* chunk = Mix_Playing(c) ? Mix_GetChunk(c) : nullptr;
-            for (Mix_Chunk* v : variants) ours = ours || (chunk && chunk == v);
-            if (ours) Mix_HaltChannel(c);
-        }
-    }
-    for (Mix_Chunk* v : variants) Mix_FreeChunk(v);
-    variants.clear();
+    unload();
 
     loop = loop_;
     repeatPolicy = repeatPolicy_;
@@ -124,6 +112,23 @@ void MultiSound::load(const std::string& name_, const std::string& soundSet_, in
         variants.push_back(chunk);
     }
     name = name_;
+}
+
+void MultiSound::unload() {
+    // Chunks must not be freed while a channel plays them: the library would stop
+    // such a channel without calling the hook, leaving its record "playing".
+    // With the device closed the mixer has no channels left to halt.
+    if (!variants.empty() && Mix_QuerySpec(nullptr, nullptr, nullptr)) {
+        AudioLock lock;
+        for (int c = 0; c < channelCount(); ++c) {
+            bool ours = handle && channelData[c].owner == handle;
+            Mix_Chunk* chunk = Mix_Playing(c) ? Mix_GetChunk(c) : nullptr;
+            for (Mix_Chunk* v : variants) ours = ours || (chunk && chunk == v);
+            if (ours) Mix_HaltChannel(c);
+        }
+    }
+    for (Mix_Chunk* v : variants) Mix_FreeChunk(v);
+    variants.clear();
 }
 
 void MultiSound::play(float volume) {

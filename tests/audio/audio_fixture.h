@@ -105,8 +105,7 @@ protected:
 
     void TearDown() override {
         Mix_HaltChannel(-1);
-        for (MultiSound& s : sounds)
-            for (Mix_Chunk* c : s.variants) Mix_FreeChunk(c);
+        for (MultiSound& s : sounds) s.unload();
         sounds.clear();
         MultiSound::setFileSystem(nullptr);
         files.reset();
