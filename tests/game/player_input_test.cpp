@@ -1,0 +1,55 @@
+// The ship reads its five buttons from the device's input through the key bindings.
+#include <gtest/gtest.h>
+
+#include "device.h"
+#include "input.h"
+#include "player.h"
+
+// The bindings belong to the application shell; weak stand-ins with the default
+// keys let this test link on its own.
+__attribute__((weak)) int KEY_LEFT = 276;
+__attribute__((weak)) int KEY_RIGHT = 275;
+__attribute__((weak)) int KEY_UP = 273;
+__attribute__((weak)) int KEY_DOWN = 274;
+__attribute__((weak)) int KEY_SPACE = 32;
+
+namespace {
+
+class HeldKeys : public Qor::Input {
+public:
+    void fillCurrentState() override {}
+};
+
+}  // namespace
+
+TEST(PlayerInput, HeldKeysBecomeButtons) {
+    Qor::Device device;
+    auto* keys = new HeldKeys;
+    device.input = keys;
+    Qor::Device* saved = Qor::g_device;
+    Qor::g_device = &device;
+
+    Player ship;
+    const struct {
+        int* binding;
+        bool PlayerInput::*button;
+    } cases[] = {{&KEY_LEFT, &PlayerInput::left}, {&KEY_RIGHT, &PlayerInput::right}, {&KEY_UP, &PlayerInput::up},
+                 {&KEY_DOWN, &PlayerInput::down}, {&KEY_SPACE, &PlayerInput::fire}};
+    for (const auto& c : cases) {
+        for (auto& s : keys->currentState) s = 0;
+        keys->currentState[*c.binding] = 1;
+        ship.updateInput();
+        for (const auto& other : cases) EXPECT_EQ(ship.input.*other.button, &other == &c);
+    }
+    // A rebound key counts; the old one no longer does.
+    const int oldLeft = KEY_LEFT;
+    KEY_LEFT = 'a';
+    for (auto& s : keys->currentState) s = 0;
+    keys->currentState['a'] = 1;
+    keys->currentState[oldLeft] = 1;
+    ship.updateInput();
+    EXPECT_TRUE(ship.input.left);
+    KEY_LEFT = oldLeft;
+
+    Qor::g_device = saved;
+}
