@@ -43,9 +43,10 @@ TEST(PlayerInput, HeldKeysBecomeButtons) {
     }
     // A rebound key counts; the old one no longer does.
     const int oldLeft = KEY_LEFT;
-    KEY_LEFT = 'a';
+    const int aKey = 'a';
+    KEY_LEFT = aKey;
     for (auto& s : keys->currentState) s = 0;
-    keys->currentState['a'] = 1;
+    keys->currentState[aKey] = 1;
     keys->currentState[oldLeft] = 1;
     ship.updateInput();
     EXPECT_TRUE(ship.input.left);
