@@ -287,3 +287,25 @@ TEST_F(ShipTest, ThrusterSavesAShipBeyondTheWalls) {
     tick(level);
     EXPECT_EQ(ship.playState, Player::PLAYING);
 }
+
+// The level browser's preview ship must never make a sound, whatever happens;
+// the same run with sound on is heard.
+TEST_F(ShipTest, SilentShipPlaysNoSoundThroughARun) {
+    for (bool soundOn : {false, true}) {
+        QuibLevel level = levelFromText(block(-5, -2, 5, -1) + block(-5, 1.5f, 5, 2.5f) + object("Start", 0, 0) +
+                                        object("Coin", 0, -0.3f) + object("Magnifying Glass", 0, -0.5f) +
+                                        object("Thruster", 0.3f, -0.7f) + object("Gravity Left", -1, -0.8f) +
+                                        object("Spike Ball", -2, -0.8f));
+        start(level);
+        ship.soundEnabled = soundOn;
+        sounds.events.clear();
+        run(level, {{1, FIRE}, {40, FIRE}, {30, LEFT}, {1, NONE}, {1, FIRE}, {60, UP}, {700, NONE}, {1, FIRE}, {300, LEFT}});
+        EXPECT_LT(level.objects.size(), 6u) << "the run should have picked things up";
+        int plays = 0;
+        for (const SoundEvent& e : sounds.events) plays += e.kind == 'p' || e.kind == 'a';
+        if (soundOn)
+            EXPECT_GT(plays, 3);
+        else
+            EXPECT_EQ(plays, 0);
+    }
+}
