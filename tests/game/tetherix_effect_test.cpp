@@ -166,3 +166,24 @@ TEST_F(TetherixTest, EffectProcessesSigned16BitOnly) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     EXPECT_GE(checked, 2) << "the mixer gave none of the formats asked for";
 }
+
+// Samples in the other byte order are filtered as the numbers they are, not as
+// their bytes read backwards.
+TEST_F(TetherixTest, OtherByteOrderIsFilteredByValue) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    const Uint16 other = AUDIO_S16SYS == AUDIO_S16LSB ? AUDIO_S16MSB : AUDIO_S16LSB;
+    ASSERT_EQ(Mix_OpenAudio(kRate, other, 2, 1024), 0) << Mix_GetError();
+    int f = 0, ch = 0;
+    Uint16 fmt = 0;
+    Mix_QuerySpec(&f, &fmt, &ch);
+    if (fmt == other && f == kRate) {
+        tetherixParams.volume = 0.5f;
+        settle();  // sweep 0: the first sample of an impulse passes, at the volume
+        int16_t s[2] = {static_cast<int16_t>(SDL_Swap16(1000)), 0};
+        tetherix_effect(0, s, 2, nullptr);
+        EXPECT_NEAR(static_cast<int16_t>(SDL_Swap16(static_cast<Uint16>(s[0]))), 500, 1);
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (fmt != other) GTEST_SKIP() << "the mixer would not open in the other byte order";
+}
