@@ -66,7 +66,8 @@ public:
 
     // "scorecache.dat". saveCache writes atomically and reports whether it did.
     bool saveCache(const std::string& path);
-    // Reads the cache through the file system, or rebuilds it from the unnamed
+    // Reads the cache through the device's file system (straight from disk
+    // when there is none), or rebuilds it from the unnamed
     // replays when there is no usable file. A file that exists but cannot be
     // read whole is kept aside as <path>.damaged first.
     void loadCache(const std::string& path);
@@ -83,7 +84,6 @@ public:
 
 private:
     void rebuild();
-    bool readLevelIdentity(const std::string& path, MD5Hash& hash);
     std::string lastRandomReplay;
     // A damaged cache file that could not be kept aside: never overwritten.
     std::string blockedPath;

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 
+#include "device.h"
 #include "fileninja.h"
 #include "qrandom.h"
+#include "quiblevel.h"
 #include "replay.h"
 #include "utils.h"
 
 namespace {
 
-// Every scanned replay file is loaded into this one object.
+// The scans reuse one level (for identities) and one replay.
+QuibLevel tmpLevel;
 Replay tmpReplay;
 
 unsigned char lowerByte(char c) {
@@ -44,23 +47,14 @@ void LevelHashTable::addScoreFromReplay(const Replay& replay, const std::string&
     info.score = score;
 }
 
-bool LevelHashTable::readLevelIdentity(const std::string& path, MD5Hash& hash) {
-    Qor::SmartPtr<Qor::ReadFile> f = settings.fileNinja->open(path);
-    if (!f.get() || f->getSize() < 16) return false;
-    f->seek(-16, 2);
-    MD5Hash h;
-    if (f->read(h.digest, 16) != 16) return false;
-    hash = h;
-    return true;
-}
-
 void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named) {
-    if (!settings.fileNinja) {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->fileNinja) {
         printf("score cache: no file system to scan %s\n", dir.c_str());
         return;
     }
     // A copy: the recursive calls reuse the file system's listing.
-    std::set<Qor::FileInfo> entries = settings.fileNinja->getDirectoryListing(dir);
+    std::set<Qor::FileInfo> entries = device->fileNinja->getDirectoryListing(dir);
     for (const Qor::FileInfo& e : entries) {
         if (e.name.empty() || e.name[0] == '.') continue;
         std::string path = dir + "/" + e.name;
@@ -78,9 +72,8 @@ void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named
             tmpReplay.load(path);
             addScoreFromReplay(tmpReplay, named ? path : std::string());
         } else if (!loadReplays && ext == "quib") {
-            MD5Hash hash;
-            if (!readLevelIdentity(path, hash)) continue;
-            LevelData& level = levels[hash];
+            if (tmpLevel.loadHash(path) != 0) continue;
+            LevelData& level = levels[tmpLevel.hash];
             level.fileName = path;
             level.seen = true;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "atomicfile.h"
+#include "device.h"
 #include "fileninja.h"
 #include "levelhashtable.h"
 #include "memoryreadfile.h"
@@ -97,8 +98,9 @@ void LevelHashTable::loadCache(const std::string& path) {
     std::vector<char> bytes;
     std::unique_ptr<Qor::MemoryReadFile> fromDisk;
     Qor::ReadFile* in = nullptr;
-    if (settings.fileNinja) {
-        file = settings.fileNinja->open(path);
+    Qor::Device* device = Qor::globalDevice();
+    if (device && device->fileNinja) {
+        file = device->fileNinja->open(path);
         in = file.get();
     } else if (records::readWholeFile(path, bytes)) {
         // No file system to go through: the file on disk is still the cache,

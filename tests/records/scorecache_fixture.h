@@ -1,10 +1,12 @@
 #pragma once
-// A score cache over a temporary user data folder: a file system with that
-// folder mounted, and a profile list with two local players.
+// A score cache over a temporary user data folder: a device whose file system
+// has that folder mounted (as the program mounts the user data root), and a
+// profile list with two local players.
 #include <sys/stat.h>
 
 #include <string>
 
+#include "device.h"
 #include "fileninja.h"
 #include "levelhashtable.h"
 #include "profilemanager.h"
@@ -26,7 +28,10 @@ class ScoreCacheTest : public InTempDirTest {
 protected:
     void SetUp() override {
         InTempDirTest::SetUp();
-        ASSERT_EQ(fs.addSearchPath(tempDir() + "/", "_directory"), 0);
+        device = new Qor::Device;
+        device->fileNinja = new Qor::FileNinja;
+        Qor::g_device = device;
+        ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0);
         PlayerProfile a, b;
         a.name = "Ann";
         a.buildGUID();
@@ -34,9 +39,13 @@ protected:
         b.online = 1;
         b.buildGUID();
         profiles.profiles = {profiles.defaultProfile, a, b};
-        table.settings.fileNinja = &fs;
         table.settings.profiles = &profiles;
         mkdir("unnamedreplays", 0755);
+    }
+    void TearDown() override {
+        Qor::g_device = nullptr;
+        delete device;
+        InTempDirTest::TearDown();
     }
 
     static LevelScore score(int time, bool completed, const MD5Hash& player, int replayId) {
@@ -68,7 +77,7 @@ protected:
         return r;
     }
 
-    Qor::FileNinja fs;
+    Qor::Device* device = nullptr;  // owns its file system
     ProfileManager profiles;
     LevelHashTable table;
     MD5Hash ann = playerGUID("Ann", 0);

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "quiblevel.h"
 #include "scorecache_fixture.h"
 
 using recordstest::hashN;
@@ -184,14 +185,21 @@ TEST_F(ScoreCacheTest, FolderScanFindsLevelsReplaysAndNamedReplays) {
     Replay won = saveReplay("unnamedreplays/", true, hashN(1), ann, 3000, true);
     Replay lost = saveReplay("unnamedreplays/", true, hashN(9), ben, 500, false);
 
+    ASSERT_EQ(mkdir("lev/Gosu", 0755), 0);
+    QuibLevel real;  // a real level file, saved by the level writer
+    real.objects.push_back(QuibObject(1.0f, 2.0f, 4));
+    ASSERT_EQ(real.save("lev/Gosu/real.quib"), QuibLevel::SAVE_OK);
+
     table.update("lev", false, false);
-    std::map<int, std::string> found;
+    std::map<MD5Hash, std::string> found;
     for (const auto& l : table.levels) {
         EXPECT_TRUE(l.second.seen);
-        found[l.first.digest[0]] = l.second.fileName;
+        found[l.first] = l.second.fileName;
     }
-    EXPECT_EQ(found, (std::map<int, std::string>{
-                         {1, "lev/Noob/first.quib"}, {2, "lev/Medium/second.quib"}, {3, "lev/v1.2/third.quib"}}));
+    EXPECT_EQ(found, (std::map<MD5Hash, std::string>{{hashN(1), "lev/Noob/first.quib"},
+                                                     {hashN(2), "lev/Medium/second.quib"},
+                                                     {hashN(3), "lev/v1.2/third.quib"},
+                                                     {real.hash, "lev/Gosu/real.quib"}}));
 
     table.update("lev/Named Replays", true, true);
     ASSERT_EQ(table.namedReplays.size(), 2u);

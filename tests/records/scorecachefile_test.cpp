@@ -325,9 +325,11 @@ TEST_F(ScoreCacheTest, DamagedServerListChangesNothing) {
 
 TEST_F(ScoreCacheTest, CacheIsReadFromDiskWithoutAFileSystem) {
     ASSERT_TRUE(writeFile(path("scorecache.dat"), bytesToString(tinyCache)));
+    Qor::g_device = nullptr;
     LevelHashTable t;
     t.settings.profiles = &profiles;
     t.loadCache("scorecache.dat");
+    Qor::g_device = device;
     ASSERT_EQ(t.levels.size(), 1u);
     EXPECT_EQ(t.levels.begin()->second.fileName, "lev/a.quib");
     EXPECT_EQ(t.mainGameScores.size(), 1u);
