@@ -1,0 +1,8 @@
+#pragma once
+// The four kinds of media mediagen makes; each returns false after printing why.
+#include <string>
+
+bool makeTextures(const std::string& root);
+bool makeSounds(const std::string& root);
+bool makeMusic(const std::string& dir);
+bool makeModels(const std::string& dir);
