@@ -1,6 +1,7 @@
 // Player profiles: identities, the manager's list and "profiles.dat".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -320,4 +321,44 @@ TEST_F(ProfilesOnDisk, FailedSaveLeavesTheOldFile) {
         EXPECT_FALSE(m.save("profiles.dat"));
     }
     EXPECT_EQ(readFile(path("profiles.dat")), before);
+}
+
+TEST_F(ProfilesOnDisk, AFileThatCannotBeReadIsMovedAsideOrNeverReplaced) {
+    // Something that exists but cannot be read as a file at all.
+    ASSERT_EQ(mkdir("profiles.dat", 0700), 0);
+    ASSERT_TRUE(writeFile(path("profiles.dat/inside"), "keep me"));
+    {
+        ProfileManager m;
+        m.load("profiles.dat");
+        EXPECT_FALSE(m.profilesReadWhole());
+        EXPECT_EQ(m.getCurrentProfile().name, "Default");
+        // It could not be copied, so it was moved aside whole.
+        EXPECT_EQ(readFile(path("profiles.dat.damaged/inside")), "keep me");
+        EXPECT_TRUE(m.save("profiles.dat"));
+    }
+
+    // Nowhere to keep it: then this run never replaces it.
+    remove("profiles.dat");
+    ASSERT_EQ(mkdir("profiles.dat", 0700), 0);
+    ASSERT_TRUE(writeFile(path("profiles.dat/inside"), "keep me too"));
+    ProfileManager m;
+    m.load("profiles.dat");
+    EXPECT_FALSE(m.profilesReadWhole());
+    EXPECT_FALSE(m.save("profiles.dat"));
+    EXPECT_EQ(readFile(path("profiles.dat/inside")), "keep me too");
+    EXPECT_EQ(readFile(path("profiles.dat.damaged/inside")), "keep me");
+    EXPECT_TRUE(m.save("elsewhere.dat"));  // other files are written as usual
+}
+
+TEST_F(ProfilesOnDisk, AFileWithoutReadPermissionIsKeptAside) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+    std::string original = twoProfiles();
+    ASSERT_TRUE(writeFile(path("profiles.dat"), original));
+    ASSERT_EQ(chmod("profiles.dat", 0), 0);
+    ProfileManager m;
+    m.load("profiles.dat");
+    EXPECT_FALSE(m.profilesReadWhole());
+    ASSERT_TRUE(m.save("profiles.dat"));
+    ASSERT_EQ(chmod("profiles.dat.damaged", 0600), 0);
+    EXPECT_EQ(readFile(path("profiles.dat.damaged")), original);
 }
