@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "atomicfile.h"
@@ -17,6 +18,11 @@ const int SCRAMBLE_START = 12;
 const int TRAILER_SIZE = 16;
 // Tick number and flag byte: the least a key tick takes in the file.
 const int MIN_TICK_SIZE = 5;
+
+bool finiteState(const ReplayTick& t) {
+    return std::isfinite(t.pos.x) && std::isfinite(t.pos.y) && std::isfinite(t.vel.x) && std::isfinite(t.vel.y) &&
+           std::isfinite(t.rot) && std::isfinite(t.rotVel);
+}
 }  // namespace
 
 Replay::Replay() { reset(); }
@@ -74,7 +80,8 @@ PlayerState Replay::getNextTick() {
     }
     const ReplayTick& k = keyTicks[currentKeyTick];
     out.keyBits = k.keystate;
-    out.hasPhysics = (reached && k.fullData) ? 1 : 0;
+    // A state that is not finite would put the ship nowhere: buttons only.
+    out.hasPhysics = (reached && k.fullData && finiteState(k)) ? 1 : 0;
     out.position = k.pos;
     out.velocity = k.vel;
     out.rotation = k.rot;

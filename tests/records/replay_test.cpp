@@ -371,6 +371,20 @@ TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {
     }
 }
 
+TEST(ReplayPlayback, NonFiniteRecordedStateIsNotApplied) {
+    Replay r;
+    PlayerState s = buttons(PlayerState::KEY_BIT_RIGHT);
+    for (int i = 0; i < 240; ++i) {
+        s.velocity.x = i == 119 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+        r.addTick(s, false);
+    }
+    for (int i = 0; i < 240; ++i) {
+        PlayerState out = r.getNextTick();
+        EXPECT_EQ(out.keyBits, PlayerState::KEY_BIT_RIGHT);
+        EXPECT_EQ(out.hasPhysics, i == 239 ? 1 : 0) << "tick " << i;
+    }
+}
+
 TEST(ReplayPlayback, KeyTickOutOfOrderIsNeverReached) {
     Replay r;
     r.numTicks = 10;
