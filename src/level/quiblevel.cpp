@@ -1,6 +1,7 @@
 #include "quiblevel.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -104,8 +105,11 @@ int QuibLevel::loadBytes(std::vector<char>& bytes) {
     }
     if (ok) {
         objects.resize(objCount);
-        for (auto& o : objects) o.load(&f);
-        ok = f.read(identity.digest, kTrailerBytes) == kTrailerBytes && !f.failed();
+        for (auto& o : objects) {
+            o.load(&f);
+            if (!std::isfinite(o.x) || !std::isfinite(o.y)) ok = false;
+        }
+        ok = ok && f.read(identity.digest, kTrailerBytes) == kTrailerBytes && !f.failed();
     }
     if (!ok) {
         printf("level data is damaged\n");

@@ -32,7 +32,9 @@ bool QuibPolygon::load(Qor::ReadFile* file, int /*version*/) {
     vertices.resize(n);
     for (int32_t i = 0; i < n; ++i) {
         float xy[2];
-        if (file->read(xy, 8) != 8) {
+        // A coordinate that is not a number would poison every query and
+        // crash the tessellator; such a file is damaged.
+        if (file->read(xy, 8) != 8 || !std::isfinite(xy[0]) || !std::isfinite(xy[1])) {
             vertices.clear();
             return false;
         }

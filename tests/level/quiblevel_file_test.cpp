@@ -260,6 +260,30 @@ TEST(QuibFile, ForgedCountsAreDamaged) {
     QuibLevel level;
     EXPECT_EQ(loadBytes(level, forgeFile({1, 1, 0, 0, 0, 1, 0})), 0);
     EXPECT_EQ(level.polygons.size(), 1u);
+    EXPECT_EQ(loadBytes(level, forgeFile({0, 1, 0, 0, 0})), 0);
+    EXPECT_EQ(level.objects.size(), 1u);
+}
+
+// A coordinate that is not a finite number makes the file damaged: it would
+// poison every query, and the tessellator crashes on it.
+TEST(QuibFile, NonFiniteCoordinatesAreDamaged) {
+    const int32_t nan = 0x7FC00000, inf = 0x7F800000, minusInf = (int32_t)0xFF800000;
+    const int32_t one = 0x3F800000;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> body;
+    } cases[] = {
+        {"vertex x NaN", {1, 3, 0, 0, one, 0, nan, one, 0, 1, 0}},
+        {"vertex y infinite", {1, 3, 0, 0, one, 0, one, inf, 0, 1, 0}},
+        {"object x NaN", {0, 1, nan, 0, 0}},
+        {"object y minus infinity", {0, 1, 0, minusInf, 0}},
+    };
+    for (const auto& c : cases) {
+        QuibLevel level;
+        EXPECT_EQ(loadBytes(level, forgeFile(c.body)), 1) << c.what;
+        EXPECT_TRUE(level.polygons.empty()) << c.what;
+        EXPECT_TRUE(level.objects.empty()) << c.what;
+    }
 }
 
 TEST(QuibFile, BoundingBoxCoversVerticesAndObjects) {
