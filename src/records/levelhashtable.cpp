@@ -2,18 +2,11 @@
 
 #include <cstdio>
 
-#include "device.h"
-#include "fileninja.h"
 #include "qrandom.h"
-#include "quiblevel.h"
 #include "replay.h"
 #include "utils.h"
 
 namespace {
-
-// The scans reuse one level (for identities) and one replay.
-QuibLevel tmpLevel;
-Replay tmpReplay;
 
 unsigned char lowerByte(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -45,39 +38,6 @@ void LevelHashTable::addScoreFromReplay(const Replay& replay, const std::string&
     NamedReplayInfo& info = namedReplays[fileName];
     info.levelHash = replay.levelHash;
     info.score = score;
-}
-
-void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named) {
-    Qor::Device* device = Qor::globalDevice();
-    if (!device || !device->fileNinja) {
-        printf("score cache: no file system to scan %s\n", dir.c_str());
-        return;
-    }
-    // A copy: the recursive calls reuse the file system's listing.
-    std::set<Qor::FileInfo> entries = device->fileNinja->getDirectoryListing(dir);
-    for (const Qor::FileInfo& e : entries) {
-        if (e.name.empty() || e.name[0] == '.') continue;
-        std::string path = dir + "/" + e.name;
-        printf("HASH ADD FILENAME %s\n", path.c_str());
-        if (e.name == "Playtest.quib") continue;
-        if (e.isDirectory) {
-            update(path, loadReplays, named);
-            continue;
-        }
-        // The file's own extension, so a dotted folder name cannot lend one.
-        std::string ext = getExtension(e.name);
-        printf("sr=%d ext=%s\n", loadReplays ? 1 : 0, ext.c_str());
-        if (loadReplays && ext == "rep") {
-            printf("nr=%d loading replay: %s\n", named ? 1 : 0, path.c_str());
-            tmpReplay.load(path);
-            addScoreFromReplay(tmpReplay, named ? path : std::string());
-        } else if (!loadReplays && ext == "quib") {
-            if (tmpLevel.loadHash(path) != 0) continue;
-            LevelData& level = levels[tmpLevel.hash];
-            level.fileName = path;
-            level.seen = true;
-        }
-    }
 }
 
 void LevelHashTable::pruneLevel(const MD5Hash& levelHash) { levels[levelHash].prune(settings); }
@@ -133,9 +93,4 @@ std::string LevelHashTable::randomReplay() {
     if (files.empty()) return std::string();
     lastRandomReplay = files[static_cast<size_t>(Qor::qrand()) % files.size()];
     return lastRandomReplay;
-}
-
-void LevelHashTable::rebuild() {
-    update(settings.unnamedReplaysRoot, true, false);
-    for (auto& l : levels) l.second.prune(settings);
 }

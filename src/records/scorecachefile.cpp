@@ -1,14 +1,8 @@
 // "scorecache.dat": the score cache kept from one run to the next.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <memory>
 
 #include "atomicfile.h"
-#include "device.h"
-#include "fileninja.h"
 #include "levelhashtable.h"
-#include "memoryreadfile.h"
 #include "recordio.h"
 #include "vectorwritefile.h"
 
@@ -90,36 +84,4 @@ bool LevelHashTable::readCacheBody(Qor::ReadFile& in) {
         mainGameScores.insert(m);
     }
     return true;
-}
-
-void LevelHashTable::loadCache(const std::string& path) {
-    printf("SCORECACHE\n");
-    Qor::SmartPtr<Qor::ReadFile> file;
-    std::vector<char> bytes;
-    std::unique_ptr<Qor::MemoryReadFile> fromDisk;
-    Qor::ReadFile* in = nullptr;
-    Qor::Device* device = Qor::globalDevice();
-    if (device && device->fileNinja) {
-        file = device->fileNinja->open(path);
-        in = file.get();
-    } else if (records::readWholeFile(path, bytes)) {
-        // No file system to go through: the file on disk is still the cache,
-        // and must not be replaced by a rebuild unread.
-        fromDisk.reset(new Qor::MemoryReadFile(bytes.data(), static_cast<int>(bytes.size())));
-        in = fromDisk.get();
-    }
-    if (!in) {
-        rebuild();
-        return;
-    }
-    int32_t magic = 0, version = 0;
-    // The magic is not checked: a file with the right version reads as good.
-    bool whole = records::readInt(*in, magic) && records::readInt(*in, version) && version == CACHE_VERSION &&
-                 readCacheBody(*in);
-    if (whole) return;
-    // Server and campaign scores cannot be rebuilt from the replays: keep the
-    // file for the player before the exit's save replaces it.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !records::keepDamagedAside(path)) blockedPath = path;
-    rebuild();
 }

@@ -1,0 +1,94 @@
+// Filling the score cache at start-up: the cache file, or a rebuild from the
+// replay files, and the folder scans. Everything here goes through the
+// device's file system.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "device.h"
+#include "fileninja.h"
+#include "levelhashtable.h"
+#include "memoryreadfile.h"
+#include "quiblevel.h"
+#include "recordio.h"
+#include "replay.h"
+#include "utils.h"
+
+namespace {
+
+// The scans reuse one level (for identities) and one replay.
+QuibLevel tmpLevel;
+Replay tmpReplay;
+
+}  // namespace
+
+void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named) {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->fileNinja) {
+        printf("score cache: no file system to scan %s\n", dir.c_str());
+        return;
+    }
+    // A copy: the recursive calls reuse the file system's listing.
+    std::set<Qor::FileInfo> entries = device->fileNinja->getDirectoryListing(dir);
+    for (const Qor::FileInfo& e : entries) {
+        if (e.name.empty() || e.name[0] == '.') continue;
+        std::string path = dir + "/" + e.name;
+        printf("HASH ADD FILENAME %s\n", path.c_str());
+        if (e.name == "Playtest.quib") continue;
+        if (e.isDirectory) {
+            update(path, loadReplays, named);
+            continue;
+        }
+        // The file's own extension, so a dotted folder name cannot lend one.
+        std::string ext = getExtension(e.name);
+        printf("sr=%d ext=%s\n", loadReplays ? 1 : 0, ext.c_str());
+        if (loadReplays && ext == "rep") {
+            printf("nr=%d loading replay: %s\n", named ? 1 : 0, path.c_str());
+            tmpReplay.load(path);
+            addScoreFromReplay(tmpReplay, named ? path : std::string());
+        } else if (!loadReplays && ext == "quib") {
+            if (tmpLevel.loadHash(path) != 0) continue;
+            LevelData& level = levels[tmpLevel.hash];
+            level.fileName = path;
+            level.seen = true;
+        }
+    }
+}
+
+void LevelHashTable::rebuild() {
+    update(settings.unnamedReplaysRoot, true, false);
+    for (auto& l : levels) l.second.prune(settings);
+}
+
+void LevelHashTable::loadCache(const std::string& path) {
+    printf("SCORECACHE\n");
+    Qor::SmartPtr<Qor::ReadFile> file;
+    std::vector<char> bytes;
+    std::unique_ptr<Qor::MemoryReadFile> fromDisk;
+    Qor::ReadFile* in = nullptr;
+    Qor::Device* device = Qor::globalDevice();
+    if (device && device->fileNinja) {
+        file = device->fileNinja->open(path);
+        in = file.get();
+    } else if (records::readWholeFile(path, bytes)) {
+        // No file system to go through: the file on disk is still the cache,
+        // and must not be replaced by a rebuild unread.
+        fromDisk.reset(new Qor::MemoryReadFile(bytes.data(), static_cast<int>(bytes.size())));
+        in = fromDisk.get();
+    }
+    if (!in) {
+        rebuild();
+        return;
+    }
+    int32_t magic = 0, version = 0;
+    // The magic is not checked: a file with the right version reads as good.
+    bool whole = records::readInt(*in, magic) && records::readInt(*in, version) && version == CACHE_VERSION &&
+                 readCacheBody(*in);
+    if (whole) return;
+    // Server and campaign scores cannot be rebuilt from the replays: keep the
+    // file for the player before the exit's save replaces it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !records::keepDamagedAside(path)) blockedPath = path;
+    rebuild();
+}
