@@ -23,9 +23,9 @@ struct PruneInfo {
 class LevelData {
 public:
     // Scores kept per local player, per other player, and other players in all.
-    static const int LOCAL_PLAYER_LIMIT = 5;
-    static const int OTHER_PLAYER_LIMIT = 1;
-    static const int OTHER_PLAYERS_LIMIT = 10;
+    static constexpr int LOCAL_PLAYER_LIMIT = 5;
+    static constexpr int OTHER_PLAYER_LIMIT = 1;
+    static constexpr int OTHER_PLAYERS_LIMIT = 10;
 
     bool seen = false;     // found by this run's level scan
     std::string fileName;  // the level file as the file system names it

@@ -36,7 +36,7 @@ extern int CACHE_MAGIC;
 
 class LevelHashTable {
 public:
-    static const int CACHE_VERSION = 2;
+    static constexpr int CACHE_VERSION = 2;
 
     std::set<MainGameScore> mainGameScores;
     std::map<MD5Hash, LevelData> levels;

@@ -9,8 +9,8 @@
 
 class PlayerProfile {
 public:
-    static const int NUM_TIERS = 6;
-    static const int MAX_NAME_LENGTH = 15;
+    static constexpr int NUM_TIERS = 6;
+    static constexpr int MAX_NAME_LENGTH = 15;
 
     std::string name;
     MD5Hash GUID;       // name bytes, zero-padded, online flag in byte 15

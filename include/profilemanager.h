@@ -15,11 +15,11 @@ extern int PROFILE_MAGIC;
 
 class ProfileManager {
 public:
-    static const int FILE_VERSION = 4;
-    static const int HEADER_SIZE = 16;
-    static const int RECORD_SIZE = 152;
+    static constexpr int FILE_VERSION = 4;
+    static constexpr int HEADER_SIZE = 16;
+    static constexpr int RECORD_SIZE = 152;
     // The file holds a login token: only its owner may read it.
-    static const int FILE_MODE = 0600;
+    static constexpr int FILE_MODE = 0600;
 
     std::vector<PlayerProfile> profiles;  // in the order of creation
     int currentProfile = 0;

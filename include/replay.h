@@ -12,17 +12,17 @@
 
 // "QvRP", packed by magicFromString.
 extern int replayMagic;
-const int currentReplayVersion = 7;
-const int minReplayVersion = 7;
-const int maxReplayVersion = 7;
+constexpr int currentReplayVersion = 7;
+constexpr int minReplayVersion = 7;
+constexpr int maxReplayVersion = 7;
 
 class Replay {
 public:
     enum LoadStatus { LOADED = 0, UNREADABLE = 1, WRONG_VERSION = 2, NEW = 3 };
     // Ticks between stored full states while recording.
-    static const int FULL_STATE_INTERVAL = 120;
+    static constexpr int FULL_STATE_INTERVAL = 120;
     // Header and trailer: the smallest file that passes the size test.
-    static const int MIN_FILE_SIZE = 28;
+    static constexpr int MIN_FILE_SIZE = 28;
 
     std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
     int currentTick = 0;     // playback: number of the next tick to play

@@ -9,7 +9,7 @@
 
 struct ReplayTick {
     // Flag byte of a stored key tick: buttons in bits 0 to 6, full state in bit 7.
-    static const uint8_t FULL_DATA_BIT = 128;
+    static constexpr uint8_t FULL_DATA_BIT = 128;
 
     int32_t tickNum = 0;   // counted from 0 at the first tick of the attempt
     uint8_t keystate = 0;  // the ship's key-state bits
