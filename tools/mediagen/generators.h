@@ -6,3 +6,7 @@ bool makeTextures(const std::string& root);
 bool makeSounds(const std::string& root);
 bool makeMusic(const std::string& dir);
 bool makeModels(const std::string& dir);
+
+// Font post-processing (see fontcase.cpp); the descriptor is rewritten in place.
+bool makeCapsFont(const std::string& fntPath);
+bool makeSmallCapsFont(const std::string& fntPath, const std::string& smallFntPath);

@@ -3,6 +3,9 @@
 //   mediagen sounds <root>     WAV files under <root>/media/sounds/
 //   mediagen music <dir>       one WAV per music track in <dir> (encoded later)
 //   mediagen models <dir>      one ".an8" scene per model in <dir>
+//   mediagen fontcaps <fnt>    lower case drawn with the capitals' glyphs
+//   mediagen fontsmallcaps <fnt> <small fnt>
+//                              lower case drawn with the smaller font's capitals
 // Everything is deterministic: the same build gives the same bytes.
 #include <sys/stat.h>
 
@@ -13,6 +16,8 @@
 #include "generators.h"
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "fontcaps") == 0) return makeCapsFont(argv[2]) ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "fontsmallcaps") == 0) return makeSmallCapsFont(argv[2], argv[3]) ? 0 : 1;
     if (argc != 3) {
         std::fprintf(stderr, "usage: mediagen textures|sounds|music|models <output folder>\n");
         return 2;

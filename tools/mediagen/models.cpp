@@ -1,5 +1,7 @@
 // Every model of the game as an ".an8" scene, in file units (the game scales
 // objects, the ship and the debris by 0.01 and the props by 0.06).
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -427,14 +429,19 @@ bool makeModels(const std::string& dir) {
     };
     bool ok = true;
     for (const Item& it : items) ok &= writeAn8(dir + "/" + it.name + ".an8", it.name, it.mesh);
+    // The program opens both spellings when it converts scenes on a
+    // case-sensitive disk; the package holds only "comet".
+    ok &= writeAn8(dir + "/Comet.an8", "Comet", comet());
     // The debris: each piece alone, in the ship's frame.
+    std::string debris = dir + "/Broken Ship";
+    mkdir(debris.c_str(), 0755);
     std::vector<Piece> pieces = shipPieces();
     for (size_t i = 0; i < pieces.size(); ++i) {
         Mesh m;
         addPiece(m, pieces[i]);
         char name[32];
         std::snprintf(name, sizeof name, "part%zu", i + 1);
-        ok &= writeAn8(dir + "/" + name + ".an8", name, m);
+        ok &= writeAn8(debris + "/" + name + ".an8", name, m);
     }
     return ok;
 }
