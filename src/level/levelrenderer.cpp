@@ -182,14 +182,16 @@ void LevelRenderer::buildWalls(const QuibPolygon& polygon) {
         const auto& V = v[(w + n - 1) % n];
         const auto& W = v[w];
         const auto& X = v[(w + 1) % n];
-        Qor::Vector2<float> along = unit(X - W);
-        Qor::Vector2<float> m(along.y, -along.x);  // out of the rock
+        // The wall from V to W is shaded by its own outward normal. (Taking the
+        // normal of the next wall, W to X, would light every flat wall as if
+        // it faced the way its neighbour does.)
+        Qor::Vector2<float> e1 = unit(W - V), e2 = unit(X - W);
+        Qor::Vector2<float> m(e1.y, -e1.x);  // out of the rock
         if (prevSharp) {
             addPair(V, m, running * textureScale);
             count += 2;
         }
         running += (W - V).length();
-        Qor::Vector2<float> e1 = unit(W - V), e2 = along;
         float cosine = std::max(-0.99999f, std::min(0.99999f, e1.dot(e2)));
         bool sharp = (float)std::acos(cosine) >= kPi / 3;
         Qor::Vector2<float> normal =

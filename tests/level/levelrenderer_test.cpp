@@ -1,5 +1,6 @@
 // The level renderer's batches, built without a window: the GLU tessellator
 // needs no drawing context.
+#include <algorithm>
 #include <cmath>
 
 #include "level_test_util.h"
@@ -91,6 +92,29 @@ TEST(LevelRendererBatches, WallPairsColourAndTexture) {
     for (const auto& p : g.sides)
         if (std::fabs(p.r - lit) < 1e-5) found = true;
     EXPECT_TRUE(found);
+}
+
+// Each flat wall is shaded by its own outward normal: a wall facing the light
+// is bright and one facing away is the darkest grey.
+TEST(LevelRendererBatches, FlatWallsAreShadedByTheirOwnNormal) {
+    QuibLevel level = loadText(square(0, 0, 1) + square(0, 0, 0.5f));
+    LevelRenderer r;
+    r.setLevel(&level);
+    const Geometry& g = r.tessellated.batches.begin()->second;
+    const Qor::Vector3 light = Qor::Vector3(3, 1, 1).normalized();
+    size_t first = 0;
+    int walls = 0;
+    for (int len : g.stripLengths) {
+        if (len == 4) {
+            const SidePt &a = g.sides[first], &b = g.sides[first + 2];
+            V2 e = V2(b.x - a.x, b.y - a.y).normalized();
+            float expected = std::max(0.25f, 0.8f * (e.y * light.x - e.x * light.y));
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(g.sides[first + k].r, expected, 1e-6);
+            ++walls;
+        }
+        first += len;
+    }
+    EXPECT_EQ(walls, 8);
 }
 
 TEST(LevelRendererBatches, RegularTwelveGonIsOneSmoothStrip) {

@@ -1,0 +1,198 @@
+// Draws a small level through the real device (SDL window, Mesa OpenGL under
+// Xvfb): a textured rock with lit walls around a hole, and one object model.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "basicmodel.h"
+#include "device.h"
+#include "fileninja.h"
+#include "frustum.h"
+#include "globalconfig.h"
+#include "level_test_util.h"
+#include "levelmodels.h"
+#include "levelrenderer.h"
+#include "renderer.h"
+#include "temp_dir_test.h"
+#include "utils.h"
+
+namespace {
+
+void put32(std::string& s, uint32_t v) { s.append((const char*)&v, 4); }
+void putFloat(std::string& s, float v) { s.append((const char*)&v, 4); }
+
+// A flat, untextured, blue square model 0.3 units wide, facing +z.
+std::string blueSquareModel() {
+    std::string s = "QMDL";
+    put32(s, 1);
+    put32(s, 1);            // one material
+    put32(s, 0xFFFF0000u);  // R 0, G 0, B 255, A 255
+    put32(s, 0);            // no texture
+    put32(s, 4);
+    const float corners[4][2] = {{-0.15f, -0.15f}, {0.15f, -0.15f}, {0.15f, 0.15f}, {-0.15f, 0.15f}};
+    for (const auto& c : corners) {
+        for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, c[0], c[1], 0.02f}) putFloat(s, v);
+    }
+    put32(s, 1);  // one face list
+    put32(s, 0);
+    put32(s, 2);
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) put32(s, i);
+    return s;
+}
+
+class LevelDrawTest : public vwtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        oldDir = getWorkingDirectory();
+        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        ASSERT_TRUE(createDirectories("media/textures"));
+        ASSERT_TRUE(createDirectories("media/models"));
+        // Texture 0: plain orange. The image loader recognises the bitmap by
+        // its content, whatever the name says.
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 128, 0));
+        ASSERT_EQ(SDL_SaveBMP(s, "media/textures/poly00.jpg"), 0);
+        SDL_FreeSurface(s);
+        ASSERT_TRUE(writeFile(path("media/models/coin.qmdl"), blueSquareModel()));
+
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Sound", "frequency", 44100);
+        g_config.defaultInt("Video", "vsync", 0);
+        device = Qor::createDevice(320, 240, false);
+        ASSERT_TRUE(device);
+        device->fileNinja->addSearchPath(tempDir() + "/", "_directory");
+    }
+
+    void TearDown() override {
+        setLevelModels(nullptr);
+        device = nullptr;
+        Qor::g_device = nullptr;
+        if (!oldDir.empty()) setWorkingDirectory(oldDir);
+        TempDirTest::TearDown();
+    }
+
+    // Looks at the level from the front and above, as a tilted game camera would.
+    Qor::Frustum setCamera() {
+        glViewport(0, 0, 320, 240);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45, 320.0 / 240.0, 0.1, 150);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, -7, 7, 0, 0, 0, 0, 1, 0);
+        Qor::Frustum f;
+        f.createFromClipMatrix(device->renderer->getMatrix(Qor::MODELVIEW_PROJECTION));
+        return f;
+    }
+
+    // RGB of the pixel where a level point lands on screen.
+    std::vector<int> pixelAt(float x, float y, float z) {
+        GLdouble mv[16], pr[16];
+        GLint vp[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        GLdouble wx, wy, wz;
+        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
+        unsigned char p[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels((int)wx, (int)wy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2]};
+    }
+
+    Qor::SmartPtr<Qor::Device> device;
+    std::string oldDir;
+};
+
+::testing::AssertionResult inRange(const std::vector<int>& got, int r0, int r1, int g0, int g1,
+                                   int b0, int b1) {
+    if (got[0] >= r0 && got[0] <= r1 && got[1] >= g0 && got[1] <= g1 && got[2] >= b0 &&
+        got[2] <= b1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
+}
+
+}  // namespace
+
+TEST_F(LevelDrawTest, TexturedFrontLitWallsHoleAndObjectModel) {
+    QuibLevel level = leveltest::loadText(leveltest::square(0, 0, 3, true, 1, 0) +
+                                          leveltest::square(0, 0, 1.2f, true, 1, 0) +
+                                          "object Coin 0 0\nobject Start 0.8 0.3\n");
+    {
+        Qor::BasicModel coin;
+        coin.load("media/models/coin.qmdl");
+        ASSERT_EQ(coin.vertices.size(), 4u);
+        coin.sendToCard();
+        Qor::BasicModel start;  // the Start is not drawn in the game's view
+        start.load("media/models/coin.qmdl");
+        start.sendToCard();
+        LevelModels models;
+        models.coin = &coin;
+        models.start = &start;
+        setLevelModels(&models);
+
+        LevelRenderer renderer;
+        renderer.setLevel(&level);
+        Qor::Frustum frustum = setCamera();
+        glClearColor(0, 0, 0, 1);
+        device->renderer->clearScreen(true, true, false);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_COLOR_MATERIAL);
+        renderer.draw(&frustum);
+
+        // Rock front: the orange texture under the front colour 0.7.
+        EXPECT_TRUE(inRange(pixelAt(0, 2.2f, 0.1f), 160, 195, 75, 105, 0, 25));
+        EXPECT_TRUE(inRange(pixelAt(-2, -2, 0.1f), 160, 195, 75, 105, 0, 25));
+        // The rock's near wall faces away from the light (3, 1, 1): the darkest
+        // grey, 0.25, on the same texture.
+        EXPECT_TRUE(inRange(pixelAt(0, -3, -0.05f), 50, 80, 22, 42, 0, 20));
+        // The hole's right wall faces -x into the hole, also dark; its left
+        // wall faces +x, lit at 0.8 * 3 / sqrt(11).
+        EXPECT_TRUE(inRange(pixelAt(-1.2f, 0.5f, -0.05f), 165, 200, 80, 105, 0, 25));
+        // Air in the hole: the background.
+        EXPECT_TRUE(inRange(pixelAt(0.8f, 0.3f, 0), 0, 20, 0, 20, 0, 20));
+        // The coin's model, lit blue.
+        EXPECT_TRUE(inRange(pixelAt(0, 0, 0.02f), 0, 40, 0, 40, 150, 255));
+
+        // Editor style: outlines in red (attachable) and every object, Start included.
+        device->renderer->clearScreen(true, true, false);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        renderer.drawEditorStyle(&frustum);
+        EXPECT_TRUE(inRange(pixelAt(0.8f, 0.3f, 0.02f), 0, 60, 0, 60, 150, 255));
+        setLevelModels(nullptr);
+    }
+}
+
+// The exit's light is dark while a coin remains and blinks red once the last
+// coin is gone.
+TEST_F(LevelDrawTest, ExitLightBlinksOnlyWithoutCoins) {
+    Qor::BasicModel blinker;
+    blinker.load("media/models/coin.qmdl");
+    blinker.sendToCard();
+    LevelModels models;
+    models.exitBlinkers = &blinker;
+    setLevelModels(&models);
+    setCamera();
+    glDisable(GL_LIGHTING);
+    auto centre = [&](float phase, bool coinsRemain) {
+        device->renderer->clearScreen(true, true, false);
+        LevelRenderer::drawObjectModel(1, phase, coinsRemain);
+        return pixelAt(0, 0, 0.02f);
+    };
+    // Phase 0.3: 2 * fmod(0.3, 0.5) = 0.6 > 0.5, the lit half of the blink.
+    EXPECT_TRUE(inRange(centre(0.3f, false), 200, 255, 30, 70, 30, 70));
+    EXPECT_TRUE(inRange(centre(0.3f, true), 0, 10, 0, 10, 0, 10));
+    EXPECT_TRUE(inRange(centre(0.1f, false), 0, 10, 0, 10, 0, 10));
+    // An object without a model is a white wire square.
+    device->renderer->clearScreen(true, true, false);
+    LevelRenderer::drawObjectModel(6, 0, false);
+    EXPECT_TRUE(inRange(pixelAt(0, 0, 0), 0, 10, 0, 10, 0, 10));  // only the outline
+    setLevelModels(nullptr);
+}
