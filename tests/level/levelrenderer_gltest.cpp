@@ -196,3 +196,43 @@ TEST_F(LevelDrawTest, ExitLightBlinksOnlyWithoutCoins) {
     EXPECT_TRUE(inRange(pixelAt(0, 0, 0), 0, 10, 0, 10, 0, 10));  // only the outline
     setLevelModels(nullptr);
 }
+
+// The bolt runs along x for its full length, its sideways wriggle grows with
+// the square root of the length, and it ends at the height of its end point.
+// Read back through GL feedback, which reports each vertex as it lands on screen.
+TEST_F(LevelDrawTest, LightningIsScaledByLengthAndRootLength) {
+    std::vector<FastLightning::RandVar> saved = FastLightning::randVars;
+    FastLightning::randVars.assign(4, FastLightning::RandVar{1.0f, 0.5f});
+    FastLightning bolt;
+    bolt.setSubdivs(3);
+    bolt.updateDrawCache();
+    FastLightning::randVars = saved;
+
+    glViewport(0, 0, 320, 240);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GLfloat buffer[256];
+    glFeedbackBuffer(256, GL_3D, buffer);
+    glRenderMode(GL_FEEDBACK);
+    bolt.draw(Qor::Vector3(0, 0, 0), Qor::Vector3(4, 0, 1));
+    int count = glRenderMode(GL_RENDER);
+    // Eight line segments: a token, then two vertices of x, y, depth each.
+    ASSERT_EQ(count, 8 * 7);
+    auto vertex = [&](int k) {  // k-th point of the strip
+        int token = k < 8 ? k * 7 : 7 * 7;
+        int offset = k < 8 ? 1 : 4;
+        return Qor::Vector3(buffer[token + offset], buffer[token + offset + 1], buffer[token + offset + 2]);
+    };
+    // Window x = (x / 10 + 1) * 160; y = (y / 10 + 1) * 120; depth = (1 - z / 10) / 2.
+    Qor::Vector3 first = vertex(0), middle = vertex(4), last = vertex(8);
+    EXPECT_NEAR(first.x, 160, 0.01);
+    EXPECT_NEAR(last.x, 224, 0.01);                     // x = 4
+    EXPECT_NEAR(last.y, 120, 0.01);
+    EXPECT_NEAR(last.z, 0.45, 1e-4);                    // z = 1 at the end
+    EXPECT_NEAR(middle.x, (0.55f * 4 / 10 + 1) * 160, 0.01);  // x = (0.5 + 0.05) * 4
+    EXPECT_NEAR(middle.y, (0.05f * 2 / 10 + 1) * 120, 0.01);  // y = 0.05 * sqrt(4)
+    EXPECT_NEAR(middle.z, (1 - (0.05f + 0.25f) * 2 / 10) / 2, 1e-4);
+}
