@@ -12,6 +12,7 @@
 #include <string>
 
 #include "leveltext.h"
+#include "qrandom.h"
 #include "quiblevel.h"
 
 namespace {
@@ -69,6 +70,10 @@ int compile(const std::string& in, const std::string& out) {
         fprintf(stderr, "levelc: %s: %s\n", in.c_str(), error.c_str());
         return 1;
     }
+    // The save draws its scrambling seed from the game's generator. Starting it
+    // from a fixed seed makes the output reproducible: the same text always
+    // gives the same bytes and so the same identity, build after build.
+    Qor::qsrand(1);
     if (level.save(out) != 0) {
         fprintf(stderr, "levelc: %s: cannot write the level\n", out.c_str());
         return 1;

@@ -1,0 +1,70 @@
+// The levelc tool end to end: compile, dump, errors.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "level_test_util.h"
+#include "temp_dir_test.h"
+
+namespace {
+
+class LevelcTest : public vwtest::TempDirTest {
+protected:
+    // Runs levelc with the arguments; returns its exit code and standard output.
+    int run(const std::string& args, std::string* out = nullptr) {
+        std::string cmd = std::string(LEVELC_PATH) + " " + args + " 2>" + path("stderr.txt");
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        std::string text;
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+        int status = pclose(p);
+        if (out) *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string quoted(const std::string& name) { return "'" + path(name) + "'"; }
+};
+
+}  // namespace
+
+TEST_F(LevelcTest, CompileThenDumpGivesTheTextBack) {
+    // Written as the loader leaves it (rock counter-clockwise, hole clockwise),
+    // so the dump repeats it line for line.
+    const std::string text =
+        "polygon texture=3 properties=1\n  -4 -4\n  4 -4\n  4 4\n  -4 4\nend\n"
+        "polygon texture=0 properties=0\n  -2 2\n  2 2\n  2 -2\n  -2 -2\nend\n"
+        "object \"Start\" 0 -3\nobject \"Coin\" 1.5 0.25 sub=2\n";
+    ASSERT_TRUE(writeFile(path("level.txt"), text));
+    std::string out;
+    ASSERT_EQ(run(quoted("level.txt") + " " + quoted("level.quib"), &out), 0);
+
+    QuibLevel level;
+    ASSERT_EQ(level.loadFromFilesystem(path("level.quib")), 0);
+    EXPECT_NE(out.find(level.hash.getString()), std::string::npos) << out;
+
+    ASSERT_EQ(run("--dump " + quoted("level.quib"), &out), 0);
+    size_t body = out.find('\n');
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(out.substr(0, 1), "#");
+    EXPECT_EQ(out.substr(body + 1), text);
+
+    // Reproducible: compiling again gives the same bytes.
+    ASSERT_EQ(run(quoted("level.txt") + " " + quoted("again.quib")), 0);
+    EXPECT_EQ(readFile(path("again.quib")), readFile(path("level.quib")));
+}
+
+TEST_F(LevelcTest, ErrorsAndUsage) {
+    ASSERT_TRUE(writeFile(path("bad.txt"), "polygon\n0 0\n"));
+    ASSERT_TRUE(writeFile(path("old.quib"), "previous"));
+    EXPECT_EQ(run(quoted("bad.txt") + " " + quoted("old.quib")), 1);
+    EXPECT_NE(readFile(path("stderr.txt")).find("line 1: polygon has no 'end'"), std::string::npos);
+    EXPECT_EQ(readFile(path("old.quib")), "previous");  // nothing written
+
+    EXPECT_EQ(run(quoted("missing.txt") + " " + quoted("x.quib")), 1);
+    EXPECT_EQ(run("--dump " + quoted("missing.quib")), 1);
+    EXPECT_EQ(run("--dump " + quoted("bad.txt")), 1);  // not a level file
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("--frobnicate a b"), 2);
+}
