@@ -95,14 +95,13 @@ int main() {
         triangles += b.second.front.size() / 3;
         strips += b.second.stripLengths.size();
     }
-    printf("level of %d vertices in %zu polygons, file %zu bytes\n", vertices,
-            level.polygons.size(), bytes.size());
+    printf("level of %d vertices in %zu polygons, file %zu bytes\n", vertices, level.polygons.size(),
+           bytes.size());
     printf("load (parse, tiers, winding, box): %10.1f us\n", load);
     printf("build file (write, MD5, scramble):  %10.1f us\n", build);
-    printf("tessellation and walls:             %10.1f us  (%zu triangles, %zu strips)\n",
-            tess, triangles, strips);
-    printf("wall mesh:                          %10.1f us  (%zu vertices)\n", wall,
-            level.exportVerts.size());
+    printf("tessellation and walls:             %10.1f us  (%zu triangles, %zu strips)\n", tess, triangles,
+           strips);
+    printf("wall mesh:                          %10.1f us  (%zu vertices)\n", wall, level.exportVerts.size());
     printf("ship contacts, one search:          %10.2f us\n", contacts);
     printf("pointInside, one particle:          %10.2f us\n", inside);
     printf("beam ray cast:                      %10.2f us\n", ray);

@@ -1,6 +1,7 @@
 #pragma once
 // Contacts between the ship's physics sphere and level edges.
 #include <ode/ode.h>
+
 #include <vector>
 
 #include "vector2.h"

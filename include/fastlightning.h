@@ -21,8 +21,8 @@ public:
     // Drifts every value by speed * dt * 7, bouncing between -1 and 1.
     static void updateRandVars(float dt);
 
-    uint32_t cursor = 0;  // position in the pool while the cache is rebuilt
-    uint32_t start = 0;   // this bolt's own starting position in the pool
+    uint32_t cursor = 0;               // position in the pool while the cache is rebuilt
+    uint32_t start = 0;                // this bolt's own starting position in the pool
     std::vector<Qor::Vector3> points;  // the bolt in unit space, (0,0,0) to (1,0,0)
     int subdivs = 0;
 

@@ -69,10 +69,10 @@ public:
     TessellatedLevel tessellated;
     std::vector<Qor::SmartPtr<Qor::Texture>> textures;
     Qor::Frustum* frustum = nullptr;  // not owned
-    float animTime = 0;  // seconds; the owner advances it before each draw
+    float animTime = 0;               // seconds; the owner advances it before each draw
 
-    static float textureScale;  // level units to texture coordinates
-    static Qor::Vector3 lightDir;  // light of the side walls, normalised by the constructor
+    static float textureScale;                    // level units to texture coordinates
+    static Qor::Vector3 lightDir;                 // light of the side walls, normalised by the constructor
     static FastLightning ultralong_lightning[4];  // the Extender Beam's arcs
 
 private:

@@ -82,8 +82,7 @@ public:
     // At most one contact per edge, in level edge order.
     void addOdeContacts(ContactSearchInfo* info) const;
     // Builds the vertical wall mesh into data; a and b have no effect.
-    void fillTriMeshODE(dTriMeshDataID data, const Qor::Vector2<float>& a,
-                        const Qor::Vector2<float>& b);
+    void fillTriMeshODE(dTriMeshDataID data, const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
     // Editor distances to the nearest and second-nearest vertex.
     float closestPoint(const Qor::Vector2<float>& p) const;
     float secondClosestPoint(const Qor::Vector2<float>& p) const;

@@ -17,16 +17,15 @@ public:
 
     // Leaves every field unset, like the plain record it is.
     QuibObject() {}
-    QuibObject(float x_, float y_, uint8_t type_, uint8_t sub_ = 0)
-        : x(x_), y(y_), type(type_), sub(sub_) {}
+    QuibObject(float x_, float y_, uint8_t type_, uint8_t sub_ = 0) : x(x_), y(y_), type(type_), sub(sub_) {}
 
     // Display name of a type; "UNUSED" for types outside 0..17.
     static const std::string& getName(int type);
 
-    bool powerup() const;     // Thruster, Extender Beam, Shield, Magnifying Glass
-    bool gravityDir() const;  // the four gravity arrows
-    bool collectible() const; // disappears when the ship touches it
-    float radius() const;     // pick-up radius in level units
+    bool powerup() const;      // Thruster, Extender Beam, Shield, Magnifying Glass
+    bool gravityDir() const;   // the four gravity arrows
+    bool collectible() const;  // disappears when the ship touches it
+    float radius() const;      // pick-up radius in level units
 
     // The 10-byte record of the level file: x, y (floats), type, sub.
     void load(Qor::ReadFile* file);

@@ -17,8 +17,8 @@ public:
 
     int tier = -1;  // nesting depth: even = rock, odd = hole, -1 = not computed
     std::vector<Qor::Vector2<float>> vertices;
-    int texture = 0;     // polygon texture 0..12
-    int properties = 1;  // bit set, see CAN_ATTACH
+    int texture = 0;                               // polygon texture 0..12
+    int properties = 1;                            // bit set, see CAN_ATTACH
     float minX = 0, minY = 0, maxX = 0, maxY = 0;  // filled by the tier computation
 
     bool hasProperty(int bits) const { return (properties & bits) != 0; }

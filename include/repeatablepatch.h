@@ -19,7 +19,7 @@ public:
     // positive are left alone.
     void recentre(const Qor::Vector2<float>& camera);
 
-    Qor::Vector3 size;  // tile size (z: depth of the tile's box)
-    float z;            // depth of the tile plane
+    Qor::Vector3 size;           // tile size (z: depth of the tile's box)
+    float z;                     // depth of the tile plane
     Qor::Vector2<float> offset;  // centre of the middle tile
 };

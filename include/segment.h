@@ -22,8 +22,7 @@ public:
     // Where the ray origin + t*dir meets the segment's infinite line. False
     // (t untouched) for a ray parallel to the segment; otherwise stores t and
     // answers t >= 0.
-    bool line_intersect(const Qor::Vector2<float>& origin, const Qor::Vector2<float>& dir,
-                        float& t) const;
+    bool line_intersect(const Qor::Vector2<float>& origin, const Qor::Vector2<float>& dir, float& t) const;
     // Whether the two segments cross; out receives the crossing point.
     bool find_intersection(const Segment& other, Qor::Vector2<float>& out) const;
     // Appends at most one contact of this edge with the sphere of info.

@@ -53,10 +53,9 @@ void drawPlasma(Qor::BasicModel* plasma, float phase) {
 }
 
 void drawArcs() {
-    static const Qor::Vector3 from[4] = {Qor::Vector3(-0.087433f, 0.075781f, -0.040010f),
-                                         Qor::Vector3(0.031581f, 0.074912f, -0.084867f),
-                                         Qor::Vector3(0.087433f, 0.075781f, 0.040010f),
-                                         Qor::Vector3(-0.031581f, 0.074912f, 0.084867f)};
+    static const Qor::Vector3 from[4] = {
+        Qor::Vector3(-0.087433f, 0.075781f, -0.040010f), Qor::Vector3(0.031581f, 0.074912f, -0.084867f),
+        Qor::Vector3(0.087433f, 0.075781f, 0.040010f), Qor::Vector3(-0.031581f, 0.074912f, 0.084867f)};
     static const Qor::Vector3 tip(0.00233f, 0.14445f, 0);
     glDisable(GL_TEXTURE_2D);
     Qor::Device* device = Qor::globalDevice();
@@ -99,46 +98,62 @@ void LevelRenderer::drawObjectModel(int type, float phase, bool coinsRemain) {
     }
 
     switch (type) {
-    case 1:
-    case 4:
-        drawFast(type == 1 ? m.exit : m.start);
-        drawExitLight(&m, f, coinsRemain);
-        drewOutsideFastPath = true;
-        break;
-    case 2: drawFast(m.coin); break;
-    case 3: drawFast(m.killer); break;
-    case 5:
-        glDisable(GL_LIGHTING);
-        lightingOff = true;
-        drawFast(m.megaHealth);
-        drawPlasma(m.megaHealthPlasma, f);
-        drewOutsideFastPath = true;
-        break;
-    case 8: drawFast(m.muffin); break;
-    case 9: drawFast(m.propeller); break;
-    case 10:
-        glDisable(GL_LIGHTING);
-        lightingOff = true;
-        drawArcs();
-        if (lightingWasOn) glEnable(GL_LIGHTING);
-        lightingOff = false;
-        drawFast(m.ultralong);
-        drewOutsideFastPath = true;
-        break;
-    case 11: drawFast(m.shield); break;
-    case 12: drawFast(m.zoomout); break;
-    case 13:
-    case 14:
-    case 15:
-    case 16: drawFast(m.arrow); break;
-    case 17: drawFast(m.noGrav); break;
-    default:
-        // Black holes, white holes and unused objects have no model.
-        Qor::BasicModel::disableAllStates();
-        glDisable(GL_TEXTURE_2D);
-        glColor3f(1, 1, 1);
-        drawWireRectangle(Qor::Vector2<float>(-0.1f, -0.1f), Qor::Vector2<float>(0.1f, 0.1f));
-        break;
+        case 1:
+        case 4:
+            drawFast(type == 1 ? m.exit : m.start);
+            drawExitLight(&m, f, coinsRemain);
+            drewOutsideFastPath = true;
+            break;
+        case 2:
+            drawFast(m.coin);
+            break;
+        case 3:
+            drawFast(m.killer);
+            break;
+        case 5:
+            glDisable(GL_LIGHTING);
+            lightingOff = true;
+            drawFast(m.megaHealth);
+            drawPlasma(m.megaHealthPlasma, f);
+            drewOutsideFastPath = true;
+            break;
+        case 8:
+            drawFast(m.muffin);
+            break;
+        case 9:
+            drawFast(m.propeller);
+            break;
+        case 10:
+            glDisable(GL_LIGHTING);
+            lightingOff = true;
+            drawArcs();
+            if (lightingWasOn) glEnable(GL_LIGHTING);
+            lightingOff = false;
+            drawFast(m.ultralong);
+            drewOutsideFastPath = true;
+            break;
+        case 11:
+            drawFast(m.shield);
+            break;
+        case 12:
+            drawFast(m.zoomout);
+            break;
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+            drawFast(m.arrow);
+            break;
+        case 17:
+            drawFast(m.noGrav);
+            break;
+        default:
+            // Black holes, white holes and unused objects have no model.
+            Qor::BasicModel::disableAllStates();
+            glDisable(GL_TEXTURE_2D);
+            glColor3f(1, 1, 1);
+            drawWireRectangle(Qor::Vector2<float>(-0.1f, -0.1f), Qor::Vector2<float>(0.1f, 0.1f));
+            break;
     }
 
     if (lightingOff && lightingWasOn) glEnable(GL_LIGHTING);

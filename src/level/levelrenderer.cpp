@@ -10,8 +10,8 @@
 
 #include "basicmodel.h"
 #include "device.h"
-#include "quiblevel.h"
 #include "draw2d.h"
+#include "quiblevel.h"
 #include "renderer.h"
 
 float LevelRenderer::textureScale = 0.5f;
@@ -194,8 +194,7 @@ void LevelRenderer::buildWalls(const QuibPolygon& polygon) {
         running += (W - V).length();
         float cosine = std::max(-0.99999f, std::min(0.99999f, e1.dot(e2)));
         bool sharp = (float)std::acos(cosine) >= kPi / 3;
-        Qor::Vector2<float> normal =
-            sharp ? m : unit(Qor::Vector2<float>(e1.y + e2.y, -e1.x - e2.x));
+        Qor::Vector2<float> normal = sharp ? m : unit(Qor::Vector2<float>(e1.y + e2.y, -e1.x - e2.x));
         addPair(W, normal, running * textureScale);
         count += 2;
         if (sharp) {
@@ -278,8 +277,7 @@ void LevelRenderer::drawObjects(bool editorStyle) {
     Qor::BasicModel::disableAllStates();
     for (const auto& o : level->objects) {
         if (o.type == 4 && !editorStyle) continue;
-        if (!(o.x > frustum->left && o.x < frustum->right && o.y > frustum->bottom &&
-              o.y < frustum->top))
+        if (!(o.x > frustum->left && o.x < frustum->right && o.y > frustum->bottom && o.y < frustum->top))
             continue;
         float phase = o.x - o.y + animTime;
         if (o.type == 2) phase *= 3.3f;

@@ -76,8 +76,7 @@ bool parseType(const std::string& s, int& type) {
 }
 
 // "key=value" with an integer value.
-bool parseSetting(const std::string& word, const std::string& key, long long lo, long long hi,
-                  int& out) {
+bool parseSetting(const std::string& word, const std::string& key, long long lo, long long hi, int& out) {
     if (word.compare(0, key.size() + 1, key + "=") != 0) return false;
     return parseInt(word.substr(key.size() + 1), lo, hi, out);
 }
@@ -132,8 +131,7 @@ bool parseLevelText(const std::string& text, QuibLevel& level, std::string& erro
         } else if (w[0] == "object") {
             int type = 0, sub = 0;
             float x, y;
-            if (w.size() < 4 || w.size() > 5)
-                return fail("expected 'object TYPE x y [sub=N]'");
+            if (w.size() < 4 || w.size() > 5) return fail("expected 'object TYPE x y [sub=N]'");
             if (!parseType(w[1], type))
                 return fail("unknown object type '" + w[1] + "' (a type name or a number 0-255)");
             if (!parseFloat(w[2], x) || !parseFloat(w[3], y))
@@ -163,8 +161,8 @@ std::string levelToText(const QuibLevel& level) {
         out += "end\n";
     }
     for (const auto& o : level.objects) {
-        std::string type = o.type < kTypeCount ? "\"" + QuibObject::getName(o.type) + "\""
-                                               : std::to_string(o.type);
+        std::string type =
+            o.type < kTypeCount ? "\"" + QuibObject::getName(o.type) + "\"" : std::to_string(o.type);
         out += "object " + type + " " + formatFloat(o.x) + " " + formatFloat(o.y);
         if (o.sub != 0) out += " sub=" + std::to_string(o.sub);
         out += "\n";

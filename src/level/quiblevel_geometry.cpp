@@ -53,8 +53,7 @@ void QuibLevel::fixWindingOrder() {
     for (auto& p : polygons) {
         p.removeDuplicateVerts();
         // Rock runs counter-clockwise (0), holes and unassigned polygons clockwise (1).
-        if (p.getWindingOrder() != (p.tier & 1))
-            std::reverse(p.vertices.begin(), p.vertices.end());
+        if (p.getWindingOrder() != (p.tier & 1)) std::reverse(p.vertices.begin(), p.vertices.end());
     }
 }
 
@@ -71,14 +70,13 @@ bool QuibLevel::pointInside(const Qor::Vector2<float>& p) const {
     return true;
 }
 
-float QuibLevel::closestIntersection(const Qor::Vector2<float>& origin,
-                                     const Qor::Vector2<float>& dir, int& properties) const {
+float QuibLevel::closestIntersection(const Qor::Vector2<float>& origin, const Qor::Vector2<float>& dir,
+                                     int& properties) const {
     float best = 1e7f;
     for (const auto& poly : polygons)
         forEachEdge(poly, [&](const Segment& edge) {
             float t;
-            if (edge.line_intersect(origin, dir, t) && edge.point_inside(origin + dir * t) &&
-                t < best) {
+            if (edge.line_intersect(origin, dir, t) && edge.point_inside(origin + dir * t) && t < best) {
                 best = t;
                 properties = poly.properties;
             }
@@ -86,8 +84,7 @@ float QuibLevel::closestIntersection(const Qor::Vector2<float>& origin,
     return best;
 }
 
-void QuibLevel::findNewAttachPoints(const Qor::Vector2<float>& pivot,
-                                    const Qor::Vector2<float>& oldDir,
+void QuibLevel::findNewAttachPoints(const Qor::Vector2<float>& pivot, const Qor::Vector2<float>& oldDir,
                                     const Qor::Vector2<float>& newDir,
                                     std::vector<Qor::Vector2<float>>& points) const {
     points.clear();
@@ -132,8 +129,8 @@ void QuibLevel::fillTriMeshODE(dTriMeshDataID data, const Qor::Vector2<float>& /
     exportIndices.push_back(base + 1);
     exportIndices.push_back(base + 2);
     static_assert(sizeof(Qor::Vector3) == 12, "ODE reads the vertices with a 12-byte stride");
-    dGeomTriMeshDataBuildSingle(data, exportVerts.data(), 12, (int)exportVerts.size(),
-                                exportIndices.data(), (int)exportIndices.size(), 12);
+    dGeomTriMeshDataBuildSingle(data, exportVerts.data(), 12, (int)exportVerts.size(), exportIndices.data(),
+                                (int)exportIndices.size(), 12);
     printf("levelrenderer added stuff exportVerts=%d exportIndices=%d level name=%s\n",
            (int)exportVerts.size(), (int)exportIndices.size(), path.c_str());
 }

@@ -13,10 +13,9 @@ const int kTypeCount = 18;
 
 const std::string& QuibObject::getName(int type) {
     static const std::vector<std::string> names = {
-        "UNUSED",        "Exit",          "Coin",         "Spike Ball",       "Start",
-        "Mega Health",   "Black Hole",    "White Hole",   "Cupcake",          "Thruster",
-        "Extender Beam", "Shield",        "Magnifying Glass", "Gravity Right", "Gravity Up",
-        "Gravity Left",  "Gravity Down",  "Gravity Off"};
+        "UNUSED",           "Exit",          "Coin",       "Spike Ball",   "Start",         "Mega Health",
+        "Black Hole",       "White Hole",    "Cupcake",    "Thruster",     "Extender Beam", "Shield",
+        "Magnifying Glass", "Gravity Right", "Gravity Up", "Gravity Left", "Gravity Down",  "Gravity Off"};
     if (type < 0 || type >= kTypeCount) return names[0];
     return names[type];
 }
@@ -31,10 +30,14 @@ bool QuibObject::collectible() const {
 
 float QuibObject::radius() const {
     switch (type) {
-    case 5: return 0.13f;
-    case 11: return 0.12f;
-    case 12: return 0.11f;
-    default: return 0.1f;
+        case 5:
+            return 0.13f;
+        case 11:
+            return 0.12f;
+        case 12:
+            return 0.11f;
+        default:
+            return 0.1f;
     }
 }
 

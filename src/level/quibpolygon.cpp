@@ -62,8 +62,7 @@ void QuibPolygon::write(Qor::WriteFile* file) const {
     file->write(&props, 4);
 }
 
-int QuibPolygon::countIntersections(const Qor::Vector2<float>& origin,
-                                    const Qor::Vector2<float>& dir) const {
+int QuibPolygon::countIntersections(const Qor::Vector2<float>& origin, const Qor::Vector2<float>& dir) const {
     int count = 0;
     size_t n = vertices.size();
     for (size_t i = 0; i < n; ++i) {

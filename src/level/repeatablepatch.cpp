@@ -12,14 +12,13 @@ const double kMaxSteps = 4096;
 // tile, and would crawl for a far one), with the loop's rule at the edges: a
 // camera exactly half a tile away does not move the grid.
 void recentreAxis(float camera, float size, float& offset) {
-    if (!std::isfinite(camera) || !std::isfinite(offset) || !std::isfinite(size) || !(size > 0))
-        return;
+    if (!std::isfinite(camera) || !std::isfinite(offset) || !std::isfinite(size) || !(size > 0)) return;
     double q = ((double)camera - offset) / size;
     double k = 0;
     if (q > 0.5)
         k = -std::floor(0.5 - q);  // smallest k with camera <= offset + k*size + size/2
     else if (q < -0.5)
-        k = std::floor(q + 0.5);   // largest k with camera >= offset + k*size - size/2
+        k = std::floor(q + 0.5);  // largest k with camera >= offset + k*size - size/2
     if (std::fabs(k) <= kMaxSteps) {
         // The usual case (a camera moving a tile or so per frame): the same
         // float additions as single steps, so the offsets agree to the bit.
@@ -53,8 +52,7 @@ void RepeatablePatch::draw(const Qor::Vector2<float>& camera, const Qor::Frustum
     for (int i = -2; i <= 2; ++i)
         for (int j = -2; j <= 2; ++j) {
             Qor::Vector3 centre(offset.x + i * size.x, offset.y + j * size.y, z);
-            if (frustum.rectangleInFrustum(centre.x, centre.y, centre.z, size.x / 2, size.y / 2,
-                                           size.z / 2))
+            if (frustum.rectangleInFrustum(centre.x, centre.y, centre.z, size.x / 2, size.y / 2, size.z / 2))
                 drawPatch(centre, frustum);
         }
 }

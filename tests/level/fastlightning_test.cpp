@@ -1,9 +1,10 @@
 // The lightning bolt's shape and its shared pool of drifting values.
+#include "fastlightning.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "fastlightning.h"
 #include "qrandom.h"
 
 namespace {

@@ -31,10 +31,10 @@ inline QuibLevel loadText(const std::string& text) {
 // An axis-aligned square polygon as text, listed counter-clockwise or clockwise.
 inline std::string square(float cx, float cy, float half, bool ccw = true, int properties = 1,
                           int texture = 0) {
-    std::vector<V2> v = {{cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half},
-                         {cx - half, cy + half}};
-    std::string s = "polygon texture=" + std::to_string(texture) +
-                    " properties=" + std::to_string(properties) + "\n";
+    std::vector<V2> v = {
+        {cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half}, {cx - half, cy + half}};
+    std::string s =
+        "polygon texture=" + std::to_string(texture) + " properties=" + std::to_string(properties) + "\n";
     for (int i = 0; i < 4; ++i) {
         const V2& p = v[ccw ? i : 3 - i];
         s += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";

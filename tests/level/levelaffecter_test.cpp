@@ -1,6 +1,7 @@
 // The particle affecter that removes particles inside rock.
-#include "level_test_util.h"
 #include "levelaffecter.h"
+
+#include "level_test_util.h"
 
 TEST(LevelAffecter, KillsOnlyParticlesInOuterRock) {
     QuibLevel level = leveltest::loadText(leveltest::square(0, 0, 4) + leveltest::square(0, 0, 2) +
@@ -10,10 +11,10 @@ TEST(LevelAffecter, KillsOnlyParticlesInOuterRock) {
         float x, y;
         bool dies;
     } cases[] = {
-        {3, 3, true},       // rock
-        {1.5f, 0, false},   // air in the hole
-        {0, 0, false},      // an island counts as air for particles
-        {9, 9, false},      // outside the level
+        {3, 3, true},      // rock
+        {1.5f, 0, false},  // air in the hole
+        {0, 0, false},     // an island counts as air for particles
+        {9, 9, false},     // outside the level
     };
     for (const auto& c : cases) {
         Qor::Particle p;

@@ -109,13 +109,11 @@ protected:
     std::string oldDir;
 };
 
-::testing::AssertionResult inRange(const std::vector<int>& got, int r0, int r1, int g0, int g1,
-                                   int b0, int b1) {
-    if (got[0] >= r0 && got[0] <= r1 && got[1] >= g0 && got[1] <= g1 && got[2] >= b0 &&
-        got[2] <= b1)
+::testing::AssertionResult inRange(const std::vector<int>& got, int r0, int r1, int g0, int g1, int b0,
+                                   int b1) {
+    if (got[0] >= r0 && got[0] <= r1 && got[1] >= g0 && got[1] <= g1 && got[2] >= b0 && got[2] <= b1)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
+    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
 }
 
 }  // namespace
@@ -229,9 +227,9 @@ TEST_F(LevelDrawTest, LightningIsScaledByLengthAndRootLength) {
     // Window x = (x / 10 + 1) * 160; y = (y / 10 + 1) * 120; depth = (1 - z / 10) / 2.
     Qor::Vector3 first = vertex(0), middle = vertex(4), last = vertex(8);
     EXPECT_NEAR(first.x, 160, 0.01);
-    EXPECT_NEAR(last.x, 224, 0.01);                     // x = 4
+    EXPECT_NEAR(last.x, 224, 0.01);  // x = 4
     EXPECT_NEAR(last.y, 120, 0.01);
-    EXPECT_NEAR(last.z, 0.45, 1e-4);                    // z = 1 at the end
+    EXPECT_NEAR(last.z, 0.45, 1e-4);                          // z = 1 at the end
     EXPECT_NEAR(middle.x, (0.55f * 4 / 10 + 1) * 160, 0.01);  // x = (0.5 + 0.05) * 4
     EXPECT_NEAR(middle.y, (0.05f * 2 / 10 + 1) * 120, 0.01);  // y = 0.05 * sqrt(4)
     EXPECT_NEAR(middle.z, (1 - (0.05f + 0.25f) * 2 / 10) / 2, 1e-4);

@@ -1,10 +1,11 @@
 // The level renderer's batches, built without a window: the GLU tessellator
 // needs no drawing context.
+#include "levelrenderer.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "level_test_util.h"
-#include "levelrenderer.h"
 
 using leveltest::loadText;
 using leveltest::square;

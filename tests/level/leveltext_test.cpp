@@ -1,7 +1,8 @@
 // The text form of levels that levelc compiles.
+#include "leveltext.h"
+
 #include <gtest/gtest.h>
 
-#include "leveltext.h"
 #include "quiblevel.h"
 
 using V2 = Qor::Vector2<float>;
@@ -9,22 +10,22 @@ using V2 = Qor::Vector2<float>;
 TEST(LevelText, ParsesPolygonsObjectsAndComments) {
     QuibLevel level;
     std::string error;
-    ASSERT_TRUE(parseLevelText("# a level\n"
-                               "polygon texture=4 properties=0   # not attachable\n"
-                               "  0 0\n"
-                               "  1.5 -2e-1\n"
-                               "  1 1\n"
-                               "end\n"
-                               "\n"
-                               "object \"Spike Ball\" 0.5 0.5\n"
-                               "object 2 -1 3 sub=9\n",
-                               level, error))
+    ASSERT_TRUE(
+        parseLevelText("# a level\n"
+                       "polygon texture=4 properties=0   # not attachable\n"
+                       "  0 0\n"
+                       "  1.5 -2e-1\n"
+                       "  1 1\n"
+                       "end\n"
+                       "\n"
+                       "object \"Spike Ball\" 0.5 0.5\n"
+                       "object 2 -1 3 sub=9\n",
+                       level, error))
         << error;
     ASSERT_EQ(level.polygons.size(), 1u);
     EXPECT_EQ(level.polygons[0].texture, 4);
     EXPECT_EQ(level.polygons[0].properties, 0);
-    EXPECT_EQ(level.polygons[0].vertices,
-              (std::vector<V2>{V2(0, 0), V2(1.5f, -0.2f), V2(1, 1)}));
+    EXPECT_EQ(level.polygons[0].vertices, (std::vector<V2>{V2(0, 0), V2(1.5f, -0.2f), V2(1, 1)}));
     ASSERT_EQ(level.objects.size(), 2u);
     EXPECT_EQ(level.objects[0].type, 3);
     EXPECT_EQ(level.objects[0].sub, 0);

@@ -31,8 +31,9 @@ TEST(RepeatablePatch, RecentreMatchesSteppingByWholeTiles) {
     struct Case {
         float camera, size, offset;
     } cases[] = {
-        {3.2f, 2, 0}, {-3.2f, 2, 0}, {1, 2, 0}, {-1, 2, 0}, {1.0001f, 2, 0}, {0, 2, 8},
-        {12345.6f, 2, 0}, {-7.5f, 3, 1.5f}, {0.3f, 0.7f, -100}, {100.25f, 0.5f, 0}, {5, 10, 5},
+        {3.2f, 2, 0},       {-3.2f, 2, 0},      {1, 2, 0},        {-1, 2, 0},
+        {1.0001f, 2, 0},    {0, 2, 8},          {12345.6f, 2, 0}, {-7.5f, 3, 1.5f},
+        {0.3f, 0.7f, -100}, {100.25f, 0.5f, 0}, {5, 10, 5},
     };
     for (const auto& c : cases) {
         RepeatablePatch p(Qor::Vector3(c.size, c.size, 0), 0);

@@ -48,6 +48,7 @@ TEST(QuibGoldenBytes, OneCoinLevelWithSeed1234) {
     MD5Hash id;
     level.buildFile(1234, bytes, id);
 
+    // clang-format off
     const unsigned char expected[] = {
         0x51, 0x55, 0x49, 0x42,  // "QUIB"
         0xFC, 0xFF, 0xFF, 0xFF,  // version word -4
@@ -65,6 +66,7 @@ TEST(QuibGoldenBytes, OneCoinLevelWithSeed1234) {
         // MD5 of the 30 plain bytes before it: the level's identity
         0xA0, 0xA3, 0x18, 0xA0, 0x3F, 0xFE, 0xDF, 0x69,
         0x4B, 0x69, 0xE0, 0xDC, 0x47, 0x7F, 0x8F, 0x2C};
+    // clang-format on
     ASSERT_EQ(bytes.size(), sizeof expected);
     for (size_t i = 0; i < sizeof expected; ++i)
         EXPECT_EQ((unsigned char)bytes[i], expected[i]) << "byte " << i;

@@ -35,8 +35,8 @@ TEST(LevelTiers, NestedSquaresInAnyOrder) {
             std::string text;
             for (int i : order) text += square(0.25f, -0.5f, halves[i], ccw);
             QuibLevel level = loadText(text);
-            SCOPED_TRACE(::testing::Message() << "order " << order[0] << order[1] << order[2]
-                                              << (ccw ? " ccw" : " cw"));
+            SCOPED_TRACE(::testing::Message()
+                         << "order " << order[0] << order[1] << order[2] << (ccw ? " ccw" : " cw"));
             for (int i = 0; i < 3; ++i) {
                 const QuibPolygon* p = polygonWithHalfSize(level, halves[i]);
                 ASSERT_NE(p, nullptr);
@@ -73,11 +73,7 @@ TEST(LevelTiers, RemoveDuplicateVerts) {
     struct Case {
         std::vector<V2> in, out;
     } cases[] = {
-        {{A, B, B, B, C}, {A, B, C}},
-        {{A, B, A}, {B, A}},
-        {{A, A, A}, {A}},
-        {{A}, {A}},
-        {{}, {}},
+        {{A, B, B, B, C}, {A, B, C}}, {{A, B, A}, {B, A}}, {{A, A, A}, {A}}, {{A}, {A}}, {{}, {}},
         {{A, B, C}, {A, B, C}},
     };
     for (const auto& c : cases) {
@@ -94,11 +90,11 @@ TEST(LevelInside, RockHoleAndIsland) {
         V2 p;
         bool inside;
     } cases[] = {
-        {V2(3, 3), true},       // rock
-        {V2(-3.5f, 0), true},   // rock, other side
-        {V2(1.5f, 0), false},   // the hole is air
-        {V2(0, 0), false},      // the island is not consulted: only tiers 0 and 1
-        {V2(5, 5), false},      // outside everything
+        {V2(3, 3), true},      // rock
+        {V2(-3.5f, 0), true},  // rock, other side
+        {V2(1.5f, 0), false},  // the hole is air
+        {V2(0, 0), false},     // the island is not consulted: only tiers 0 and 1
+        {V2(5, 5), false},     // outside everything
     };
     for (const auto& c : cases) EXPECT_EQ(level.pointInside(c.p), c.inside) << c.p.x << ", " << c.p.y;
     EXPECT_FALSE(QuibLevel().pointInside(V2(0, 0)));
@@ -188,8 +184,7 @@ TEST(LevelDistances, ClosestAndSecondClosest) {
 // Polygons of 0, 1 and 2 vertices go through every query without reading
 // outside their vertex lists (the sanitizer build would catch it).
 TEST(LevelDegenerate, ShortPolygonsAreHarmless) {
-    QuibLevel level = loadText("polygon\nend\npolygon\n1 1\nend\npolygon\n0 0\n2 0\nend\n" +
-                               square(0, 0, 4));
+    QuibLevel level = loadText("polygon\nend\npolygon\n1 1\nend\npolygon\n0 0\n2 0\nend\n" + square(0, 0, 4));
     ASSERT_EQ(level.polygons.size(), 4u);
     EXPECT_EQ(level.polygons[3].tier, 0);
     EXPECT_TRUE(level.pointInside(V2(3, 3)));

@@ -1,10 +1,11 @@
 // Segment primitives and the contacts of the ship's sphere with one edge.
+#include "segment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "contactdata.h"
-#include "segment.h"
 
 using V2 = Qor::Vector2<float>;
 
@@ -79,14 +80,14 @@ TEST_F(SphereFixture, ContactTable) {
         bool contact, corner;
         float px, py, nx, ny, depth;
     } cases[] = {
-        {0, 0.1f, true, false, 0, 0, 0, 1, 0.1f},          // face, middle
-        {0.7f, 0.15f, true, false, 0.7f, 0, 0, 1, 0.05f},  // face, off-centre
-        {0, 0.2f, true, false, 0, 0, 0, 1, 0},             // exactly touching
-        {0, 0.25f, false, false, 0, 0, 0, 0, 0},                           // too far
-        {0, -0.1f, false, false, 0, 0, 0, 0, 0},                           // behind the front side
-        {0, 0, false, false, 0, 0, 0, 0, 0},                           // on the line
-        {-1.1f, 0, true, true, -1, 0, -1, 0, 0.1f},        // beyond b
-        {1.1f, 0, true, true, 1, 0, 1, 0, 0.1f},           // beyond a
+        {0, 0.1f, true, false, 0, 0, 0, 1, 0.1f},                               // face, middle
+        {0.7f, 0.15f, true, false, 0.7f, 0, 0, 1, 0.05f},                       // face, off-centre
+        {0, 0.2f, true, false, 0, 0, 0, 1, 0},                                  // exactly touching
+        {0, 0.25f, false, false, 0, 0, 0, 0, 0},                                // too far
+        {0, -0.1f, false, false, 0, 0, 0, 0, 0},                                // behind the front side
+        {0, 0, false, false, 0, 0, 0, 0, 0},                                    // on the line
+        {-1.1f, 0, true, true, -1, 0, -1, 0, 0.1f},                             // beyond b
+        {1.1f, 0, true, true, 1, 0, 1, 0, 0.1f},                                // beyond a
         {1.1f, -0.1f, true, true, 1, 0, s, -s, 0.2f - 0.1f * std::sqrt(2.0f)},  // corners: any side
         {1.1f, 0.1f, true, true, 1, 0, s, s, 0.2f - 0.1f * std::sqrt(2.0f)},
         {-1.2f, 0.2f, false, false, 0, 0, 0, 0, 0},  // corner out of reach
