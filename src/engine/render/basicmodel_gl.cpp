@@ -2,6 +2,7 @@
 // context.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "basicmodel.h"
@@ -75,11 +76,13 @@ void BasicModel::resendAllToCard() {
 }
 
 // Texture coordinates at +0, normals at +8, positions at +20 of each 32-byte
-// record; `base` is the vertex memory or 0 for the bound buffer.
+// record; `base` is the vertex memory, or 0 for offsets into the bound buffer
+// (hence integer arithmetic: offsets from a null pointer are not pointers).
 void BasicModel::setArrayPointers(const char* base) {
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base);
-    glNormalPointer(GL_FLOAT, sizeof(Vertex), base + 8);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + 20);
+    uintptr_t b = reinterpret_cast<uintptr_t>(base);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(b));
+    glNormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(b + 8));
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(b + 20));
 }
 
 static void enableArrays() {
