@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,25 +172,28 @@ void RendererOpenGL::drawXYCircle(float radius) {
 
 void RendererOpenGL::drawPrimitives(PrimitiveType type, void* vertices, const int* layout, void* indices,
                                     int indexSize, int count) {
-    const char* base = (const char*)vertices;
+    // Integer arithmetic: the base may be null (an empty buffer, or offsets into
+    // a bound vertex buffer).
+    uintptr_t base = (uintptr_t)vertices;
+    auto at = [base](int offset) { return (const void*)(base + (uintptr_t)offset); };
     GLsizei stride = layout[0];
     if (layout[1] == -1) {
         glDisableClientState(GL_VERTEX_ARRAY);
     } else {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, stride, base + layout[1]);
+        glVertexPointer(3, GL_FLOAT, stride, at(layout[1]));
     }
     if (layout[2] == -1) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     } else {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, base + layout[2]);
+        glTexCoordPointer(2, GL_FLOAT, stride, at(layout[2]));
     }
     if (layout[3] == -1) {
         glDisableClientState(GL_NORMAL_ARRAY);
     } else {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, base + layout[3]);
+        glNormalPointer(GL_FLOAT, stride, at(layout[3]));
     }
     if (!indices) {
         glDrawArrays(glMode(type), 0, count);
