@@ -188,6 +188,20 @@ TEST_F(LevelDrawTest, ExitLightBlinksOnlyWithoutCoins) {
     EXPECT_TRUE(inRange(centre(0.3f, false), 200, 255, 30, 70, 30, 70));
     EXPECT_TRUE(inRange(centre(0.3f, true), 0, 10, 0, 10, 0, 10));
     EXPECT_TRUE(inRange(centre(0.1f, false), 0, 10, 0, 10, 0, 10));
+    // The Extender Beam's arcs are drawn even before its model exists, and the
+    // mega health's plasma layers draw with their model.
+    FastLightning::setNumRandVars(100);
+    device->renderer->clearScreen(true, true, false);
+    LevelRenderer::drawObjectModel(10, 0.7f, false);
+    int lit = 0;
+    std::vector<unsigned char> pixels(320 * 240 * 4);
+    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] > 200 && pixels[i + 2] > 200;
+    EXPECT_GT(lit, 5);
+    models.megaHealthPlasma = &blinker;
+    LevelRenderer::drawObjectModel(5, 0.7f, false);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    FastLightning::randVars.clear();
     // An object without a model is a white wire square.
     device->renderer->clearScreen(true, true, false);
     LevelRenderer::drawObjectModel(6, 0, false);
