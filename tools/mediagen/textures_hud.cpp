@@ -49,11 +49,14 @@ Canvas healthFrame() {
 Canvas healthFill() {  // red energy rising through the gauge, tiles vertically
     const int W = 64, H = 64;
     return shade(W, H, [](float u, float v) {
-        float across = std::sin(u * 3.14159f);
+        // The bar is drawn over the whole gauge: only the glass window (x 13..51
+        // of 64) is filled, so the metal rim stays visible.
+        float across = std::sin(clamp01((u - 0.2f) / 0.6f) * 3.14159f);
+        float inWindow = smoothstep(0.18f, 0.23f, u) * (1 - smoothstep(0.77f, 0.82f, u));
         float n = tileFbm2(u, v, 2, 2, 4, 191) * 0.5f + 0.5f;
         float bubbles = 0;
         for (int i = 0; i < 7; ++i) {
-            float bx = hashf(i, 0, 192) * 0.7f + 0.15f, by = hashf(i, 1, 192);
+            float bx = hashf(i, 0, 192) * 0.4f + 0.3f, by = hashf(i, 1, 192);
             float r = 0.04f + 0.05f * hashf(i, 2, 192);
             for (int k = -1; k <= 1; ++k) {
                 float d = std::hypot((u - bx) * 1.0f, v - by - k);
@@ -61,9 +64,9 @@ Canvas healthFill() {  // red energy rising through the gauge, tiles vertically
             }
         }
         Rgba c = mix(Rgba(0.55f, 0.02f, 0.05f), Rgba(1.0f, 0.30f, 0.25f), n * 0.6f + across * 0.4f);
-        float hi = std::exp(-std::pow((u - 0.3f) / 0.08f, 2.0f)) * 0.35f;
+        float hi = std::exp(-std::pow((u - 0.35f) / 0.05f, 2.0f)) * 0.35f;
         return Rgba(c.r + bubbles + hi, c.g + bubbles * 0.8f + hi, c.b + bubbles * 0.8f + hi,
-                    0.55f + 0.45f * across);
+                    (0.6f + 0.4f * across) * inWindow);
     });
 }
 
@@ -71,9 +74,10 @@ Canvas megaFill() {  // grey shimmer over the red bar, stored as grey + alpha
     return shade(64, 64, [](float u, float v) {
         float stripe = std::sin((u + v * 2) * 6.2831853f * 2) * 0.5f + 0.5f;
         float n = tileFbm(u, v, 2, 3, 201) * 0.5f + 0.5f;
-        float across = std::sin(u * 3.14159f);
+        float across = std::sin(clamp01((u - 0.2f) / 0.6f) * 3.14159f);
+        float inWindow = smoothstep(0.18f, 0.23f, u) * (1 - smoothstep(0.77f, 0.82f, u));
         float g = 0.75f + 0.25f * stripe;
-        return Rgba(g, g, g, clamp01((0.35f + 0.45f * stripe * n) * (0.5f + 0.5f * across)));
+        return Rgba(g, g, g, clamp01((0.35f + 0.45f * stripe * n) * (0.5f + 0.5f * across)) * inWindow);
     });
 }
 
