@@ -10,14 +10,14 @@ namespace Qor {
 
 class Input {
 public:
-    static const int NUM_SLOTS = 329;
-    static const int NUM_KEYS = 323;
-    static const int NO_KEY = 323;
-    static const int MOUSE_LEFT = 324;
-    static const int MOUSE_MIDDLE = 325;
-    static const int MOUSE_RIGHT = 326;
-    static const int WHEEL_UP = 327;
-    static const int WHEEL_DOWN = 328;
+    static constexpr int NUM_SLOTS = 329;
+    static constexpr int NUM_KEYS = 323;
+    static constexpr int NO_KEY = 323;
+    static constexpr int MOUSE_LEFT = 324;
+    static constexpr int MOUSE_MIDDLE = 325;
+    static constexpr int MOUSE_RIGHT = 326;
+    static constexpr int WHEEL_UP = 327;
+    static constexpr int WHEEL_DOWN = 328;
 
     // Both states clear, both wheel flags clear.
     Input();
