@@ -49,7 +49,7 @@ struct TessellatedLevel {
 
 class LevelRenderer {
 public:
-    static const int TEXTURE_COUNT = 13;
+    static constexpr int TEXTURE_COUNT = 13;
 
     LevelRenderer();
 

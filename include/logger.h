@@ -18,7 +18,7 @@ public:
     static std::vector<SmartPtr<LogListener>> listeners;
 
     // Lines are cut to fit 2048 bytes with their terminating zero.
-    static const int LINE_BUFFER = 2048;
+    static constexpr int LINE_BUFFER = 2048;
 
     static void print(int level, const char* format, ...)
 #if defined(__GNUC__)

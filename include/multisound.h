@@ -34,9 +34,9 @@ class MultiSound {
 public:
     // Repeat policies: what a new play does while the sound is already playing.
     // A positive value n allows at most n instances.
-    static const int REPEAT_RESTART = -1;
-    static const int REPEAT_SINGLE = -2;
-    static const int REPEAT_UNLIMITED = 0;
+    static constexpr int REPEAT_RESTART = -1;
+    static constexpr int REPEAT_SINGLE = -2;
+    static constexpr int REPEAT_UNLIMITED = 0;
 
     // Sets no effect and resets the camera to the identity.
     MultiSound();

@@ -23,7 +23,7 @@ public:
     virtual bool eof() = 0;
 
     // Longest string readString accepts (it reads into a 512-byte buffer).
-    static const int MAX_STRING = 511;
+    static constexpr int MAX_STRING = 511;
 
     // Reads a length-prefixed string. A length above 511 or below 0 (or a
     // length that cannot be read) is refused: empty result, stream failed.
