@@ -99,7 +99,12 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         audioOpened = true;
     }
 
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // Without a video driver SDL 1.2 would crash on the attribute calls below.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        printf("Error initializing video: %s\n", SDL_GetError());
+        fflush(stdout);
+        messageBoxAndQuit("Error", "Unable to initialize video. Please check your OpenGL compatible drivers.");
+    }
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -254,7 +259,22 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
                      scratch.data());
     } else {
         if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+        // GLU uploads the levels it makes with the caller's unpack alignment although
+        // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
+        // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
+        // and alignment 1; the rows given to us follow the current alignment.
+        GLint align = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+        if (align < 1) align = 1;
+        size_t tight = (size_t)width * (size_t)components;
+        size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
+        std::vector<unsigned char> packed(tight * (size_t)height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE,
+                          packed.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, align);
     }
     return name;
 }

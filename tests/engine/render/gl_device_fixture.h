@@ -37,6 +37,7 @@ protected:
         TempDirTest::SetUp();
         if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
         keepDriverLoaded();
+        setenv("SDL_VIDEODRIVER", "x11", 0);  // no silent fallback to a text-mode driver
         oldDir_ = getWorkingDirectory();
         ASSERT_TRUE(setWorkingDirectory(tempDir()));
         g_config = Qor::INIParse();
