@@ -10,6 +10,7 @@
 #include "an8converter.h"
 #include "device.h"
 #include "fileloglistener.h"
+#include "levelmodels.h"
 #include "logger.h"
 #include "renderer.h"
 
@@ -26,6 +27,9 @@ const char* const PROP_NAMES[] = {"platform1", "platform2", "platform4", "platfo
                                   "Comet",     "Cow",       "ufo",       "CowZesty",  "CowPsycho"};
 const int BROKEN_SHIP_PARTS = 16;
 
+// The level renderer reads the object and prop models through this table.
+LevelModels sharedLevelModels;
+
 Qor::SmartPtr<Qor::BitmapFont> makeFont(Qor::Renderer* renderer, const char* path, float scale) {
     return Qor::SmartPtr<Qor::BitmapFont>(Qor::smartNew<Qor::BitmapFont>(renderer, path, scale));
 }
@@ -38,6 +42,7 @@ ResourceList::ResourceList() {
 }
 
 ResourceList::~ResourceList() {
+    if (levelModels() == &sharedLevelModels) setLevelModels(nullptr);
     for (auto& entry : objectSounds) entry.second.unload();
     for (auto& entry : menuSounds) entry.second.unload();
 }
@@ -100,6 +105,25 @@ void ResourceList::load() {
         loadModel(brokenShipParts[i - 1], name, MODEL_SCALE);
     }
 
+    LevelModels& m = sharedLevelModels;
+    m.exit = &exitModel;
+    m.exitBlinkers = &exitBlinkersModel;
+    m.coin = &coinModel;
+    m.killer = &killerModel;
+    m.start = &startModel;
+    m.megaHealth = &megaHealthModel;
+    m.megaHealthPlasma = &megaHealthPlasmaModel;
+    m.muffin = &muffinModel;
+    m.propeller = &propellerModel;
+    m.ultralong = &ultralongModel;
+    m.shield = &shieldModel;
+    m.zoomout = &zoomoutModel;
+    m.arrow = &arrowModel;
+    m.noGrav = &noGravModel;
+    m.props = &props;
+    m.firstSpecialProp = firstSpecialProp;
+    setLevelModels(&m);
+
     Qor::Device* device = Qor::globalDevice();
     Qor::Renderer* renderer = device ? device->renderer : nullptr;
     basicFont = makeFont(renderer, "media/fonts/basic.fnt", 0.45f);
@@ -116,7 +140,6 @@ void ResourceList::load() {
     Qor::Logger::maxLevel = 100;
 
     ScoreCacheSettings& settings = levelHashTable.settings;
-    settings.fileNinja = device ? device->fileNinja : nullptr;
     settings.profiles = &profileManager;
     settings.namedReplaysRoot = namedReplaysRoot;
     settings.unnamedReplaysRoot = unnamedReplaysRoot;
