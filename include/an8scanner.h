@@ -16,12 +16,11 @@ public:
     // hostile scene cannot exhaust the stack.
     static constexpr int MAX_NESTING = 200;
 
+    // `text` must outlive the scanner.
     explicit AN8Scanner(const std::string& text) : text_(text) {}
 
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t remaining() const { return atEnd() ? 0 : text_.size() - pos_; }
-    std::size_t tell() const { return pos_; }
-    void seek(std::size_t pos) { pos_ = pos < text_.size() ? pos : text_.size(); }
     // The next character, or -1 at the end.
     int peek() const { return atEnd() ? -1 : (unsigned char)text_[pos_]; }
     int get() { return atEnd() ? -1 : (unsigned char)text_[pos_++]; }
@@ -29,8 +28,6 @@ public:
     void skipSpace();
     // The next white-space delimited token; empty only at the end of the text.
     std::string readToken();
-    // True when the next token is exactly "}" (nothing is consumed).
-    bool nextTokenIsClose();
     // Like "%d": optional sign and digits after white space. Values beyond the
     // int range are clamped. False (value untouched) when no number is there.
     bool readInt(int& value);

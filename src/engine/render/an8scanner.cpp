@@ -24,13 +24,6 @@ std::string AN8Scanner::readToken() {
     return token;
 }
 
-bool AN8Scanner::nextTokenIsClose() {
-    skipSpace();
-    if (peek() != '}') return false;
-    std::size_t after = pos_ + 1;
-    return after >= text_.size() || isSpace((unsigned char)text_[after]);
-}
-
 bool AN8Scanner::readInt(int& value) {
     skipSpace();
     std::size_t p = pos_;
