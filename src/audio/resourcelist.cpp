@@ -11,6 +11,7 @@
 #include "device.h"
 #include "fileloglistener.h"
 #include "levelmodels.h"
+#include "levelsavehook.h"
 #include "logger.h"
 #include "renderer.h"
 
@@ -30,6 +31,12 @@ const int BROKEN_SHIP_PARTS = 16;
 // The level renderer reads the object and prop models through this table.
 LevelModels sharedLevelModels;
 
+// A saved level's file becomes the file of its identity in the score cache; an
+// identity the cache does not know yet gains an entry (not seen, no scores).
+void registerSavedLevel(const MD5Hash& identity, const std::string& path) {
+    if (g_resources) g_resources->levelHashTable.levels[identity].fileName = path;
+}
+
 Qor::SmartPtr<Qor::BitmapFont> makeFont(Qor::Renderer* renderer, const char* path, float scale) {
     return Qor::SmartPtr<Qor::BitmapFont>(Qor::smartNew<Qor::BitmapFont>(renderer, path, scale));
 }
@@ -39,10 +46,12 @@ Qor::SmartPtr<Qor::BitmapFont> makeFont(Qor::Renderer* renderer, const char* pat
 ResourceList::ResourceList() {
     // Pruning tells this machine's players from others by the profile list.
     levelHashTable.settings.profiles = &profileManager;
+    setLevelSavedHook(registerSavedLevel);
 }
 
 ResourceList::~ResourceList() {
     if (levelModels() == &sharedLevelModels) setLevelModels(nullptr);
+    if (levelSavedHook() == registerSavedLevel) setLevelSavedHook(nullptr);
     for (auto& entry : objectSounds) entry.second.unload();
     for (auto& entry : menuSounds) entry.second.unload();
 }
@@ -132,6 +141,9 @@ void ResourceList::load() {
     allcapsFont = makeFont(renderer, "media/fonts/allcaps.fnt", 1.0f);
     allcapsSmallFont = makeFont(renderer, "media/fonts/allcapssmall.fnt", 1.0f);
 
+    // The device is open by now; sizing the channel table here as well keeps the
+    // sounds working when start-up did not size it right after opening the device.
+    MultiSound::initChannels();
     registerSounds();
 
     // From here on every log line also goes to "timing.txt", emptied at every start.

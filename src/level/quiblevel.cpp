@@ -7,6 +7,7 @@
 
 #include "atomicfile.h"
 #include "diskpackage.h"
+#include "levelsavehook.h"
 #include "memoryreadfile.h"
 #include "qrandom.h"
 #include "readfile.h"
@@ -169,6 +170,8 @@ int QuibLevel::save(const std::string& p) {
         return SAVE_FAILED;
     }
     hash = identity;
+    // The score cache learns which file now has this identity.
+    levelSaved(identity, p);
     return SAVE_OK;
 }
 
