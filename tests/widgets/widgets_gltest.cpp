@@ -1,0 +1,256 @@
+// The widgets on Mesa under Xvfb, on the virtual screen (1023 x 767 units in a
+// 640 x 480 window): a run with a key picture, the tip box sliding in, and the
+// menu with its ship cursor, read back pixel by pixel. Fonts are the fixture
+// font without a glyph page, so each glyph is a solid box in the text colour.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "basicmodel.h"
+#include "device.h"
+#include "globalconfig.h"
+#include "image.h"
+#include "input.h"
+#include "matrix4.h"
+#include "rendereropengl.h"
+#include "shipmenu.h"
+#include "textwithimages.h"
+#include "tiptextbox.h"
+#include "temp_dir_test.h"
+#include "utils.h"
+#include "widget_fixture.h"
+
+using widgettest::ResourcesScope;
+
+namespace {
+
+// Colour components within 4 of the expected RGB.
+::testing::AssertionResult near(const std::vector<int>& got, int r, int g, int b) {
+    if (std::abs(got[0] - r) <= 4 && std::abs(got[1] - g) <= 4 && std::abs(got[2] - b) <= 4)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), expected ("
+                                         << r << ", " << g << ", " << b << ")";
+}
+
+const std::vector<unsigned char> RED = {255, 0, 0, 255};
+const std::vector<unsigned char> BLUE = {0, 0, 255, 255};
+
+// A flat square of half-side 0.1 facing the viewer, in one red material: drawn
+// at the menu's scale of 200 it covers 40 x 40 units.
+Qor::BasicModel squareShip() {
+    Qor::BasicModel m;
+    const float c[4][2] = {{-0.1f, -0.1f}, {0.1f, -0.1f}, {0.1f, 0.1f}, {-0.1f, 0.1f}};
+    for (auto& p : c) m.vertices.push_back(Qor::BasicModel::Vertex{0, 0, 0, 0, 1, p[0], p[1], 0});
+    Qor::BasicModel::Material red;
+    red.colour[0] = 255;
+    red.colour[3] = 255;
+    m.materials.push_back(red);
+    Qor::BasicModel::FaceList faces;
+    faces.faces.push_back(Qor::BasicModel::Face{{0, 1, 2}});
+    faces.faces.push_back(Qor::BasicModel::Face{{0, 2, 3}});
+    m.faceLists.push_back(faces);
+    return m;
+}
+
+// The real device (window, Mesa OpenGL, audio on the dummy driver) made by
+// createDevice inside a temporary folder that is the current directory, with
+// the resource list holding the fixture fonts.
+class WidgetsGL : public vwtest::TempDirTest {
+protected:
+    const int width_ = 640;
+    const int height_ = 480;
+
+    void SetUp() override {
+        vwtest::TempDirTest::SetUp();
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        oldDir = getWorkingDirectory();
+        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Sound", "frequency", 44100);
+        g_config.defaultInt("Video", "vsync", 0);
+        device = Qor::createDevice(width_, height_, false);
+        ASSERT_TRUE(device);
+        r = device->rendererGL;
+        resources.reset(new ResourcesScope(1));
+        clearVirtualScreen();
+    }
+    void TearDown() override {
+        resources.reset();  // fonts and models go before the renderer
+        if (device) {
+            device = nullptr;
+            Qor::g_device = nullptr;
+        }
+        if (!oldDir.empty()) setWorkingDirectory(oldDir);
+        vwtest::TempDirTest::TearDown();
+    }
+
+    // A texture of w x h RGBA pixels, bottom row first, in the renderer's cache.
+    Qor::SmartPtr<Qor::Texture> texture(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+        for (int y = 0; y < h; ++y)
+            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &rgba[(size_t)y * w * 4], (size_t)w * 4);
+        Qor::Image image;
+        image.surface = s;
+        r->useMipMaps = false;
+        Qor::SmartPtr<Qor::Texture> t = r->createTexture(&image, name);
+        r->useMipMaps = true;
+        SDL_FreeSurface(s);
+        return t;
+    }
+    static std::vector<int> pixel(int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The 2-D pass: virtual-screen units, y up, deep enough for the ship model.
+    void clearVirtualScreen() {
+        ASSERT_EQ(1023, device->fakeWidth);
+        r->setMatrix(Qor::PROJECTION, Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -1000, 1000));
+        r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        r->clearScreen(true, true, false);
+    }
+    // The pixel under a point of the virtual screen.
+    std::vector<int> at(float x, float y) const {
+        return pixel((int)(x * width_ / device->fakeWidth), (int)(y * height_ / (device->fakeHeight + 1)));
+    }
+    bool reddish(float x, float y) const {
+        std::vector<int> p = at(x, y);
+        return p[0] > 120 && p[1] < 40 && p[2] < 40;
+    }
+    void press(int key) {
+        device->input->previousState[key] = 0;
+        device->input->currentState[key] = 1;
+    }
+
+    Qor::SmartPtr<Qor::Device> device;
+    Qor::RendererOpenGL* r = nullptr;
+    std::unique_ptr<ResourcesScope> resources;
+
+private:
+    std::string oldDir;
+};
+
+}  // namespace
+
+TEST_F(WidgetsGL, RunDrawsTextAndACentredKeyPictureAndWraps) {
+    Qor::SmartPtr<Qor::Texture> key = texture("key", 1, 1, RED);
+    TextWithImages run("ab");
+    run.addImage(key, 20, 10);
+
+    run.draw(Qor::Vector2<float>(100, 100), 1);
+    EXPECT_TRUE(near(at(105, 111), 255, 255, 255)) << "the a";
+    EXPECT_TRUE(near(at(130, 110), 255, 0, 0)) << "picture centred on the line: 105..115";
+    EXPECT_TRUE(near(at(130, 102), 0, 0, 0));
+    EXPECT_TRUE(near(at(130, 118), 0, 0, 0));
+    EXPECT_TRUE(near(at(110, 90), 0, 0, 0));
+
+    clearVirtualScreen();
+    run.constrainToWidth(25);  // the picture moves to the next line
+    run.draw(Qor::Vector2<float>(100, 100), 1);
+    EXPECT_TRUE(near(at(105, 111), 255, 255, 255));
+    EXPECT_TRUE(near(at(110, 90), 255, 0, 0));
+    EXPECT_TRUE(near(at(130, 110), 0, 0, 0));
+}
+
+TEST_F(WidgetsGL, TipBoxSlidesInFromBeyondTheCorner) {
+    Qor::SmartPtr<Qor::Texture> panel = texture("media/textures/tutorialtextbox.png", 1, 1, BLUE);
+    TipTextBox box;
+    ASSERT_EQ(panel.get(), box.texture.get());
+    box.text = "Hi";
+    box.shown = true;
+
+    box.draw(0.05f);  // 6 % of the way: still beyond the corner
+    EXPECT_TRUE(near(at(868, 105), 0, 0, 0));
+
+    clearVirtualScreen();
+    box.animation = 0.5f;
+    box.draw(0);  // halfway, corner at (870.5, -97.5): entering diagonally
+    EXPECT_TRUE(near(at(950, 40), 0, 0, 255));
+    EXPECT_TRUE(near(at(760, 105), 0, 0, 0));
+
+    clearVirtualScreen();
+    box.draw(1);  // resting 5 units in from the right and bottom edges: (718, 5)..(1018, 205)
+    EXPECT_EQ(1.0f, box.animation);
+    EXPECT_TRUE(near(at(868, 105), 0, 0, 255)) << "panel";
+    EXPECT_TRUE(near(at(722, 10), 0, 0, 255)) << "panel's lower left";
+    EXPECT_TRUE(near(at(1021, 105), 0, 0, 0)) << "right margin";
+    EXPECT_TRUE(near(at(868, 208), 0, 0, 0)) << "above the panel";
+    EXPECT_TRUE(near(at(858, 181), 255, 0, 0)) << "title 'Tip' centred at the top";
+    EXPECT_TRUE(near(at(728, 156), 255, 255, 255)) << "text below the title";
+
+    clearVirtualScreen();
+    box.shown = false;
+    box.draw(1);
+    EXPECT_TRUE(near(at(868, 105), 0, 0, 0)) << "slid out";
+}
+
+TEST_F(WidgetsGL, MenuDrawsRowsAndTheShipCursor) {
+    globalResources()->halfshipModel = squareShip();
+    ShipMenu menu;
+    menu.title = "Menu";
+    menu.addMenuItem("Play", ShipMenu::INDEX_ID, Qor::Vector3(0, 1, 0));
+    menu.addMenuItem("Options", ShipMenu::INDEX_ID, Qor::Vector3(0, 1, 0));
+    menu.addMenuItem("Quit", ShipMenu::INDEX_ID, Qor::Vector3(0, 1, 0));
+    menu.disabled.insert(2);
+    device->frameLength = 0;
+    menu.update(0);  // the cursor snaps to row 0
+
+    const Qor::Vector2<float> where(200, 600);
+    menu.draw(where);
+    // Rows are 30 high at scale 1.5; baselines 640 (title), 570, 500, 430; the
+    // first glyph's box runs 4.5..28.5 above its baseline.
+    EXPECT_TRUE(near(at(207.5f, 656.5f), 0, 26, 179)) << "title";
+    EXPECT_TRUE(near(at(207.5f, 586.5f), 0, 255, 0)) << "selected row at full colour";
+    EXPECT_TRUE(near(at(207.5f, 516.5f), 0, 204, 0)) << "other rows at 80 %";
+    EXPECT_TRUE(near(at(207.5f, 446.5f), 128, 128, 128)) << "disabled row grey";
+    EXPECT_TRUE(reddish(140, 585)) << "ship beside the middle of row 0";
+    EXPECT_TRUE(near(at(140, 540), 0, 0, 0));
+
+    // The title's baseline is 40 % into the fade band.
+    clearVirtualScreen();
+    menu.fadeStart = 600;
+    menu.fadeEnd = 700;
+    menu.draw(where);
+    // At 60 % the title lets its shadow through: grey 0.3 at 0.6 x 0.6 below it.
+    EXPECT_TRUE(near(at(207.5f, 656.5f), 11, 27, 118)) << "title at 60 %";
+    EXPECT_TRUE(near(at(207.5f, 586.5f), 0, 255, 0));
+}
+
+TEST_F(WidgetsGL, ShipGlidesToTheNewSelection) {
+    globalResources()->halfshipModel = squareShip();
+    ShipMenu menu;
+    for (const char* text : {"One", "Two", "Three"}) menu.addMenuItem(text, ShipMenu::INDEX_ID, Qor::Vector3(1, 1, 0));
+    menu.update(0);
+    press(KEY_DOWN);
+    EXPECT_EQ(-1, menu.update(0.016f));
+    ASSERT_EQ(1, menu.selection);
+
+    const Qor::Vector2<float> where(200, 600);
+    device->frameLength = 0.05f;
+    menu.draw(where);
+    EXPECT_GT(menu.shipY, -85);  // on its way
+    EXPECT_LT(menu.shipY, -15);
+    EXPECT_NE(0, menu.tilt);
+    for (int frame = 0; frame < 40; ++frame) menu.draw(where);
+    EXPECT_EQ(-85, menu.shipY);
+
+    clearVirtualScreen();
+    menu.draw(where);
+    EXPECT_TRUE(reddish(140, 515)) << "ship beside row 1";
+    EXPECT_TRUE(near(at(140, 585), 0, 0, 0)) << "and gone from row 0";
+    EXPECT_TRUE(near(at(207.5f, 516.5f), 255, 255, 0));
+    EXPECT_TRUE(near(at(207.5f, 586.5f), 204, 204, 0));
+}
