@@ -1,11 +1,12 @@
 // LIBS: vw_render vw_core
 // Figures for the start-up work on models (scene parsing, conversion with its
 // linear vertex sharing, model reading) and for a frame of particle updates.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "an8converter.h"
 #include "basicmodel.h"
@@ -21,7 +22,8 @@ double msSince(std::chrono::steady_clock::time_point start) {
 
 // A grid of side x side quads with shared corners, like a modelled surface.
 std::string gridScene(int side) {
-    std::string s = "object { \"grid\" mesh {\n materiallist { materialname { \" -- default --\" } }\n points {";
+    std::string s =
+        "object { \"grid\" mesh {\n materiallist { materialname { \" -- default --\" } }\n points {";
     char buf[128];
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x) {
@@ -32,7 +34,8 @@ std::string gridScene(int side) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             int a = y * (side + 1) + x;
-            snprintf(buf, sizeof buf, "  4 0 0 -1 ( (%d) (%d) (%d) (%d) )\n", a, a + 1, a + side + 2, a + side + 1);
+            snprintf(buf, sizeof buf, "  4 0 0 -1 ( (%d) (%d) (%d) (%d) )\n", a, a + 1, a + side + 2,
+                     a + side + 1);
             s += buf;
         }
     return s + " }\n} }\n";
@@ -65,8 +68,8 @@ int main() {
         Qor::BasicModel model;
         model.read(in);
         double read = msSince(t0);
-        fprintf(figures, "grid %dx%d (%zu vertices): parse %.2f ms, convert %.2f ms, read %.3f ms\n", side, side,
-                model.vertices.size(), parse, convert, read);
+        fprintf(figures, "grid %dx%d (%zu vertices): parse %.2f ms, convert %.2f ms, read %.3f ms\n", side,
+                side, model.vertices.size(), parse, convert, read);
         free(buf);
     }
 
@@ -78,7 +81,8 @@ int main() {
     const int frames = 100000;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) system.update(1.0f / 60.0f);
-    fprintf(figures, "particle system update (full pool of 100): %.0f ns per frame\n", msSince(t0) * 1e6 / frames);
+    fprintf(figures, "particle system update (full pool of 100): %.0f ns per frame\n",
+            msSince(t0) * 1e6 / frames);
     fclose(figures);
     return 0;
 }

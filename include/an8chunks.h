@@ -26,7 +26,7 @@ struct AN8Face {
 
     int numPoints = 0;
     int flags = 0;
-    int material = 0;  // index into the mesh's material list
+    int material = 0;      // index into the mesh's material list
     int normalIndex = -1;  // read and not used
     std::vector<PointData> corners;
 };

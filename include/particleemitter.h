@@ -21,8 +21,8 @@ public:
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 direction{1.0f, 0.0f, 0.0f};     // centre of the emission cone
     Vector3 baseVelocity{0.0f, 0.0f, 0.0f};  // the emitter's own motion
-    float rate = 35.0f;                       // particles per second
-    float accumulator = 0.0f;                 // particles owed
+    float rate = 35.0f;                      // particles per second
+    float accumulator = 0.0f;                // particles owed
     float minSpeed = 0.5f;
     float maxSpeed = 1.0f;
     float rateJitter = 0.0f;

@@ -38,12 +38,12 @@ Chunk* Chunk::findChildByType(const std::string& name) const {
 }
 
 static const char* const knownNames[] = {
-    "header", "version", "build", "object", "mesh", "name", "base", "origin",
-    "material", "materiallist", "materialname", "points", "faces", "surface", "rgb",
-    "figure", "bone", "length", "orientation", "jointangle", "floatkey", "sequence",
-    "namedobject", "frames", "track", "weightedby", "weights", "ambiant", "diffuse",
-    "specular", "factor", "texture", "file", "texturename", "texcoords", "environment",
-    "framerate", "edges", "normals",
+    "header",      "version",     "build",        "object",       "mesh",        "name",        "base",
+    "origin",      "material",    "materiallist", "materialname", "points",      "faces",       "surface",
+    "rgb",         "figure",      "bone",         "length",       "orientation", "jointangle",  "floatkey",
+    "sequence",    "namedobject", "frames",       "track",        "weightedby",  "weights",     "ambiant",
+    "diffuse",     "specular",    "factor",       "texture",      "file",        "texturename", "texcoords",
+    "environment", "framerate",   "edges",        "normals",
 };
 
 static bool inList(const std::string& name, const char* const* list, std::size_t n) {
@@ -55,13 +55,11 @@ static bool inList(const std::string& name, const char* const* list, std::size_t
 
 #define IN_LIST(name, list) inList(name, list, sizeof(list) / sizeof(list[0]))
 
-bool Chunk::shouldIgnore(const std::string& name) {
-    return !IN_LIST(name, knownNames);
-}
+bool Chunk::shouldIgnore(const std::string& name) { return !IN_LIST(name, knownNames); }
 
 static const char* const stringNames[] = {
-    "version", "build", "object", "name", "material", "materialname", "figure", "bone",
-    "namedobject", "sequence", "weightedby", "texture", "file", "texturename",
+    "version", "build",       "object",   "name",       "material", "materialname", "figure",
+    "bone",    "namedobject", "sequence", "weightedby", "texture",  "file",         "texturename",
 };
 static const char* const vectorNames[] = {"origin", "points", "normals"};
 static const char* const numberNames[] = {"rgb", "length", "frames", "factor", "framerate"};

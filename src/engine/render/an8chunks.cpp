@@ -21,14 +21,14 @@ static bool countFits(AN8Scanner& in, int count, int minBytes) {
 void NumberChunk::parseHeader(AN8Scanner& in) {
     while (!atHeaderEnd(in)) {
         float v;
-        if (in.readFloat(v)) values.push_back(v);
-        else in.skipBadToken();  // a stray word must not stall the reader
+        if (in.readFloat(v))
+            values.push_back(v);
+        else
+            in.skipBadToken();  // a stray word must not stall the reader
     }
 }
 
-void StringChunk::parseHeader(AN8Scanner& in) {
-    value = in.readQuoted();
-}
+void StringChunk::parseHeader(AN8Scanner& in) { value = in.readQuoted(); }
 
 // Steps to the '(' of the next tuple; false at the chunk's "}" or the end.
 static bool nextTuple(AN8Scanner& in) {
@@ -56,8 +56,7 @@ void UVChunk::parseHeader(AN8Scanner& in) {
 void QuatChunk::parseHeader(AN8Scanner& in) {
     while (nextTuple(in)) {
         float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
-        (void)(in.readFloat(x) && in.readFloat(y) && in.readFloat(z) && in.readFloat(w) &&
-               in.accept(')'));
+        (void)(in.readFloat(x) && in.readFloat(y) && in.readFloat(z) && in.readFloat(w) && in.accept(')'));
         quats.push_back(Quaternion(w, x, y, z));
     }
 }

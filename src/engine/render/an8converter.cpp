@@ -8,9 +8,7 @@
 
 namespace Qor {
 
-bool facecmp(const AN8Triangle& a, const AN8Triangle& b) {
-    return a.material < b.material;
-}
+bool facecmp(const AN8Triangle& a, const AN8Triangle& b) { return a.material < b.material; }
 
 void AN8Converter::writeInt(int32_t value, FILE* out) {
     if (fwrite(&value, 4, 1, out) != 1) writeFailed_ = true;
@@ -59,9 +57,7 @@ void AN8Converter::findTextures() {
 }
 
 // Whether index i names an entry of a list of n.
-static bool inRange(int32_t i, size_t n) {
-    return i >= 0 && (size_t)i < n;
-}
+static bool inRange(int32_t i, size_t n) { return i >= 0 && (size_t)i < n; }
 
 void AN8Converter::exportObject(Chunk* object, FILE* out) {
     printf("exporting object\n");
@@ -75,8 +71,10 @@ void AN8Converter::exportObject(Chunk* object, FILE* out) {
     VectorChunk* points = mesh ? dynamic_cast<VectorChunk*>(mesh->findChildByType("points")) : nullptr;
     UVChunk* texcoords = mesh ? dynamic_cast<UVChunk*>(mesh->findChildByType("texcoords")) : nullptr;
     VectorChunk* normals = mesh ? dynamic_cast<VectorChunk*>(mesh->findChildByType("normals")) : nullptr;
-    if (!mesh) printf("object has no mesh; writing no vertices\n");
-    else if (!points) printf("mesh has no points; writing no vertices\n");
+    if (!mesh)
+        printf("object has no mesh; writing no vertices\n");
+    else if (!points)
+        printf("mesh has no points; writing no vertices\n");
 
     // A fan around the first corner, winding reversed.
     std::vector<AN8Triangle> triangles;
@@ -103,7 +101,8 @@ void AN8Converter::exportObject(Chunk* object, FILE* out) {
     std::vector<AN8Triangle> kept;
     int badPoints = 0, badMaterials = 0;
     for (AN8Triangle t : triangles) {
-        if (!inRange(t.pointIdx[0], points->vectors.size()) || !inRange(t.pointIdx[1], points->vectors.size()) ||
+        if (!inRange(t.pointIdx[0], points->vectors.size()) ||
+            !inRange(t.pointIdx[1], points->vectors.size()) ||
             !inRange(t.pointIdx[2], points->vectors.size())) {
             ++badPoints;
             continue;
@@ -135,7 +134,8 @@ void AN8Converter::exportObject(Chunk* object, FILE* out) {
         kept.push_back(t);
     }
     if (badPoints) printf("left out %d triangles with a corner outside the point list\n", badPoints);
-    if (badMaterials) printf("left out %d triangles with a material outside the material list\n", badMaterials);
+    if (badMaterials)
+        printf("left out %d triangles with a material outside the material list\n", badMaterials);
 
     printf("num verts=%d\n", (int)vertices.size());
     writeInt((int32_t)vertices.size(), out);

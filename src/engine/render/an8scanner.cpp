@@ -52,7 +52,8 @@ bool AN8Scanner::readFloat(float& value) {
     // strtof needs a terminated string; a number never needs more than a token.
     char buf[MAX_TOKEN + 1];
     std::size_t n = 0;
-    while (n < (std::size_t)MAX_TOKEN && pos_ + n < text_.size() && !isSpace((unsigned char)text_[pos_ + n])) {
+    while (n < (std::size_t)MAX_TOKEN && pos_ + n < text_.size() &&
+           !isSpace((unsigned char)text_[pos_ + n])) {
         buf[n] = text_[pos_ + n];
         ++n;
     }
@@ -121,8 +122,10 @@ void AN8Scanner::skipBlock() {
     int depth = 1;
     while (depth > 0 && !atEnd()) {
         int c = get();
-        if (c == '{') ++depth;
-        else if (c == '}') --depth;
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
     }
 }
 

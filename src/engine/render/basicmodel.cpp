@@ -15,9 +15,7 @@ int32_t BasicModel::lastDrawnModelID = -1;
 int32_t BasicModel::modelIDBase = 0;
 bool BasicModel::firstLoad = true;
 
-BasicModel::BasicModel() {
-    allModels.push_back(this);
-}
+BasicModel::BasicModel() { allModels.push_back(this); }
 
 BasicModel::BasicModel(const BasicModel& o)
     : name(o.name),
@@ -46,9 +44,7 @@ BasicModel& BasicModel::operator=(const BasicModel& o) {
     return *this;
 }
 
-BasicModel::~BasicModel() {
-    allModels.remove(this);
-}
+BasicModel::~BasicModel() { allModels.remove(this); }
 
 void BasicModel::clear() {
     vertices.clear();
@@ -75,9 +71,7 @@ int BasicModel::load(const std::string& path) {
     return rc;
 }
 
-static bool readInt32(ReadFile& f, int32_t& v) {
-    return f.read(&v, 4) == 4;
-}
+static bool readInt32(ReadFile& f, int32_t& v) { return f.read(&v, 4) == 4; }
 
 // Whether `count` records of `recordBytes` each fit in what is left of the
 // stream; checked in 64 bits before anything is allocated.
@@ -135,7 +129,8 @@ int BasicModel::read(ReadFile& f) {
         if (!readInt32(f, fl.material) || !readInt32(f, faceCount)) return damaged("face list cut short");
         printf("numFaces=%d\n", faceCount);
         fflush(stdout);
-        if (fl.material < 0 || fl.material >= materialCount) return damaged("material index outside the materials");
+        if (fl.material < 0 || fl.material >= materialCount)
+            return damaged("material index outside the materials");
         if (!fitsInRest(f, faceCount, (int64_t)sizeof(Face))) return damaged("face count exceeds the file");
         fl.faces.resize((size_t)faceCount);
         int faceBytes = faceCount * (int)sizeof(Face);

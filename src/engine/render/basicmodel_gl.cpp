@@ -36,9 +36,12 @@ bool BasicModel::fetchBufferEntryPoints() {
 
 void BasicModel::Material::bind(float alpha) {
     float a = alpha * 255.0f;
-    if (!(a > 0.0f)) colour[3] = 0;
-    else if (a >= 255.0f) colour[3] = 255;
-    else colour[3] = (unsigned char)a;
+    if (!(a > 0.0f))
+        colour[3] = 0;
+    else if (a >= 255.0f)
+        colour[3] = 255;
+    else
+        colour[3] = (unsigned char)a;
     glColor4ubv(colour);
     if (texture) {
         glEnable(GL_TEXTURE_2D);
@@ -56,8 +59,8 @@ void BasicModel::sendToCard() {
         glGenBuffersARB(1, &buffer);
         vbo = buffer;
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, vbo);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)(vertices.size() * sizeof(Vertex)), vertices.data(),
-                        GL_STATIC_DRAW_ARB);
+        glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)(vertices.size() * sizeof(Vertex)),
+                        vertices.data(), GL_STATIC_DRAW_ARB);
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     } else {

@@ -5,9 +5,7 @@
 
 namespace Qor {
 
-static float unitRandom() {
-    return (float)qrand() / (float)QRAND_MAX;
-}
+static float unitRandom() { return (float)qrand() / (float)QRAND_MAX; }
 
 void ConeParticleEmitter::fillParticle(Particle* p) {
     float speed = minSpeed + (maxSpeed - minSpeed) * unitRandom();

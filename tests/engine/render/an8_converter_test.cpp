@@ -216,13 +216,14 @@ TEST(AN8Converter, BrokenScenesGiveValidModels) {
     } cases[] = {
         {"no object", "texture { \"t\" file { \"t.png\" } }", 0, 0, 0, 0},
         {"object without mesh", "object { \"o\" }", 0, 0, 0, 0},
-        {"mesh without points", "object { \"o\" mesh { " + mats + " faces { 3 0 0 -1 ( (0) (1) (2) ) } } }", 1, 0,
-         0, 0},
+        {"mesh without points", "object { \"o\" mesh { " + mats + " faces { 3 0 0 -1 ( (0) (1) (2) ) } } }",
+         1, 0, 0, 0},
         {"mesh without faces", "object { \"o\" mesh { " + mats + pts + " } }", 1, 0, 0, 0},
         {"empty mesh", "object { \"o\" mesh { " + mats + " points { } faces { } } }", 1, 0, 0, 0},
         {"point index past the list",
-         "object { \"o\" mesh { " + mats + pts + " faces { 3 0 0 -1 ( (0) (1) (3) ) 3 0 0 -1 ( (0) (1) (2) ) } } }", 1,
-         3, 1, 1},
+         "object { \"o\" mesh { " + mats + pts +
+             " faces { 3 0 0 -1 ( (0) (1) (3) ) 3 0 0 -1 ( (0) (1) (2) ) } } }",
+         1, 3, 1, 1},
         {"negative point index",
          "object { \"o\" mesh { " + mats + pts + " faces { 3 0 0 -1 ( (-1) (1) (2) ) } } }", 1, 0, 0, 0},
         {"texcoord and normal indices past their lists",
@@ -230,12 +231,15 @@ TEST(AN8Converter, BrokenScenesGiveValidModels) {
              " normals { (0 0 1) } texcoords { (1 1) } faces { 3 6 0 -1 ( (0 5 0) (1 0 9) (2 -7 -7) ) } } }",
          1, 3, 1, 1},
         {"material past the list",
-         "object { \"o\" mesh { " + mats + pts + " faces { 3 0 1 -1 ( (0) (1) (2) ) 3 0 0 -1 ( (2) (1) (0) ) } } }", 1,
-         3, 1, 1},
-        {"no material list", "object { \"o\" mesh { " + pts + " faces { 3 0 0 -1 ( (0) (1) (2) ) } } }", 0, 0, 0, 0},
-        {"face of two corners", "object { \"o\" mesh { " + mats + pts + " faces { 2 0 0 -1 ( (0) (1) ) } } }", 1, 0,
+         "object { \"o\" mesh { " + mats + pts +
+             " faces { 3 0 1 -1 ( (0) (1) (2) ) 3 0 0 -1 ( (2) (1) (0) ) } } }",
+         1, 3, 1, 1},
+        {"no material list", "object { \"o\" mesh { " + pts + " faces { 3 0 0 -1 ( (0) (1) (2) ) } } }", 0, 0,
          0, 0},
-        {"face cut short", "object { \"o\" mesh { " + mats + pts + " faces { 4 0 0 -1 ( (0) (1) (2)", 1, 3, 1, 1},
+        {"face of two corners", "object { \"o\" mesh { " + mats + pts + " faces { 2 0 0 -1 ( (0) (1) ) } } }",
+         1, 0, 0, 0},
+        {"face cut short", "object { \"o\" mesh { " + mats + pts + " faces { 4 0 0 -1 ( (0) (1) (2)", 1, 3, 1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,9 +257,11 @@ TEST(AN8Converter, BrokenScenesGiveValidModels) {
 
 TEST(AN8Converter, IndicesPastTheirListsReadAsAbsent) {
     BasicModel model;
-    readModel(convert("object { \"o\" mesh { materiallist { materialname { \"a\" } } points { (0 0 0) (1 0 0) (0 1 0) }"
-                      " normals { (0 0 1) } texcoords { (1 1) } faces { 3 6 0 -1 ( (0 5 0) (1 0 9) (2 -7 -7) ) } } }"),
-              model);
+    readModel(
+        convert(
+            "object { \"o\" mesh { materiallist { materialname { \"a\" } } points { (0 0 0) (1 0 0) (0 1 0) }"
+            " normals { (0 0 1) } texcoords { (1 1) } faces { 3 6 0 -1 ( (0 5 0) (1 0 9) (2 -7 -7) ) } } }"),
+        model);
     ASSERT_EQ(model.vertices.size(), 3u);
     // First vertex is corner 1: normal 0 exists, texcoord 9 does not.
     expectVertex(model.vertices[0], V{1, 0, 0, 0, 0, 0, 0, 1});

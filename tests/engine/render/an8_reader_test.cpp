@@ -38,9 +38,10 @@ TEST(AN8Reader, FramerateOfTheEnvironmentSetsFps) {
 }
 
 TEST(AN8Reader, UnknownChunksAreSkippedWithTheirNestedBraces) {
-    Scene s("camera { \"c\" { inner { 1 } } loc { (1 2 3) } }\n"
-            "/* a comment with { braces } */\n"
-            "object { \"ship\" }\n");
+    Scene s(
+        "camera { \"c\" { inner { 1 } } loc { (1 2 3) } }\n"
+        "/* a comment with { braces } */\n"
+        "object { \"ship\" }\n");
     ASSERT_EQ(s.root()->children.size(), 1u);
     StringChunk* obj = s.child<StringChunk>("object");
     ASSERT_NE(obj, nullptr);
@@ -48,19 +49,20 @@ TEST(AN8Reader, UnknownChunksAreSkippedWithTheirNestedBraces) {
 }
 
 TEST(AN8Reader, ChunkClassesHoldTheirValues) {
-    Scene s("object { \"o\"\n"
-            "  material { \"m\" surface { diffuse { rgb { 255 128 0 } } } }\n"
-            "  mesh {\n"
-            "    base { origin { (1 2 3) } orientation { (0 0 0 1) } }\n"
-            "    points { (0 0 0) (1 0 0) (0 1 0) }\n"
-            "    texcoords { (0.5 0.25) (1 1) }\n"
-            "    faces {\n"
-            "      3 4 0 -1 ( (0 0) (1 1) (2 2) )\n"
-            "      3 0 1 -1 ( (0) (1) (2) )\n"
-            "      3 6 2 -1 ( (0 5 6) (1 7 8) (2 9 10) )\n"
-            "    }\n"
-            "  }\n"
-            "}\n");
+    Scene s(
+        "object { \"o\"\n"
+        "  material { \"m\" surface { diffuse { rgb { 255 128 0 } } } }\n"
+        "  mesh {\n"
+        "    base { origin { (1 2 3) } orientation { (0 0 0 1) } }\n"
+        "    points { (0 0 0) (1 0 0) (0 1 0) }\n"
+        "    texcoords { (0.5 0.25) (1 1) }\n"
+        "    faces {\n"
+        "      3 4 0 -1 ( (0 0) (1 1) (2 2) )\n"
+        "      3 0 1 -1 ( (0) (1) (2) )\n"
+        "      3 6 2 -1 ( (0 5 6) (1 7 8) (2 9 10) )\n"
+        "    }\n"
+        "  }\n"
+        "}\n");
     Chunk* obj = s.root()->findChildByType("object");
     ASSERT_NE(obj, nullptr);
     Chunk* material = obj->findChildByType("material");
@@ -117,15 +119,16 @@ TEST(AN8Reader, ChunkClassesHoldTheirValues) {
 }
 
 TEST(AN8Reader, OtherHeaderKinds) {
-    Scene s("figure { \"f\"\n"
-            "  bone { \"b\" length { 2.5 }\n"
-            "    weightedby { \"obj\" }\n"
-            "  }\n"
-            "}\n"
-            "sequence { \"s\" frames { 10 }\n"
-            "  jointangle { \"b\" \"X\" track { floatkey { 3 1.5 2 -4 \"Z\" } } }\n"
-            "}\n"
-            "object { \"o\" weights { \"mesh\" (2 (0 0.25) (3 0.75)) (1 (1 1)) } }\n");
+    Scene s(
+        "figure { \"f\"\n"
+        "  bone { \"b\" length { 2.5 }\n"
+        "    weightedby { \"obj\" }\n"
+        "  }\n"
+        "}\n"
+        "sequence { \"s\" frames { 10 }\n"
+        "  jointangle { \"b\" \"X\" track { floatkey { 3 1.5 2 -4 \"Z\" } } }\n"
+        "}\n"
+        "object { \"o\" weights { \"mesh\" (2 (0 0.25) (3 0.75)) (1 (1 1)) } }\n");
     Chunk* seq = s.root()->findChildByType("sequence");
     ASSERT_NE(seq, nullptr);
     JointangleChunk* ja = s.child<JointangleChunk>("jointangle", seq);
@@ -160,10 +163,10 @@ TEST(AN8Reader, QuotedStringsTakeEscapedCharacters) {
         const char* text;
         const char* value;
     } cases[] = {
-        {"file { \"a\\\\b\" }", "a\\b"},    // a doubled backslash gives one
-        {"file { \"x\\qy\" }", "xqy"},         // an escaped letter is taken literally
-        {"file { \"ab\\\" }", "ab"},           // an escaped quote ends the string
-        {"file { \"cut", "cut"},                 // the end of the text ends it too
+        {"file { \"a\\\\b\" }", "a\\b"},  // a doubled backslash gives one
+        {"file { \"x\\qy\" }", "xqy"},    // an escaped letter is taken literally
+        {"file { \"ab\\\" }", "ab"},      // an escaped quote ends the string
+        {"file { \"cut", "cut"},          // the end of the text ends it too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -186,7 +189,8 @@ TEST(AN8Reader, AStrayWordInANumberChunkIsSkipped) {
 TEST(AN8Reader, TokensAndStringsAreCutTo255Bytes) {
     std::string longName(5000, 'n');
     std::string longString(400, 's');
-    Scene s(longName + " { 1 }\nobject { \"" + longString + "\" }\n" + "rgb { " + std::string(3000, '1') + " }");
+    Scene s(longName + " { 1 }\nobject { \"" + longString + "\" }\n" + "rgb { " + std::string(3000, '1') +
+            " }");
     StringChunk* obj = s.child<StringChunk>("object");
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->value, std::string(255, 's'));
@@ -209,8 +213,7 @@ TEST(AN8Reader, ImpossibleCountsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene s("mesh { faces { 3 0 0 -1 ( (0) (1) (2) ) " + c.faces +
-                " } }\nobject { \"after\" }\n");
+        Scene s("mesh { faces { 3 0 0 -1 ( (0) (1) (2) ) " + c.faces + " } }\nobject { \"after\" }\n");
         FaceChunk* faces = s.child<FaceChunk>("faces", s.root()->findChildByType("mesh"));
         ASSERT_NE(faces, nullptr);
         EXPECT_EQ(faces->faces.size(), 1u);
@@ -220,7 +223,8 @@ TEST(AN8Reader, ImpossibleCountsAreRefused) {
     const char* weights[] = {"(-1 (0 1))", "(1000000000 (0 1))", "(20 (0 1))"};
     for (const char* w : weights) {
         SCOPED_TRACE(w);
-        Scene s(std::string("object { \"o\" weights { \"m\" (1 (2 0.5)) ") + w + " } }\nobject { \"after\" }");
+        Scene s(std::string("object { \"o\" weights { \"m\" (1 (2 0.5)) ") + w +
+                " } }\nobject { \"after\" }");
         WeightChunk* wc = s.child<WeightChunk>("weights", s.root()->findChildByType("object"));
         ASSERT_NE(wc, nullptr);
         EXPECT_EQ(wc->weightLists.size(), 1u);

@@ -34,7 +34,9 @@ struct Bytes {
     }
     Bytes& str(const std::string& t) { return i32((int32_t)t.size()).raw(t); }
     Bytes& header() { return raw("QMDL").i32(1); }
-    Bytes& vertex(float x, float y, float z) { return f32(0).f32(0).f32(0).f32(0).f32(1).f32(x).f32(y).f32(z); }
+    Bytes& vertex(float x, float y, float z) {
+        return f32(0).f32(0).f32(0).f32(0).f32(1).f32(x).f32(y).f32(z);
+    }
 };
 
 int readBytes(BasicModel& m, const std::string& bytes) {
@@ -88,18 +90,25 @@ TEST(ModelFile, DamagedFilesGiveAnEmptyModel) {
         {"empty file", ""},
         {"huge material count", Bytes().header().i32(0x7fffffff).s},
         {"negative material count", Bytes().header().i32(-1).i32(0).i32(0).s},
-        {"texture name longer than 511", Bytes().header().i32(1).i32(0).i32(600).raw(std::string(600, 'x')).i32(0).i32(0).s},
+        {"texture name longer than 511",
+         Bytes().header().i32(1).i32(0).i32(600).raw(std::string(600, 'x')).i32(0).i32(0).s},
         {"negative texture name length", Bytes().header().i32(1).i32(0).i32(-5).i32(0).i32(0).s},
         {"vertex count beyond the file", Bytes().header().i32(0).i32(1000).vertex(0, 0, 0).i32(0).s},
         {"negative vertex count", Bytes().header().i32(0).i32(-3).i32(0).s},
         {"face-list count beyond the file", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(100000).s},
-        {"face count beyond the file", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(0x10000000).s},
+        {"face count beyond the file",
+         tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(0x10000000).s},
         {"negative face count", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(-1).s},
-        {"material index at the count", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(1).i32(1).i32(0).i32(1).i32(2).s},
-        {"negative material index", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(-1).i32(1).i32(0).i32(1).i32(2).s},
-        {"face list without materials", tri(Bytes().header().i32(0)).i32(1).i32(0).i32(1).i32(0).i32(1).i32(2).s},
-        {"vertex index at the count", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(1).i32(0).i32(1).i32(3).s},
-        {"negative vertex index", tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(1).i32(-1).i32(1).i32(2).s},
+        {"material index at the count",
+         tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(1).i32(1).i32(0).i32(1).i32(2).s},
+        {"negative material index",
+         tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(-1).i32(1).i32(0).i32(1).i32(2).s},
+        {"face list without materials",
+         tri(Bytes().header().i32(0)).i32(1).i32(0).i32(1).i32(0).i32(1).i32(2).s},
+        {"vertex index at the count",
+         tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(1).i32(0).i32(1).i32(3).s},
+        {"negative vertex index",
+         tri(Bytes().header().i32(1).i32(0).i32(0)).i32(1).i32(0).i32(1).i32(-1).i32(1).i32(2).s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

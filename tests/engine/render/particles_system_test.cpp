@@ -258,8 +258,8 @@ TEST(ParticleQuads, CornersByDrawMode) {
 
     // No (relative) velocity: angle 0, so finite corners at -45, 45, 135 and
     // 225 degrees, in both turned modes.
-    const Vector3 flat[4] = {Vector3(10 + h, 20 - h, 3), Vector3(10 + h, 20 + h, 3), Vector3(10 - h, 20 + h, 3),
-                             Vector3(10 - h, 20 - h, 3)};
+    const Vector3 flat[4] = {Vector3(10 + h, 20 - h, 3), Vector3(10 + h, 20 + h, 3),
+                             Vector3(10 - h, 20 + h, 3), Vector3(10 - h, 20 - h, 3)};
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
         p.velocity = mode == 1 ? Vector3(0, 0, 7) : Vector3(3, 4, 0);
