@@ -14,6 +14,7 @@
 #include "fileninja.h"
 #include "qrandom.h"
 #include "sdlreadfile.h"
+#include "wavcheck.h"
 
 bool disableAllSounds = false;
 Qor::Matrix4 camera;
@@ -104,6 +105,11 @@ void MultiSound::load(const std::string& name_, const std::string& soundSet_, in
         snprintf(path, sizeof path, "media/sounds/%s%s%d.wav", soundSet.c_str(), name_.c_str(), i);
         Qor::SmartPtr<Qor::ReadFile> file = files->open(path);
         if (!file) break;
+        if (!isPlainWav(file->readAllToString())) {
+            printf("sound file %s is damaged or not a plain PCM WAV file\n", path);
+            break;
+        }
+        file->seek(0, 0);
         SDL_RWops* rw = SDL_RWFromReadFile(file.get());
         if (!rw) break;
         Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
