@@ -1,0 +1,67 @@
+// The end of an attempt: the result, the replay's header, "Last Replay.rep", the
+// won replay under its identity with its score, and the start of the explosion.
+#include <cstdio>
+
+#include "explodingship.h"
+#include "game.h"
+#include "levelhashtable.h"
+#include "profilemanager.h"
+#include "resourcelist.h"
+#include "utils.h"
+
+namespace {
+
+// Lasting longer than this keeps a lost attempt as the last replay.
+const int KEEP_LAST_REPLAY_MS = 100;
+
+}  // namespace
+
+void Game::endAttempt() {
+    timeMs = ticksToMs(ship->tickCount);
+    completed = ship->playState == Player::WON;
+
+    ResourceList* resources = globalResources();
+    replay.completed = completed;
+    replay.time = timeMs;
+    replay.levelHash = level.hash;
+    if (resources) {
+        const PlayerProfile& player = resources->profileManager.getCurrentProfile();
+        replay.playerName = player.name;
+        replay.playerGUID = player.GUID;
+    }
+    replay.reserved = ship->reserved;
+
+    const std::string namedRoot = resources ? resources->namedReplaysRoot : "lev/Named Replays";
+    const std::string unnamedRoot = resources ? resources->unnamedReplaysRoot : "unnamedreplays";
+
+    if (completed || timeMs > KEEP_LAST_REPLAY_MS) {
+        const std::string lastReplay = namedRoot + "/Last Replay.rep";
+        replay.save(lastReplay, false);
+        if (resources) resources->levelHashTable.addScoreFromReplay(replay, lastReplay);
+    }
+    if (completed) {
+        printf("added score\n");
+        createDirectory(unnamedRoot);
+        replay.save(unnamedRoot + "/", true);
+        if (resources) {
+            resources->levelHashTable.addScoreFromReplay(replay, "");
+            resources->levelHashTable.pruneLevel(replay.levelHash);
+        }
+    }
+    state = STATE_FINISHED;
+}
+
+void Game::startExplosion() {
+    const Qor::Vector2<float> v = ship->ship.getVel();
+    const float r = ship->ship.getRot();
+    const Qor::Vector2<float> p = ship->ship.getPos(0);
+    ExplodingShip& explosion = globalExplodingShip();
+    // Built once from the loaded debris models; a shell that built it already
+    // makes this a no-op.
+    if (!explosion.built()) explosion.buildTrimeshes();
+    explosion.reset(p, v, r, 0);
+    deathPos = p;
+    deathVel = v;
+    deathZoom = ship->zoom;
+    explosion.setLevel(level, Qor::Vector2<float>(0, 0), Qor::Vector2<float>(0, 0));
+}
