@@ -1,0 +1,167 @@
+// The game's 2-D pass on the virtual screen: the ship's heads-up display, the
+// level name, the help lines, the timer, the READY-GO countdown and the hint box.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bitmapfont.h"
+#include "device.h"
+#include "draw2d.h"
+#include "game.h"
+#include "geomhelpers.h"
+#include "renderer.h"
+#include "resourcelist.h"
+#include "spline.h"
+#include "utils.h"
+
+namespace {
+
+const float TIMER_Y = 680;
+const float NAME_Y = 710;
+const float NUMBER_Y = 707;
+const float NAME_SCALE = 0.8f;
+const float COUNTDOWN_Y = 384;
+const float LETTER_SIZE = 190;
+const Qor::Vector2<float> SHADOW(3, -3);
+
+struct CountdownCurves {
+    Spline readyWidth, readyHeight, goSpread, goRise;
+};
+
+const CountdownCurves& countdownCurves() {
+    static CountdownCurves c;
+    if (c.readyWidth.xs.empty()) {
+        for (auto k : {std::pair<float, float>{0, 0}, {0.2f, 700}, {0.4f, 350}, {1.0f, 350}})
+            c.readyWidth.add(k.first, k.second);
+        for (auto k : {std::pair<float, float>{0, 280}, {0.2f, 280}, {0.3f, 280}, {0.5f, 0}})
+            c.readyHeight.add(k.first, k.second);
+        for (auto k : {std::pair<float, float>{0.2f, -700}, {0.6f, -200}, {1.0f, -100}})
+            c.goSpread.add(k.first, k.second);
+        for (auto k : {std::pair<float, float>{0.2f, 0}, {0.4f, -30}, {0.7f, -20}, {0.9f, 0}, {1.0f, 500}})
+            c.goRise.add(k.first, k.second);
+    }
+    return c;
+}
+
+void fillCentred(float cx, float cy, float w, float h) {
+    drawRectangle(Qor::Vector2<float>(cx - w / 2, cy - h / 2), Qor::Vector2<float>(cx + w / 2, cy + h / 2));
+}
+
+Qor::BitmapFont* aircut() {
+    ResourceList* r = globalResources();
+    return r ? r->aircutFont.get() : nullptr;
+}
+
+// The campaign object belongs to the front end; its first member is its
+// active flag, the one thing the game reads of it.
+bool campaignActive() {
+    ResourceList* r = globalResources();
+    return r && r->mainGame && *reinterpret_cast<const bool*>(r->mainGame);
+}
+
+}  // namespace
+
+void Game::drawOrtho(bool showHelp) {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->renderer) return;
+    glDisable(GL_DEPTH_TEST);
+    const float t = state == STATE_RUNNING ? accumulator : 0;
+    const bool over = levelOver || died || won;
+    if (!over) ship->drawHUD(frameStep, t);
+    else showHelp = false;
+
+    if (state == STATE_PAUSED) {
+        if (showHelp) {
+            const float x = device->fakeWidth - std::max(pauseScrollHelp.advance(), pauseZoomHelp.advance()) - 5;
+            pauseScrollHelp.draw(Qor::Vector2<float>(x, 730), 1);
+            pauseZoomHelp.draw(Qor::Vector2<float>(x, 708), 1);
+        }
+    } else {
+        drawLevelName();
+        if (mode == MODE_PLAYBACK && showHelp) {
+            replaySpeedHelp.draw(Qor::Vector2<float>(10, 45), 1);
+            replayPauseHelp.draw(Qor::Vector2<float>(10, 20), 1);
+        }
+    }
+    glColor4f(1, 1, 1, 1);
+
+    const bool timed = state == STATE_RUNNING || state == STATE_RESUMING || state == STATE_READY_GO;
+    if (timed && !over) {
+        if (Qor::BitmapFont* font = aircut()) {
+            const float w = font->advance("0:10:23");
+            renderShadowFont(font, timeStr(displayedTimeMs(t)), SHADOW,
+                             Qor::Vector3(device->fakeWidth / 2 - w / 2, TIMER_Y, 0));
+        }
+    }
+    if (!over) drawReadygo();
+}
+
+void Game::drawReadygo() {
+    if (state != STATE_READY_GO || readyGoProgress < 0.01f) return;
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->renderer) return;
+    const CountdownCurves& curves = countdownCurves();
+    const float g = readyGoProgress;
+    const float cx = device->fakeWidth / 2, cy = COUNTDOWN_Y;
+
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    if (g < 0.5f) {
+        if (readyTexture) readyTexture->bind();
+        fillCentred(cx, cy, curves.readyWidth.eval(g), curves.readyHeight.eval(g));
+    }
+    const float a = curves.goSpread.eval(g);
+    const float b = curves.goRise.eval(g);
+
+    float f = 0;
+    if (g > 0.75f && g < 0.85f) f = Qor::genericSin(0.08f, 0, 1, g);
+    if (f >= 0.05f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glColor3f(f, f, f);
+    } else {
+        glColor3f(0, 0.75f, 0);
+    }
+    if (gTexture) gTexture->bind();
+    fillCentred(cx + a, cy + b, LETTER_SIZE, LETTER_SIZE);
+    if (oTexture) oTexture->bind();
+    fillCentred(cx - a, cy - b, LETTER_SIZE, LETTER_SIZE);
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Game::drawLevelName() {
+    Qor::Device* device = Qor::globalDevice();
+    Qor::BitmapFont* font = aircut();
+    if (!device || !device->renderer || !font) return;
+    Qor::Renderer* r = device->renderer;
+
+    glColor3f(1, 1, 0);
+    const float x = device->fakeWidth - 15 - NAME_SCALE * font->advance(levelName);
+    r->pushMatrix(Qor::MODELVIEW);
+    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(x, NAME_Y, 0)));
+    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(NAME_SCALE, NAME_SCALE, NAME_SCALE)));
+    renderShadowFont(font, levelName, SHADOW, Qor::Vector3(0, 0, 0));
+    r->popMatrix(Qor::MODELVIEW);
+
+    if (!campaignActive()) return;
+    glColor3f(0, 0, 1);
+    char number[16];
+    snprintf(number, sizeof number, "%d.", levelNumber);
+    const float x2 = x - NAME_SCALE * font->advance(number) - 15;
+    r->pushMatrix(Qor::MODELVIEW);
+    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(x2, NUMBER_Y, 0)));
+    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(NAME_SCALE, NAME_SCALE, NAME_SCALE)));
+    renderShadowFont(font, number, SHADOW, Qor::Vector3(0, 0, 0));
+    r->popMatrix(Qor::MODELVIEW);
+}
+
+void Game::drawTextboxes() {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->renderer) return;
+    glDisable(GL_DEPTH_TEST);
+    if (state == STATE_FINISHED) hintBox.shown = false;
+    hintBox.draw(device->frameLength);
+}

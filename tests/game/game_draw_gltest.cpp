@@ -1,0 +1,215 @@
+// A frame of the game drawn through the real device (SDL window, Mesa OpenGL
+// under Xvfb): the sky behind the level, the rock around the ship, the rain of
+// the Zesty tier, and the overlay, with the GL state left as found.
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "device.h"
+#include "explodingship.h"
+#include "fileninja.h"
+#include "game.h"
+#include "globalconfig.h"
+#include "leveltext.h"
+#include "renderer.h"
+#include "resourcelist.h"
+#include "ship_fixture.h"
+#include "soundswitch.h"
+#include "temp_dir_test.h"
+#include "utils.h"
+
+// The bindings belong to the application shell; weak stand-ins with the default keys.
+__attribute__((weak)) int KEY_ESCAPE = 27;
+__attribute__((weak)) int KEY_RETURN = 13;
+__attribute__((weak)) int KEY_MINUS = 45;
+__attribute__((weak)) int KEY_EQUALS = 61;
+__attribute__((weak)) int KEY_LEFT = 276;
+__attribute__((weak)) int KEY_RIGHT = 275;
+__attribute__((weak)) int KEY_UP = 273;
+__attribute__((weak)) int KEY_DOWN = 274;
+__attribute__((weak)) int KEY_SPACE = 32;
+__attribute__((weak)) int KEY_OPEN_SQUARE_BRACKET = 91;
+__attribute__((weak)) int KEY_CLOSE_SQUARE_BRACKET = 93;
+
+namespace {
+
+const int W = 320, H = 240;
+
+void writeBmp(const char* path, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+    ASSERT_EQ(SDL_SaveBMP(s, path), 0);
+    SDL_FreeSurface(s);
+}
+
+std::vector<int> pixel(int x, int y) {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+::testing::AssertionResult isSky(const std::vector<int>& p) {
+    if (p[0] < 30 && p[1] < 30 && p[2] > 200) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+}
+
+::testing::AssertionResult isRock(const std::vector<int>& p) {
+    if (p[0] > 100 && p[0] > p[1] && p[1] > p[2] && p[2] < 40) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+}
+
+class GameDrawTest : public vwtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        setenv("SDL_VIDEODRIVER", "x11", 0);
+        // Closing the window unloads Mesa's driver, and the leak checker could
+        // then no longer name (or suppress) the driver's own allocations.
+        dlopen("swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+        oldDir = getWorkingDirectory();
+        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        ASSERT_TRUE(createDirectories("media/textures"));
+        ASSERT_TRUE(createDirectories("lev/Named Replays"));
+        // The loader knows a bitmap by its content, whatever the name says.
+        writeBmp("media/textures/poly00.jpg", 255, 128, 0);
+        for (const char* sky : {"media/textures/seamlessbackground512.jpg", "media/textures/zestybackground.png"})
+            writeBmp(sky, 0, 0, 255);
+
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Sound", "frequency", 44100);
+        g_config.defaultInt("Video", "vsync", 0);
+        createGlobalResources();
+        globalResources()->namedReplaysRoot = "lev/Named Replays";
+        globalResources()->unnamedReplaysRoot = "unnamedreplays";
+        device = Qor::createDevice(W, H, false);
+        ASSERT_TRUE(device);
+        device->fileNinja->addSearchPath(tempDir() + "/", "_directory");
+        globalResources()->calcMatrices();
+        oldDisable = disableAllSounds;
+        disableAllSounds = true;
+    }
+    void TearDown() override {
+        disableAllSounds = oldDisable;
+        freeGlobalResources();
+        device = nullptr;
+        Qor::g_device = nullptr;
+        if (!oldDir.empty()) setWorkingDirectory(oldDir);
+        TempDirTest::TearDown();
+    }
+
+    // Rock everywhere around a 2 x 2 hole of air in which the ship starts.
+    void writeLevel(const std::string& path) {
+        QuibLevel level;
+        std::string error;
+        ASSERT_TRUE(parseLevelText(
+            shiptest::block(-20, -20, 20, 20) + shiptest::block(-1, -1, 1, 1) + shiptest::object("Start", 0, 0),
+            level, error))
+            << error;
+        ASSERT_TRUE(createDirectories(removeFilename(path)));
+        ASSERT_EQ(level.save(path), 0);
+    }
+
+    // Runs the countdown out and one more frame of play.
+    void play(Game& g, const std::string& path) {
+        g.playLevel(path, false);
+        ASSERT_EQ(g.level.loadResult, 0);
+        for (int i = 0; i < 20 && g.state == STATE_READY_GO; ++i) {
+            device->frameLength = 0.25f;
+            g.update(0.25f);
+        }
+        ASSERT_EQ(g.state, STATE_RUNNING);
+        device->frameLength = 0.05f;
+        g.update(0.05f);
+    }
+
+    // The frame as the shell draws it: clear, 3-D pass, 2-D pass.
+    void drawFrame(Game& g) {
+        glViewport(0, 0, W, H);
+        Qor::Renderer* r = device->renderer;
+        r->setMatrix(Qor::PROJECTION, globalResources()->projection);
+        r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glClearColor(0, 0, 0, 1);
+        r->clearScreen(true, true, false);
+        g.draw(true, true);
+        r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
+        g.drawOrtho(true);
+        g.drawTextboxes();
+    }
+
+    int countRainPixels() {
+        std::vector<unsigned char> p((size_t)W * H * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        int n = 0;
+        // Grey-blue streaks blended over the sky raise red and green.
+        for (size_t i = 0; i < p.size(); i += 4) n += p[i] > 60 && p[i + 1] > 60 && p[i + 2] > p[i];
+        return n;
+    }
+
+    Qor::SmartPtr<Qor::Device> device;
+    std::string oldDir;
+    bool oldDisable = false;
+};
+
+}  // namespace
+
+TEST_F(GameDrawTest, SkyInTheHoleAndRockAroundIt) {
+    writeLevel("lev/Noob/hole.quib");
+    Game g;
+    play(g, "lev/Noob/hole.quib");
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    drawFrame(g);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint after = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
+    EXPECT_EQ(after, depth);
+    EXPECT_EQ(g.frameStep, 0.0f) << "the 3-D pass clears the frame step";
+
+    // The camera stands 4 units in front of the ship: the hole fills the middle
+    // of the view, the rock its edges.
+    EXPECT_TRUE(isSky(pixel(W / 2, H / 2)));
+    EXPECT_TRUE(isSky(pixel(W / 2 + 30, H / 2 - 20)));
+    EXPECT_TRUE(isRock(pixel(5, 5)));
+    EXPECT_TRUE(isRock(pixel(W - 5, H - 5)));
+    EXPECT_EQ(countRainPixels(), 0) << "no rain outside the Zesty tier";
+
+    // Paused, the free camera moves away from the hole: rock fills the middle.
+    g.freeCameraPos = Qor::Vector2<float>(5, 5);
+    g.state = STATE_PAUSED;
+    drawFrame(g);
+    EXPECT_TRUE(isRock(pixel(W / 2, H / 2)));
+}
+
+TEST_F(GameDrawTest, ZestyRainAndTheExplosionDraw) {
+    writeLevel("lev/Zesty/wet.quib");
+    Game g;
+    play(g, "lev/Zesty/wet.quib");
+    ASSERT_TRUE(g.rainOn);
+    device->frameLength = 0.02f;
+    drawFrame(g);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_GT(countRainPixels(), 20);
+
+    // A death: the explosion is drawn in place of the ship and the camera glides.
+    std::vector<Qor::BasicModel> none;
+    globalExplodingShip().buildTrimeshes(none, false);
+    g.ship->die();
+    g.update(0.05f);
+    ASSERT_TRUE(g.died);
+    ASSERT_EQ(g.state, STATE_FINISHED);
+    g.deathVel = Qor::Vector2<float>(1, 0);
+    const Qor::Vector2<float> before = g.deathPos;
+    device->frameLength = 0.1f;
+    drawFrame(g);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_NEAR(g.deathPos.x, before.x + 0.1f, 1e-5);
+    EXPECT_NEAR(g.deathVel.x, 0.9f, 1e-6);
+    EXPECT_TRUE(isSky(pixel(W / 2, H / 2)));
+}
