@@ -246,3 +246,15 @@ TEST_F(GameEndTest, DeathStartsTheExplosionWhereTheShipWas) {
     EXPECT_EQ(g.deathZoom, g.ship->zoom);
     EXPECT_EQ(globalExplodingShip().level, &g.level);
 }
+
+TEST_F(GameEndTest, TimerShowsTimedTicksPlusTheLeftover) {
+    Game g;
+    g.playLevel(CAVE, false);
+    g.ship->tickCount = 600;
+    EXPECT_EQ(g.displayedTimeMs(0), 10000);
+    EXPECT_EQ(timeStr(g.displayedTimeMs(0)), timeStr(10000));
+    EXPECT_EQ(g.displayedTimeMs(0.01f), 10010);
+    // While a cupcake's time stop runs the timer shows whole ticks only.
+    g.ship->pauseTicks = 5;
+    EXPECT_EQ(g.displayedTimeMs(0.01f), 10000);
+}
