@@ -22,6 +22,9 @@ bool isTag(const std::string& b, uint64_t at, const char* tag) { return std::mem
 bool isPlainWav(const std::string& b) {
     const uint64_t size = b.size();
     if (size < 12 || !isTag(b, 0, "RIFF") || !isTag(b, 8, "WAVE")) return false;
+    // The decoder also takes "WAVE" in place of the RIFF size and then reads its
+    // chunks from offset 8; no sound file of ours is that big, so refuse it.
+    if (isTag(b, 4, "WAVE")) return false;
     bool formatOk = false;
     // The decoder reads chunk after chunk up to "data", each allocated at its
     // stated length and without padding; every one must fit the bytes that remain.

@@ -46,6 +46,9 @@ TEST(WavCheck, OnlyPlainPcmWavWhoseChunksFitIsDecoded) {
         {"junk chunk claiming 3 GB", good.substr(0, 12) + std::string("JUNK\0\0\0\xb0", 8) + good.substr(12), false},
         {"fmt after data", good.substr(0, 12) + good.substr(36) + good.substr(12, 24), false},
         {"trailing bytes after data", good + "LIST\xff\xff\xff\xff", true},
+        // Well formed from offset 12 on, but the decoder then reads its chunks from
+        // offset 8: "WAVE" with the length "fmt " spells, 544 MB.
+        {"WAVE as the RIFF size", "RIFFWAVE" + good.substr(8), false},
     };
     put16(cases[1].bytes, CHANNELS, 1);
     put16(cases[1].bytes, BITS, 8);
