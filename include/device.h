@@ -32,7 +32,8 @@ public:
     // The next frame length is measured from now.
     void resetFrameLength();
     // Swaps, drains the event queue (latching wheel notches), advances the input
-    // and measures the frame. False when the window was asked to close.
+    // and measures the frame (and, about once a second, fps). False when the
+    // window was asked to close.
     bool endFrame();
 
     // The clock, in microseconds: CLOCK_MONOTONIC, or SDL's ticks when that
@@ -51,6 +52,13 @@ public:
     float fakeWidth = 1023;
     float fakeHeight = 767;
     float fakeAspect = 1023.0f / 767.0f;
+    // Frames per second over the last second or so; 0 until the first second has
+    // passed. The shell shows it.
+    float fps = 0;
+
+private:
+    uint64_t fpsStart = 0;
+    int fpsFrames = 0;
 };
 
 // Set by createDevice before the renderer is built (so its constructor may use

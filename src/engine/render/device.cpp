@@ -58,13 +58,22 @@ bool Device::endFrame() {
         }
     }
     input->endFrame();
+    bool counted = !firstFrame;  // the first frame only starts the clock
     if (firstFrame) {
         lastFrameTime = getTimeUS();
+        fpsStart = lastFrameTime;
+        fpsFrames = 0;
         firstFrame = false;
     }
     uint64_t now = getTimeUS();
     frameLength = (float)((double)(now - lastFrameTime) / 1000000.0);
     lastFrameTime = now;
+    if (counted) ++fpsFrames;
+    if (now - fpsStart >= 1000000u) {
+        fps = (float)((double)fpsFrames * 1000000.0 / (double)(now - fpsStart));
+        fpsStart = now;
+        fpsFrames = 0;
+    }
     return result;
 }
 

@@ -103,6 +103,23 @@ TEST_F(DeviceTest, ResetFrameLengthMeasuresFromThatMoment) {
     EXPECT_EQ(device().getTimeUS(), 1500250u);
 }
 
+TEST_F(DeviceTest, FramesPerSecondIsRenewedAboutOnceASecond) {
+    device().endFrame();
+    for (int i = 0; i < 59; ++i) {
+        fakeNow += 16000;
+        device().endFrame();
+    }
+    EXPECT_EQ(device().fps, 0) << "less than a second has passed";
+    fakeNow += 56000;  // 60 frames in exactly one second
+    device().endFrame();
+    EXPECT_FLOAT_EQ(device().fps, 60);
+    for (int i = 0; i < 20; ++i) {
+        fakeNow += 50000;
+        device().endFrame();
+    }
+    EXPECT_FLOAT_EQ(device().fps, 20);
+}
+
 TEST_F(DeviceTest, QuitDrainsTheWholeQueueAndIsReportedOnce) {
     pushQuit();
     pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP);  // queued behind the quit
