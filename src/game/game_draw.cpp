@@ -104,6 +104,8 @@ void Game::draw(bool drawHud3D, bool drawLivesNow) {
         }
     }
     if (rainOn && features.enabled(6)) {
+        // Around the camera: after a win the death position is stale (or unset),
+        // and rain centred there would leave the view empty.
         rainStep(c);
         drawRain();
     }

@@ -104,12 +104,12 @@ protected:
     }
 
     // Rock everywhere around a 2 x 2 hole of air in which the ship starts.
-    void writeLevel(const std::string& path) {
+    void writeLevel(const std::string& path, const std::string& extra = "") {
         QuibLevel level;
         std::string error;
-        ASSERT_TRUE(parseLevelText(
-            shiptest::block(-20, -20, 20, 20) + shiptest::block(-1, -1, 1, 1) + shiptest::object("Start", 0, 0),
-            level, error))
+        ASSERT_TRUE(parseLevelText(shiptest::block(-20, -20, 20, 20) + shiptest::block(-1, -1, 1, 1) +
+                                       shiptest::object("Start", 0, 0) + extra,
+                                   level, error))
             << error;
         ASSERT_TRUE(createDirectories(removeFilename(path)));
         ASSERT_EQ(level.save(path), 0);
@@ -212,4 +212,18 @@ TEST_F(GameDrawTest, ZestyRainAndTheExplosionDraw) {
     EXPECT_NEAR(g.deathPos.x, before.x + 0.1f, 1e-5);
     EXPECT_NEAR(g.deathVel.x, 0.9f, 1e-6);
     EXPECT_TRUE(isSky(pixel(W / 2, H / 2)));
+}
+
+// After a win the rain keeps falling around the camera, which stays on the ship;
+// a stale death position elsewhere must not carry the rain away.
+TEST_F(GameDrawTest, RainStaysAroundTheCameraAfterAWin) {
+    writeLevel("lev/Zesty/exit.quib", shiptest::object("Exit", 0, 0));
+    Game g;
+    play(g, "lev/Zesty/exit.quib");
+    ASSERT_TRUE(g.won);
+    ASSERT_EQ(g.state, STATE_FINISHED);
+    g.deathPos = Qor::Vector2<float>(50, 50);
+    device->frameLength = 0.02f;
+    drawFrame(g);
+    EXPECT_GT(countRainPixels(), 20);
 }
