@@ -1,0 +1,99 @@
+// tools/fontgen end to end: DejaVu through FreeType into a descriptor and a page
+// that the game's own font reader and image loader accept, and its refusals.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bitmapfont.h"
+#include "image.h"
+#include "memoryreadfile.h"
+#include "temp_dir_test.h"
+
+using namespace Qor;
+
+namespace {
+
+class FontGen : public vwtest::TempDirTest {
+protected:
+    int run(const std::string& args) {
+        std::string cmd = std::string("'") + FONTGEN_EXE + "' " + args + " > '" + path("out.txt") + "' 2>&1";
+        int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    std::string quoted(const std::string& name) { return "'" + path(name) + "'"; }
+};
+
+bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+TEST_F(FontGen, WritesADescriptorAndPageTheGameReads) {
+    ASSERT_EQ(run(std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 65-70,97"), 0)
+        << readFile(path("out.txt"));
+    BitmapFont font(1.0f);
+    std::istringstream in(readFile(path("f.fnt")));
+    font.parseFont(in, font.charset);
+    const BitmapFont::Charset& cs = font.charset;
+    EXPECT_GT(cs.lineHeight, 20);
+    EXPECT_TRUE(powerOfTwo(cs.scaleW));
+    EXPECT_TRUE(powerOfTwo(cs.scaleH));
+    for (int c = 0; c < 256; ++c) {
+        bool wanted = (c >= 65 && c <= 70) || c == 97;
+        EXPECT_EQ(cs.glyphs[c].xadvance > 0, wanted) << c;
+        if (!wanted) continue;
+        EXPECT_GE(cs.glyphs[c].texLeft, 0) << c;
+        EXPECT_LE(cs.glyphs[c].texRight, 1) << c;
+        EXPECT_GE(cs.glyphs[c].texBottom, 0) << c;
+        EXPECT_LE(cs.glyphs[c].texTop, 1) << c;
+        EXPECT_GT(cs.glyphs[c].quadTop, cs.glyphs[c].quadBottom) << c;
+    }
+
+    std::string png = readFile(path("f_00.png"));
+    MemoryReadFile file(png.data(), (int)png.size());
+    Image image;
+    ASSERT_TRUE(image.loadFromFile(&file, "png", -1));
+    ASSERT_NE(image.surface, nullptr);
+    EXPECT_EQ(image.getPixelFormat(), RGBA);
+    EXPECT_EQ(image.surface->w, cs.scaleW);
+    EXPECT_EQ(image.surface->h, cs.scaleH);
+    // White everywhere; the coverage of 'A' shows in the alpha inside its box.
+    const BitmapFont::Glyph& a = cs.glyphs[(int)'A'];
+    int x0 = (int)(a.texLeft * cs.scaleW), x1 = (int)(a.texRight * cs.scaleW);
+    int y0 = (int)(a.texBottom * cs.scaleH), y1 = (int)(a.texTop * cs.scaleH);
+    int covered = 0, notWhite = 0;
+    for (int y = 0; y < image.surface->h; ++y)
+        for (int x = 0; x < image.surface->w; ++x) {
+            const unsigned char* p = (const unsigned char*)image.surface->pixels + y * image.surface->pitch + x * 4;
+            if (p[0] != 255 || p[1] != 255 || p[2] != 255) ++notWhite;
+            if (x >= x0 && x < x1 && y >= y0 && y < y1 && p[3] > 128) ++covered;
+        }
+    EXPECT_EQ(notWhite, 0);
+    EXPECT_GT(covered, 20);
+    SDL_FreeSurface(image.surface);
+
+    std::string fnt = readFile(path("f.fnt"));
+    EXPECT_NE(fnt.find("page id=0 file=\"f_00.png\""), std::string::npos);
+}
+
+TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
+    struct Case {
+        std::string args;
+        int rc;
+    } cases[] = {
+        {"", 2},
+        {std::string("'") + DEJAVU_TTF + "' 20", 2},
+        {std::string("'") + DEJAVU_TTF + "' 0 " + quoted("f.fnt"), 2},
+        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.txt"), 2},
+        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 200-300", 2},
+        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 70-65", 2},
+        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " abc", 2},
+        {quoted("none.ttf") + " 20 " + quoted("f.fnt"), 1},
+        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("no folder/f.fnt"), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.args), c.rc) << c.args << "\n" << readFile(path("out.txt"));
+}
