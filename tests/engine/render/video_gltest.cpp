@@ -103,7 +103,10 @@ TEST_F(VideoGL, NarrowTexturesSurviveReadBackAndAContextLoss) {
 TEST_F(VideoGL, ResizeKeepsTexturesDrawableAndUpdatesSizes) {
     SmartPtr<Texture> t = textureFromBytes("quad", 4, 2, 2, QUAD_RGBA, false);
     SmartPtr<Texture> mip = textureFromBytes("quadmip", 4, 2, 2, QUAD_RGBA, true);
+    unsigned int before = gl(t)->glId;
     r->resizeVideo(400, 225, false);
+    // Whether the driver kept the context decides the path; both must work.
+    RecordProperty("contextKept", gl(t)->glId == before && glIsTexture(before) ? "yes" : "no");
     EXPECT_EQ(r->width, 400);
     EXPECT_EQ(r->height, 225);
     EXPECT_NEAR(device->fakeWidth, 1364.333f, 1e-3);
