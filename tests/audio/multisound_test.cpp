@@ -423,33 +423,36 @@ TEST_F(AudioTest, RegisteredEffectRunsOnOwnedAndLaterChannels) {
     EXPECT_EQ(seen, calls[0]);
 }
 
-// The mixer thread must never see a channel it plays with a free record, nor a
-// free record on a channel it plays: the main thread writes records under the lock.
-TEST_F(AudioTest, MixerNeverSeesAHalfWrittenRecord) {
-    writeSound("", "blip", 1, wavBytes(framesFor(3)));
-    writeSound("", "hum", 1, wavBytes(framesFor(40)));
-    MultiSound& blip = sound("blip", 3, false);
-    MultiSound& hum = sound("hum", MultiSound::REPEAT_RESTART, true);
-    static std::atomic<int> bad(0), checks(0);
-    bad = 0;
-    checks = 0;
-    auto check = [](int, void*, int, void*) {
-        for (int c = 0; c < static_cast<int>(channelData.size()); ++c) {
-            if (Mix_Playing(c) && channelData[c].volume < 0) ++bad;
+// Whoever holds the audio lock (the mixer thread, every buffer) must never see a
+// channel the mixer plays whose record is still free: the main thread changes
+// channels and records under the lock, one whole operation at a time. An observer
+// thread takes the lock as often as it can while the main thread starts, moves,
+// stops and halts channels.
+TEST_F(AudioTest, LockHoldersNeverSeeAHalfDoneOperation) {
+    writeSound("", "blip", 1, wavBytes(framesFor(2000)));
+    MultiSound& blip = sound("blip", MultiSound::REPEAT_UNLIMITED, false);
+    std::atomic<bool> running(true);
+    std::atomic<int> bad(0), looks(0);
+    std::thread observer([&] {
+        while (running) {
+            SDL_LockAudio();
+            for (int c = 0; c < static_cast<int>(channelData.size()); ++c)
+                if (Mix_Playing(c) && channelData[c].volume < 0) ++bad;
+            SDL_UnlockAudio();
+            ++looks;
         }
-        ++checks;
-    };
-    Mix_RegisterEffect(MIX_CHANNEL_POST, check, nullptr, nullptr);
-    for (int i = 0; i < 3000 && checks < 40; ++i) {
+    });
+    ASSERT_TRUE(waitFor([&] { return looks > 10; }));
+    for (int i = 0; i < 3000; ++i) {
         blip.play(0.7f, Qor::Vector3(static_cast<float>(i % 5), 0, 0));
-        if (i % 3 == 0) hum.play(1.0f);
-        if (i % 7 == 0) hum.stop();
-        hum.updatePosition(Qor::Vector3(0, static_cast<float>(i % 9), 0));
-        if (i % 11 == 0) blip.stop();
-        SDL_Delay(i % 4 == 0 ? 1 : 0);
+        const int c = last_channel;
+        blip.updatePosition(Qor::Vector3(0, static_cast<float>(i % 9), 0));
+        if (i % 2) blip.stop();
+        if (c >= 0) Mix_HaltChannel(c);  // frees the record for the next play
     }
-    Mix_UnregisterEffect(MIX_CHANNEL_POST, check);
-    EXPECT_GT(checks, 0);
+    running = false;
+    observer.join();
+    EXPECT_GT(looks, 100);
     EXPECT_EQ(0, bad);
 }
 
