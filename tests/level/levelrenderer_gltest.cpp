@@ -15,8 +15,10 @@
 #include "level_test_util.h"
 #include "levelmodels.h"
 #include "levelrenderer.h"
+#include "proppatch.h"
 #include "renderer.h"
 #include "temp_dir_test.h"
+#include "texturepatch.h"
 #include "utils.h"
 
 namespace {
@@ -247,4 +249,64 @@ TEST_F(LevelDrawTest, LightningIsScaledByLengthAndRootLength) {
     EXPECT_NEAR(middle.x, (0.55f * 4 / 10 + 1) * 160, 0.01);  // x = (0.5 + 0.05) * 4
     EXPECT_NEAR(middle.y, (0.05f * 2 / 10 + 1) * 120, 0.01);  // y = 0.05 * sqrt(4)
     EXPECT_NEAR(middle.z, (1 - (0.05f + 0.25f) * 2 / 10) / 2, 1e-4);
+}
+
+// Scenery tiles: the texture tile repeats around the camera, and a prop tile
+// draws its props' models where the frustum can see them.
+TEST_F(LevelDrawTest, SceneryPatchesDrawAroundTheCamera) {
+    glViewport(0, 0, 320, 240);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-5, 5, -5, 5, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Qor::Frustum frustum;
+    frustum.createFromClipMatrix(device->renderer->getMatrix(Qor::MODELVIEW_PROJECTION));
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+
+    device->renderer->clearScreen(true, true, false);
+    {
+        // A camera far from the origin: the grid jumps there by whole tiles.
+        glTranslatef(-41.3f, 17.2f, 0);
+        Qor::Frustum away;
+        away.createFromClipMatrix(device->renderer->getMatrix(Qor::MODELVIEW_PROJECTION));
+        TexturePatch backdrop(Qor::Vector2<float>(4, 4), -1,
+                              device->renderer->getTexture("media/textures/poly00.jpg"));
+        glEnable(GL_TEXTURE_2D);
+        backdrop.draw(Qor::Vector2<float>(41.3f, -17.2f), away);
+        glDisable(GL_TEXTURE_2D);
+        glLoadIdentity();
+        EXPECT_EQ(backdrop.offset, Qor::Vector2<float>(40, -16));
+        // The camera is off-centre, yet the grid covers the whole view.
+        for (auto xy : {std::make_pair(160, 120), std::make_pair(2, 2), std::make_pair(317, 237)}) {
+            unsigned char p[4];
+            glReadPixels(xy.first, xy.second, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+            EXPECT_TRUE(inRange({p[0], p[1], p[2]}, 245, 255, 118, 138, 0, 10)) << xy.first;
+        }
+    }
+
+    std::vector<Qor::BasicModel> props(1);
+    props[0].load("media/models/coin.qmdl");
+    props[0].sendToCard();
+    LevelModels models;
+    models.props = &props;
+    setLevelModels(&models);
+    PropPatch patch(Qor::Vector3(4, 4, 0), 0, 1);
+    patch.props[0].pos = Qor::Vector3(0, 0, 0);
+    patch.props[0].model = 0;
+    device->renderer->clearScreen(true, true, false);
+    patch.draw(Qor::Vector2<float>(0, 0), frustum);
+    unsigned char p[4];
+    glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_TRUE(inRange({p[0], p[1], p[2]}, 0, 10, 0, 10, 245, 255));
+    // The neighbouring tile's copy of the prop, four units to the right.
+    glReadPixels(160 + 128, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_TRUE(inRange({p[0], p[1], p[2]}, 0, 10, 0, 10, 245, 255));
+    // Between the two: nothing.
+    glReadPixels(160 + 64, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_TRUE(inRange({p[0], p[1], p[2]}, 0, 10, 0, 10, 0, 10));
+    setLevelModels(nullptr);
 }
