@@ -34,7 +34,8 @@ SmartPtr<Texture> checkerTexture(Renderer* r) {
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            ((Uint32*)((Uint8*)s->pixels + y * s->pitch))[x] = ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xFF4080C0u;
+            ((Uint32*)((Uint8*)s->pixels + y * s->pitch))[x] =
+                ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xFF4080C0u;
     Image image;
     image.surface = s;
     SmartPtr<Texture> t = r->createTexture(&image, "bench/checker");
@@ -46,7 +47,8 @@ SmartPtr<Texture> checkerTexture(Renderer* r) {
 
 int main(int argc, char** argv) {
     if (!getenv("DISPLAY")) {
-        std::fprintf(stderr, "render_bench needs an X server, e.g. xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
+        std::fprintf(stderr,
+                     "render_bench needs an X server, e.g. xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
         return 2;
     }
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double t : times) sum += t;
     double mean = sum / (double)times.size();
-    std::printf("render_bench: 1024x768, 1000 textured quads + 200 characters per frame, %d frames\n", frames);
+    std::printf("render_bench: 1024x768, 1000 textured quads + 200 characters per frame, %d frames\n",
+                frames);
     std::printf("  frame time mean %.3f ms, median %.3f ms, p95 %.3f ms (%.1f frames/s)\n", mean,
                 sorted[sorted.size() / 2], sorted[(size_t)(sorted.size() * 0.95)], 1000.0 / mean);
     return 0;

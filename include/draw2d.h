@@ -33,7 +33,8 @@ void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Qor:
                       const Qor::Vector3& position);
 // Scaled and centred horizontally on `position`.
 void renderCenteredShadowFont(Qor::BitmapFont* font, const std::string& text,
-                              const Qor::Vector2<float>& shadowOffset, const Qor::Vector3& position, float scale);
+                              const Qor::Vector2<float>& shadowOffset, const Qor::Vector3& position,
+                              float scale);
 // Obeys the inline colour codes; the shadow is drawn from the text without them.
 void renderShadowFontColored(Qor::BitmapFont* font, const std::string& text,
                              const Qor::Vector2<float>& shadowOffset, const Qor::Vector3& position);

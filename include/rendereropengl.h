@@ -25,8 +25,8 @@ public:
     void clearScreen(bool color, bool depth, bool stencil) override;
     void drawXYCircle(float radius) override;
     using Renderer::drawPrimitives;
-    void drawPrimitives(PrimitiveType type, void* vertices, const int* layout, void* indices,
-                        int indexSize, int count) override;
+    void drawPrimitives(PrimitiveType type, void* vertices, const int* layout, void* indices, int indexSize,
+                        int count) override;
     SmartPtr<Texture> createTexture(Image* image, const std::string& name) override;
     // Low-level upload into texture `id` (a new name when generateId); pixels rows
     // follow the current unpack alignment. Returns the name used.

@@ -38,11 +38,15 @@ Uint32 videoFlags(bool fullscreen) {
 
 GLenum glMode(PrimitiveType type) {
     switch (type) {
-    case POINTS: return GL_POINTS;
-    case LINES: return GL_LINES;
-    case QUAD_STRIP: return GL_QUAD_STRIP;
-    case TRIANGLES:
-    default: return GL_TRIANGLES;
+        case POINTS:
+            return GL_POINTS;
+        case LINES:
+            return GL_LINES;
+        case QUAD_STRIP:
+            return GL_QUAD_STRIP;
+        case TRIANGLES:
+        default:
+            return GL_TRIANGLES;
     }
 }
 
@@ -92,9 +96,10 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         disableAllSounds = true;
         printf("Error initializing sound system\n");
         fflush(stdout);
-        messageBox("Error",
-                   "Unable to initialize sound system. Please check your sound drivers. Vaultwing will attempt to "
-                   "continue without sound");
+        messageBox(
+            "Error",
+            "Unable to initialize sound system. Please check your sound drivers. Vaultwing will attempt to "
+            "continue without sound");
     } else {
         audioOpened = true;
     }
@@ -103,7 +108,8 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
         printf("Error initializing video: %s\n", SDL_GetError());
         fflush(stdout);
-        messageBoxAndQuit("Error", "Unable to initialize video. Please check your OpenGL compatible drivers.");
+        messageBoxAndQuit("Error",
+                          "Unable to initialize video. Please check your OpenGL compatible drivers.");
     }
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -123,7 +129,8 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         if (!SDL_SetVideoMode(640, 480, 32, videoFlags(false))) {
             printf("Error initializing video\n");
             fflush(stdout);
-            messageBoxAndQuit("Error", "Unable to initialize video. Please check your OpenGL compatible drivers.");
+            messageBoxAndQuit("Error",
+                              "Unable to initialize video. Please check your OpenGL compatible drivers.");
         }
         g_config.setInt("Video", "width", 640);
         g_config.setInt("Video", "height", 480);
@@ -203,8 +210,11 @@ void RendererOpenGL::drawPrimitives(PrimitiveType type, void* vertices, const in
     if (!indices) {
         glDrawArrays(glMode(type), 0, count);
     } else {
-        GLenum indexType = indexSize == 1 ? GL_UNSIGNED_BYTE : indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        if (indexSize == 1 || indexSize == 2 || indexSize == 4) glDrawElements(glMode(type), count, indexType, indices);
+        GLenum indexType = indexSize == 1   ? GL_UNSIGNED_BYTE
+                           : indexSize == 2 ? GL_UNSIGNED_SHORT
+                                            : GL_UNSIGNED_INT;
+        if (indexSize == 1 || indexSize == 2 || indexSize == 4)
+            glDrawElements(glMode(type), count, indexType, indices);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -221,11 +231,21 @@ SmartPtr<Texture> RendererOpenGL::createTexture(Image* image, const std::string&
     }
     GLenum format = GL_RGB;
     switch (image->getPixelFormat()) {
-    case RGB: format = GL_RGB; break;
-    case RGBA: format = GL_RGBA; break;
-    case L: format = GL_LUMINANCE; break;
-    case LA: format = GL_LUMINANCE_ALPHA; break;
-    default: printf("RendererOpenGL::createTexture() error unknown pixel format!\n"); break;
+        case RGB:
+            format = GL_RGB;
+            break;
+        case RGBA:
+            format = GL_RGBA;
+            break;
+        case L:
+            format = GL_LUMINANCE;
+            break;
+        case LA:
+            format = GL_LUMINANCE_ALPHA;
+            break;
+        default:
+            printf("RendererOpenGL::createTexture() error unknown pixel format!\n");
+            break;
     }
     SDL_Surface* s = image->surface;
     glEnable(GL_TEXTURE_2D);
@@ -253,8 +273,8 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
         // Rows of the scaled copy follow the pack alignment, which is at most 4,
         // so 4 bytes per texel always leave room.
         std::vector<unsigned char> scratch((size_t)w * h * 4);
-        gluScaleImage((GLenum)format, width, height, GL_UNSIGNED_BYTE, pixels, (GLint)w, (GLint)h, GL_UNSIGNED_BYTE,
-                      scratch.data());
+        gluScaleImage((GLenum)format, width, height, GL_UNSIGNED_BYTE, pixels, (GLint)w, (GLint)h,
+                      GL_UNSIGNED_BYTE, scratch.data());
         glTexImage2D(GL_TEXTURE_2D, 0, format, (GLsizei)w, (GLsizei)h, 0, (GLenum)format, GL_UNSIGNED_BYTE,
                      scratch.data());
     } else {
@@ -270,7 +290,8 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
         size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
         std::vector<unsigned char> packed(tight * (size_t)height);
         for (int y = 0; y < height; ++y)
-            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
+            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride,
+                        tight);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE,
                           packed.data());
@@ -420,7 +441,8 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
         if (!SDL_SetVideoMode(width, height, 32, videoFlags(false))) {
             printf("failed, quitting\n");
             fflush(stdout);
-            messageBoxAndQuit("Error", "Unable to reopen video. Please check your OpenGL compatible drivers.");
+            messageBoxAndQuit("Error",
+                              "Unable to reopen video. Please check your OpenGL compatible drivers.");
         }
     }
     printf("success.\n");

@@ -10,7 +10,11 @@ namespace Qor {
 
 TextureOpenGL::TextureOpenGL(RendererOpenGL* renderer, const std::string& name, int glId, bool mipmapped,
                              int format)
-    : Texture(renderer, name), glId((unsigned int)glId), rendererGL(renderer), mipmapped(mipmapped), format(format) {
+    : Texture(renderer, name),
+      glId((unsigned int)glId),
+      rendererGL(renderer),
+      mipmapped(mipmapped),
+      format(format) {
     rendererGL->textureList.push_back(this);
 }
 
@@ -25,10 +29,14 @@ void TextureOpenGL::bind() { glBindTexture(GL_TEXTURE_2D, glId); }
 
 int TextureOpenGL::bytesPerPixel(int format) {
     switch (format) {
-    case GL_LUMINANCE: return 1;
-    case GL_LUMINANCE_ALPHA: return 2;
-    case GL_RGB: return 3;
-    default: return 4;
+        case GL_LUMINANCE:
+            return 1;
+        case GL_LUMINANCE_ALPHA:
+            return 2;
+        case GL_RGB:
+            return 3;
+        default:
+            return 4;
     }
 }
 

@@ -36,8 +36,10 @@ bool parseRanges(const std::string& text, std::vector<int>& ids) {
         int first = -1, last = -1;
         char dash = 0;
         int n = std::sscanf(part.c_str(), "%d%c%d", &first, &dash, &last);
-        if (n == 1) last = first;
-        else if (n != 3 || dash != '-') return false;
+        if (n == 1)
+            last = first;
+        else if (n != 3 || dash != '-')
+            return false;
         if (first < 0 || last > 255 || first > last) return false;
         for (int i = first; i <= last; ++i) ids.push_back(i);
         if (comma == std::string::npos) break;
@@ -148,8 +150,8 @@ int main(int argc, char** argv) {
         g.xadvance = (int)(slot->advance.x >> 6);
         g.coverage.resize((size_t)g.width * g.height);
         for (int y = 0; y < g.height; ++y)
-            std::memcpy(&g.coverage[(size_t)y * g.width], slot->bitmap.buffer + (ptrdiff_t)y * slot->bitmap.pitch,
-                        (size_t)g.width);
+            std::memcpy(&g.coverage[(size_t)y * g.width],
+                        slot->bitmap.buffer + (ptrdiff_t)y * slot->bitmap.pitch, (size_t)g.width);
         glyphs.push_back(g);
     }
 
@@ -158,11 +160,11 @@ int main(int argc, char** argv) {
         for (const GlyphBox& a : glyphs)
             for (const GlyphBox& b : glyphs) {
                 FT_Vector k;
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, (FT_ULong)a.id), FT_Get_Char_Index(face, (FT_ULong)b.id),
-                                   FT_KERNING_DEFAULT, &k) == 0 &&
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, (FT_ULong)a.id),
+                                   FT_Get_Char_Index(face, (FT_ULong)b.id), FT_KERNING_DEFAULT, &k) == 0 &&
                     (k.x >> 6) != 0)
-                    kernings.push_back("kerning first=" + std::to_string(a.id) + " second=" + std::to_string(b.id) +
-                                       " amount=" + std::to_string((int)(k.x >> 6)));
+                    kernings.push_back("kerning first=" + std::to_string(a.id) + " second=" +
+                                       std::to_string(b.id) + " amount=" + std::to_string((int)(k.x >> 6)));
             }
     }
     std::string family = face->family_name ? face->family_name : "";
@@ -204,13 +206,14 @@ int main(int argc, char** argv) {
                  "info face=\"%s\" size=%d bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 smooth=1 aa=1 "
                  "padding=0,0,0,0 spacing=%d,%d\n",
                  family.c_str(), size, SPACING, SPACING);
-    std::fprintf(f, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n", lineHeight, base, pageW,
-                 pageH);
+    std::fprintf(f, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n", lineHeight, base,
+                 pageW, pageH);
     std::fprintf(f, "page id=0 file=\"%s\"\n", baseName(pagePath).c_str());
     std::fprintf(f, "chars count=%d\n", (int)glyphs.size());
     for (const GlyphBox& g : glyphs)
-        std::fprintf(f, "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
-                     g.id, g.x, g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance);
+        std::fprintf(
+            f, "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
+            g.id, g.x, g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance);
     if (!kernings.empty()) {
         std::fprintf(f, "kernings count=%d\n", (int)kernings.size());
         for (const std::string& k : kernings) std::fprintf(f, "%s\n", k.c_str());
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontgen: cannot write %s\n", outPath.c_str());
         return 1;
     }
-    std::printf("%s: %d glyphs, page %dx%d, line height %d, %d kerning pairs\n", outPath.c_str(), (int)glyphs.size(),
-                pageW, pageH, lineHeight, (int)kernings.size());
+    std::printf("%s: %d glyphs, page %dx%d, line height %d, %d kerning pairs\n", outPath.c_str(),
+                (int)glyphs.size(), pageW, pageH, lineHeight, (int)kernings.size());
     return 0;
 }

@@ -97,20 +97,33 @@ bool BitmapFont::parseFont(std::istream& stream, Charset& cs) {
             std::string key = token.substr(0, eq);
             std::string value = token.substr(eq + 1);
             if (common) {
-                if (key == "lineHeight") readFloat(value, cs.lineHeight);
-                else if (key == "base") readU16(value, cs.base);
-                else if (key == "scaleW") readU16(value, cs.scaleW);
-                else if (key == "scaleH") readU16(value, cs.scaleH);
-                else if (key == "pages") readU16(value, cs.pages);
+                if (key == "lineHeight")
+                    readFloat(value, cs.lineHeight);
+                else if (key == "base")
+                    readU16(value, cs.base);
+                else if (key == "scaleW")
+                    readU16(value, cs.scaleW);
+                else if (key == "scaleH")
+                    readU16(value, cs.scaleH);
+                else if (key == "pages")
+                    readU16(value, cs.pages);
             } else {
-                if (key == "id") readLong(value, c.id);
-                else if (key == "x") readFloat(value, c.x);
-                else if (key == "y") readFloat(value, c.y);
-                else if (key == "width") readFloat(value, c.width);
-                else if (key == "height") readFloat(value, c.height);
-                else if (key == "xoffset") readFloat(value, c.xoffset);
-                else if (key == "yoffset") readFloat(value, c.yoffset);
-                else if (key == "xadvance") readFloat(value, c.xadvance);
+                if (key == "id")
+                    readLong(value, c.id);
+                else if (key == "x")
+                    readFloat(value, c.x);
+                else if (key == "y")
+                    readFloat(value, c.y);
+                else if (key == "width")
+                    readFloat(value, c.width);
+                else if (key == "height")
+                    readFloat(value, c.height);
+                else if (key == "xoffset")
+                    readFloat(value, c.xoffset);
+                else if (key == "yoffset")
+                    readFloat(value, c.yoffset);
+                else if (key == "xadvance")
+                    readFloat(value, c.xadvance);
             }
         }
         if (!isChar) continue;
@@ -176,8 +189,10 @@ void BitmapFont::render(const Vector3& position) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (texture) texture->bind();
-    else glBindTexture(GL_TEXTURE_2D, 0);  // an empty font has no page
+    if (texture)
+        texture->bind();
+    else
+        glBindTexture(GL_TEXTURE_2D, 0);                                    // an empty font has no page
     bool moved = !(position.x == 0 && position.y == 0 && position.z == 0);  // NaN counts as moved
     if (moved) {
         renderer->pushMatrix(MODELVIEW);

@@ -89,8 +89,8 @@ void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Vect
     font->render(text, position);
 }
 
-void renderCenteredShadowFont(Qor::BitmapFont* font, const std::string& text, const Vector2<float>& shadowOffset,
-                              const Vector3& position, float scale) {
+void renderCenteredShadowFont(Qor::BitmapFont* font, const std::string& text,
+                              const Vector2<float>& shadowOffset, const Vector3& position, float scale) {
     Qor::Renderer* r = renderer();
     r->pushMatrix(Qor::MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(position));
@@ -100,8 +100,8 @@ void renderCenteredShadowFont(Qor::BitmapFont* font, const std::string& text, co
     r->popMatrix(Qor::MODELVIEW);
 }
 
-void renderShadowFontColored(Qor::BitmapFont* font, const std::string& text, const Vector2<float>& shadowOffset,
-                             const Vector3& position) {
+void renderShadowFontColored(Qor::BitmapFont* font, const std::string& text,
+                             const Vector2<float>& shadowOffset, const Vector3& position) {
     float c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
     glColor4f(0.3f, 0.3f, 0.3f, c[3] * 0.6f);
@@ -137,8 +137,8 @@ bool glBufferToBMP(const std::string& path) {
         std::memcpy(a, b, rowBytes);
         std::memcpy(b, row.data(), rowBytes);
     }
-    SDL_Surface* shot = SDL_CreateRGBSurfaceFrom(pixels.data(), w, h, 32, (int)rowBytes, 0x000000FF, 0x0000FF00,
-                                                 0x00FF0000, 0xFF000000);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceFrom(pixels.data(), w, h, 32, (int)rowBytes, 0x000000FF,
+                                                 0x0000FF00, 0x00FF0000, 0xFF000000);
     if (!shot) return false;
     // The frame as seen: without this the converting blit would blend by the
     // frame buffer's alpha and darken (or blacken) the picture.

@@ -44,30 +44,30 @@ SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
     fmt.BytesPerPixel = (Uint8)bytesPerPixel;
     fmt.BitsPerPixel = (Uint8)(bytesPerPixel * 8);
     switch (bytesPerPixel) {
-    case 1:
-        fmt.Rmask = fmt.Gmask = fmt.Bmask = 0xFF;
-        break;
-    case 2:
-        fmt.Rmask = fmt.Gmask = fmt.Bmask = 0x00FF;
-        fmt.Amask = 0xFF00;
-        fmt.Ashift = 8;
-        break;
-    case 4:
-        fmt.Rmask = 0x000000FF;
-        fmt.Gmask = 0x0000FF00;
-        fmt.Bmask = 0x00FF0000;
-        fmt.Amask = 0xFF000000;
-        fmt.Gshift = 8;
-        fmt.Bshift = 16;
-        fmt.Ashift = 24;
-        break;
-    default:
-        fmt.Rmask = 0x0000FF;
-        fmt.Gmask = 0x00FF00;
-        fmt.Bmask = 0xFF0000;
-        fmt.Gshift = 8;
-        fmt.Bshift = 16;
-        break;
+        case 1:
+            fmt.Rmask = fmt.Gmask = fmt.Bmask = 0xFF;
+            break;
+        case 2:
+            fmt.Rmask = fmt.Gmask = fmt.Bmask = 0x00FF;
+            fmt.Amask = 0xFF00;
+            fmt.Ashift = 8;
+            break;
+        case 4:
+            fmt.Rmask = 0x000000FF;
+            fmt.Gmask = 0x0000FF00;
+            fmt.Bmask = 0x00FF0000;
+            fmt.Amask = 0xFF000000;
+            fmt.Gshift = 8;
+            fmt.Bshift = 16;
+            fmt.Ashift = 24;
+            break;
+        default:
+            fmt.Rmask = 0x0000FF;
+            fmt.Gmask = 0x00FF00;
+            fmt.Bmask = 0xFF0000;
+            fmt.Gshift = 8;
+            fmt.Bshift = 16;
+            break;
     }
     return SDL_ConvertSurface(decoded, &fmt, SDL_SWSURFACE);
 }
@@ -121,11 +121,16 @@ bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytes
 
 PixelFormat Image::getPixelFormat() const {
     switch (surface->format->BytesPerPixel) {
-    case 4: return RGBA;
-    case 3: return RGB;
-    case 1: return L;
-    case 2: return LA;
-    default: return OTHER;
+        case 4:
+            return RGBA;
+        case 3:
+            return RGB;
+        case 1:
+            return L;
+        case 2:
+            return LA;
+        default:
+            return OTHER;
     }
 }
 

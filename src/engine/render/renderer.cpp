@@ -75,9 +75,7 @@ void Renderer::setViewPortAsRatio(const Vector2<float>& position, const Vector2<
                 Vector2<float>(width * size.x, height * size.y));
 }
 
-void Renderer::setViewPortFullWindow() {
-    setViewPort(Vector2<float>(0, 0), Vector2<float>(width, height));
-}
+void Renderer::setViewPortFullWindow() { setViewPort(Vector2<float>(0, 0), Vector2<float>(width, height)); }
 
 void Renderer::addTextureKey(WeakPtr<Texture> texture, const std::string& name) { textures[name] = texture; }
 

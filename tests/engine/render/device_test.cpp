@@ -1,15 +1,15 @@
 // The device without a window: the virtual screen, frame timing on a scripted
 // clock, and the event pump (quit requests, latched wheel notches) on SDL's
 // dummy video driver, whose event queue works without an X server.
-#include <gtest/gtest.h>
+#include "device.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
 
-#include "device.h"
 #include "fake_renderer.h"
 #include "input.h"
 #include "package.h"
@@ -66,8 +66,8 @@ TEST(DeviceVirtualScreen, HeightIsFixedAndWidthFollowsAspectWithA4To3Floor) {
         int w, h;
         float fakeWidth;
     } cases[] = {
-        {640, 480, 1023.0f},   {800, 600, 1023.0f},   {1024, 768, 1023.0f},  {1280, 1024, 1023.0f},
-        {1280, 800, 1227.8f},  {1440, 900, 1227.8f},  {1680, 1050, 1227.8f}, {1280, 720, 1364.333f},
+        {640, 480, 1023.0f},     {800, 600, 1023.0f},  {1024, 768, 1023.0f},  {1280, 1024, 1023.0f},
+        {1280, 800, 1227.8f},    {1440, 900, 1227.8f}, {1680, 1050, 1227.8f}, {1280, 720, 1364.333f},
         {1920, 1080, 1364.333f}, {1366, 768, 1365.0f}, {500, 1000, 1023.0f},
     };
     Device d;

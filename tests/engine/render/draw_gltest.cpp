@@ -18,8 +18,8 @@ namespace {
 class DrawGL : public vwtest::DeviceGLTest {};
 
 // 2 x 2: bottom row red, green; top row blue, white.
-const std::vector<unsigned char> QUAD_RGBA = {255, 0,   0,   255, 0,   255, 0,   255,
-                                              0,   0,   255, 255, 255, 255, 255, 255};
+const std::vector<unsigned char> QUAD_RGBA = {255, 0, 0,   255, 0,   255, 0,   255,
+                                              0,   0, 255, 255, 255, 255, 255, 255};
 
 }  // namespace
 
@@ -110,7 +110,8 @@ TEST_F(DrawGL, FilledRectangleFullScreenRectangleWireRectangleAndLine) {
     r->setMatrix(PROJECTION, Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -1, 1));
     glColor3f(0, 0, 1);
     drawFullScreenRectangle();
-    for (auto xy : {std::make_pair(0, 0), std::make_pair(319, 239), std::make_pair(0, 239), std::make_pair(319, 0)})
+    for (auto xy :
+         {std::make_pair(0, 0), std::make_pair(319, 239), std::make_pair(0, 239), std::make_pair(319, 0)})
         EXPECT_TRUE(near(pixel(xy.first, xy.second), 0, 0, 255)) << xy.first << "," << xy.second;
 }
 

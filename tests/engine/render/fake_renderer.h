@@ -34,7 +34,8 @@ public:
     void swapBuffers() override { ++swaps; }
     void clearScreen(bool, bool, bool) override {}
     using Qor::Renderer::drawPrimitives;
-    void drawPrimitives(Qor::PrimitiveType type, void* vertices, const int* layout, void*, int, int count) override {
+    void drawPrimitives(Qor::PrimitiveType type, void* vertices, const int* layout, void*, int,
+                        int count) override {
         lastType = type;
         lastCount = count;
         lastPositions.clear();

@@ -5,10 +5,9 @@
 // data folder mounted. Textures and fonts made by a test must be released
 // before TearDown, since the renderer goes with the device.
 #include <GL/gl.h>
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +130,8 @@ protected:
         }
         SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bpp * 8, rm, gm, bm, am);
         for (int y = 0; y < h; ++y)
-            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &bytes[(size_t)y * w * bpp], (size_t)w * bpp);
+            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &bytes[(size_t)y * w * bpp],
+                        (size_t)w * bpp);
         return s;
     }
     // Level 0 of a texture, tightly packed.
@@ -156,10 +156,11 @@ private:
 
 // Colour components within `tolerance` of the expected RGB.
 inline ::testing::AssertionResult near(const std::vector<int>& got, int r, int g, int b, int tolerance = 4) {
-    if (std::abs(got[0] - r) <= tolerance && std::abs(got[1] - g) <= tolerance && std::abs(got[2] - b) <= tolerance)
+    if (std::abs(got[0] - r) <= tolerance && std::abs(got[1] - g) <= tolerance &&
+        std::abs(got[2] - b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), expected ("
-                                         << r << ", " << g << ", " << b << ")";
+    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2]
+                                         << "), expected (" << r << ", " << g << ", " << b << ")";
 }
 
 }  // namespace vwtest

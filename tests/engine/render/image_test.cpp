@@ -1,16 +1,16 @@
 // Decoding and conversion of pictures: the four layouts, forced sizes, the
 // bottom-up row order, 8-bit pictures with coloured or grey palettes, and the
 // failures (no file, undecodable bytes).
-#include <gtest/gtest.h>
+#include "image.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "image.h"
 #include "memoryreadfile.h"
 
 using namespace Qor;
@@ -38,7 +38,8 @@ struct Loaded {
     // Bytes of pixel (x, y), y counted from the first stored row.
     std::vector<int> at(int x, int y) const {
         SDL_Surface* s = image.surface;
-        const unsigned char* p = (const unsigned char*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
+        const unsigned char* p =
+            (const unsigned char*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
         return std::vector<int>(p, p + s->format->BytesPerPixel);
     }
 };
@@ -183,8 +184,8 @@ TEST(Image, NoFileAndUndecodableBytesFail) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(none.surface, nullptr);
 
-    for (std::string bytes : {std::string("not a picture at all"), fixture("image_rgba_3x3.png").substr(0, 40),
-                              std::string()}) {
+    for (std::string bytes :
+         {std::string("not a picture at all"), fixture("image_rgba_3x3.png").substr(0, 40), std::string()}) {
         testing::internal::CaptureStdout();
         Loaded l(bytes, "png", -1);
         std::string out = testing::internal::GetCapturedStdout();

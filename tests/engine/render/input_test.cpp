@@ -1,12 +1,12 @@
 // Down- and up-edges of the polled input, handed out once per press, and slots
 // outside the table (a key binding from a hand-edited config.ini).
+#include "input.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <vector>
-
-#include "input.h"
 
 using namespace Qor;
 

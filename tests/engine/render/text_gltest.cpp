@@ -1,9 +1,8 @@
 // Text on the real renderer with a font made by tools/fontgen: shadowed text,
 // colour codes switching colour mid-string, centring; and the screenshot writer.
 #include <GL/gl.h>
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +30,14 @@ protected:
             for (int x = x0; x < x1; ++x) {
                 std::vector<int> p = pixel(x, y);
                 if (p[0] + p[1] + p[2] < 120) continue;
-                if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++c.red;
-                else if (p[2] > 120 && p[0] < 60 && p[1] < 60) ++c.blue;
-                else if (p[0] > 120 && p[1] > 120 && p[2] > 120) ++c.white;
-                else ++c.other;
+                if (p[0] > 120 && p[1] < 60 && p[2] < 60)
+                    ++c.red;
+                else if (p[2] > 120 && p[0] < 60 && p[1] < 60)
+                    ++c.blue;
+                else if (p[0] > 120 && p[1] > 120 && p[2] > 120)
+                    ++c.white;
+                else
+                    ++c.other;
             }
         return c;
     }
@@ -50,8 +53,8 @@ protected:
 TEST_F(TextGL, ColourCodesSwitchTheColourMidStringAndTheColourComesBack) {
     BitmapFont font(r, "testfont.fnt", 2.0f);
     ASSERT_TRUE(font.texture);
-    std::string text = BitmapFont::colorString(Vector3(1, 0, 0)) + "HH" + BitmapFont::colorString(Vector3(0, 0, 1)) +
-                       "HH";
+    std::string text =
+        BitmapFont::colorString(Vector3(1, 0, 0)) + "HH" + BitmapFont::colorString(Vector3(0, 0, 1)) + "HH";
     glColor4f(1, 1, 1, 1);
     renderShadowFontColored(&font, text, Vector2<float>(2, -2), Vector3(10, 100, 0));
     EXPECT_EQ(currentColour(), (std::vector<float>{1, 1, 1, 1}));
@@ -131,7 +134,8 @@ TEST_F(TextGL, ScreenshotIsAnUprightBmpOfTheFrame) {
     EXPECT_EQ(s->h, 240);
     auto rgb = [&](int x, int y) {
         Uint32 v = 0;
-        std::memcpy(&v, (Uint8*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+        std::memcpy(&v, (Uint8*)s->pixels + y * s->pitch + x * s->format->BytesPerPixel,
+                    s->format->BytesPerPixel);
         Uint8 r, g, b;
         SDL_GetRGB(v, s->format, &r, &g, &b);
         return std::vector<int>{r, g, b, 0};

@@ -1,9 +1,8 @@
 // The renderer base class without a window: the named texture cache with its weak
 // entries, forced bytes per pixel, the viewport helpers and the typed draw front
 // ends, on a renderer that records what it is asked to do.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 

@@ -3,9 +3,8 @@
 // mode changes with their 640x480 fallback.
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <sstream>
 
@@ -46,8 +45,8 @@ protected:
     }
 };
 
-const std::vector<unsigned char> QUAD_RGBA = {255, 0,   0,   255, 0,   255, 0,   255,
-                                              0,   0,   255, 255, 255, 255, 255, 255};
+const std::vector<unsigned char> QUAD_RGBA = {255, 0, 0,   255, 0,   255, 0,   255,
+                                              0,   0, 255, 255, 255, 255, 255, 255};
 
 }  // namespace
 
@@ -65,7 +64,8 @@ TEST_F(VideoGL, NarrowTexturesSurviveReadBackAndAContextLoss) {
     struct Case {
         int bpp, w, h;
         bool mip;
-    } cases[] = {{1, 1, 4, false}, {2, 2, 2, false}, {3, 1, 2, false}, {4, 1, 1, true}, {1, 2, 8, true}, {3, 2, 4, true}};
+    } cases[] = {{1, 1, 4, false}, {2, 2, 2, false}, {3, 1, 2, false},
+                 {4, 1, 1, true},  {1, 2, 8, true},  {3, 2, 4, true}};
     std::vector<SmartPtr<Texture>> textures;
     std::vector<std::vector<unsigned char>> before;
     int n = 0;

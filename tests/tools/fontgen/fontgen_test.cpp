@@ -1,7 +1,6 @@
 // tools/fontgen end to end: DejaVu through FreeType into a descriptor and a page
 // that the game's own font reader and image loader accept, and its refusals.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -68,7 +67,8 @@ TEST_F(FontGen, WritesADescriptorAndPageTheGameReads) {
     int covered = 0, notWhite = 0;
     for (int y = 0; y < image.surface->h; ++y)
         for (int x = 0; x < image.surface->w; ++x) {
-            const unsigned char* p = (const unsigned char*)image.surface->pixels + y * image.surface->pitch + x * 4;
+            const unsigned char* p =
+                (const unsigned char*)image.surface->pixels + y * image.surface->pitch + x * 4;
             if (p[0] != 255 || p[1] != 255 || p[2] != 255) ++notWhite;
             if (x >= x0 && x < x1 && y >= y0 && y < y1 && p[3] > 128) ++covered;
         }
