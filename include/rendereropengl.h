@@ -55,6 +55,9 @@ public:
     void cacheTextures();
     void restoreTextures();
     void deleteCachedTextures();
+    // After a mode change that recreated the context (every texture and vertex
+    // buffer is gone): anisotropy limits again, the saved textures, every model.
+    void recoverLostContext();
 
     std::list<TextureOpenGL*> textureList;
     float maxAnisotropy = 0;

@@ -420,6 +420,14 @@ void RendererOpenGL::deleteCachedTextures() {
     }
 }
 
+void RendererOpenGL::recoverLostContext() {
+    // The new context may offer a different maximum; it gets the same cap.
+    queryMaxAnisotropy();
+    if (maxAnisotropy < anisotropy) anisotropy = maxAnisotropy;
+    restoreTextures();
+    BasicModel::resendAllToCard();
+}
+
 void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     printf("Attempting to set the video size to %d %d %s: ", width, height,
            fullscreen ? "fullscreen" : "not fullscreen");
@@ -453,10 +461,7 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     this->height = (float)height;
 
     if (!glIsTexture(probe)) {
-        queryMaxAnisotropy();
-        if (maxAnisotropy < anisotropy) anisotropy = maxAnisotropy;
-        restoreTextures();
-        BasicModel::resendAllToCard();
+        recoverLostContext();
     } else {
         glDeleteTextures(1, &probe);
         deleteCachedTextures();

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "fake_renderer.h"
+#include "globalconfig.h"
 #include "input.h"
 #include "package.h"
 #include "writefile.h"
@@ -186,4 +187,18 @@ TEST(VirtualDestructors, DerivedInputIsDestroyedWholeThroughItsBase) {
     Input* in = new Counting();
     delete in;
     EXPECT_EQ(destroyed, 1);
+}
+
+// Without any usable video driver the program ends with its message instead of
+// crashing inside SDL.
+TEST(DeviceDeathTest, NoVideoDriverEndsWithTheVideoMessage) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            g_config.defaultInt("Sound", "frequency", 44100);
+            createDevice(320, 240, false);
+        },
+        testing::ExitedWithCode(1), "Unable to initialize video");
 }

@@ -100,6 +100,25 @@ TEST_F(VideoGL, NarrowTexturesSurviveReadBackAndAContextLoss) {
     EXPECT_EQ(gl(blank)->glId, 0u) << "a texture without image stays without image";
 }
 
+TEST_F(VideoGL, RecoveryFromALostContextRebuildsTexturesWithTheCappedAnisotropy) {
+    SmartPtr<Texture> t = textureFromBytes("quad", 4, 2, 2, QUAD_RGBA, false);
+    SmartPtr<Texture> mip = textureFromBytes("mip", 4, 2, 2, QUAD_RGBA, true);
+    float driverMax = r->maxAnisotropy;
+    r->cacheTextures();
+    glDeleteTextures(1, &gl(t)->glId);
+    glDeleteTextures(1, &gl(mip)->glId);
+    r->maxAnisotropy = 5000;  // whatever the lost context had
+    r->anisotropy = 3000;
+    r->recoverLostContext();
+    EXPECT_EQ(r->maxAnisotropy, std::min(driverMax, 1024.0f)) << "queried again, capped as at start-up";
+    EXPECT_EQ(r->anisotropy, r->maxAnisotropy) << "lowered to what the new context offers";
+    EXPECT_TRUE(glIsTexture(gl(t)->glId));
+    EXPECT_EQ(anisotropyOf(mip), r->anisotropy) << "mip-mapped textures come back filtered";
+    EXPECT_EQ(anisotropyOf(t), 1);
+    expectDefaultAlignment();
+    expectQuadDraws(t);
+}
+
 TEST_F(VideoGL, ResizeKeepsTexturesDrawableAndUpdatesSizes) {
     SmartPtr<Texture> t = textureFromBytes("quad", 4, 2, 2, QUAD_RGBA, false);
     SmartPtr<Texture> mip = textureFromBytes("quadmip", 4, 2, 2, QUAD_RGBA, true);
