@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -170,6 +171,17 @@ TEST(Image, TgaIsDecodedByItsExtensionInAnyCase) {
         EXPECT_EQ(l.at(0, 0), (std::vector<int>{0, 0, 255})) << "first row is the picture's bottom";
         EXPECT_EQ(l.at(0, 1), (std::vector<int>{255, 0, 0}));
     }
+}
+
+TEST(Image, JpegDecodesToRgbRightWayUp) {
+    Loaded l(fixture("image_16x16.jpg"), "jpg", -1);
+    ASSERT_TRUE(l.ok && l.image.surface);
+    EXPECT_EQ(l.image.getPixelFormat(), RGB);
+    auto close = [](const std::vector<int>& p, int r, int g, int b) {
+        return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
+    };
+    EXPECT_TRUE(close(l.at(8, 12), 250, 20, 20)) << "the picture's top half is red";
+    EXPECT_TRUE(close(l.at(8, 3), 10, 200, 30)) << "its bottom half green";
 }
 
 TEST(Image, EmptyExtensionDetectsTheType) {
