@@ -139,6 +139,18 @@ TEST_F(VideoGL, ResizeKeepsTexturesDrawableAndUpdatesSizes) {
     expectDefaultAlignment();
 }
 
+TEST_F(VideoGL, FullScreenAndBackKeepsTexturesDrawable) {
+    SmartPtr<Texture> t = textureFromBytes("quad", 4, 2, 2, QUAD_RGBA, false);
+    r->resizeVideo(1280, 1024, true);  // the whole Xvfb screen
+    ASSERT_EQ(SDL_GetVideoSurface()->w, 1280);
+    EXPECT_TRUE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+    expectQuadDraws(t);
+    r->resizeVideo(320, 240, false);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+    EXPECT_FALSE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+    expectQuadDraws(t);
+}
+
 TEST_F(VideoGL, ResizeToARefusedModeFallsBackTo640x480AndLeavesTheConfiguration) {
     SmartPtr<Texture> t = textureFromBytes("quad", 4, 2, 2, QUAD_RGBA, false);
     r->resizeVideo(4096, 4096, true);  // larger than the 1280x1024 virtual screen
