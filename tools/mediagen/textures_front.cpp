@@ -93,7 +93,7 @@ Canvas logo() {
             Rgba col = mix(Rgba(1.0f, 0.75f, 0.25f), Rgba(0.95f, 0.35f, 0.10f), u);
             c.blend(x, y, col, cover);
         }
-    paintTitle(c, "Vaultwing", kFontSansBold, 205, 0.95f, W / 2.0f, H * 0.42f, Rgba(0.85f, 1.0f, 1.0f),
+    paintTitle(c, "Vaultwing", kFontSansBold, 185, 0.95f, W / 2.0f, H * 0.42f, Rgba(0.85f, 1.0f, 1.0f),
                Rgba(0.10f, 0.45f, 0.95f), Rgba(0.02f, 0.06f, 0.20f), 7, 0.7f);
     return c.resized(1024, 256);
 }
