@@ -3,6 +3,7 @@
 // device and the fonts that need no OpenGL: it records what it was asked to do.
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,29 @@ public:
     void swapBuffers() override { ++swaps; }
     void clearScreen(bool, bool, bool) override {}
     using Qor::Renderer::drawPrimitives;
-    void drawPrimitives(Qor::PrimitiveType type, void* vertices, const int* layout, void*, int,
-                        int count) override {
+    // Records the positions (and texture coordinates, when the layout has them)
+    // in drawing order, following the indices when there are any.
+    void drawPrimitives(Qor::PrimitiveType type, void* vertices, const int* layout, void* indices,
+                        int indexSize, int count) override {
         lastType = type;
         lastCount = count;
         lastPositions.clear();
+        lastUVs.clear();
         const char* base = (const char*)vertices;
-        for (int i = 0; i < count; ++i)
-            lastPositions.push_back(*(const Qor::Vector3*)(base + (size_t)i * layout[0] + layout[1]));
+        for (int i = 0; i < count; ++i) {
+            size_t v = (size_t)i;
+            if (indices) {
+                if (indexSize == 1)
+                    v = ((const uint8_t*)indices)[i];
+                else if (indexSize == 2)
+                    v = ((const uint16_t*)indices)[i];
+                else
+                    v = ((const uint32_t*)indices)[i];
+            }
+            const char* vertex = base + v * (size_t)layout[0];
+            lastPositions.push_back(*(const Qor::Vector3*)(vertex + layout[1]));
+            if (layout[2] >= 0) lastUVs.push_back(*(const Qor::Vector2<float>*)(vertex + layout[2]));
+        }
     }
     Qor::SmartPtr<Qor::Texture> createTexture(Qor::Image* image, const std::string& name) override {
         ++created;
@@ -72,6 +88,7 @@ public:
     Qor::PrimitiveType lastType = Qor::POINTS;
     int lastCount = -1;
     std::vector<Qor::Vector3> lastPositions;
+    std::vector<Qor::Vector2<float>> lastUVs;
     Qor::Vector2<float> vpPos, vpSize;
 };
 
