@@ -70,6 +70,22 @@ TEST_F(TextGL, ColourCodesSwitchTheColourMidStringAndTheColourComesBack) {
     EXPECT_EQ(first.white + second.white, 0) << "no text is drawn in the colour found before the first code";
 }
 
+TEST_F(TextGL, ALoneCodeDrawsNothingAndASecondCodeInARowIsText) {
+    BitmapFont font(r, "testfont.fnt", 2.0f);
+    glColor4f(0.5f, 0.5f, 0.5f, 0.75f);
+    font.renderColored(BitmapFont::colorString(Vector3(1, 0, 0)), Vector3(10, 100, 0));
+    EXPECT_EQ(currentColour(), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.75f}));
+    Counts none = count(0, 80, 320, 160);
+    EXPECT_EQ(none.red + none.blue + none.white + none.other, 0);
+
+    glColor4f(1, 1, 1, 1);
+    font.renderColored(BitmapFont::colorString(Vector3(1, 0, 0)) + BitmapFont::colorString(Vector3(0, 0, 1)),
+                       Vector3(10, 100, 0));
+    Counts shown = count(0, 80, 320, 160);
+    EXPECT_GT(shown.red, 40) << "the second code is drawn as text in the first code's colour";
+    EXPECT_EQ(shown.blue, 0);
+}
+
 TEST_F(TextGL, ShadowIsDrawnUnderTheTextAndTheColourIsKept) {
     BitmapFont font(r, "testfont.fnt", 2.0f);
     glClearColor(1, 1, 1, 1);
