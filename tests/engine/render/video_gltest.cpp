@@ -4,13 +4,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "draw2d.h"
 #include "gl_device_fixture.h"
+#include "soundswitch.h"
 #include "textureopengl.h"
+#include "windowicon.h"
 
 using namespace Qor;
 using vwtest::near;
@@ -245,4 +248,42 @@ TEST_F(StartUpFallbackGL, RefusedModeOpensA640x480WindowAndStoresIt) {
     EXPECT_EQ(saved.getInt("Video", "height"), 480);
     EXPECT_EQ(saved.getInt("Video", "fullscreen"), 0);
     EXPECT_EQ(saved.getInt("Sound", "frequency"), 44100) << "the whole configuration is written";
+}
+
+TEST_F(VideoGL, AudioOpensAtTheConfiguredFrequencyAndTheIconIsSet) {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    EXPECT_EQ(frequency, 44100);
+    EXPECT_EQ(format, AUDIO_S16LSB);
+    EXPECT_EQ(channels, 2);
+    EXPECT_FALSE(disableAllSounds);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->w, 16);
+}
+
+namespace {
+
+// No audio device: the game goes on silent.
+class NoAudioGL : public vwtest::DeviceGLTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        vwtest::DeviceGLTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        vwtest::DeviceGLTest::TearDown();
+        disableAllSounds = false;
+    }
+};
+
+}  // namespace
+
+TEST_F(NoAudioGL, MissingAudioDeviceDisablesSoundAndTheWindowStillOpens) {
+    EXPECT_TRUE(disableAllSounds);
+    EXPECT_EQ(SDL_GetVideoSurface()->w, 320);
+    glColor3f(0, 1, 0);
+    drawRectangle(Vector2<float>(0, 0), Vector2<float>(50, 50));
+    EXPECT_TRUE(near(pixel(25, 25), 0, 255, 0));
 }
