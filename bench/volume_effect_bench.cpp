@@ -30,7 +30,8 @@ int main() {
             if (fading && channelData[0].volume <= 0.0f) channelData[0].volume = 0.7f;
             volume_callback(0, buffer.data(), static_cast<int>(buffer.size() * 2), nullptr);
         }
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         double perSample = ns / (static_cast<double>(rounds) * buffer.size());
         printf("volume effect, %s: %.2f ns per sample, %.1f us per 1024-frame stereo buffer\n",
                fading ? "fading" : "steady", perSample, perSample * buffer.size() / 1000.0);

@@ -88,8 +88,8 @@ int MultiSound::earGain(float d) {
 
 void MultiSound::setFileSystem(Qor::FileNinja* files) { fileSystemOverride = files; }
 
-void MultiSound::load(const std::string& name_, const std::string& soundSet_, int repeatPolicy_,
-                      bool loop_, SoundHandle handle_) {
+void MultiSound::load(const std::string& name_, const std::string& soundSet_, int repeatPolicy_, bool loop_,
+                      SoundHandle handle_) {
     if (disableAllSounds) return;
 
     unload();

@@ -15,7 +15,9 @@ uint16_t le16(const std::string& b, uint64_t at) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-bool isTag(const std::string& b, uint64_t at, const char* tag) { return std::memcmp(b.data() + at, tag, 4) == 0; }
+bool isTag(const std::string& b, uint64_t at, const char* tag) {
+    return std::memcmp(b.data() + at, tag, 4) == 0;
+}
 
 }  // namespace
 

@@ -26,8 +26,7 @@ namespace audiotest {
 const int FREQUENCY = 44100;
 
 // A PCM WAV: 16-bit samples, `channels` interleaved, every sample `value`.
-inline std::string wavBytes(int frames, int channels = 2, int16_t value = 16000,
-                            int frequency = FREQUENCY) {
+inline std::string wavBytes(int frames, int channels = 2, int16_t value = 16000, int frequency = FREQUENCY) {
     auto le32 = [](std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
     };

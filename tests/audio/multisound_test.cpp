@@ -11,11 +11,11 @@
 #include "qrandom.h"
 
 using audiotest::AudioTest;
-using audiotest::MixerFrozen;
 using audiotest::framesFor;
+using audiotest::MixerFrozen;
 using audiotest::record;
-using audiotest::wavBytes;
 using audiotest::waitFor;
+using audiotest::wavBytes;
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST_F(AudioTest, VariantsRunUpToTheFirstMissingOrUndecodableFile) {
         const std::string name = "v" + std::to_string(n++) + "_";
         for (size_t i = 0; i < c.files.size(); ++i) {
             if (c.files[i].empty()) continue;
-            writeSound("normal/", name, static_cast<int>(i) + 1, c.files[i] == "bad" ? "RIFF junk" : c.files[i]);
+            writeSound("normal/", name, static_cast<int>(i) + 1,
+                       c.files[i] == "bad" ? "RIFF junk" : c.files[i]);
         }
         MultiSound& s = sound(name, 0, false, "normal/");
         EXPECT_EQ(c.expected, s.variants.size()) << c.what;
@@ -211,8 +212,8 @@ TEST_F(AudioTest, VolumeEffectScalesEverySampleTowardZero) {
         int16_t in, out;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, 16000, 16000}, {0.5f, 0.5f, 16000, 4000},  {0.5f, 0.5f, -16000, -4000},
-        {0.5f, 1.0f, 3, 1},         {0.5f, 1.0f, -3, -1},       {0.0f, 1.0f, 32767, 0},
+        {1.0f, 1.0f, 16000, 16000},   {0.5f, 0.5f, 16000, 4000}, {0.5f, 0.5f, -16000, -4000},
+        {0.5f, 1.0f, 3, 1},           {0.5f, 1.0f, -3, -1},      {0.0f, 1.0f, 32767, 0},
         {1.0f, 1.0f, -32768, -32768}, {1.0f, 0.0f, 1234, 0},
     };
     for (const Case& c : cases) {
@@ -305,8 +306,8 @@ TEST(EarGain, FallsLinearlyToZeroAtElevenUnits) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0f, 254}, {1.8f, 213}, {3.6f, 171}, {5.5f, 127}, {10.99f, 1}, {11.0f, 0},
-        {11.5f, 0},  {1e30f, 0},  {inf, 0},    {std::numeric_limits<float>::quiet_NaN(), 0},
+        {0.0f, 254}, {1.8f, 213}, {3.6f, 171}, {5.5f, 127}, {10.99f, 1},
+        {11.0f, 0},  {11.5f, 0},  {1e30f, 0},  {inf, 0},    {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.gain, MultiSound::earGain(c.d)) << c.d;
 }
@@ -350,12 +351,12 @@ TEST_F(AudioTest, PanningBetweenTwoEarsThroughTheMixer) {
         int left, right;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}, 213, 213},     // the camera origin
-        {{0, 0, 0}, {-1.8f, 0, 0}, 254, 171}, // at the left ear
+        {{0, 0, 0}, {0, 0, 0}, 213, 213},      // the camera origin
+        {{0, 0, 0}, {-1.8f, 0, 0}, 254, 171},  // at the left ear
         {{0, 0, 0}, {1.8f, 0, 0}, 171, 254},
-        {{0, 0, 0}, {10.0f, 0, 0}, 0, 65},    // 11.8 and 8.2 from the ears
-        {{0, 0, 0}, {0, 0, 50}, 0, 0},        // far away: silent both sides
-        {{30, 0, 0}, {30, 0, 0}, 213, 213},   // follows the camera
+        {{0, 0, 0}, {10.0f, 0, 0}, 0, 65},   // 11.8 and 8.2 from the ears
+        {{0, 0, 0}, {0, 0, 50}, 0, 0},       // far away: silent both sides
+        {{30, 0, 0}, {30, 0, 0}, 213, 213},  // follows the camera
     };
     s.play(1.0f, Qor::Vector3(0, 0, 0));
     ASSERT_EQ(0, last_channel);

@@ -1,13 +1,14 @@
 // Music on the real mixer (dummy driver) with short generated WAV tracks under
 // "media/music/" of a temporary program data root.
-#include "audio_fixture.h"
 #include "music.h"
+
+#include "audio_fixture.h"
 #include "resourcelist.h"
 
 using audiotest::AudioTest;
 using audiotest::framesFor;
-using audiotest::wavBytes;
 using audiotest::waitFor;
+using audiotest::wavBytes;
 
 namespace {
 
@@ -65,8 +66,9 @@ TEST_F(MusicTest, PlaysAtOnceAndLoopsAfterEachEndReport) {
         nextFrameAfterEnd();
         EXPECT_EQ(1, Mix_PlayingMusic()) << loop;
     }
-    EXPECT_EQ("play music " + path("short.wav") + "\nMusic stopped.\nMusic played\nMusic stopped.\nMusic played\n",
-              output());
+    EXPECT_EQ(
+        "play music " + path("short.wav") + "\nMusic stopped.\nMusic played\nMusic stopped.\nMusic played\n",
+        output());
 }
 
 TEST_F(MusicTest, RequestingTheCurrentTrackChangesNothing) {

@@ -1,10 +1,11 @@
 // The global resource list without a window: its life cycle and the level save's
 // registration in the score cache.
+#include "resourcelist.h"
+
 #include <gtest/gtest.h>
 
 #include "levelsavehook.h"
 #include "quiblevel.h"
-#include "resourcelist.h"
 #include "temp_dir_test.h"
 
 namespace {

@@ -1,18 +1,19 @@
 // The sound tables of the resource list and the calls the game plays them through.
-#include "audio_fixture.h"
-#include "resourcelist.h"
 #include "soundregistry.h"
 
+#include "audio_fixture.h"
+#include "resourcelist.h"
+
 using audiotest::AudioTest;
-using audiotest::MixerFrozen;
 using audiotest::framesFor;
+using audiotest::MixerFrozen;
 using audiotest::wavBytes;
 
 namespace {
 
-const char* const OBJECT_NAMES[] = {"coin",   "gravity",  "health",     "propeller", "shield",
-                                    "ultralong", "yummy", "zoomout",    "propulsion", "hit",
-                                    "tetherix", "explosion", "levelcomplete", "zoomin"};
+const char* const OBJECT_NAMES[] = {"coin",      "gravity",   "health",        "propeller",  "shield",
+                                    "ultralong", "yummy",     "zoomout",       "propulsion", "hit",
+                                    "tetherix",  "explosion", "levelcomplete", "zoomin"};
 const char* const MENU_NAMES[] = {"menu_move", "menu_enter", "level_menu_move", "falling_letter", "shippart"};
 
 class RegistryTest : public AudioTest {

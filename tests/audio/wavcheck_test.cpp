@@ -1,11 +1,12 @@
 // Which files the sound loader hands to the mixer's decoder.
+#include "wavcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "audio_fixture.h"
-#include "wavcheck.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(WavCheck, OnlyPlainPcmWavWhoseChunksFitIsDecoded) {
         {"6 channels", good, false},
         {"rate 1 Hz", good, false},
         {"24-bit", good, false},
-        {"junk chunk claiming 3 GB", good.substr(0, 12) + std::string("JUNK\0\0\0\xb0", 8) + good.substr(12), false},
+        {"junk chunk claiming 3 GB", good.substr(0, 12) + std::string("JUNK\0\0\0\xb0", 8) + good.substr(12),
+         false},
         {"fmt after data", good.substr(0, 12) + good.substr(36) + good.substr(12, 24), false},
         {"trailing bytes after data", good + "LIST\xff\xff\xff\xff", true},
         // Well formed from offset 12 on, but the decoder then reads its chunks from
