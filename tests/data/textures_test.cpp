@@ -16,7 +16,7 @@ namespace {
 // How much the picture jumps across a wrap-around edge, compared with the
 // busiest steps between neighbouring rows (or columns) inside it: at most about
 // 1 for a seamless picture, far more for one that does not tile.
-double seamRatio(const Picture& p) {
+double seamRatio(const Picture& p, bool acrossRows = true, bool acrossColumns = true) {
     auto diff = [&](int x0, int y0, int x1, int y1) {
         const uint8_t *a = p.at(x0, y0), *b = p.at(x1, y1);
         return (double)std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
@@ -34,7 +34,7 @@ double seamRatio(const Picture& p) {
         double p95 = inside[inside.size() * 95 / 100];
         return step(lines - 1, 0) / std::max(p95, 1.0 * len);
     };
-    return std::max(ratio(true), ratio(false));
+    return std::max(acrossRows ? ratio(true) : 0.0, acrossColumns ? ratio(false) : 0.0);
 }
 
 double meanAlpha(const Picture& p, double x0, double x1, double yTop0, double yTop1) {
@@ -110,6 +110,10 @@ TEST_F(Textures, OverlaysKeepTheAreasTheProgramDrawsInClear) {
     ASSERT_TRUE(decodePicture(package_->open("media/textures/Replay Menu/Enter.png").get(), "x.png", p));
     EXPECT_LT(p.at(0, 0)[3], 30) << "transparent corners";
     EXPECT_GT(p.at(p.w / 2, p.h / 2)[3], 240);
+
+    // The health fill crawls upwards, repeating every texture height.
+    ASSERT_TRUE(decodePicture(package_->open("media/textures/health1.png").get(), "x.png", p));
+    EXPECT_LT(seamRatio(p, true, false), 1.5);
 
     ASSERT_TRUE(decodePicture(package_->open("media/textures/planet.png").get(), "x.png", p));
     EXPECT_EQ(p.at(0, 0)[3], 0);
