@@ -95,6 +95,12 @@ public:
     // The folder path of the list dirStack names: "lev/" then "<name>/" per level.
     std::string folderPath() const;
 
+    // The help line shown at a point of the help cycle (0..1) when `lines`
+    // lines take turns, and its alpha (fading over 0.03 of the cycle).
+    static int helpLineAt(float switcher, int lines, float& alpha);
+    // The position in the help cycle, shared by every visit.
+    static float helpSwitcher;
+
     // Preview, info panel and wheel.
     void loadPreviewGame();
     void computeItemInfo();

@@ -1,0 +1,22 @@
+#pragma once
+// The scrolling full-screen background of the menus, the level browser, the
+// credits and the campaign end screen, and a helper that runs a menu list
+// under a translation.
+#include "vector2.h"
+
+class ShipMenu;
+
+// Horizontal scroll of the shared background in virtual-screen heights; one
+// value for every screen, so the background keeps its place between menus.
+extern float texture_offset;
+
+// Advances texture_offset (0.02 screen heights per second, wrapping at the
+// aspect ratio) and draws the bound texture over the whole virtual screen with
+// square texels. Blending is turned off, the colour left opaque white.
+void drawBackground(float dt);
+// The scroll step of drawBackground, without drawing.
+void advanceTextureOffset(float dt, float aspect);
+
+// ShipMenu::update under a translation to `position`; when a row was chosen
+// the cursor is made to snap to the selection at the next update.
+int updateMenu(const Qor::Vector2<float>& position, ShipMenu& menu, float dt);

@@ -1,0 +1,5 @@
+#include "frontendsound.h"
+
+#include "soundregistry.h"
+
+void (*frontendMenuSound)(int id, float volume) = playMenuSound;

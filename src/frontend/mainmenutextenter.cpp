@@ -1,0 +1,44 @@
+#include "mainmenutextenter.h"
+
+#include "device.h"
+#include "draw2d.h"
+#include "frontendkeys.h"
+#include "frontendtextures.h"
+#include "input.h"
+#include "matrix4.h"
+#include "renderer.h"
+
+const std::string BRIMEL_ALLOWED_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.-";
+
+MainMenuTextEnter::MainMenuTextEnter(const Qor::Vector2<float>& position)
+    : TextEnterBase(MAX_LENGTH, 1000000), position(position) {}
+
+int MainMenuTextEnter::update(float dt) {
+    TextEnterBase::update(dt);
+    Qor::Input* in = Qor::globalDevice()->input;
+    if (in->keyPressed(KEY_RETURN)) return 1;
+    // One character per frame, even with both keys down.
+    if (in->keyPressed(KEY_BACKSPACE) || in->keyPressed(KEY_DELETE)) backspace();
+    const bool shift = in->keyDown(KEY_LSHIFT) || in->keyDown(KEY_RSHIFT);
+    // Key numbers equal the unshifted ASCII codes; ascending order makes the
+    // result independent of which key went down first within a frame.
+    for (int code = 0; code < 128; ++code)
+        if (in->keyPressed(code)) addKey(code, shift);
+    return 0;
+}
+
+std::string MainMenuTextEnter::displayText() const {
+    std::string shown = masked ? std::string(text.size(), '*') : text;
+    if (caretVisible) shown += "_";
+    return shown;
+}
+
+void MainMenuTextEnter::draw() {
+    Qor::Renderer* renderer = Qor::globalDevice()->renderer;
+    renderer->pushMatrix(Qor::MODELVIEW);
+    renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(position.x, position.y, 0)));
+    renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(textScale, textScale, 1)));
+    if (Qor::BitmapFont* font = frontend::basicFont())
+        renderShadowFont(font, displayText(), Qor::Vector2<float>(2, -2), Qor::Vector3(0, 0, 0));
+    renderer->popMatrix(Qor::MODELVIEW);
+}
