@@ -167,11 +167,22 @@ Rgba levelSelectScene(float u, float v) {
     if (gy >= 0 && iy < 2 && ix < 3) {
         float fx = gx - ix, fy = gy - iy;
         if (fx > 0.1f && fx < 0.9f && fy > 0.1f && fy < 0.9f) {
+            // A miniature cave: sky, rock above and below, a floating island.
             uint32_t k = (uint32_t)(iy * 3 + ix);
-            float n = tileFbm(fx, fy, 3, 3, 330 + k) * 0.5f + 0.5f;
-            Rgba sky = hsv(0.55f + 0.12f * k, 0.6f, 0.7f);
-            Rgba rock = hsv(0.08f + 0.05f * k, 0.5f, 0.45f);
-            return n > 0.52f ? rock : sky;
+            float tu = (fx - 0.1f) / 0.8f, tv = (fy - 0.1f) / 0.8f;
+            Rgba sky = mix(hsv(0.55f + 0.08f * k, 0.55f, 0.85f), hsv(0.6f + 0.08f * k, 0.7f, 0.45f), tv);
+            Rgba rock = hsv(0.07f + 0.04f * k, 0.45f, 0.5f);
+            float ceiling = 0.18f + 0.08f * tileFbm(tu, 0.3f, 3, 3, 330 + k);
+            float floor = 0.80f + 0.08f * tileFbm(tu, 0.7f, 3, 3, 340 + k);
+            float ix0 = 0.35f + 0.3f * hashf((int)k, 0, 350), iy0 = 0.45f + 0.1f * hashf((int)k, 1, 350);
+            bool island = std::fabs(tu - ix0) < 0.12f && std::fabs(tv - iy0) < 0.05f;
+            if (tv < ceiling || tv > floor || island) {
+                float edge = std::min(std::fabs(tv - ceiling), std::fabs(tv - floor));
+                return scaleRgb(rock, edge < 0.02f ? 1.3f : 1.0f);
+            }
+            float coin = std::hypot(tu - (1 - ix0), (tv - 0.35f) * 0.65f);
+            if (coin < 0.035f) return Rgba(1.0f, 0.85f, 0.2f);
+            return sky;
         }
     }
     return bg;

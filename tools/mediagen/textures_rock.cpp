@@ -27,7 +27,8 @@ Brick brickAt(float u, float v, int rows, int cols, float offset) {
     b.bu = x - b.col;
     b.bv = y - b.row;
     b.col = ((b.col % cols) + cols) % cols;
-    float ex = std::min(b.bu, 1 - b.bu) * cols / rows, ey = std::min(b.bv, 1 - b.bv);
+    // A brick is rows / cols times as wide as it is high: measure both ways in heights.
+    float ex = std::min(b.bu, 1 - b.bu) * rows / cols, ey = std::min(b.bv, 1 - b.bv);
     b.edge = std::min(ex, ey);
     return b;
 }
@@ -164,13 +165,24 @@ Rgba crystal(float u, float v) {
 
 Rgba dirt(float u, float v) {
     float n = fbm01(u, v, 4, 6, 171);
-    float clods = fbm01(u, v, 16, 2, 172);
-    Rgba c = mix(Rgba(0.25f, 0.16f, 0.09f), Rgba(0.47f, 0.33f, 0.20f), n);
-    uint32_t id;
-    float second;
-    float d = tileCells(u, v, 10, 173, &id, &second);
-    if ((id & 7) == 0 && d < 0.22f) c = scaleRgb(Rgba(0.50f, 0.46f, 0.40f), 1.1f - d * 2);
-    return scaleRgb(c, 0.8f + 0.3f * clods);
+    float patches = smoothstep(0.35f, 0.65f, fbm01(u, v, 3, 3, 174));
+    float grain = hashf((int)(u * S), (int)(v * S), 175);
+    Rgba c = mix(Rgba(0.22f, 0.14f, 0.08f), Rgba(0.45f, 0.31f, 0.18f), n);
+    c = mix(c, Rgba(0.36f, 0.27f, 0.17f), patches * 0.5f);
+    // Pebbles of a few sizes, lit from the upper left.
+    for (int layer = 0; layer < 2; ++layer) {
+        uint32_t id;
+        float second;
+        int period = layer ? 14 : 6;
+        float d = tileCells(u, v, period, 176 + layer, &id, &second);
+        float size = layer ? 0.3f : 0.26f;
+        if ((id & 3) == 0 && d < size) {
+            float shadeK = 1.05f - d / size * 0.45f;
+            Rgba stone = mix(Rgba(0.30f, 0.26f, 0.22f), Rgba(0.46f, 0.40f, 0.32f), ((id >> 4) & 255) / 255.0f);
+            c = mix(c, scaleRgb(stone, shadeK), smoothstep(size, size * 0.8f, d));
+        }
+    }
+    return scaleRgb(c, 0.88f + 0.2f * grain);
 }
 
 }  // namespace
