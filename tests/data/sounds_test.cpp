@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "fileninja.h"
 #include "manifest.h"
+#include "multisound.h"
 #include "package_fixture.h"
 #include "sdlreadfile.h"
 
@@ -56,6 +58,7 @@ protected:
     static void SetUpTestSuite() {
         PackageTest::SetUpTestSuite();
         audioOpen_ = SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+        if (audioOpen_) MultiSound::initChannels();
     }
     static void TearDownTestSuite() {
         if (audioOpen_) Mix_CloseAudio();
@@ -102,6 +105,26 @@ TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
             EXPECT_LT(std::abs(s[s.size() - 1]), 300);
         }
     }
+}
+
+TEST_F(Sounds, TheGamesSoundLoaderFindsOneVariantOfEverySound) {
+    // Mounted the way the program mounts it, read by the game's own loader.
+    Qor::FileNinja files;
+    ASSERT_EQ(files.addSearchPath(VW_DATA_DAT, "zip"), 0);
+    MultiSound::setFileSystem(&files);
+    for (const SoundSpec& spec : sounds()) {
+        SCOPED_TRACE(spec.path);
+        // "media/sounds/" + set + name + "1.wav"
+        std::string rest = spec.path.substr(13, spec.path.size() - 13 - 5);
+        size_t slash = rest.rfind('/');
+        std::string set = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
+        std::string name = rest.substr(set.size());
+        MultiSound s;
+        s.load(name, set, -1, spec.loop, &s);
+        EXPECT_EQ(s.variants.size(), 1u);
+        s.unload();
+    }
+    MultiSound::setFileSystem(nullptr);
 }
 
 TEST_F(Sounds, MusicTracksDecodeLastThirtySecondsAndLoop) {
