@@ -1,5 +1,6 @@
 // The package builder: the same files give the same bytes, and a staging
 // folder holding something the package must not carry gives no package.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,10 +12,28 @@
 
 namespace {
 
-int runDatapack(const std::string& out, const std::string& folder) {
-    std::string cmd = std::string("'") + VW_DATAPACK_TOOL + "' '" + out + "' '" + folder + "' >/dev/null 2>&1";
+int run(const std::string& tool, const std::string& a, const std::string& b) {
+    std::string cmd = "'" + tool + "' '" + a + "' '" + b + "' >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int runDatapack(const std::string& out, const std::string& folder) { return run(VW_DATAPACK_TOOL, out, folder); }
+
+// Relative names of the files under `root`, recursively.
+void listFiles(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+    DIR* d = opendir((rel.empty() ? root : root + "/" + rel).c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        std::string r = rel.empty() ? n : rel + "/" + n;
+        struct stat st;
+        if (stat((root + "/" + r).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) listFiles(root, r, out);
+        else out.push_back(r);
+    }
+    closedir(d);
 }
 
 bool exists(const std::string& path) {
@@ -69,4 +88,46 @@ TEST_F(Datapack, RefusesWhatThePackageMustNotHoldAndWritesNothing) {
         EXPECT_FALSE(exists(path("bad.dat.tmp")));
         std::system(("rm -rf '" + path(dir) + "'").c_str());
     }
+}
+
+// A second build must give the same package: every generator gives the same
+// bytes from the same sources (level identities included, which scores and
+// replays refer to).
+TEST_F(Datapack, RegeneratingGivesTheSameFiles) {
+    struct Kind {
+        const char* what;
+        std::string made, reference;
+    } kinds[] = {
+        {"textures", path("gen"), VW_MEDIA_STAGE},
+        {"sounds", path("gen"), VW_MEDIA_STAGE},
+        {"models", path("models"), std::string(VW_MEDIA_GEN) + "/models"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        mkdir(k.made.c_str(), 0755);
+        ASSERT_EQ(run(VW_MEDIAGEN_TOOL, k.what, k.made), 0);
+    }
+    std::vector<std::string> made;
+    listFiles(path("gen"), "", made);
+    EXPECT_EQ(made.size(), 61u + 19u);
+    for (const std::string& f : made)
+        EXPECT_EQ(readFile(path("gen/" + f)), readFile(std::string(VW_MEDIA_STAGE) + "/" + f)) << f;
+    made.clear();
+    listFiles(path("models"), "", made);
+    EXPECT_EQ(made.size(), 42u);
+    for (const std::string& f : made)
+        EXPECT_EQ(readFile(path("models/" + f)), readFile(std::string(VW_MEDIA_GEN) + "/models/" + f)) << f;
+
+    std::vector<std::string> levels;
+    listFiles(VW_LEVEL_SOURCES, "", levels);
+    int compiled = 0;
+    for (const std::string& t : levels) {
+        if (t.size() < 4 || t.compare(t.size() - 4, 4, ".txt") != 0 || t.find("order.txt") != std::string::npos) continue;
+        SCOPED_TRACE(t);
+        ASSERT_EQ(run(VW_LEVELC_TOOL, std::string(VW_LEVEL_SOURCES) + "/" + t, path("level.quib")), 0);
+        std::string quib = t.substr(0, t.size() - 4) + ".quib";
+        EXPECT_EQ(readFile(path("level.quib")), readFile(std::string(VW_MEDIA_STAGE) + "/lev/" + quib));
+        ++compiled;
+    }
+    EXPECT_GE(compiled, 6);
 }
