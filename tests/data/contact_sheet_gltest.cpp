@@ -185,6 +185,11 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
         Qor::BasicModel m;
         Qor::SmartPtr<Qor::ReadFile> f = package.open("media/models/" + spec.name + ".qmdl");
         ASSERT_TRUE(f && m.read(*f) == Qor::BasicModel::LOAD_OK) << spec.name;
+        // Debris is re-centred on load, as the explosion does.
+        if (spec.kind == ModelKind::Debris) {
+            Qor::Vector3 centre = m.calcCenter();
+            m.offsetVerts(Qor::Vector3(-centre.x, -centre.y, -centre.z));
+        }
         int cx = (int)((i % 12) * mcell), cy = (int)(modelTop - (i / 12 + 1) * mcell);
         cells.push_back({cx, cy});
         glViewport(cx + 2, cy + 2, (int)mcell - 4, (int)mcell - 4);
