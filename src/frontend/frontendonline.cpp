@@ -1,0 +1,5 @@
+#include "frontendonline.h"
+
+#include "serverworkers.h"
+
+FrontendOnline frontendOnline = {beginSyncingScores, beginServerLogin, beginDownloadingReplays};
