@@ -1,0 +1,169 @@
+// One HTTP/1.0 exchange: what goes out, how replies are split and judged, and
+// what the status shows for each outcome, against a loopback server.
+#include <chrono>
+
+#include "httprequest.h"
+#include "online_fixture.h"
+#include "serverreply.h"
+
+using namespace vwtest;
+
+namespace {
+
+class HttpRequestTest : public OnlineTest {
+protected:
+    int request(const std::string& body, std::string& response, const std::string& method = "GET") {
+        return httpRequest("127.0.0.1", server->port(), "/svc/Op", method, body, response);
+    }
+};
+
+TEST(HttpReplyTest, SplitsStatusHeadersAndBody) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        int result;
+        std::string body;
+    };
+    const std::string bin("\x02\0\0\0\0body", 9);
+    const Case cases[] = {
+        {"1.1 with a header line", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\n" + bin, HTTP_OK, bin},
+        {"empty body", "HTTP/1.0 200 OK\r\n\r\n", HTTP_OK, ""},
+        {"server error", "HTTP/1.0 500 Internal Server Error\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"Okay is not OK", "HTTP/1.0 200 Okay\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"no line end", "HTTP/1.0 200 OK", HTTP_BAD_REPLY, ""},
+        {"no blank line", "HTTP/1.0 200 OK\r\nServer: x\r\n", HTTP_BAD_REPLY, ""},
+        {"nothing at all", "", HTTP_BAD_REPLY, ""},
+    };
+    for (const Case& c : cases) {
+        std::string reply = c.raw, statusLine;
+        EXPECT_EQ(parseHttpReply(reply, statusLine), c.result) << c.name;
+        if (c.result == HTTP_OK) EXPECT_EQ(reply, c.body) << c.name;
+    }
+}
+
+TEST_F(HttpRequestTest, EmptyBodySendsTheBareHeader) {
+    serve([](const ReceivedRequest&) { return ok(Body().i32(2).i32(0).bytes); });
+    std::string response;
+    ASSERT_EQ(request("", response), HTTP_OK);
+    auto got = server->requests();
+    ASSERT_EQ(got.size(), 1u);
+    // The Host line carries the bare name, without the port.
+    EXPECT_EQ(got[0].header + "\r\n", "GET /svc/Op HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(got[0].body, "");
+    EXPECT_EQ(response, Body().i32(2).i32(0).bytes);
+}
+
+TEST_F(HttpRequestTest, LongBinaryBodyArrivesWholeAndReplyBodyComesBack) {
+    std::string body;
+    for (int i = 0; i < 2500; ++i) body.push_back(static_cast<char>(i % 7 == 0 ? 0 : i));
+    const std::string replyBody = Body().i32(2).raw(std::string("\0\r\n\r\n\0", 6)).bytes;
+    serve([&](const ReceivedRequest&) {
+        ServerReply r;
+        r.raw = "HTTP/1.1 200 OK\r\nX-Extra: 1\r\n\r\n" + replyBody;
+        return r;
+    });
+    std::string response;
+    ASSERT_EQ(request(body, response, "POST"), HTTP_OK);
+    auto got = server->requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_NE(got[0].header.find("Content-Length: 2500\r\n"), std::string::npos);
+    EXPECT_EQ(got[0].body, body);
+    EXPECT_EQ(response, replyBody);
+}
+
+TEST_F(HttpRequestTest, ResultsAndStatusMessages) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        int result;
+        std::string message;  // empty: no error
+    };
+    const Case cases[] = {
+        {"version 2", "HTTP/1.0 200 OK\r\n\r\n" + Body().i32(2).bytes, HTTP_OK, ""},
+        {"empty body", "HTTP/1.0 200 OK\r\n\r\n", HTTP_OK, "ERROR: Internal server error."},
+        {"three bytes", "HTTP/1.0 200 OK\r\n\r\nabc", HTTP_OK, "ERROR: Internal server error."},
+        {"version 3", "HTTP/1.0 200 OK\r\n\r\n" + Body().i32(3).i32(0).bytes, HTTP_OK,
+         "ERROR: Please upgrade Vaultwing\nbefore syncing scores."},
+        {"server error", "HTTP/1.0 500 Internal Server Error\r\n\r\n", HTTP_BAD_REPLY,
+         "ERROR: Internal server error."},
+        {"closed without a word", "", HTTP_BAD_REPLY, "ERROR: Internal server error."},
+    };
+    for (const Case& c : cases) {
+        serve([&](const ReceivedRequest&) {
+            ServerReply r;
+            r.raw = c.raw;
+            return r;
+        });
+        resetStatus();
+        g_syncScoresStatus.setStatus("working");
+        std::string response;
+        int result = request("x", response);
+        EXPECT_EQ(result, c.result) << c.name;
+        setErrorFromResponse(result, response);
+        EXPECT_EQ(failed(), !c.message.empty()) << c.name;
+        EXPECT_EQ(status(), c.message.empty() ? "working" : c.message) << c.name;
+    }
+}
+
+TEST_F(HttpRequestTest, RefusedConnectionIsConnectFailure) {
+    // A port that was just free: nothing listens there.
+    serve([](const ReceivedRequest&) { return ok(""); });
+    uint16_t port = server->port();
+    server.reset();
+    std::string response;
+    int result = httpRequest("127.0.0.1", port, "/x", "GET", "", response);
+    EXPECT_EQ(result, HTTP_CONNECT_FAILED);
+    setErrorFromResponse(result, response);
+    EXPECT_EQ(status(), "ERROR: Couldn't connect to server.");
+}
+
+TEST_F(HttpRequestTest, UnknownHostIsConnectFailure) {
+    std::string response;
+    EXPECT_EQ(httpRequest("no-such-host.invalid", 80, "/x", "GET", "", response), HTTP_CONNECT_FAILED);
+}
+
+TEST_F(HttpRequestTest, CancelWhileWaitingForTheReplyEndsQuietly) {
+    serve([](const ReceivedRequest&) {
+        ServerReply r;
+        r.raw = "HTTP/1.0 200 OK\r\n";  // then nothing, and the line stays open
+        r.hold = true;
+        return r;
+    });
+    g_syncScoresStatus.setStatus("Downloading scores...");
+    std::thread canceller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        g_syncScoresStatus.cancelled = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::string response;
+    int result = request("", response);
+    auto waited = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(result, HTTP_READ_FAILED);
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    setErrorFromResponse(result, response);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(status(), "Downloading scores...");
+}
+
+TEST_F(HttpRequestTest, CancelledBeforehandSendsNothingAndLeavesNoMessage) {
+    serve([](const ReceivedRequest&) { return ok(Body().i32(2).bytes); });
+    g_syncScoresStatus.cancelled = true;
+    std::string response;
+    int result = request("", response);
+    // Open already (then the first send refuses) or still connecting.
+    EXPECT_TRUE(result == HTTP_SEND_FAILED || result == HTTP_CONNECT_FAILED) << result;
+    setErrorFromResponse(result, response);
+    EXPECT_FALSE(failed());
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST(WriteAllTest, CancelFailsEvenWithNothingToSend) {
+    g_syncScoresStatus.cancelled = true;
+    // The cancel test comes first, so no socket is touched.
+    EXPECT_TRUE(writeAll(nullptr, ""));
+    g_syncScoresStatus.cancelled = false;
+}
+
+}  // namespace
