@@ -108,6 +108,13 @@ public:
     void drawItemInfo();
     void drawSelectionWheel();
     void renderLevelToScreen();
+    // Added for the wheel: the entry index i wrapped into the list, and the
+    // opacity of the line i places after the selection (before it: negative).
+    int getTrueIndex(int i) const;
+    float getDrawAlpha(int i) const;
+    // Added for the preview: after the shell deleted the selected entry's
+    // file, removes the entry (never the last one left) and refreshes.
+    void currentItemDeleted();
 
     SyncScoresStatusRenderer statusPopup;
     int32_t selectedIndex = 0;

@@ -32,3 +32,5 @@ struct SelectItem {
 // Entry order: folders before files, then the smaller order, then the name
 // bytewise. The level browser keeps its list in the reverse of this order.
 bool itemcompare(const SelectItem& a, const SelectItem& b);
+// The reverse: a comes after b. The browser sorts its lists with it.
+bool itemcompare2(const SelectItem& a, const SelectItem& b);
