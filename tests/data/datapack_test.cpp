@@ -109,7 +109,7 @@ TEST_F(Datapack, RegeneratingGivesTheSameFiles) {
     }
     std::vector<std::string> made;
     listFiles(path("gen"), "", made);
-    EXPECT_EQ(made.size(), 61u + 19u);
+    EXPECT_EQ(made.size(), 61u + 19u + 4u);  // two sounds have three variants
     for (const std::string& f : made)
         EXPECT_EQ(readFile(path("gen/" + f)), readFile(std::string(VW_MEDIA_STAGE) + "/" + f)) << f;
     made.clear();

@@ -111,9 +111,10 @@ inline std::vector<ModelSpec> models() {
 }
 
 struct SoundSpec {
-    std::string path;
+    std::string path;  // variant 1
     bool loop;
     float maxSeconds;  // how long it may last
+    int variants = 1;  // numbered 1.. without gaps
 };
 
 inline const std::vector<SoundSpec>& sounds() {
@@ -122,7 +123,7 @@ inline const std::vector<SoundSpec>& sounds() {
         {"media/sounds/menu_enter1.wav", false, 0.8f},
         {"media/sounds/level_menu_move1.wav", false, 0.12f},
         {"media/sounds/falling_letter1.wav", false, 0.1f},
-        {"media/sounds/shippart1.wav", false, 0.8f},
+        {"media/sounds/shippart1.wav", false, 0.8f, 3},
         {"media/sounds/normal/coin1.wav", false, 1},
         {"media/sounds/normal/health1.wav", false, 2},
         {"media/sounds/normal/yummy1.wav", false, 2},
@@ -135,7 +136,7 @@ inline const std::vector<SoundSpec>& sounds() {
         {"media/sounds/normal/levelcomplete1.wav", false, 4},
         {"media/sounds/normal/explosion1.wav", false, 3},
         {"media/sounds/normal/tetherix1.wav", true, 4},
-        {"media/sounds/normal/hit1.wav", false, 0.6f},
+        {"media/sounds/normal/hit1.wav", false, 0.6f, 3},
         {"media/sounds/normal/propulsion1.wav", true, 4},
     };
     return list;
@@ -150,6 +151,15 @@ inline const std::vector<std::string>& musicTracks() {
 inline const std::vector<std::string>& tiers() {
     static const std::vector<std::string> list = {"Tutorials", "Noob", "Medium", "Gosu", "Zesty", "Psycho"};
     return list;
+}
+
+}  // namespace datatest
+
+namespace datatest {
+
+// Path of variant n of a sound, given its variant 1.
+inline std::string variantPath(const SoundSpec& s, int n) {
+    return s.path.substr(0, s.path.size() - 5) + std::to_string(n) + ".wav";
 }
 
 }  // namespace datatest

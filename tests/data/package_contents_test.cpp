@@ -20,7 +20,8 @@ std::set<std::string> manifestNames() {
         names.insert("media/fonts/" + f.name + "_00.png");
     }
     for (const ModelSpec& m : models()) names.insert("media/models/" + m.name + ".qmdl");
-    for (const SoundSpec& s : sounds()) names.insert(s.path);
+    for (const SoundSpec& s : sounds())
+        for (int n = 1; n <= s.variants; ++n) names.insert(variantPath(s, n));
     for (const std::string& t : tiers()) names.insert("lev/" + t + "/order.txt");
     names.insert("lev/order.txt");
     return names;
@@ -38,7 +39,7 @@ TEST_F(PackageContents, HoldsEveryManifestPathSpelledExactly) {
     const std::vector<std::string>& names = package_->getNames();
     std::set<std::string> exact(names.begin(), names.end());
     std::set<std::string> wanted = manifestNames();
-    EXPECT_EQ(wanted.size(), 61u + 8 + 41 + 19 + 7);
+    EXPECT_EQ(wanted.size(), 61u + 8 + 41 + 19 + 4 + 7);
     for (const std::string& n : wanted) {
         EXPECT_TRUE(exact.count(n)) << "missing or spelled differently: " << n;
         EXPECT_TRUE(package_->open(n)) << "cannot be opened: " << n;

@@ -73,41 +73,45 @@ protected:
 };
 
 TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
-    for (const SoundSpec& spec : sounds()) {
-        SCOPED_TRACE(spec.path);
-        std::string raw = bytes(spec.path);
-        ASSERT_GT(raw.size(), 44u);
-        // 16-bit PCM at the mixer's own rate: nothing is lost in conversion.
-        EXPECT_EQ(raw.compare(0, 4, "RIFF"), 0);
-        EXPECT_EQ(*(const uint16_t*)&raw[20], 1) << "PCM";
-        EXPECT_EQ(*(const uint32_t*)&raw[24], 44100u);
-        EXPECT_EQ(*(const uint16_t*)&raw[34], 16);
+    for (const SoundSpec& first : sounds()) {
+        for (int n = 1; n <= first.variants; ++n) {
+            SoundSpec spec = first;
+            spec.path = variantPath(first, n);
+            SCOPED_TRACE(spec.path);
+            std::string raw = bytes(spec.path);
+            ASSERT_GT(raw.size(), 44u);
+            // 16-bit PCM at the mixer's own rate: nothing is lost in conversion.
+            EXPECT_EQ(raw.compare(0, 4, "RIFF"), 0);
+            EXPECT_EQ(*(const uint16_t*)&raw[20], 1) << "PCM";
+            EXPECT_EQ(*(const uint32_t*)&raw[24], 44100u);
+            EXPECT_EQ(*(const uint16_t*)&raw[34], 16);
 
-        Qor::SmartPtr<Qor::ReadFile> f = package_->open(spec.path);
-        ASSERT_TRUE(f);
-        SDL_RWops* rw = SDL_RWFromReadFile(f.get());
-        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
-        SDL_FreeRW(rw);
-        ASSERT_NE(chunk, nullptr) << Mix_GetError();
-        std::vector<int16_t> s((const int16_t*)chunk->abuf, (const int16_t*)(chunk->abuf + chunk->alen));
-        Mix_FreeChunk(chunk);
-        double seconds = s.size() / 2.0 / 44100.0;
-        EXPECT_GT(seconds, 0.03);
-        EXPECT_LE(seconds, spec.maxSeconds);
-        int peak = 0;
-        for (int16_t v : s) peak = std::max(peak, std::abs((int)v));
-        EXPECT_GT(peak, 0.85 * 32767) << "normalise to full scale: the program plays sounds quietly";
-        if (spec.loop) {
-            expectSeamlessLoop(s, 2);
-        } else {
-            // Starts and ends in silence: no click.
-            EXPECT_LT(std::abs(s[0]), 300);
-            EXPECT_LT(std::abs(s[s.size() - 1]), 300);
+            Qor::SmartPtr<Qor::ReadFile> f = package_->open(spec.path);
+            ASSERT_TRUE(f);
+            SDL_RWops* rw = SDL_RWFromReadFile(f.get());
+            Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
+            SDL_FreeRW(rw);
+            ASSERT_NE(chunk, nullptr) << Mix_GetError();
+            std::vector<int16_t> s((const int16_t*)chunk->abuf, (const int16_t*)(chunk->abuf + chunk->alen));
+            Mix_FreeChunk(chunk);
+            double seconds = s.size() / 2.0 / 44100.0;
+            EXPECT_GT(seconds, 0.03);
+            EXPECT_LE(seconds, spec.maxSeconds);
+            int peak = 0;
+            for (int16_t v : s) peak = std::max(peak, std::abs((int)v));
+            EXPECT_GT(peak, 0.85 * 32767) << "normalise to full scale: the program plays sounds quietly";
+            if (spec.loop) {
+                expectSeamlessLoop(s, 2);
+            } else {
+                // Starts and ends in silence: no click.
+                EXPECT_LT(std::abs(s[0]), 300);
+                EXPECT_LT(std::abs(s[s.size() - 1]), 300);
+            }
         }
     }
 }
 
-TEST_F(Sounds, TheGamesSoundLoaderFindsOneVariantOfEverySound) {
+TEST_F(Sounds, TheGamesSoundLoaderFindsEveryVariant) {
     // Mounted the way the program mounts it, read by the game's own loader.
     Qor::FileNinja files;
     ASSERT_EQ(files.addSearchPath(VW_DATA_DAT, "zip"), 0);
@@ -121,7 +125,7 @@ TEST_F(Sounds, TheGamesSoundLoaderFindsOneVariantOfEverySound) {
         std::string name = rest.substr(set.size());
         MultiSound s;
         s.load(name, set, -1, spec.loop, &s);
-        EXPECT_EQ(s.variants.size(), 1u);
+        EXPECT_EQ(s.variants.size(), (size_t)spec.variants);
         s.unload();
     }
     MultiSound::setFileSystem(nullptr);

@@ -1,5 +1,6 @@
-// The nineteen sound effects, one variant each, synthesised and normalised to
-// full scale (the game plays many of them quietly).
+// The nineteen sound effects, synthesised and normalised to full scale (the
+// game plays many of them quietly). The two that repeat most, the ship's knocks
+// and its debris, come in three variants; the game picks one at random.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -210,13 +211,14 @@ Wave explosion() {
     });
 }
 
-Wave hit() {
-    Noise n(31);
+// Variants differ in pitch and grit, so repeated knocks do not sound alike.
+Wave hit(float pitch, uint32_t seed) {
+    Noise n(seed);
     Svf f;
     double ph = 0;
     return render(0.22f, [&](float t, int) {
-        ph += (110 - 250 * t) / kRate;
-        return sine(ph) * decay(t, 0.18f) + f.lp(n.next(), 1800) * decay(t, 0.05f) * 1.5f;
+        ph += (110 - 250 * t) * pitch / kRate;
+        return sine(ph) * decay(t, 0.18f) + f.lp(n.next(), 1800 * pitch) * decay(t, 0.05f) * 1.5f;
     });
 }
 
@@ -282,6 +284,8 @@ bool makeSounds(const std::string& root) {
         {"level_menu_move1.wav", levelMenuMove(), false},
         {"falling_letter1.wav", fallingLetter(), false},
         {"shippart1.wav", metal(0.3f, 430, 61, 0.25f), false},
+        {"shippart2.wav", metal(0.3f, 520, 62, 0.22f), false},
+        {"shippart3.wav", metal(0.3f, 365, 63, 0.28f), false},
         {"normal/coin1.wav", coin(), false},
         {"normal/health1.wav", bells({523.3f, 659.3f, 784.0f, 1046.5f, 1318.5f}, 0.06f, 0.5f, 0.85f), false},
         {"normal/yummy1.wav", yummy(), false},
@@ -294,7 +298,9 @@ bool makeSounds(const std::string& root) {
         {"normal/levelcomplete1.wav", levelComplete(), false},
         {"normal/explosion1.wav", explosion(), false},
         {"normal/tetherix1.wav", tetherix(), true},
-        {"normal/hit1.wav", hit(), false},
+        {"normal/hit1.wav", hit(1.0f, 31), false},
+        {"normal/hit2.wav", hit(0.85f, 32), false},
+        {"normal/hit3.wav", hit(1.2f, 33), false},
         {"normal/propulsion1.wav", propulsion(), true},
     };
     bool ok = true;
