@@ -12,6 +12,7 @@
 #include "playerprofile.h"
 #include "profilemanager.h"
 #include "resourcelist.h"
+#include "scoredatalock.h"
 #include "utils.h"
 
 const char* const LevelSelect::REPLAY_LIST_MARKER = "<<REPLAYLIST>>";
@@ -127,6 +128,8 @@ void LevelSelect::updateItemList() {
     if (selectedIndex >= 0 && (size_t)selectedIndex < items.size()) previous = items[selectedIndex].path;
     items.clear();
     downloadQueue.clear();
+    // The score client's worker may be changing the score cache or the profiles.
+    ScoreDataLock lock;
 
     const bool replayList = !dirStack.empty() && dirStack.back().name == REPLAY_LIST_MARKER;
     if (replayList) buildReplayList();

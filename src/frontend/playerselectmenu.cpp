@@ -16,6 +16,7 @@
 #include "profilemanager.h"
 #include "renderer.h"
 #include "resourcelist.h"
+#include "scoredatalock.h"
 #include "serverworkers.h"
 
 const char* const GAME_WEBSITE = "vaultwing.example.org";
@@ -65,6 +66,7 @@ bool PlayerSelectMenu::validText(const std::string& text) {
 void PlayerSelectMenu::reloadPlayers() {
     menu.items.clear();
     menu.title.clear();
+    ScoreDataLock lock;
     const std::vector<PlayerProfile>& list = profiles().profiles;
     auto addPlayer = [&](size_t i) {
         menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR);

@@ -12,6 +12,7 @@
 #include "playerprofile.h"
 #include "profilemanager.h"
 #include "resourcelist.h"
+#include "scoredatalock.h"
 #include "utils.h"
 
 namespace {
@@ -200,6 +201,7 @@ void PlayGameMenu::recalcDisplayScores(bool) {
     displayScores.clear();
     ResourceList* r = globalResources();
     if (!r) return;
+    ScoreDataLock lock;
     for (const MainGameScore& score : r->levelHashTable.mainGameScores) {
         if ((int)displayScores.size() >= MAX_SCORE_ROWS) break;
         if (score.difficulty != chosenDifficulty) continue;
