@@ -1,0 +1,220 @@
+// The three background jobs, started as the menus start them and watched
+// through the shared status: the order of their requests, their last status
+// text, cancel, errors and what they leave in the records.
+#include <map>
+
+#include "online_fixture.h"
+#include "serverreply.h"
+#include "serverworkers.h"
+
+using namespace vwtest;
+
+namespace {
+
+const std::string ROOT = "/vaultwing/vaultwingservice.asmx";
+
+class ServerWorkersTest : public OnlineTest {
+protected:
+    // Answers by operation; an operation without an answer gets a bad status.
+    void serveOperations(std::map<std::string, std::string> bodies) {
+        serve([this, bodies](const ReceivedRequest& r) {
+            {
+                std::lock_guard<std::mutex> g(seenLock);
+                statusAtRequest.push_back(g_syncScoresStatus.getStatus());
+            }
+            std::string op = r.path.substr(r.path.rfind('/'));
+            auto it = bodies.find(op);
+            if (it == bodies.end()) {
+                ServerReply bad;
+                bad.raw = "HTTP/1.0 404 Not Found\r\n\r\n";
+                return bad;
+            }
+            return ok(it->second);
+        });
+    }
+    std::vector<std::string> expectedPaths(std::initializer_list<const char*> ops) {
+        std::vector<std::string> out;
+        for (const char* op : ops) out.push_back(ROOT + op);
+        return out;
+    }
+    std::mutex seenLock;
+    std::vector<std::string> statusAtRequest;
+};
+
+TEST_F(ServerWorkersTest, SyncByALocalPlayerOffersNothing) {
+    MD5Hash level = hashOf("level");
+    addScore(level, profiles().getCurrentProfile().GUID, hashOf("mine"), 3000);
+    serveOperations({{"/GetScores", Body().i32(2).i32(0).bytes}, {"/GetNeededReplays", Body().i32(2).i32(0).bytes}});
+    beginSyncingScores();
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(server->paths(), expectedPaths({"/GetScores", "/GetNeededReplays"}));
+    EXPECT_EQ(server->requests()[1].body, Body().i32(2).i32(0).bytes);
+    EXPECT_EQ(status(), "Checking for replays to upload...");
+}
+
+TEST_F(ServerWorkersTest, SyncByAnOnlinePlayerUploadsWhatTheServerWants) {
+    PlayerProfile& ann = addCurrentPlayer("ann", 1);
+    MD5Hash r1 = hashOf("r1"), r2 = hashOf("r2");
+    addScore(hashOf("level1"), ann.GUID, r1, 3000);
+    addScore(hashOf("level2"), ann.GUID, r2, 4000);
+    ASSERT_EQ(createDirectory("unnamedreplays"), 0);
+    ASSERT_TRUE(writeFile("unnamedreplays/" + r1.getString() + ".rep", "replay one"));
+    ASSERT_TRUE(writeFile("unnamedreplays/" + r2.getString() + ".rep", "replay two"));
+    serveOperations({
+        {"/GetScores", Body().i32(2).i32(0).bytes},
+        {"/GetNeededReplays", Body().i32(2).i32(2).hash(r1).hash(r2).bytes},
+        {"/SubmitReplays", Body().i32(2).i32(0).bytes},
+        {"/UpdateUnlockedLevels", Body().i32(2).i32(0).i32(100).i32(4).i32(0).i32(0).i32(-1).i32(-1).bytes},
+    });
+    beginSyncingScores();
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(server->paths(), expectedPaths({"/GetScores", "/GetNeededReplays", "/SubmitReplays",
+                                              "/UpdateUnlockedLevels"}));
+    EXPECT_EQ(statusAtRequest[2], "Uploading 2 replays");
+    EXPECT_EQ(status(), "Updating unlocked levels...");
+    EXPECT_EQ(profiles().getCurrentProfile().unlocked[1], 4);
+    const std::string upload = server->requests()[2].body;
+    EXPECT_NE(upload.find("replay one"), std::string::npos);
+    EXPECT_NE(upload.find("replay two"), std::string::npos);
+}
+
+TEST_F(ServerWorkersTest, RefusedTokenEndsTheSyncBeforeUnlockedLevels) {
+    PlayerProfile& ann = addCurrentPlayer("ann", 1);
+    MD5Hash r1 = hashOf("r1");
+    addScore(hashOf("level1"), ann.GUID, r1, 3000);
+    serveOperations({
+        {"/GetScores", Body().i32(2).i32(0).bytes},
+        {"/GetNeededReplays", Body().i32(2).i32(1).hash(r1).bytes},
+        {"/SubmitReplays", Body().i32(2).i32(1).bytes},
+    });
+    beginSyncingScores();
+    ASSERT_TRUE(waitDone());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(status(), "Couldn't authenticate. Please log in\nagain in the options menu.");
+    EXPECT_EQ(server->paths(), expectedPaths({"/GetScores", "/GetNeededReplays", "/SubmitReplays"}));
+}
+
+TEST_F(ServerWorkersTest, CancelDuringGetScoresChangesNothingAndSaysNothing) {
+    MD5Hash level = hashOf("level");
+    addScore(level, hashOf("bob"), hashOf("r"), 3000, 2 | 4);
+    serve([](const ReceivedRequest&) {
+        ServerReply r;
+        r.raw = "HTTP/1.0 200 OK\r\n\r\n";  // the body never comes
+        r.hold = true;
+        return r;
+    });
+    beginSyncingScores();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(g_syncScoresStatus.done);
+    g_syncScoresStatus.cancelled = true;
+    ASSERT_TRUE(waitDone(3000));
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(status(), "Downloading scores...");
+    EXPECT_EQ(server->paths(), expectedPaths({"/GetScores"}));
+    EXPECT_EQ(cache().levels[level].scores.size(), 1u);
+}
+
+TEST_F(ServerWorkersTest, WrongPasswordLeavesTheProfilesAlone) {
+    size_t before = profiles().profiles.size();
+    PlayerProfile jo;
+    jo.name = "jo";
+    jo.online = 1;
+    jo.buildGUID();
+    serveOperations({{"/RetrieveProfile", Body().i32(2).i32(3).bytes}});
+    beginServerLogin(jo.GUID, hashOf("wrong"), false);
+    ASSERT_TRUE(waitDone());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(status(), "Password is invalid.");
+    EXPECT_FALSE(g_serverLoginInfo.succeeded);
+    EXPECT_EQ(g_serverLoginInfo.passwordHash, MD5Hash());
+    EXPECT_EQ(profiles().profiles.size(), before);
+}
+
+TEST_F(ServerWorkersTest, LoginAdoptsTheServersNameEvenWhenUnlockedLevelsFail) {
+    PlayerProfile& local = addCurrentPlayer("jo", 1);
+    local.authToken = MD5Hash();
+    profiles().currentProfile = 0;
+    size_t before = profiles().profiles.size();
+    PlayerProfile JO = local;
+    JO.name = "JO";
+    JO.buildGUID();
+    MD5Hash token = hashOf("fresh token");
+    // Answers the login, then refuses every connection.
+    serve([&](const ReceivedRequest&) {
+        ServerReply r = ok(Body().i32(2).i32(0).hash(token).hash(JO.GUID).bytes);
+        r.stopListening = true;
+        return r;
+    });
+    beginServerLogin(local.GUID, hashOf("secret"), false);
+    ASSERT_TRUE(waitDone());
+    EXPECT_TRUE(g_serverLoginInfo.succeeded);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(status(), "ERROR: Couldn't connect to server.");
+    ASSERT_EQ(profiles().profiles.size(), before);
+    PlayerProfile& now = profiles().getCurrentProfile();
+    EXPECT_EQ(now.name, "JO");
+    EXPECT_EQ(now.authToken, token);
+    EXPECT_EQ(g_serverLoginInfo.passwordHash, MD5Hash());
+    EXPECT_EQ(server->paths(), expectedPaths({"/RetrieveProfile"}));
+}
+
+TEST_F(ServerWorkersTest, CreatedPlayerIsAppendedAndMadeCurrent) {
+    PlayerProfile neo;
+    neo.name = "Neo";
+    neo.online = 1;
+    neo.buildGUID();
+    size_t before = profiles().profiles.size();
+    serveOperations({{"/CreateProfile", Body().i32(2).i32(0).hash(hashOf("t")).bytes},
+                     {"/UpdateUnlockedLevels", Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+    beginServerLogin(neo.GUID, hashOf("pw"), true);
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_TRUE(g_serverLoginInfo.succeeded);
+    EXPECT_EQ(server->paths(), expectedPaths({"/CreateProfile", "/UpdateUnlockedLevels"}));
+    ASSERT_EQ(profiles().profiles.size(), before + 1);
+    EXPECT_EQ(profiles().getCurrentProfile().GUID, neo.GUID);
+    EXPECT_EQ(profiles().getCurrentProfile().authToken, hashOf("t"));
+}
+
+TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
+    serveOperations({{"/GetReplays", Body().i32(2).i32(0).bytes}});
+    beginDownloadingReplays({});
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(status(), "Downloading replays...");
+    ASSERT_EQ(server->paths(), expectedPaths({"/GetReplays"}));
+    EXPECT_EQ(server->requests()[0].body, Body().i32(2).i32(0).bytes);
+}
+
+TEST_F(ServerWorkersTest, DownloadWritesTheReplays) {
+    std::vector<ReplayUploadInfo> list(1);
+    list[0].replayHash = hashOf("r");
+    list[0].localFilename = "unnamedreplays/R.rep";
+    serveOperations({{"/GetReplays", Body().i32(2).i32(1).i32(9).raw("ninebytes").bytes}});
+    beginDownloadingReplays(list);
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(readFile("unnamedreplays/R.rep"), "ninebytes");
+}
+
+TEST_F(ServerWorkersTest, StartingAgainAfterAnErrorClearsIt) {
+    serve([](const ReceivedRequest&) { return ok(""); });
+    uint16_t deadPort = server->port();
+    server.reset();
+    g_config.entry("Online", "port").value = std::to_string(deadPort);
+    beginDownloadingReplays({});
+    ASSERT_TRUE(waitDone());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(status(), "ERROR: Couldn't connect to server.");
+
+    serveOperations({{"/GetReplays", Body().i32(2).i32(0).bytes}});
+    beginDownloadingReplays({});
+    EXPECT_FALSE(failed());
+    ASSERT_TRUE(waitDone());
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(status(), "Downloading replays...");
+}
+
+}  // namespace
