@@ -114,6 +114,7 @@ private:
     void backToMenu();
     bool menuHas(int32_t id) const;
     int saveAndQuit();
+    int step(float dt);
     int updateMenu(float dt);
     int updateNameEntry(float dt);
     int acceptName();

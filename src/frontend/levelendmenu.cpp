@@ -192,6 +192,13 @@ int LevelEndMenu::saveAndQuit() {
 
 int LevelEndMenu::update(float dt) {
     hasUndo = false;  // only the code of the previous frame can be undone
+    const int r = step(dt);
+    // A new choice replaces the report of the last one.
+    if (r != NOTHING) noticeText.clear();
+    return r;
+}
+
+int LevelEndMenu::step(float dt) {
     showDelay -= dt;
     if (showDelay > 0) return NOTHING;
     fade += dt;

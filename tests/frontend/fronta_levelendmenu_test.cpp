@@ -318,9 +318,13 @@ TEST_F(LevelEndMenuTest, AFailedSaveOrRenamePutsTheReplayBack) {
     EXPECT_EQ("old", m.replayName);
     EXPECT_EQ(named("old"), m.replayPath);
 
+    // The report stays until the next choice.
+    frame(m, {});
+    EXPECT_EQ("Could not rename the replay", m.noticeText);
     // A later failure (a delete, say) undoes no earlier, successful name.
     enterName(m, 1, "new");
     ASSERT_EQ(8, frame(m, {RET}));
+    EXPECT_EQ("", m.noticeText);
     frame(m, {});
     m.replayActionFailed("Could not delete the replay");
     EXPECT_EQ("new", m.replayName);
