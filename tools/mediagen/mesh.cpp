@@ -71,14 +71,12 @@ Xf alongSegment(const V3& a, const V3& b) {
     V3 helper = std::fabs(y.y) < 0.9 ? V3(0, 1, 0) : V3(1, 0, 0);
     V3 x = normalised(cross(helper, y));
     V3 z = cross(x, y);
-    double len = std::sqrt(dot(d, d));
     Xf r;
     // Columns: x, y * len, z, translation a.
     r.m[0][0] = x.x, r.m[1][0] = x.y, r.m[2][0] = x.z;
     r.m[0][1] = d.x, r.m[1][1] = d.y, r.m[2][1] = d.z;
     r.m[0][2] = z.x, r.m[1][2] = z.y, r.m[2][2] = z.z;
     r.m[0][3] = a.x, r.m[1][3] = a.y, r.m[2][3] = a.z;
-    (void)len;
     return r;
 }
 

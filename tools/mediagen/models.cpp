@@ -46,13 +46,7 @@ std::vector<Piece> shipPieces() {
             }
             Piece lower{t, -2.2, {0, 0, 0}, "belly"};
             Piece upper{t, 0, {0, 0, 0}, cell.second};
-            for (int k = 0; k < 3; ++k) {
-                double nose = t[k].x > 10 ? (t[k].x - 10) / 8.0 : 0;
-                lower.z0 = -2.2;
-                lower.z1[k] = 0;
-                upper.z1[k] = topHeight(t[k]);
-                (void)nose;
-            }
+            for (int k = 0; k < 3; ++k) upper.z1[k] = topHeight(t[k]);
             pieces.push_back(lower);
             pieces.push_back(upper);
         }
@@ -66,14 +60,10 @@ void addPiece(Mesh& m, const Piece& p) {
     else if (name == "wing") mat = m.material("wing", 225, 70, 45);
     else if (name == "canopy") mat = m.material("canopy", 70, 190, 235);
     else mat = m.material("belly", 95, 100, 115);
+    // The lower slab is flat; the upper one slopes from the spine to the edges.
     std::vector<double> top(p.z1, p.z1 + 3);
-    // The lower slab tapers towards the nose so the ship looks like a wedge.
-    if (name == "belly") {
-        std::vector<double> bottom;
-        m.prism(p.tri, p.z0, 0, mat);
-    } else {
-        m.prism(p.tri, 0, 1, mat, Xf(), &top);
-    }
+    if (name == "belly") m.prism(p.tri, p.z0, 0, mat);
+    else m.prism(p.tri, 0, 1, mat, Xf(), &top);
 }
 
 Mesh halfship() {
