@@ -16,9 +16,9 @@ public:
     enum Result : int32_t {
         NOTHING = -1,
         YES = 0,
-        NO = 1,           // also Escape
-        FADED_IN = 2,     // once per restart
-        FADED_OUT = 3,    // every call once the fade-out is over
+        NO = 1,         // also Escape
+        FADED_IN = 2,   // once per restart
+        FADED_OUT = 3,  // every call once the fade-out is over
     };
     static constexpr int32_t PENALTY_MS = 15000;
 

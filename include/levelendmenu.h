@@ -32,11 +32,11 @@ public:
         RETRY = 2,
         CONTINUE = 3,
         VIEW_REPLAY = 4,
-        NAME_LIVE_REPLAY = 5,      // save the attempt's replay as replayName
+        NAME_LIVE_REPLAY = 5,  // save the attempt's replay as replayName
         WATCH_AGAIN = 6,
-        DELETE = 7,                // delete the named replay replayName
-        RENAME = 8,                // rename the file replayPath to replayName
-        NAME_WATCHED_REPLAY = 9,   // save the watched replay as replayName
+        DELETE = 7,               // delete the named replay replayName
+        RENAME = 8,               // rename the file replayPath to replayName
+        NAME_WATCHED_REPLAY = 9,  // save the watched replay as replayName
     };
     // An attempt this short (milliseconds) never started: no replay to show.
     static constexpr int NOT_STARTED_MS = 100;

@@ -18,12 +18,12 @@
 
 namespace {
 
-const float FADE_IN_SPEED = 0.5f;   // per second
+const float FADE_IN_SPEED = 0.5f;  // per second
 const float MENU_FADE_SPEED = 0.6f;
 const float FADE_OUT_SPEED = 1.2f;
 const float FULL_FADE = 0.99f;
-const float MENU_FADE = 0.35f;      // the settled darkening of the menu
-const float MENU_MUSIC = 0.3f;      // music factor while the question shows
+const float MENU_FADE = 0.35f;  // the settled darkening of the menu
+const float MENU_MUSIC = 0.3f;  // music factor while the question shows
 const Qor::Vector3 BLUE(0, 0, 0.8f);
 
 }  // namespace

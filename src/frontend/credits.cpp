@@ -117,8 +117,10 @@ int Credits::update(float dt) {
     if (endCountdown != NOT_STARTED) {
         endCountdown -= dt;
         if (endCountdown <= 0) {
-            if (credits::special) objectSound(ZOOMIN_SOUND, 1);
-            else frontendMenuSound(1, 1);
+            if (credits::special)
+                objectSound(ZOOMIN_SOUND, 1);
+            else
+                frontendMenuSound(1, 1);
             return 0;
         }
     }
@@ -137,8 +139,10 @@ int Credits::update(float dt) {
         if (endCountdown == NOT_STARTED) credits::special = true;
         return -1;
     }
-    if (input->keyPressed(credits::SEQUENCE[0])) egg = 1;
-    else if (input->keyPressed()) egg = 0;
+    if (input->keyPressed(credits::SEQUENCE[0]))
+        egg = 1;
+    else if (input->keyPressed())
+        egg = 0;
     return -1;
 }
 

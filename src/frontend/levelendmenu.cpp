@@ -130,8 +130,10 @@ void LevelEndMenu::startMainGameMenu(const std::string& name, int levelTime, int
         menu.addMenuItem("Retry", RETRY, BLUE);
         menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
         menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
-        if (number > 1) menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
-        else menu.addMenuItem("Quit", QUIT, RED);
+        if (number > 1)
+            menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
+        else
+            menu.addMenuItem("Quit", QUIT, RED);
         if (levelTime <= NOT_STARTED_MS) menu.disabled = {1, 2};
     }
     setReplay(false, std::string());

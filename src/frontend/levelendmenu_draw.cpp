@@ -76,8 +76,10 @@ void LevelEndMenu::draw() {
     const int n = (int)title.size();
     push();
     translate(cx - TITLE_SCALE * frontend::advance(big, title) / 2, TITLE_START_Y);
-    if (failed) glColor4f(1, 0, 0, fade);
-    else glColor4f(0.95f, 200.0f / 255, 0, fade);
+    if (failed)
+        glColor4f(1, 0, 0, fade);
+    else
+        glColor4f(0.95f, 200.0f / 255, 0, fade);
     int landed = 0;
     for (int i = 0; i < n; ++i) {
         const float p = letterProgress(fade, i, n, skipTitleAnimation);
@@ -123,7 +125,8 @@ void LevelEndMenu::draw() {
     const float g = failed ? 0.6f : 1.0f;
     frontend::bind(failed ? textBox : textBox2);
     glColor4f(g, g, g, 0.7f * fade);
-    drawRectangle(Qor::Vector2<float>(cx - BOX_HALF_WIDTH, bottom), Qor::Vector2<float>(cx + BOX_HALF_WIDTH, top));
+    drawRectangle(Qor::Vector2<float>(cx - BOX_HALF_WIDTH, bottom),
+                  Qor::Vector2<float>(cx + BOX_HALF_WIDTH, top));
 
     glColor4f(1, 0, 0, 0.8f * fade);
     const float x1 = cx - 175;

@@ -33,8 +33,10 @@ std::vector<std::string> folderInfoLines(const std::set<Qor::FileInfo>& listing)
         if (!info.isDirectory || dotted) {
             // "." and ".." of a disk folder have no extension that counts.
             const std::string ext = getExtension(info.name);
-            if (ext == "quib") ++levels;
-            else if (ext == "rep") ++replays;
+            if (ext == "quib")
+                ++levels;
+            else if (ext == "rep")
+                ++replays;
         } else {
             ++folders;
         }
@@ -69,8 +71,8 @@ std::vector<std::string> levelInfoLines(const LevelData& record, const ProfileMa
         PlayerProfile who;
         who.GUID = score.playerGUID;
         who.parseGUID();
-        best.push_back(timeStr(score.time) + " " + Qor::BitmapFont::colorString(playerColour(score.playerGUID)) +
-                       who.name);
+        best.push_back(timeStr(score.time) + " " +
+                       Qor::BitmapFont::colorString(playerColour(score.playerGUID)) + who.name);
         shown.push_back(score.playerGUID);
     }
     char buf[64];
@@ -99,7 +101,8 @@ int replayFileVersion(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[8];
     if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
-    return (int)((uint32_t)head[4] | (uint32_t)head[5] << 8 | (uint32_t)head[6] << 16 | (uint32_t)head[7] << 24);
+    return (int)((uint32_t)head[4] | (uint32_t)head[5] << 8 | (uint32_t)head[6] << 16 |
+                 (uint32_t)head[7] << 24);
 }
 
 void LevelSelect::computeItemInfo() {
@@ -109,7 +112,8 @@ void LevelSelect::computeItemInfo() {
     std::printf("%d  %s\n", e.flags, e.path.c_str());
     if (e.flags == SelectItem::FOLDER) {
         Qor::Device* device = Qor::globalDevice();
-        if (device && device->fileNinja) infoLines = folderInfoLines(device->fileNinja->getDirectoryListing(e.path));
+        if (device && device->fileNinja)
+            infoLines = folderInfoLines(device->fileNinja->getDirectoryListing(e.path));
         return;
     }
     if (e.flags != SelectItem::FILE_ITEM) return;

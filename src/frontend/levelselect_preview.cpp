@@ -73,9 +73,8 @@ void LevelSelect::renderLevelToScreen() {
     glColor4f(1, 1, 1, 1);
     if (previewState != PREVIEW_LEVEL && previewState != PREVIEW_REPLAY) return;
     Qor::Renderer* renderer = Qor::globalDevice()->renderer;
-    renderer->setViewPortAsRatio(
-        Qor::Vector2<float>(levelBoxCorner.x / FRAME_W, levelBoxCorner.y / FRAME_H),
-        Qor::Vector2<float>(levelBoxSize.x / FRAME_W, levelBoxSize.y / FRAME_H));
+    renderer->setViewPortAsRatio(Qor::Vector2<float>(levelBoxCorner.x / FRAME_W, levelBoxCorner.y / FRAME_H),
+                                 Qor::Vector2<float>(levelBoxSize.x / FRAME_W, levelBoxSize.y / FRAME_H));
     renderer->pushMatrix(Qor::PROJECTION);
     renderer->pushMatrix(Qor::MODELVIEW);
     renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);

@@ -17,8 +17,8 @@
 namespace {
 
 const float MIDDLE_Y = 384;
-const float BULGE = 40;        // half height of the bulge
-const float BULGE_X = 247;     // x of the bulge at the middle line
+const float BULGE = 40;     // half height of the bulge
+const float BULGE_X = 247;  // x of the bulge at the middle line
 const float LINE_PITCH = 50;
 const float SEPARATOR_GAP = 25;
 const float FADE_STEPS = 2.3f;  // entries over which a line fades out
@@ -102,15 +102,20 @@ void LevelSelect::drawSelectionWheel() {
         drawLine(Qor::Vector2<float>(q.x - 160, q.y), Qor::Vector2<float>(q.x - 40, q.y));
 
         const SelectItem& item = items[getTrueIndex(selectedIndex + i)];
-        if (item.flags == SelectItem::FOLDER) glColor4f(0, 1, 0, a);
-        else if (item.flags == SelectItem::GO_BACK || item.flags == SelectItem::LEAVE) glColor4f(1, 0, 0, a);
-        else if (item.flags & SelectItem::LOCKED) glColor4f(0.6f, 0.6f, 0.6f, a);
-        else glColor4f(1, 1, 1, a);
+        if (item.flags == SelectItem::FOLDER)
+            glColor4f(0, 1, 0, a);
+        else if (item.flags == SelectItem::GO_BACK || item.flags == SelectItem::LEAVE)
+            glColor4f(1, 0, 0, a);
+        else if (item.flags & SelectItem::LOCKED)
+            glColor4f(0.6f, 0.6f, 0.6f, a);
+        else
+            glColor4f(1, 1, 1, a);
 
         glEnable(GL_TEXTURE_2D);
         const float w = frontend::advance(font, Qor::BitmapFont::removeColorStrings(item.name));
         renderer->pushMatrix(Qor::MODELVIEW);
-        renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(p.x - 160, p.y - h / 2, 1)));
+        renderer->multMatrix(Qor::MODELVIEW,
+                             Qor::Matrix4::makeTranslation(Qor::Vector3(p.x - 160, p.y - h / 2, 1)));
         if (w > maxWidth)
             renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(maxWidth / w, 1, 1)));
         renderShadowFontColored(font, item.name, Qor::Vector2<float>(3, -3), Qor::Vector3(0, 0, 0));

@@ -36,6 +36,7 @@ void PlayerNameTextEnter::draw(const Qor::Vector2<float>& pos) {
     renderer->pushMatrix(Qor::MODELVIEW);
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(pos.x, pos.y, 0)));
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(1.5f, 1.5f, 1)));
-    renderShadowFont(frontend::basicFont(), getRenderText(), Qor::Vector2<float>(2, -2), Qor::Vector3(0, 0, 0));
+    renderShadowFont(frontend::basicFont(), getRenderText(), Qor::Vector2<float>(2, -2),
+                     Qor::Vector3(0, 0, 0));
     renderer->popMatrix(Qor::MODELVIEW);
 }

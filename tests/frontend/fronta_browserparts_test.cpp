@@ -70,8 +70,8 @@ TEST(SelectItemTest, DisplayNames) {
 }
 
 TEST(SelectItemTest, ListsSortIntoDescendingEntryOrder) {
-    std::vector<SelectItem> list = {item("lev/Zeta", 99999, 1), item("lev/b.quib", 2, 0), item("lev/a.quib", 1, 0),
-                                    item("lev/alpha.quib", 99999, 0)};
+    std::vector<SelectItem> list = {item("lev/Zeta", 99999, 1), item("lev/b.quib", 2, 0),
+                                    item("lev/a.quib", 1, 0), item("lev/alpha.quib", 99999, 0)};
     std::sort(list.begin(), list.end(), itemcompare2);
     std::vector<std::string> names;
     for (const auto& i : list) names.push_back(i.name);
@@ -82,7 +82,8 @@ TEST(SelectItemTest, ListsSortIntoDescendingEntryOrder) {
     EXPECT_FALSE(itemcompare(item("lev/a.quib", 1, 0), item("lev/Zeta", 99999, 1)));
     EXPECT_TRUE(itemcompare(item("lev/B.quib", 99999, 0), item("lev/a.quib", 99999, 0)));
     EXPECT_TRUE(itemcompare(item("lev/ab.quib", 99999, 0), item("lev/abc.quib", 99999, 0)));
-    EXPECT_TRUE(itemcompare(item("lev/z.quib", 99999, 0), item("lev/\xe9.quib", 99999, 0)));  // unsigned bytes
+    EXPECT_TRUE(
+        itemcompare(item("lev/z.quib", 99999, 0), item("lev/\xe9.quib", 99999, 0)));  // unsigned bytes
     const SelectItem x1 = item("lev/x.quib", 99999, 0), x2 = item("lev/x.rep", 99999, 0);
     EXPECT_FALSE(itemcompare(x1, x2));
     EXPECT_FALSE(itemcompare(x2, x1));
@@ -118,11 +119,11 @@ TEST(SelectionWheelTest, LineOpacity) {
         int i;
         float alpha;
     } cases[] = {
-        {20, 0, 0, 1},      {20, 0, 4, 1},         {20, 0, -4, 1},      {20, 0, 5, low},     {20, 0, -5, low},
-        {20, 0, 6, lower},  {20, 0, -6, lower},    {20, 0, 7, 0},       {20, 0, -7, 0},      {20, 0.5f, 4, 1.8f / 2.3f},
-        {20, 0.5f, -4, 1},  {1, 0, 0, 1},          {1, 0, 1, low},      {1, 0, -1, low},     {1, 0, 2, lower},
-        {1, 0, -2, lower},  {1, 0, 3, 0},          {2, 0, 0, 1},        {2, 0, -1, 1},       {2, 0, 1, low},
-        {20, 0, 9, 0},      {0, 0, 4, 1},          {0, 0, -4, 1},
+        {20, 0, 0, 1},     {20, 0, 4, 1},      {20, 0, -4, 1}, {20, 0, 5, low}, {20, 0, -5, low},
+        {20, 0, 6, lower}, {20, 0, -6, lower}, {20, 0, 7, 0},  {20, 0, -7, 0},  {20, 0.5f, 4, 1.8f / 2.3f},
+        {20, 0.5f, -4, 1}, {1, 0, 0, 1},       {1, 0, 1, low}, {1, 0, -1, low}, {1, 0, 2, lower},
+        {1, 0, -2, lower}, {1, 0, 3, 0},       {2, 0, 0, 1},   {2, 0, -1, 1},   {2, 0, 1, low},
+        {20, 0, 9, 0},     {0, 0, 4, 1},       {0, 0, -4, 1},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.alpha, wheelLineAlpha(c.i, c.n, c.offset), 1e-6) << "n " << c.n << " i " << c.i;
@@ -136,10 +137,11 @@ TEST(SelectionWheelTest, IndexWrap) {
 }
 
 TEST(InfoPanelTest, FolderCounts) {
-    std::set<Qor::FileInfo> listing = {{".", true},         {"..", true},       {"a.quib", false}, {"b.quib", false},
-                                       {"c.quib", false},   {"r1.rep", false},  {"r2.rep", false}, {"Sub", true},
-                                       {"notes.txt", false}, {".hidden", true}};
-    EXPECT_EQ((std::vector<std::string>{"Levels: 3", "Replays: 2", "Subfolders: 1"}), folderInfoLines(listing));
+    std::set<Qor::FileInfo> listing = {
+        {".", true},       {"..", true},      {"a.quib", false}, {"b.quib", false},    {"c.quib", false},
+        {"r1.rep", false}, {"r2.rep", false}, {"Sub", true},     {"notes.txt", false}, {".hidden", true}};
+    EXPECT_EQ((std::vector<std::string>{"Levels: 3", "Replays: 2", "Subfolders: 1"}),
+              folderInfoLines(listing));
     EXPECT_TRUE(folderInfoLines({}).empty());
     EXPECT_EQ((std::vector<std::string>{"Replays: 1"}), folderInfoLines({{"x.rep", false}}));
 }
@@ -183,20 +185,21 @@ TEST_F(InfoPanelFiles, LevelLinesListEachLocalPlayerOnceBestFirst) {
     EXPECT_EQ((std::vector<std::string>{"Scores: 0  (Local)"}), levelInfoLines(record, profiles));
 
     record.scores.insert(score(9000, true, player("p1", false), 1));
-    record.scores.insert(score(7000, true, player("p1", false), 6));  // p1's better time
-    record.scores.insert(score(5000, true, player("P1", false), 2));  // another identity, same profile
-    record.scores.insert(score(4000, false, player("p2", false), 3)); // not completed
+    record.scores.insert(score(7000, true, player("p1", false), 6));   // p1's better time
+    record.scores.insert(score(5000, true, player("P1", false), 2));   // another identity, same profile
+    record.scores.insert(score(4000, false, player("p2", false), 3));  // not completed
     record.scores.insert(score(3000, true, player("stranger", false), 4));
     record.scores.insert(score(6000, true, player("web", true), 5));
     std::vector<std::string> lines = levelInfoLines(record, profiles);
-    EXPECT_EQ((std::vector<std::string>{"Scores: 6  (Local)", "0:05:00 " + LOCAL + "P1", "0:06:00 " + ONLINE + "web",
-                                        "0:07:00 " + LOCAL + "p1"}),
+    EXPECT_EQ((std::vector<std::string>{"Scores: 6  (Local)", "0:05:00 " + LOCAL + "P1",
+                                        "0:06:00 " + ONLINE + "web", "0:07:00 " + LOCAL + "p1"}),
               lines);
 
     // Twelve scores, seven completed by six local players: five lines.
     record.scores.clear();
     int id = 0;
-    for (int k = 0; k < 6; ++k) record.scores.insert(score(1000 * (k + 1), true, player(names[k], false), ++id));
+    for (int k = 0; k < 6; ++k)
+        record.scores.insert(score(1000 * (k + 1), true, player(names[k], false), ++id));
     record.scores.insert(score(500, true, player("p6", false), ++id));
     for (int k = 0; k < 5; ++k) record.scores.insert(score(100, false, player("p1", false), ++id));
     lines = levelInfoLines(record, profiles);

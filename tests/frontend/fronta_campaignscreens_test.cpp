@@ -62,8 +62,8 @@ TEST_F(ContinueMenuTest, FadeInIgnoresKeysAndReportsItsEndOnceWithoutTouchingThe
     ASSERT_EQ(1u, musicVolumes.size());
     EXPECT_FLOAT_EQ((1 - 0.7f * 0.25f) * 0.5f, musicVolumes[0]);
     musicVolumes.clear();
-    EXPECT_EQ(-1, frame(m, {}, 1.4f));   // 0.95
-    EXPECT_EQ(2, frame(m, {RET}, 0.1f)); // reaches 0.99 exactly
+    EXPECT_EQ(-1, frame(m, {}, 1.4f));    // 0.95
+    EXPECT_EQ(2, frame(m, {RET}, 0.1f));  // reaches 0.99 exactly
     EXPECT_EQ(0.99f, m.fade);
     EXPECT_EQ(ContinueMenu::MENU, m.state);
     EXPECT_EQ(1u, musicVolumes.size());  // only the frame before

@@ -7,8 +7,8 @@
 #include "fronta_fixture.h"
 
 using fronta::ESC;
-using fronta::RET;
 using fronta::menuSounds;
+using fronta::RET;
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 using fronta::DOWN;
 using fronta::ESC;
-using fronta::RET;
 using fronta::menuSounds;
+using fronta::RET;
 
 namespace {
 
@@ -65,26 +65,126 @@ struct VariantCase {
 
 TEST_F(LevelEndMenuTest, EachVariantOffersItsItemsTextsAndTimings) {
     const std::vector<VariantCase> cases = {
-        {"browser won", 0, 75250, false, "", 0, false, {"Retry", "View Replay", "Name Replay", "Quit"}, {2, 4, 5, 0},
-         {}, "Level Time: 1:15:25", ""},
-        {"browser failed, not started", 1, 100, false, "", 0, false,
-         {"Retry", "View Replay", "Name Replay", "Quit"}, {2, 4, 5, 0}, {1, 2}, "Level Not Started", ""},
-        {"browser failed at 101 ms", 1, 101, false, "", 0, false, {"Retry", "View Replay", "Name Replay", "Quit"},
-         {2, 4, 5, 0}, {}, "Level Time: 0:00:10", ""},
-        {"browser won, 100 ms", 0, 100, false, "", 0, false, {"Retry", "View Replay", "Name Replay", "Quit"},
-         {2, 4, 5, 0}, {}, "Level Time: 0:00:10", ""},
-        {"unnamed replay", 1, 50, true, "", 0, false, {"Watch Again", "Name Replay", "Go Back"}, {6, 9, 0}, {},
-         "Level Not Started", ""},
-        {"named replay", 0, 2000, true, "run1", 0, false, {"Watch Again", "Rename Replay", "Delete Replay", "Go Back"},
-         {6, 8, 7, 0}, {}, "Level Time: 0:02:00", ""},
-        {"campaign won", 2, 2000, false, "", 3, false, {"Continue", "View Replay", "Name Replay", "Save and Quit"},
-         {3, 4, 5, 1}, {}, "Level Time: 0:02:00", "Total Time: 1:00:00"},
-        {"campaign won, run finished", 2, 2000, false, "", 3, true, {"Continue", "View Replay", "Name Replay"},
-         {3, 4, 5}, {}, "Level Time: 0:02:00", "Total Time: 1:00:00"},
-        {"campaign failed, first level", 3, 2000, false, "", 1, false, {"Retry", "View Replay", "Name Replay", "Quit"},
-         {2, 4, 5, 0}, {}, "Total Time: 1:00:00", ""},
-        {"campaign failed, later level", 3, 90, false, "", 2, false,
-         {"Retry", "View Replay", "Name Replay", "Save and Quit"}, {2, 4, 5, 1}, {1, 2}, "Total Time: 1:00:00", ""},
+        {"browser won",
+         0,
+         75250,
+         false,
+         "",
+         0,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Quit"},
+         {2, 4, 5, 0},
+         {},
+         "Level Time: 1:15:25",
+         ""},
+        {"browser failed, not started",
+         1,
+         100,
+         false,
+         "",
+         0,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Quit"},
+         {2, 4, 5, 0},
+         {1, 2},
+         "Level Not Started",
+         ""},
+        {"browser failed at 101 ms",
+         1,
+         101,
+         false,
+         "",
+         0,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Quit"},
+         {2, 4, 5, 0},
+         {},
+         "Level Time: 0:00:10",
+         ""},
+        {"browser won, 100 ms",
+         0,
+         100,
+         false,
+         "",
+         0,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Quit"},
+         {2, 4, 5, 0},
+         {},
+         "Level Time: 0:00:10",
+         ""},
+        {"unnamed replay",
+         1,
+         50,
+         true,
+         "",
+         0,
+         false,
+         {"Watch Again", "Name Replay", "Go Back"},
+         {6, 9, 0},
+         {},
+         "Level Not Started",
+         ""},
+        {"named replay",
+         0,
+         2000,
+         true,
+         "run1",
+         0,
+         false,
+         {"Watch Again", "Rename Replay", "Delete Replay", "Go Back"},
+         {6, 8, 7, 0},
+         {},
+         "Level Time: 0:02:00",
+         ""},
+        {"campaign won",
+         2,
+         2000,
+         false,
+         "",
+         3,
+         false,
+         {"Continue", "View Replay", "Name Replay", "Save and Quit"},
+         {3, 4, 5, 1},
+         {},
+         "Level Time: 0:02:00",
+         "Total Time: 1:00:00"},
+        {"campaign won, run finished",
+         2,
+         2000,
+         false,
+         "",
+         3,
+         true,
+         {"Continue", "View Replay", "Name Replay"},
+         {3, 4, 5},
+         {},
+         "Level Time: 0:02:00",
+         "Total Time: 1:00:00"},
+        {"campaign failed, first level",
+         3,
+         2000,
+         false,
+         "",
+         1,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Quit"},
+         {2, 4, 5, 0},
+         {},
+         "Total Time: 1:00:00",
+         ""},
+        {"campaign failed, later level",
+         3,
+         90,
+         false,
+         "",
+         2,
+         false,
+         {"Retry", "View Replay", "Name Replay", "Save and Quit"},
+         {2, 4, 5, 1},
+         {1, 2},
+         "Total Time: 1:00:00",
+         ""},
     };
     MainGame run;
     globalResources()->mainGame = &run;
@@ -97,10 +197,18 @@ TEST_F(LevelEndMenuTest, EachVariantOffersItsItemsTextsAndTimings) {
         m.levelNumber = 42;
         run.finished = c.runFinished;
         switch (c.variant) {
-            case 0: m.startLevelSelectWinMenu("intro", c.levelTime, c.isReplay, c.replayName); break;
-            case 1: m.startLevelSelectDeathMenu("intro", c.levelTime, c.isReplay, c.replayName); break;
-            case 2: m.startMainGameWinMenu("intro", c.levelTime, 60000, c.levelNumber, 8); break;
-            default: m.startMainGameDeathMenu("intro", c.levelTime, 60000, c.levelNumber, 8); break;
+            case 0:
+                m.startLevelSelectWinMenu("intro", c.levelTime, c.isReplay, c.replayName);
+                break;
+            case 1:
+                m.startLevelSelectDeathMenu("intro", c.levelTime, c.isReplay, c.replayName);
+                break;
+            case 2:
+                m.startMainGameWinMenu("intro", c.levelTime, 60000, c.levelNumber, 8);
+                break;
+            default:
+                m.startMainGameDeathMenu("intro", c.levelTime, 60000, c.levelNumber, 8);
+                break;
         }
         EXPECT_EQ(c.items, texts(m.menu));
         EXPECT_EQ(c.ids, ids(m.menu));
@@ -164,12 +272,12 @@ TEST_F(LevelEndMenuTest, CampaignEscapeQuitsAsksOrDoesNothingAfterTheInputLock) 
     LevelEndMenu m;
 
     m.startMainGameDeathMenu("a", 5000, 9000, 1, 5);
-    EXPECT_EQ(-1, frame(m, {ESC}, 0.1f));  // 0.2 s show delay
-    EXPECT_EQ(-1, frame(m, {ESC}, 0.15f)); // shown, but locked for 0.25 s
+    EXPECT_EQ(-1, frame(m, {ESC}, 0.1f));   // 0.2 s show delay
+    EXPECT_EQ(-1, frame(m, {ESC}, 0.15f));  // shown, but locked for 0.25 s
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
-    EXPECT_EQ(-1, frame(m, {DOWN}, 0.05f)); // the menu's input delay holds Down too
+    EXPECT_EQ(-1, frame(m, {DOWN}, 0.05f));  // the menu's input delay holds Down too
     EXPECT_EQ(0, m.menu.selection);
-    EXPECT_EQ(0, frame(m, {ESC}, 0.1f));   // first level: Escape quits
+    EXPECT_EQ(0, frame(m, {ESC}, 0.1f));  // first level: Escape quits
 
     m.startMainGameDeathMenu("a", 5000, 9000, 2, 5);
     frame(m, {}, 0.2f);
@@ -181,9 +289,9 @@ TEST_F(LevelEndMenuTest, CampaignEscapeQuitsAsksOrDoesNothingAfterTheInputLock) 
     EXPECT_EQ(-1, frame(m, {RET}));         // "No"
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
     m.menu.selection = 3;
-    EXPECT_EQ(-1, frame(m, {RET}));          // the item asks too
+    EXPECT_EQ(-1, frame(m, {RET}));  // the item asks too
     m.confirmMenu.selection = 0;
-    EXPECT_EQ(1, frame(m, {RET}));          // "Yes"
+    EXPECT_EQ(1, frame(m, {RET}));  // "Yes"
 
     run.finished = true;
     m.startMainGameWinMenu("a", 5000, 9000, 5, 5);
@@ -207,7 +315,8 @@ TEST_F(LevelEndMenuTest, NamingAFreeNameSavesOnTheSameFrameAndOffersRename) {
     m.startLevelSelectWinMenu("intro", 5000, true, "");
     enterName(m, 1, "run1");
     EXPECT_EQ(9, frame(m, {RET}));
-    EXPECT_EQ((std::vector<std::string>{"Watch Again", "Rename Replay", "Delete Replay", "Go Back"}), texts(m.menu));
+    EXPECT_EQ((std::vector<std::string>{"Watch Again", "Rename Replay", "Delete Replay", "Go Back"}),
+              texts(m.menu));
     EXPECT_EQ((std::vector<int>{6, 8, 7, 0}), ids(m.menu));
 }
 
@@ -273,7 +382,8 @@ TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {
         ASSERT_EQ(1u, menuSounds().size());  // the Return sound still plays
         EXPECT_EQ(1, menuSounds()[0].first);
     }
-    for (const char* good : {"run 1", "A_b", "x.y", "name-with-dash"}) EXPECT_TRUE(LevelEndMenu::isValidReplayName(good));
+    for (const char* good : {"run 1", "A_b", "x.y", "name-with-dash"})
+        EXPECT_TRUE(LevelEndMenu::isValidReplayName(good));
 }
 
 TEST_F(LevelEndMenuTest, AbandonedEntryKeepsTheReplayShown) {

@@ -16,8 +16,8 @@ namespace {
 
 std::string block(float x0, float y0, float x1, float y1) {
     auto f = [](float v) { return std::to_string(v); };
-    return "polygon texture=0 properties=1\n  " + f(x0) + " " + f(y0) + "\n  " + f(x1) + " " + f(y0) + "\n  " +
-           f(x1) + " " + f(y1) + "\n  " + f(x0) + " " + f(y1) + "\nend\n";
+    return "polygon texture=0 properties=1\n  " + f(x0) + " " + f(y0) + "\n  " + f(x1) + " " + f(y0) +
+           "\n  " + f(x1) + " " + f(y1) + "\n  " + f(x0) + " " + f(y1) + "\nend\n";
 }
 
 class PreviewTest : public fronta::FrontTest {
@@ -27,7 +27,8 @@ protected:
         ASSERT_TRUE(createDirectories("lev/Noob"));
         QuibLevel level;
         std::string error;
-        ASSERT_TRUE(parseLevelText(block(-30, -1, 30, -0.4f) + "object \"Start\" 0 0\n", level, error)) << error;
+        ASSERT_TRUE(parseLevelText(block(-30, -1, 30, -0.4f) + "object \"Start\" 0 0\n", level, error))
+            << error;
         ASSERT_EQ(0, level.save("lev/Noob/a.quib"));
         QuibLevel loaded;
         loaded.load("lev/Noob/a.quib");
@@ -150,7 +151,8 @@ TEST_F(PreviewTest, DeletedEntryLeavesTheListAndTheSelectionStaysValid) {
     LevelSelect ls;
     auto list = [&](int n) {
         ls.items.clear();
-        for (int k = 0; k + 1 < n; ++k) ls.items.push_back(entry("lev/Noob/x" + std::to_string(k) + ".txt", 0));
+        for (int k = 0; k + 1 < n; ++k)
+            ls.items.push_back(entry("lev/Noob/x" + std::to_string(k) + ".txt", 0));
         ls.items.push_back(entry("GOBACK", SelectItem::GO_BACK));
     };
     list(5);

@@ -3,9 +3,8 @@
 // Xvfb (1023 x 767 virtual units in a 640 x 480 window). Fonts are the
 // fixture font without a glyph page, so every glyph is a solid box.
 #include <GL/gl.h>
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +75,8 @@ protected:
 
     // The 2-D pass over a cleared screen of grey level `grey`.
     void clear(float grey) {
-        r->setMatrix(Qor::PROJECTION, Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -100, 100));
+        r->setMatrix(Qor::PROJECTION,
+                     Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -100, 100));
         r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -99,8 +99,8 @@ protected:
     std::vector<int> at(float x, float y) const {
         unsigned char p[4] = {0, 0, 0, 0};
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels((int)(x * width_ / device->fakeWidth), (int)(y * height_ / (device->fakeHeight + 1)), 1, 1,
-                     GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glReadPixels((int)(x * width_ / device->fakeWidth), (int)(y * height_ / (device->fakeHeight + 1)), 1,
+                     1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         return {p[0], p[1], p[2]};
     }
@@ -251,9 +251,10 @@ TEST_F(ScreensGL, PreviewBoxDrawsOnlyALevelOrReplayAndRestoresTheView) {
     ASSERT_TRUE(createDirectories("lev/Noob"));
     QuibLevel level;
     std::string error;
-    ASSERT_TRUE(parseLevelText("polygon texture=0 properties=1\n  -3 -3\n  3 -3\n  3 -2\n  -3 -2\nend\n"
-                               "object \"Start\" 0 0\n",
-                               level, error))
+    ASSERT_TRUE(
+        parseLevelText("polygon texture=0 properties=1\n  -3 -3\n  3 -3\n  3 -2\n  -3 -2\nend\n"
+                       "object \"Start\" 0 0\n",
+                       level, error))
         << error;
     ASSERT_EQ(0, level.save("lev/Noob/a.quib"));
     LevelSelect ls;
