@@ -71,7 +71,7 @@ Canvas stormSky() {  // tier 4: low, wet, green-grey storm clouds
         Rgba c = ramp({Rgba(0.08f, 0.12f, 0.13f), Rgba(0.20f, 0.28f, 0.28f), Rgba(0.42f, 0.50f, 0.48f),
                        Rgba(0.62f, 0.68f, 0.64f)},
                       clamp01(n * 1.1f - 0.1f + (d - 0.5f) * 0.2f));
-        return scaleRgb(c, 0.9f + 0.15f * streak);
+        return scaleRgb(c, 0.96f + 0.06f * streak);
     });
 }
 
