@@ -1,0 +1,19 @@
+#pragma once
+// Push button of the widget tree: `clicked` is set for the one update in
+// which the left button went down over it.
+#include <string>
+
+#include "ktwidget.h"
+
+class ktButton : public ktWidget {
+public:
+    explicit ktButton(ktWidget* parent);
+    ktButton(ktWidget* parent, const Qor::Vector2<float>& position, const Qor::Vector2<float>& size,
+             const std::string& caption);
+    void setText(const std::string& c) { caption = c; }
+    void onUpdate(const Qor::Vector2<float>& localMouse) override;
+
+    std::string caption;
+    Qor::Vector2<float> captionPos;
+    bool clicked = false;
+};

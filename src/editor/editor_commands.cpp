@@ -1,0 +1,291 @@
+// The toolbar, its commands, the dialogs' results and the save check.
+#include <cstdio>
+
+#include "device.h"
+#include "editor.h"
+#include "ktbasicdialog.h"
+#include "ktfileselect.h"
+#include "ktobjectselect.h"
+#include "ktpolygonproperties.h"
+#include "kttextbox.h"
+#include "kttextedit.h"
+#include "renderer.h"
+#include "segment.h"
+#include "utils.h"
+
+const char* const editorTips[9] = {
+    "Vaultwing Editor.",
+    "Left click a vertex to move it. Left click again to release. Right click cancels.",
+    "Left click on empty space to create a new polygon.  Left or right click a vertex to create a new point.",
+    "Left click to place a new point. Right click cancels.",
+    "Left click creates an object of the current type.",
+    "Left click a vertex or object to delete it.  (If a polygon has less than 3 vertices, it is deleted).",
+    "Left click a vertex to delete the polygon containing that vertex.",
+    "Left click a vertex to edit the properties of the polygon containing that vertex.",
+    "LC=box select, RC=box unselect, ALT+LC=point sel, ALT+RC=point desel, DEL=delete, CTRL+LC=move"};
+
+const int enabledObjects[15] = {2, 8, 1, 10, 16, 15, 13, 14, 17, 12, 5, 11, 3, 4, 9};
+
+const char* const PLAYTEST_LEVEL = "lev/Custom Levels/Playtest.quib";
+
+namespace {
+const char* const CROSSING_SAVE =
+    "Save Error: One more more lines intersect. Your view is centered on the first intersection. You must fix "
+    "this problem before you can save.";
+const char* const CROSSING_SAVE_AS =
+    "Save Error: One or more lines intersect. Your view is centered on the first intersection. You must fix "
+    "this problem before you can save.";
+const char* const HELP_TEXT =
+    "Editor help:\nScroll wheel or [ and ] = zoom in and out\nCTRL+Z = undo\nCTRL+Y = redo\nArrow Keys = scroll "
+    "map\nW,A,S,D & Q,E move and zoom reference image\nHold SHIFT for snap-to-grid";
+}  // namespace
+
+std::string getEditorBaseDir() { return getWorkingDirectory() + "/lev/Custom Levels"; }
+
+std::string levelFileName(const std::string& path) {
+    size_t sep = path.find_last_of("/\\");
+    size_t start = sep == std::string::npos ? 0 : sep + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && dot >= start) return path.substr(0, dot) + ".quib";
+    return path + ".quib";
+}
+
+void Editor::addButton(Button& button, Qor::Vector2<float>& position, const std::string& caption, bool mode) {
+    button.set(position, Qor::Vector2<float>(160, 30), caption);
+    position.y -= 30;
+    if (mode)
+        modeButtons.push_back(&button);
+    else
+        commandButtons.push_back(&button);
+}
+
+Button* Editor::selectedMode() {
+    for (Button* b : modeButtons)
+        if (b->selected) return b;
+    return nullptr;
+}
+
+void Editor::selectTooltip() {
+    if (moveButton.selected)
+        tooltip = 1;
+    else if (createVertexButton.selected)
+        tooltip = editState == 2 ? 3 : 2;
+    else if (createObjectButton.selected)
+        tooltip = 4;
+    else if (deleteButton.selected)
+        tooltip = 5;
+    else if (deletePolygonButton.selected)
+        tooltip = 6;
+    else if (setPropertiesButton.selected)
+        tooltip = 7;
+    else if (multiPointButton.selected)
+        tooltip = 8;
+}
+
+void Editor::infoDialog(const std::string& text) {
+    messageDialog->setButtons(0);
+    messageDialog->textBox->setText(text);
+    dialog = DIALOG_INFO;
+    messageDialog->visible = true;
+}
+
+void Editor::resetLevel() {
+    level.objects.clear();
+    level.polygons.clear();
+    level.objects.push_back(QuibObject(-0.5f, 0, 4, 0));
+    level.objects.push_back(QuibObject(0.5f, 0, 1, 0));
+}
+
+int Editor::loadLevel(const std::string& path) {
+    fileName = path;
+    int result = level.loadFromFilesystem(path);
+    camera = level.getStart();
+    printf("start=%f %f\n", camera.x, camera.y);
+    activePoints.clear();
+    selectedPoints.clear();
+    restartHistory();
+    return result;
+}
+
+int Editor::currentObjectType() const {
+    int i = objectDialog->selectedIndex;
+    if (i < 0 || i >= 15) i = 0;
+    return enabledObjects[i];
+}
+
+bool Editor::findIntersection(Qor::Vector2<float>& at) {
+    for (const auto& P : level.polygons) {
+        size_t np = P.vertices.size();
+        for (size_t i = 0; i < np; ++i) {
+            const Qor::Vector2<float>* a0 = &P.vertices[i];
+            const Qor::Vector2<float>* a1 = &P.vertices[i == 0 ? np - 1 : i - 1];
+            if (a0 == a1) continue;
+            for (const auto& Q : level.polygons) {
+                size_t nq = Q.vertices.size();
+                for (size_t j = 0; j < nq; ++j) {
+                    const Qor::Vector2<float>* b0 = &Q.vertices[j];
+                    const Qor::Vector2<float>* b1 = &Q.vertices[j == 0 ? nq - 1 : j - 1];
+                    if (b0 == b1) continue;
+                    // Edges sharing a stored vertex meet there by construction.
+                    if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
+                    Segment e(*a0, *a1), f(*b0, *b1);
+                    Qor::Vector2<float> hit;
+                    if (e.find_intersection(f, hit)) {
+                        at = hit;
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+int Editor::handleCommands() {
+    // 1: exit confirmation
+    if (dialog == DIALOG_EXIT) {
+        if (messageDialog->result == 1) {
+            dialog = DIALOG_NONE;
+            exitConfirmed = true;
+        } else if (messageDialog->result == 2) {
+            dialog = DIALOG_NONE;
+        }
+    }
+    // 2: new level confirmation
+    if (dialog == DIALOG_NEW_LEVEL) {
+        if (messageDialog->result == 1) {
+            resetLevel();
+            camera = Qor::Vector2<float>(0, 0);
+            fileName = "";
+            zoom = 1;
+            activePoints.clear();
+            selectedPoints.clear();
+            restartHistory();
+            dialog = DIALOG_NONE;
+        } else if (messageDialog->result == 2) {
+            dialog = DIALOG_NONE;
+        }
+    }
+    // 3: open
+    if (dialog == DIALOG_OPEN) {
+        if (fileDialog->result == 1) {
+            std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
+            loadLevel(path);
+            printf("loading level %s\n", path.c_str());
+            dialog = DIALOG_NONE;
+            zoom = 1;
+        } else if (fileDialog->result == 2) {
+            dialog = DIALOG_NONE;
+        }
+    }
+    // 4: reference image
+    if (dialog == DIALOG_REFERENCE) {
+        if (fileDialog->result == 1) {
+            std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
+            printf("loading image %s\n", path.c_str());
+            Qor::Device* d = Qor::globalDevice();
+            if (d && d->renderer) referenceImage = d->renderer->getTexture(path);
+            dialog = DIALOG_NONE;
+            referenceScale = 1;
+            referencePosition = Qor::Vector2<float>(0, 0);
+        } else if (fileDialog->result == 2) {
+            referenceImage = nullptr;
+            dialog = DIALOG_NONE;
+        }
+    }
+    // 5: save as
+    if (dialog == DIALOG_SAVE_AS) {
+        if (fileDialog->result == 1) {
+            std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
+            std::string name = levelFileName(path);
+            if (level.save(name) == 0) {
+                fileName = name;
+                infoDialog("Level saved as:\n" + name);
+                zoom = 1;
+            } else {
+                infoDialog("Failed to save file:\n" + name);
+            }
+        } else if (fileDialog->result == 2) {
+            dialog = DIALOG_NONE;
+        }
+    }
+    // 6-8: dialogs that close by hiding
+    if (!messageDialog->visible && dialog == DIALOG_INFO) dialog = DIALOG_NONE;
+    if (!objectDialog->visible && dialog == DIALOG_OBJECT) {
+        dialog = DIALOG_NONE;
+        for (Button* b : modeButtons) b->selected = false;
+        createObjectButton.selected = true;
+    }
+    if (dialog == DIALOG_POLYGON && !polygonDialog->visible) {
+        dialog = DIALOG_NONE;
+        levelChanged = true;  // the page wrote its polygon on closing
+    }
+    // 9: the toolbar
+    if (dialog != DIALOG_NONE || editState != 0) return STAY;
+    for (Button* b : modeButtons)
+        if (b->update()) {
+            for (Button* o : modeButtons) o->selected = false;
+            b->selected = true;
+        }
+    if (exitButton.update()) {
+        messageDialog->setButtons(1);
+        messageDialog->textBox->setText("If you exit you will lose any unsaved changes. Do you want to exit?");
+        dialog = DIALOG_EXIT;
+        messageDialog->visible = true;
+    }
+    bool saveClicked = saveButton.update();
+    if (saveClicked || playtestButton.update()) {
+        Qor::Vector2<float> at;
+        if (findIntersection(at)) {
+            camera = at;
+            zoom = 5;
+            infoDialog(CROSSING_SAVE);
+        } else if (!saveButton.update()) {
+            level.save(PLAYTEST_LEVEL);
+            return PLAYTEST;
+        } else if (fileName.empty()) {
+            infoDialog("You must click \"Save As\" to choose a filename.");
+        } else {
+            std::string name = levelFileName(fileName);
+            if (level.save(name) == 0)
+                infoDialog("Level saved as:\n" + name);
+            else
+                infoDialog("Failed to save file:\n" + name);
+        }
+    }
+    if (newLevelButton.update()) {
+        messageDialog->setButtons(1);
+        messageDialog->textBox->setText("Are you sure you want to start a new level? You will lose any unsaved changes.");
+        dialog = DIALOG_NEW_LEVEL;
+        messageDialog->visible = true;
+    }
+    if (openButton.update()) {
+        fileDialog->visible = true;
+        fileDialog->setBaseDir(getEditorBaseDir());
+        dialog = DIALOG_OPEN;
+    }
+    if (referenceImageButton.update()) {
+        fileDialog->visible = true;
+        fileDialog->setBaseDir(getWorkingDirectory());
+        dialog = DIALOG_REFERENCE;
+    }
+    if (saveAsButton.update()) {
+        Qor::Vector2<float> at;
+        if (findIntersection(at)) {
+            camera = at;
+            infoDialog(CROSSING_SAVE_AS);
+            zoom = 5;
+        } else {
+            fileDialog->visible = true;
+            fileDialog->setBaseDir(getEditorBaseDir());
+            dialog = DIALOG_SAVE_AS;
+        }
+    }
+    if (resetZoomButton.update()) zoom = 1;
+    if (helpButton.update()) infoDialog(HELP_TEXT);
+    if (setObjectButton.update()) {
+        dialog = DIALOG_OBJECT;
+        objectDialog->visible = true;
+    }
+    return STAY;
+}

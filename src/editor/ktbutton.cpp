@@ -1,0 +1,25 @@
+#include "ktbutton.h"
+
+#include "editordraw.h"
+#include "sdlwrap.h"
+
+ktButton::ktButton(ktWidget* parent) : ktWidget(parent) {}
+
+ktButton::ktButton(ktWidget* parent, const Qor::Vector2<float>& p, const Qor::Vector2<float>& s,
+                   const std::string& c)
+    : ktWidget(parent, p, s), caption(c) {}
+
+void ktButton::onUpdate(const Qor::Vector2<float>& m) {
+    clicked = false;
+    bool hovered = 0 < m.x && m.x < size.x && 0 < m.y && m.y < size.y;
+    if (hovered && button_pressed(1)) clicked = true;
+    captionPos = Qor::Vector2<float>(size.x / 2 - editordraw::advance(caption) / 2,
+                                     size.y / 2 - editordraw::lineHeight() / 2);
+    if (hovered)
+        drawFilledBackground(0.2f, 0.2f, 0.4f);
+    else
+        drawFilledBackground(0.2f, 0.2f, 0.2f);
+    drawOutline();
+    editordraw::color(1, 1, 1);
+    editordraw::text(caption, captionPos.x, captionPos.y);
+}
