@@ -366,6 +366,14 @@ TEST_F(LevelEndMenuTest, RenamingReturnsTheOldFileAndTheNewNameOrNothingForItsOw
     EXPECT_EQ(named("def"), m.replayPath);
     EXPECT_EQ(-1, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
+
+    // A file found under the name in another letter case counts as this
+    // replay's own (on a case-insensitive system it is the same file).
+    touch(named("DEF"));
+    enterName(m, 1, "DEF");
+    EXPECT_EQ(-1, frame(m, {RET}));
+    EXPECT_EQ(LevelEndMenu::MENU, m.state);
+    EXPECT_EQ("def", m.replayName);
 }
 
 TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {
