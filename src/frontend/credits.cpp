@@ -158,6 +158,14 @@ std::vector<Credits::PlacedRow> Credits::layoutRows(float dt, bool slow) {
         const Credit& row = rows[i];
         y -= row.gap;
         if (y < -50) break;
+        if (row.kind == Credit::LAST && y >= REST_Y && endCountdown == NOT_STARTED) {
+            // The last row comes to rest at REST_Y and stays there, even when a
+            // long frame has carried it past (or beyond the top of the screen).
+            scroll -= y - REST_Y;
+            y = REST_Y;
+            endCountdown = END_DELAY;
+            objectSound(COIN_SOUND, 1);
+        }
         if (y < 760) {
             PlacedRow p{(int)i, W / 2 - 200 + 50 * row.kind, y, Qor::Vector3(1, 1, 1), 1};
             if (y > 500) p.alpha = std::max(0.0f, 1 - (y - 500) / 100);
@@ -168,12 +176,6 @@ std::vector<Credits::PlacedRow> Credits::layoutRows(float dt, bool slow) {
                 p.x = W / 2 - frontend::advance(font, row.text) / 2;
             } else if (row.kind == Credit::LAST) {
                 p.x = W / 2 - frontend::advance(font, row.text) / 2;
-                if (y >= REST_Y && endCountdown == NOT_STARTED) {
-                    p.y = REST_Y;
-                    p.alpha = 1;
-                    endCountdown = END_DELAY;
-                    objectSound(COIN_SOUND, 1);
-                }
                 if (credits::special) {
                     credits::grey += 0.3f * dt;
                     if (credits::grey > 1) credits::grey = 0;

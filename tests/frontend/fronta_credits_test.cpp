@@ -124,6 +124,23 @@ TEST_F(CreditsTest, LastRowRestsWithTheCoinThenTheScreenEndsThreeSecondsLater) {
     EXPECT_EQ(1, menuSounds()[0].first);
 }
 
+TEST_F(CreditsTest, LastRowRestsAtItsPlaceEvenAfterALongFrame) {
+    for (float dt : {0.1f, 1000.0f}) {
+        SCOPED_TRACE(dt);
+        Credits c;
+        objectSounds.clear();
+        std::vector<Credits::PlacedRow> rows;
+        while (c.endCountdown == Credits::NOT_STARTED) rows = c.layoutRows(dt, false);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(56, rows.back().index);
+        EXPECT_EQ(Credits::REST_Y, rows.back().y);
+        EXPECT_EQ(1, rows.back().alpha);
+        EXPECT_EQ((std::vector<int>{2}), objectSounds);
+        rows = c.layoutRows(dt, false);  // and stays there
+        EXPECT_EQ(Credits::REST_Y, rows.back().y);
+    }
+}
+
 TEST_F(CreditsTest, EscapeOrReturnEndsAtOnceWithoutSound) {
     for (int key : {ESC, RET}) {
         Credits c;
