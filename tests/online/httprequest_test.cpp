@@ -159,6 +159,52 @@ TEST_F(HttpRequestTest, CancelledBeforehandSendsNothingAndLeavesNoMessage) {
     EXPECT_TRUE(server->requests().empty());
 }
 
+TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsClosed) {
+    // A listener whose accept queue is full: the next connect hangs until
+    // room is made.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    g_syncScoresStatus.setStatus("Logging in...");
+    std::thread canceller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_syncScoresStatus.cancelled = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::string response;
+    int result = httpRequest("127.0.0.1", ntohs(a.sin_port), "/x", "GET", "", response);
+    auto waited = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(result, HTTP_CONNECT_FAILED);
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    setErrorFromResponse(result, response);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(status(), "Logging in...");
+
+    // Make room: the abandoned connect completes, and its thread closes it
+    // without sending anything.
+    int first = accept(listener, nullptr, nullptr);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "the late connection never arrived";
+    int late = accept(listener, nullptr, nullptr);
+    pollfd q{late, POLLIN, 0};
+    ASSERT_EQ(poll(&q, 1, 5000), 1);
+    char byte;
+    EXPECT_EQ(recv(late, &byte, 1, 0), 0);
+    close(late);
+    close(first);
+    close(filler);
+    close(listener);
+}
+
 TEST(WriteAllTest, CancelFailsEvenWithNothingToSend) {
     g_syncScoresStatus.cancelled = true;
     // The cancel test comes first, so no socket is touched.
