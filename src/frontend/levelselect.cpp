@@ -157,6 +157,17 @@ void LevelSelect::updateItemList() {
         }
     }
 
+    // Scores whose replays are only on the server: one entry fetches them all,
+    // shown just below "Go Back".
+    if (replayList && !downloadQueue.empty()) {
+        SelectItem download;
+        download.name = "Download Replays";
+        download.path = "DOWNLOAD";
+        download.order = SelectItem::UNORDERED;
+        download.flags = SelectItem::DOWNLOAD;
+        items.push_back(download);
+    }
+
     SelectItem back;
     back.name = "Go Back";
     back.order = SelectItem::UNORDERED;

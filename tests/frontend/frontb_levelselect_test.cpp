@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frontb_fixture.h"
+#include "frontendonline.h"
 #include "levelhashtable.h"
 #include "levelselect.h"
 #include "playerprofile.h"
@@ -166,8 +167,10 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
     const std::string grey = Qor::BitmapFont::colorString(Qor::Vector3(0.95f, 0.95f, 0.87f));
     // From the top of the wheel: Go Back, then entry order (names as text).
-    EXPECT_EQ((std::vector<std::string>{"Best", "1:05:43 " + yellow + "Ace", "0:59:10 " + grey + "Me", "Go Back"}),
+    EXPECT_EQ((std::vector<std::string>{"Best", "1:05:43 " + yellow + "Ace", "0:59:10 " + grey + "Me",
+                                        "Download Replays", "Go Back"}),
               names(ls));
+    EXPECT_EQ(SelectItem::DOWNLOAD, ls.items[3].flags);
     EXPECT_EQ(local.getLocalFilename("unnamedreplays"), ls.items[2].path);
     EXPECT_EQ("lev/Named Replays/Best.rep", ls.items[0].path);
     ASSERT_EQ(1u, ls.downloadQueue.size());
@@ -178,6 +181,38 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     ls.replayListLevel = MD5Hash();
     ls.updateItemList();
     EXPECT_EQ((std::vector<std::string>{"Go Back"}), names(ls));
+}
+
+TEST_F(LevelSelectTest, DownloadEntryStartsTheDownloadOfTheQueue) {
+    static std::vector<ReplayUploadInfo> asked;
+    asked.clear();
+    FrontendOnline saved = frontendOnline;
+    frontendOnline.beginDownloadingReplays = [](const std::vector<ReplayUploadInfo>& list) { asked = list; };
+    LevelScore missing;
+    missing.time = 1000;
+    missing.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+    missing.replayHash.digest[0] = 5;
+    MD5Hash level;
+    level.digest[0] = 4;
+    globalResources()->levelHashTable.levels[level].scores.insert(missing);
+    LevelSelect ls;
+    step(ls, {});
+    ls.replayListLevel = level;
+    ls.dirStack.push_back(DirItem{"Noob", 0});
+    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
+    ls.updateItemList();
+    ASSERT_EQ((std::vector<std::string>{"Download Replays", "Go Back"}), names(ls));
+    ls.selectedIndex = 0;
+    step(ls, {});
+    press(ls, RET);
+    EXPECT_EQ(LevelSelect::DOWNLOAD, ls.state);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ(missing.replayHash, asked[0].replayHash);
+    // Keys wait while the download runs; its popup ends the state.
+    press(ls, ESC);
+    EXPECT_EQ(LevelSelect::DOWNLOAD, ls.state);
+    EXPECT_EQ(2u, ls.dirStack.size());
+    frontendOnline = saved;
 }
 
 TEST_F(LevelSelectTest, SelectingAPathIgnoresTheCaseOfLetters) {
