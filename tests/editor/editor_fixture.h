@@ -1,0 +1,156 @@
+#pragma once
+// Shared set-up of the editor tests: the poller reads a scripted keyboard,
+// mouse, clock and a 1024 x 768 viewport; a device without a window (virtual
+// screen 1023 x 767) whose engine input carries the wheel; the global
+// resource list with a font of known metrics (every printable glyph advances
+// 10 units, space 5, line height 20).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bitmapfont.h"
+#include "device.h"
+#include "globalconfig.h"
+#include "input.h"
+#include "resourcelist.h"
+#include "sdlwrap.h"
+#include "smartptr.h"
+
+// The shell's key bindings with their defaults; weak so the tests link alone.
+__attribute__((weak)) int KEY_ESCAPE = 27;
+__attribute__((weak)) int KEY_RETURN = 13;
+__attribute__((weak)) int KEY_BACKSPACE = 8;
+__attribute__((weak)) int KEY_DELETE = 127;
+__attribute__((weak)) int KEY_RSHIFT = 303;
+__attribute__((weak)) int KEY_LSHIFT = 304;
+__attribute__((weak)) int KEY_LEFT = 276;
+__attribute__((weak)) int KEY_RIGHT = 275;
+__attribute__((weak)) int KEY_UP = 273;
+__attribute__((weak)) int KEY_DOWN = 274;
+__attribute__((weak)) int KEY_OPEN_SQUARE_BRACKET = 91;
+__attribute__((weak)) int KEY_CLOSE_SQUARE_BRACKET = 93;
+__attribute__((weak)) int KEY_F1 = 282;
+__attribute__((weak)) int KEY_F8 = 289;
+__attribute__((weak)) int KEY_SPACE = 32;
+__attribute__((weak)) int KEY_TAB = 9;
+__attribute__((weak)) int KEY_LCTRL = 306;
+__attribute__((weak)) int KEY_RCTRL = 305;
+__attribute__((weak)) int KEY_LALT = 308;
+__attribute__((weak)) int KEY_MINUS = 45;
+__attribute__((weak)) int KEY_EQUALS = 61;
+
+namespace edtest {
+
+constexpr int LSHIFT = 304, LCTRL = 306, LALT = 308, TAB = 9, LEFT = 276, RIGHT = 275, BKSP = 8, DEL = 127;
+
+// The scripted world the poller sees.
+struct Script {
+    uint8_t keys[323] = {};
+    int mouseX = 0, mouseY = 0;  // window pixels, origin top left
+    uint8_t buttons = 0;         // bit b-1 = button b
+    uint32_t now = 1000;
+    int viewW = 1024, viewH = 768;
+    std::vector<std::pair<int, int>> warps;
+};
+
+inline Script& script() {
+    static Script s;
+    return s;
+}
+
+inline const SdlwrapBackend* scriptedBackend() {
+    static const SdlwrapBackend b = {
+        [](int* n) -> const uint8_t* {
+            *n = 323;
+            return script().keys;
+        },
+        [](int* x, int* y) -> uint8_t {
+            if (x) *x = script().mouseX;
+            if (y) *y = script().mouseY;
+            return script().buttons;
+        },
+        []() -> uint32_t { return script().now; },
+        [](int* w, int* h) {
+            *w = script().viewW;
+            *h = script().viewH;
+        },
+        [](uint16_t x, uint16_t y) {
+            script().warps.emplace_back(x, y);
+            script().mouseX = x;
+            script().mouseY = y;
+        }};
+    return &b;
+}
+
+inline std::string fontDescriptor() {
+    std::ostringstream d;
+    d << "info face=\"fixture\" size=16\n"
+      << "common lineHeight=20 base=16 scaleW=256 scaleH=256 pages=1\n"
+      << "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=5\n";
+    for (int c = 33; c <= 126; ++c)
+        d << "char id=" << c << " x=0 y=0 width=8 height=16 xoffset=1 yoffset=2 xadvance=10\n";
+    return d.str();
+}
+
+inline Qor::SmartPtr<Qor::BitmapFont> fixtureFont() {
+    Qor::SmartPtr<Qor::BitmapFont> font(Qor::smartNew<Qor::BitmapFont>(1.0f));
+    std::istringstream in(fontDescriptor());
+    font->parseFont(in, font->charset);
+    font->renderer = Qor::globalDevice() ? Qor::globalDevice()->renderer : nullptr;
+    return font;
+}
+
+// Engine input whose state the test writes (the wheel slots).
+class ScriptInput : public Qor::Input {
+public:
+    void fillCurrentState() override {}
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script() = Script();
+        sdlwrap_reset();
+        sdlwrap_set_backend(scriptedBackend());
+        input = new ScriptInput;
+        device.input = input;
+        saved = Qor::g_device;
+        Qor::g_device = &device;
+        createGlobalResources();
+        globalResources()->smallBasicFont = fixtureFont();
+        globalResources()->basicFont = fixtureFont();
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Video", "fullscreen", 1);
+    }
+    void TearDown() override {
+        freeGlobalResources();
+        Qor::g_device = saved;
+        sdlwrap_set_backend(nullptr);
+        sdlwrap_reset();
+    }
+
+    // Starts an editor frame as the poller sees it: these keys and buttons
+    // held, the clock moved on by ms.
+    void frame(std::initializer_list<int> keys, uint8_t buttons = 0, uint32_t ms = 16) {
+        std::memset(script().keys, 0, sizeof script().keys);
+        for (int k : keys) script().keys[k] = 1;
+        script().buttons = buttons;
+        script().now += ms;
+        poll_sdl();
+    }
+    // Puts the pointer on the pixel that maps to virtual point (vx, vy).
+    void pointAt(float vx, float vy) {
+        script().mouseX = (int)(vx * 1024.0f / 1023.0f + 0.5f);
+        script().mouseY = 768 - (int)(vy * 768.0f / 767.0f + 0.5f);
+    }
+
+    Qor::Device device;
+    ScriptInput* input = nullptr;  // owned by the device
+    Qor::Device* saved = nullptr;
+};
+
+}  // namespace edtest

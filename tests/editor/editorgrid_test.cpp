@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "editorgrid.h"
+
+TEST(EditorGridTest, GridRuleGoesToNearestMultipleHalvesDownNegativesTowardZero) {
+    struct Case {
+        float v, s, want;
+    } cases[] = {{0.05f, 0.1f, 0.0f}, {0.06f, 0.1f, 0.1f}, {-0.06f, 0.1f, 0.0f}, {0.26f, 0.1f, 0.3f},
+                 {0.34f, 0.1f, 0.3f}, {1.0f, 0.25f, 1.0f},  {-0.3f, 0.25f, -0.25f}};
+    for (const Case& c : cases) EXPECT_NEAR(EditorGrid::gridRule(c.v, c.s), c.want, 1e-6) << c.v;
+}
+
+TEST(EditorGridTest, SnapGoesToTheNearestCrossingFromTheViewCorner) {
+    EditorGrid g;
+    g.lowerLeft = Qor::Vector3(0.03f, 0.03f, 0);
+    g.spacing = 0.1f;
+    Qor::Vector2<float> p = g.snap_to_point(Qor::Vector2<float>(0.26f, 0.34f));
+    EXPECT_NEAR(p.x, 0.3f, 1e-6);
+    EXPECT_NEAR(p.y, 0.3f, 1e-6);
+}
+
+TEST(EditorGridTest, SpacingStepsOnceperDrawAndHoldsBetween20And50Pixels) {
+    EditorGrid g;
+    EXPECT_FLOAT_EQ(g.spacing, 0.1f);
+    // Cells exactly 50 or 20 wide keep the factor.
+    g.adapt(50);
+    EXPECT_FLOAT_EQ(g.factor, 6);
+    g.adapt(20);
+    EXPECT_FLOAT_EQ(g.factor, 6);
+    EXPECT_FLOAT_EQ(g.spacing, 0.1f / 6);
+    // Zooming in fourfold makes a 30-pixel cell 120 wide: two doublings over
+    // two draws, one per draw.
+    float pixelsPerUnit = 30 / g.spacing * 4;
+    g.adapt(g.spacing * pixelsPerUnit);
+    EXPECT_FLOAT_EQ(g.factor, 12);
+    g.adapt(g.spacing * pixelsPerUnit);
+    EXPECT_FLOAT_EQ(g.factor, 24);
+    g.adapt(g.spacing * pixelsPerUnit);
+    EXPECT_FLOAT_EQ(g.factor, 24);
+    EXPECT_FALSE(g.changed);
+    g.adapt(5);
+    EXPECT_FLOAT_EQ(g.factor, 12);
+}

@@ -1,0 +1,111 @@
+#include "editor_fixture.h"
+
+using namespace edtest;
+
+class PollerTest : public EditorTest {};
+
+TEST_F(PollerTest, KeyEdgesComeFromTwoSnapshotsAndQueriesDoNotConsume) {
+    frame({});
+    frame({'a'});
+    EXPECT_TRUE(key_pressed('a'));
+    EXPECT_TRUE(key_pressed('a'));  // asked twice in a frame: same answer
+    EXPECT_TRUE(key_down('a'));
+    frame({'a'});
+    EXPECT_FALSE(key_pressed('a'));
+    EXPECT_TRUE(key_down('a'));
+    frame({});
+    EXPECT_TRUE(key_released('a'));
+    EXPECT_TRUE(key_up('a'));
+}
+
+TEST_F(PollerTest, FirstPollReportsHeldKeysAsPressedButNotHeldButtons) {
+    script().keys['x'] = 1;
+    script().buttons = 1;
+    poll_sdl();
+    EXPECT_TRUE(key_pressed('x'));
+    EXPECT_TRUE(button_down(1));
+    EXPECT_FALSE(button_pressed(1));
+}
+
+TEST_F(PollerTest, UnpressedKeyReadsUpThisFrameAndPressedAgainNext) {
+    frame({});
+    frame({'q'});
+    key_unpress('q');
+    EXPECT_FALSE(key_down('q'));
+    EXPECT_FALSE(key_pressed('q'));
+    EXPECT_TRUE(key_up('q'));
+    frame({'q'});
+    EXPECT_TRUE(key_pressed('q'));
+}
+
+TEST_F(PollerTest, DoubleClickWindowIs499Milliseconds) {
+    for (uint32_t gap : {499u, 500u}) {
+        sdlwrap_reset();
+        frame({});
+        frame({}, 1);  // press
+        frame({}, 1);  // the press is timed at this poll
+        uint32_t timed = script().now;
+        frame({}, 0);
+        frame({}, 1);  // second press
+        EXPECT_TRUE(button_pressed(1));
+        script().now = timed + gap;
+        EXPECT_EQ(double_click(1), gap == 499) << gap;
+    }
+}
+
+TEST_F(PollerTest, UnpressedButtonIsNoPressNoDoubleClickAndIsNeverTimed) {
+    frame({});
+    frame({}, 1);
+    frame({}, 0);
+    frame({}, 1);
+    button_unpress(1);
+    EXPECT_FALSE(button_pressed(1));
+    EXPECT_FALSE(double_click(1));
+    EXPECT_TRUE(button_down(1));
+    frame({}, 0, 1);
+    frame({}, 1, 1);
+    // Only the first press was timed, long before: no double click.
+    script().now += 1000;
+    EXPECT_FALSE(double_click(1));
+}
+
+TEST_F(PollerTest, MouseMapsWindowPixelsToTheVirtualScreen) {
+    int x, y;
+    script().mouseX = 0;
+    script().mouseY = 0;
+    get_mouse_pos(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 767);
+    script().mouseX = 1023;
+    script().mouseY = 767;
+    get_mouse_pos(&x, &y);
+    EXPECT_EQ(x, 1022);
+    EXPECT_EQ(y, 0);
+    set_mouse_pos(172, 400);
+    ASSERT_EQ(script().warps.size(), 1u);
+    EXPECT_EQ(script().warps[0].first, 172);
+}
+
+TEST_F(PollerTest, WheelPrefersDownAndDefaultsToMinus100) {
+    EXPECT_EQ(get_wheel_state(), -100);
+    input->currentState[Qor::Input::WHEEL_UP] = 1;
+    EXPECT_EQ(get_wheel_state(), 1);
+    input->currentState[Qor::Input::WHEEL_DOWN] = 1;
+    EXPECT_EQ(get_wheel_state(), 2);
+}
+
+// A key binding from a hand-edited config.ini may lie outside the key table.
+TEST_F(PollerTest, KeysAndButtonsOutsideTheTablesReadAsUpAndWriteNothing) {
+    frame({});
+    for (int k : {-1, 323, 328, 100000}) {
+        EXPECT_FALSE(key_down(k));
+        EXPECT_FALSE(key_pressed(k));
+        EXPECT_TRUE(key_up(k));
+        key_unpress(k);
+    }
+    for (int b : {0, 9, 40, -3}) {
+        EXPECT_FALSE(button_down(b));
+        EXPECT_FALSE(double_click(b));
+        button_unpress(b);
+    }
+}
