@@ -1,6 +1,7 @@
 // The three background jobs, started as the menus start them and watched
 // through the shared status: the order of their requests, their last status
 // text, cancel, errors and what they leave in the records.
+#include <cstring>
 #include <map>
 
 #include "online_fixture.h"
@@ -158,6 +159,32 @@ TEST_F(ServerWorkersTest, LoginAdoptsTheServersNameEvenWhenUnlockedLevelsFail) {
     EXPECT_EQ(now.authToken, token);
     EXPECT_EQ(g_serverLoginInfo.passwordHash, MD5Hash());
     EXPECT_EQ(server->paths(), expectedPaths({"/RetrieveProfile"}));
+}
+
+TEST_F(ServerWorkersTest, SecretsNeverReachTheOutput) {
+    MD5Hash token, digest;
+    std::memcpy(token.digest, "TOKEN-0123456789", 16);
+    std::memcpy(digest.digest, "DIGEST-abcdefghi", 16);
+    PlayerProfile jo;
+    jo.name = "jo";
+    jo.online = 1;
+    jo.buildGUID();
+    serveOperations({{"/RetrieveProfile", Body().i32(2).i32(0).hash(token).bytes},
+                     {"/UpdateUnlockedLevels", Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+    testing::internal::CaptureStdout();
+    beginServerLogin(jo.GUID, digest, false);
+    bool ended = waitDone();
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(failed()) << status();
+    for (const MD5Hash& secret : {token, digest}) {
+        EXPECT_EQ(out.find(std::string(reinterpret_cast<const char*>(secret.digest), 16)), std::string::npos);
+        EXPECT_EQ(out.find(secret.getString()), std::string::npos);
+    }
+    // The token did go out with the next request, and into the profile.
+    EXPECT_EQ(server->requests()[1].body.substr(4, 16), std::string("TOKEN-0123456789"));
+    EXPECT_EQ(profiles().getCurrentProfile().authToken, token);
 }
 
 TEST_F(ServerWorkersTest, CreatedPlayerIsAppendedAndMadeCurrent) {
