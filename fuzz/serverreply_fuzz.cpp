@@ -37,12 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The checked list reads back as itself.
         std::vector<ServerLevelScores> again;
         std::string encoded = encodeScoresReply(levels);
-        if (encoded.size() > reply.size() || !parseScoresReply(encoded, again) || again.size() != levels.size())
+        if (encoded.size() > reply.size() || !parseScoresReply(encoded, again) ||
+            again.size() != levels.size())
             std::abort();
     }
 
     std::vector<MD5Hash> wanted;
-    if (parseNeededReplaysReply(reply, wanted) && 8 + 16 * static_cast<uint64_t>(wanted.size()) > reply.size())
+    if (parseNeededReplaysReply(reply, wanted) &&
+        8 + 16 * static_cast<uint64_t>(wanted.size()) > reply.size())
         std::abort();
 
     int32_t result;

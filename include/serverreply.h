@@ -35,9 +35,9 @@ std::string buildSubmitRequest(const MD5Hash& token, const std::vector<std::stri
 
 struct LoginReply {
     int32_t code = 0;
-    MD5Hash token;    // when code is 0
+    MD5Hash token;  // when code is 0
     bool hasGUID = false;
-    MD5Hash GUID;     // when the reply is at least 40 bytes long
+    MD5Hash GUID;  // when the reply is at least 40 bytes long
 };
 // At least 8 bytes; with code 0 at least 24.
 bool parseLoginReply(const std::string& body, LoginReply& out);

@@ -11,8 +11,8 @@
 #include "syncscoresstatus.h"
 
 struct ServerLoginInfo {
-    MD5Hash playerGUID;     // in: as built for the login; out: the server's form
-    MD5Hash passwordHash;   // in; wiped as soon as the request has gone out
+    MD5Hash playerGUID;    // in: as built for the login; out: the server's form
+    MD5Hash passwordHash;  // in; wiped as soon as the request has gone out
     bool createProfile = false;
     bool succeeded = false;  // out; read after `done`
     MD5Hash authToken;       // out; never printed

@@ -14,11 +14,16 @@ namespace {
 
 const char* loginMessage(int code) {
     switch (code) {
-        case 1: return "User already exists.";
-        case 2: return "User name contains invalid characters.";
-        case 3: return "Password is invalid.";
-        case 4: return "Unable to login.";
-        default: return "Server returned invalid code.";
+        case 1:
+            return "User already exists.";
+        case 2:
+            return "User name contains invalid characters.";
+        case 3:
+            return "Password is invalid.";
+        case 4:
+            return "Unable to login.";
+        default:
+            return "Server returned invalid code.";
     }
 }
 
@@ -39,7 +44,8 @@ void requestProfile(ServerLoginInfo& info) {
     std::string body = buildLoginRequest(info.playerGUID, info.passwordHash);
     wipeBytes(info.passwordHash.digest, sizeof info.passwordHash.digest);
     std::string reply;
-    bool goOn = exchangeWithServer(info.createProfile ? "/CreateProfile" : "/RetrieveProfile", "GET", body, reply);
+    bool goOn =
+        exchangeWithServer(info.createProfile ? "/CreateProfile" : "/RetrieveProfile", "GET", body, reply);
     wipeBytes(body);
     if (!goOn) {
         wipeBytes(reply);

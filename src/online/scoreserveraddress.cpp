@@ -27,7 +27,8 @@ bool configText(const char* key, std::string& text) {
 bool plainHostName(const std::string& host) {
     if (host.empty() || host.size() > 253) return false;
     for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;

@@ -84,7 +84,8 @@ int syncScores(void*) {
     }
     if (!stopped()) {
         getNeededReplays(list);
-        std::printf("getNeededReplays finshed: there are %d scores to upload\n", static_cast<int>(list.size()));
+        std::printf("getNeededReplays finshed: there are %d scores to upload\n",
+                    static_cast<int>(list.size()));
     }
     if (!stopped() && !list.empty()) {
         std::printf("UPLOADING REPLAYS\n");

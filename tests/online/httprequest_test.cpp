@@ -1,8 +1,9 @@
 // One HTTP/1.0 exchange: what goes out, how replies are split and judged, and
 // what the status shows for each outcome, against a loopback server.
+#include "httprequest.h"
+
 #include <chrono>
 
-#include "httprequest.h"
 #include "online_fixture.h"
 #include "serverreply.h"
 

@@ -32,8 +32,8 @@ struct ReceivedRequest {
 };
 
 struct ServerReply {
-    std::string raw;        // bytes sent as they are
-    bool hold = false;      // after sending, keep the connection open until the client leaves
+    std::string raw;             // bytes sent as they are
+    bool hold = false;           // after sending, keep the connection open until the client leaves
     bool stopListening = false;  // after this request, refuse every later connection
 };
 
@@ -49,7 +49,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = 0;
-        if (bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd, 8) != 0) std::abort();
+        if (bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd, 8) != 0)
+            std::abort();
         socklen_t len = sizeof a;
         getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
@@ -112,7 +113,8 @@ private:
         while (in.size() < (64u << 20)) {
             if (headerEnd == std::string::npos) {
                 headerEnd = in.find("\r\n\r\n");
-                if (headerEnd != std::string::npos) need = headerEnd + 4 + contentLength(in.substr(0, headerEnd));
+                if (headerEnd != std::string::npos)
+                    need = headerEnd + 4 + contentLength(in.substr(0, headerEnd));
             }
             if (headerEnd != std::string::npos && in.size() >= need) break;
             if (!waitReadable(fd)) return false;
@@ -168,7 +170,8 @@ private:
 class Body {
 public:
     Body& i32(int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
         return *this;
     }
     Body& hash(const MD5Hash& h) {

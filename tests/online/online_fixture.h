@@ -83,7 +83,8 @@ protected:
     }
 
     // A completed local score of `player` on `level` with that replay.
-    void addScore(const MD5Hash& level, const MD5Hash& player, const MD5Hash& replay, int time, int flags = 2 | 8) {
+    void addScore(const MD5Hash& level, const MD5Hash& player, const MD5Hash& replay, int time,
+                  int flags = 2 | 8) {
         LevelScore s;
         s.time = time;
         s.flags = flags;

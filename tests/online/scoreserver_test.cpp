@@ -68,8 +68,18 @@ TEST_F(ScoreServerTest, AddressComesFromTheOnlineSettings) {
 
 TEST_F(ScoreServerTest, GetScoresMergesTheServersList) {
     MD5Hash level = hashOf("level"), ann = hashOf("ann"), bob = hashOf("bob");
-    answer(Body().i32(2).i32(1).hash(level).i32(2).i32(5000).hash(ann).hash(hashOf("r1")).i32(4000).hash(bob)
-               .hash(hashOf("r2")).bytes);
+    answer(Body()
+               .i32(2)
+               .i32(1)
+               .hash(level)
+               .i32(2)
+               .i32(5000)
+               .hash(ann)
+               .hash(hashOf("r1"))
+               .i32(4000)
+               .hash(bob)
+               .hash(hashOf("r2"))
+               .bytes);
     downloadScores();
     EXPECT_FALSE(failed()) << status();
     ReceivedRequest r = onlyRequest();
@@ -111,7 +121,8 @@ TEST_F(ScoreServerTest, BadScoreRepliesChangeNothing) {
         {"huge score count", okHead + Body().i32(2).i32(1).hash(level).i32(INT_MAX).bytes, INTERNAL},
         {"cut short", okHead + full.substr(0, full.size() - 3), INTERNAL},
         {"only a version", okHead + Body().i32(2).bytes, INTERNAL},
-        {"bad version", okHead + Body().i32(3).i32(0).bytes, "ERROR: Please upgrade Vaultwing\nbefore syncing scores."},
+        {"bad version", okHead + Body().i32(3).i32(0).bytes,
+         "ERROR: Please upgrade Vaultwing\nbefore syncing scores."},
         {"wrong status", "HTTP/1.0 404 Not Found\r\n\r\n" + full, INTERNAL},
     };
     for (const Case& c : cases) {
@@ -147,13 +158,14 @@ TEST_F(ScoreServerTest, LoginReplies) {
     };
     const Case cases[] = {
         {"24 bytes", false, Body().i32(2).i32(0).hash(token).bytes, true, "", jo.GUID},
-        {"40 bytes: server's letter case", true, Body().i32(2).i32(0).hash(token).hash(JO.GUID).bytes, true, "",
-         JO.GUID},
+        {"40 bytes: server's letter case", true, Body().i32(2).i32(0).hash(token).hash(JO.GUID).bytes, true,
+         "", JO.GUID},
         {"40 bytes: another player", false, Body().i32(2).i32(0).hash(token).hash(other.GUID).bytes, true, "",
          jo.GUID},
         {"code 0 without token", false, Body().i32(2).i32(0).raw("short").bytes, false, INTERNAL, jo.GUID},
         {"code 1", true, Body().i32(2).i32(1).bytes, false, "User already exists.", jo.GUID},
-        {"code 2", true, Body().i32(2).i32(2).bytes, false, "User name contains invalid characters.", jo.GUID},
+        {"code 2", true, Body().i32(2).i32(2).bytes, false, "User name contains invalid characters.",
+         jo.GUID},
         {"code 3", false, Body().i32(2).i32(3).bytes, false, "Password is invalid.", jo.GUID},
         {"code 4", false, Body().i32(2).i32(4).bytes, false, "Unable to login.", jo.GUID},
         {"code 9", false, Body().i32(2).i32(9).bytes, false, "Server returned invalid code.", jo.GUID},

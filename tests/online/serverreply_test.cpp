@@ -1,12 +1,13 @@
 // The binary bodies of the score server protocol without any network: the
 // request layouts, and replies that are short, lie about their counts or are
 // otherwise hostile.
+#include "serverreply.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "loopbackserver.h"
-#include "serverreply.h"
 
 using namespace vwtest;
 
@@ -22,7 +23,8 @@ TEST(ServerRequestTest, FixedLayouts) {
 
     // With an empty score cache: exactly 2, 10, 1, 0.
     EXPECT_EQ(buildGetScoresRequest({}), Body().i32(2).i32(10).i32(1).i32(0).bytes);
-    EXPECT_EQ(buildGetScoresRequest({guid, pw}), Body().i32(2).i32(10).i32(1).i32(2).hash(guid).hash(pw).bytes);
+    EXPECT_EQ(buildGetScoresRequest({guid, pw}),
+              Body().i32(2).i32(10).i32(1).i32(2).hash(guid).hash(pw).bytes);
 
     EXPECT_EQ(buildHashListRequest({}), Body().i32(2).i32(0).bytes);
     EXPECT_EQ(buildHashListRequest({pw}), Body().i32(2).i32(1).hash(pw).bytes);

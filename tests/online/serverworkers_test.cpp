@@ -1,12 +1,13 @@
 // The three background jobs, started as the menus start them and watched
 // through the shared status: the order of their requests, their last status
 // text, cancel, errors and what they leave in the records.
+#include "serverworkers.h"
+
 #include <cstring>
 #include <map>
 
 #include "online_fixture.h"
 #include "serverreply.h"
-#include "serverworkers.h"
 
 using namespace vwtest;
 
@@ -45,7 +46,8 @@ protected:
 TEST_F(ServerWorkersTest, SyncByALocalPlayerOffersNothing) {
     MD5Hash level = hashOf("level");
     addScore(level, profiles().getCurrentProfile().GUID, hashOf("mine"), 3000);
-    serveOperations({{"/GetScores", Body().i32(2).i32(0).bytes}, {"/GetNeededReplays", Body().i32(2).i32(0).bytes}});
+    serveOperations(
+        {{"/GetScores", Body().i32(2).i32(0).bytes}, {"/GetNeededReplays", Body().i32(2).i32(0).bytes}});
     beginSyncingScores();
     ASSERT_TRUE(waitDone());
     EXPECT_FALSE(failed()) << status();
@@ -71,8 +73,8 @@ TEST_F(ServerWorkersTest, SyncByAnOnlinePlayerUploadsWhatTheServerWants) {
     beginSyncingScores();
     ASSERT_TRUE(waitDone());
     EXPECT_FALSE(failed()) << status();
-    EXPECT_EQ(server->paths(), expectedPaths({"/GetScores", "/GetNeededReplays", "/SubmitReplays",
-                                              "/UpdateUnlockedLevels"}));
+    EXPECT_EQ(server->paths(),
+              expectedPaths({"/GetScores", "/GetNeededReplays", "/SubmitReplays", "/UpdateUnlockedLevels"}));
     EXPECT_EQ(statusAtRequest[2], "Uploading 2 replays");
     EXPECT_EQ(status(), "Updating unlocked levels...");
     EXPECT_EQ(profiles().getCurrentProfile().unlocked[1], 4);
@@ -170,7 +172,8 @@ TEST_F(ServerWorkersTest, SecretsNeverReachTheOutput) {
     jo.online = 1;
     jo.buildGUID();
     serveOperations({{"/RetrieveProfile", Body().i32(2).i32(0).hash(token).bytes},
-                     {"/UpdateUnlockedLevels", Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+                     {"/UpdateUnlockedLevels",
+                      Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
     testing::internal::CaptureStdout();
     beginServerLogin(jo.GUID, digest, false);
     bool ended = waitDone();
@@ -194,7 +197,8 @@ TEST_F(ServerWorkersTest, CreatedPlayerIsAppendedAndMadeCurrent) {
     neo.buildGUID();
     size_t before = profiles().profiles.size();
     serveOperations({{"/CreateProfile", Body().i32(2).i32(0).hash(hashOf("t")).bytes},
-                     {"/UpdateUnlockedLevels", Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+                     {"/UpdateUnlockedLevels",
+                      Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
     beginServerLogin(neo.GUID, hashOf("pw"), true);
     ASSERT_TRUE(waitDone());
     EXPECT_FALSE(failed()) << status();
