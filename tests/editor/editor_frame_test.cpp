@@ -1,0 +1,352 @@
+// Whole editor frames, headless: toolbar commands, dialogs, saving, camera
+// keys and the undo keys, driven through the scripted poller.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "editor.h"
+#include "editor_fixture.h"
+#include "ktbasicdialog.h"
+#include "ktbutton.h"
+#include "ktfileselect.h"
+#include "ktobjectselect.h"
+#include "kttextbox.h"
+#include "kttextedit.h"
+#include "temp_dir_test.h"
+#include "utils.h"
+
+using namespace edtest;
+using V = Qor::Vector2<float>;
+
+namespace {
+// Centres of the toolbar buttons and the dialogs' buttons, virtual screen.
+const V EXIT(80, 715), OPEN(80, 685), SAVE(80, 655), SAVE_AS(80, 625), NEW_LEVEL(80, 595), PLAYTEST(80, 565),
+    HELP(80, 535), RESET_ZOOM(80, 465), MULTIPOINT(80, 335), CREATE_VERTEX(80, 305), CREATE_OBJECT(80, 275),
+    DELETE_MODE(80, 245), SET_OBJECT(80, 105);
+const V MSG_OK_OF_TWO(480, 325), MSG_CANCEL(620, 325), MSG_OK_ALONE(550, 325);
+const V FILE_OK(675, 125), OBJECT_CLOSE(855, 125);
+const V MAP(600, 400);
+
+QuibPolygon bowTie(float x) {
+    QuibPolygon p;
+    p.vertices = {{x, 0}, {x + 1, 1}, {x + 1, 0}, {x, 1}};
+    return p;
+}
+}  // namespace
+
+class EditorFrameTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        char tmpl[] = "/tmp/vw_editor_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        oldDir = getWorkingDirectory();
+        ASSERT_TRUE(setWorkingDirectory(dir));
+        ed.reset(new Editor);
+        run();  // the poller's first poll: nothing held counts as a press
+    }
+    void TearDown() override {
+        ed.reset();
+        setWorkingDirectory(oldDir);
+        vwtest::removeTree(dir);
+        EditorTest::TearDown();
+    }
+    // One editor frame with these keys and buttons held.
+    int run(std::initializer_list<int> keys = {}, uint8_t buttons = 0, float dt = 0.016f) {
+        std::memset(script().keys, 0, sizeof script().keys);
+        for (int k : keys) script().keys[k] = 1;
+        script().buttons = buttons;
+        script().now += 16;
+        return ed->update(dt);
+    }
+    // Press and release the left button at a virtual point; the result of
+    // the release frame (when a dialog reports).
+    int click(V at) {
+        pointAt(at.x, at.y);
+        int r = run({}, 1);
+        if (r) return r;
+        return run({}, 0);
+    }
+    std::string message() const { return ed->messageDialog->textBox->text; }
+    void makeLevelFolder() {
+        mkdir("lev", 0755);
+        mkdir("lev/Custom Levels", 0755);
+    }
+
+    std::string dir, oldDir;
+    std::unique_ptr<Editor> ed;
+};
+
+TEST_F(EditorFrameTest, ExitAsksAndOnlyOkLeaves) {
+    EXPECT_EQ(click(EXIT), 0);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_EXIT);
+    EXPECT_TRUE(ed->messageDialog->visible);
+    EXPECT_EQ(message(), "If you exit you will lose any unsaved changes. Do you want to exit?");
+    EXPECT_EQ(click(MSG_CANCEL), 0);
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_FALSE(ed->messageDialog->visible);
+    click(EXIT);
+    EXPECT_EQ(click(MSG_OK_OF_TWO), Editor::LEAVE);
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(EditorFrameTest, NewLevelOkResetsLevelNameZoomAndHistory) {
+    ed->level.polygons.push_back(bowTie(0));
+    ed->fileName = "x.quib";
+    ed->zoom = 3;
+    ed->undo.changeLevel(ed->level);
+    click(NEW_LEVEL);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_NEW_LEVEL);
+    click(MSG_CANCEL);
+    EXPECT_EQ(ed->level.polygons.size(), 1u);
+    click(NEW_LEVEL);
+    click(MSG_OK_OF_TWO);
+    EXPECT_TRUE(ed->level.polygons.empty());
+    ASSERT_EQ(ed->level.objects.size(), 2u);
+    EXPECT_EQ(ed->level.objects[0].x, -0.5f);
+    EXPECT_EQ(ed->fileName, "");
+    EXPECT_EQ(ed->zoom, 1);
+    EXPECT_EQ(ed->undo.levels.size(), 1u);
+    EXPECT_EQ(ed->undo.position, 0);
+}
+
+TEST_F(EditorFrameTest, SaveKeepsTheFolderAndReplacesTheExtension) {
+    click(SAVE);
+    EXPECT_EQ(message(), "You must click \"Save As\" to choose a filename.");
+    click(MSG_OK_ALONE);
+    EXPECT_EQ(ed->dialog, 0);
+
+    mkdir("levels", 0755);
+    ed->fileName = "levels/a.txt";
+    click(SAVE);
+    EXPECT_EQ(message(), "Level saved as:\nlevels/a.quib");
+    EXPECT_TRUE(fileExists("levels/a.quib"));
+    EXPECT_EQ(ed->fileName, "levels/a.txt");
+    click(MSG_OK_ALONE);
+
+    ed->fileName = "missing/a.quib";
+    click(SAVE);
+    EXPECT_EQ(message(), "Failed to save file:\nmissing/a.quib");
+}
+
+TEST_F(EditorFrameTest, LevelNamesTakeTheExtensionFromTheFileNameOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"levels/a.txt", "levels/a.quib"},
+                 {"/home/john.doe/mylevel", "/home/john.doe/mylevel.quib"},
+                 {"C:\\my.levels\\b", "C:\\my.levels\\b.quib"},
+                 {"plain", "plain.quib"},
+                 {"x.quib", "x.quib"}};
+    for (const Case& c : cases) EXPECT_EQ(levelFileName(c.in), c.out) << c.in;
+}
+
+TEST_F(EditorFrameTest, SaveAsWritesIntoTheChosenFolderAndRemembersTheName) {
+    makeLevelFolder();
+    mkdir("lev/Custom Levels/my.set", 0755);
+    ed->zoom = 4;
+    click(SAVE_AS);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+    EXPECT_EQ(ed->fileDialog->currentDir, getWorkingDirectory() + "/lev/Custom Levels");
+    ed->fileDialog->setBaseDir(getWorkingDirectory() + "/lev/Custom Levels/my.set");
+    ed->fileDialog->nameField->setText("mylevel");
+    click(FILE_OK);
+    std::string want = getWorkingDirectory() + "/lev/Custom Levels/my.set/mylevel.quib";
+    EXPECT_TRUE(fileExists(want));
+    EXPECT_EQ(ed->fileName, want);
+    EXPECT_EQ(ed->zoom, 1);
+    EXPECT_EQ(message(), "Level saved as:\n" + want);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+
+    // The saved file opens again as the same level.
+    Editor other;
+    ASSERT_EQ(other.loadLevel(want), 0);
+    EXPECT_EQ(other.level.objects.size(), 2u);
+    EXPECT_EQ(other.camera, V(-0.5f, 0));
+    EXPECT_EQ(other.fileName, want);
+}
+
+TEST_F(EditorFrameTest, CrossingEdgesBlockEverySaveAndCentreTheView) {
+    makeLevelFolder();
+    ed->level.polygons.push_back(bowTie(10));
+    ed->fileName = "blocked.quib";
+    struct Case {
+        V button;
+        const char* words;
+    } cases[] = {{SAVE, "One more more lines"}, {PLAYTEST, "One more more lines"}, {SAVE_AS, "One or more lines"}};
+    for (const Case& c : cases) {
+        ed->camera = V(0, 0);
+        ed->zoom = 1;
+        EXPECT_EQ(click(c.button), 0);
+        EXPECT_NEAR(ed->camera.x, 10.5f, 1e-5);
+        EXPECT_EQ(ed->zoom, 5);
+        EXPECT_NE(message().find(c.words), std::string::npos) << message();
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+        click(MSG_OK_ALONE);
+    }
+    EXPECT_FALSE(fileExists("blocked.quib"));
+    EXPECT_FALSE(fileExists(PLAYTEST_LEVEL));
+}
+
+TEST_F(EditorFrameTest, PlaytestWritesThePlaytestLevelAndAsksToPlayIt) {
+    pointAt(PLAYTEST.x, PLAYTEST.y);
+    EXPECT_EQ(run({}, 1), Editor::PLAYTEST);  // no folder: still played
+    makeLevelFolder();
+    run();
+    EXPECT_EQ(run({}, 1), Editor::PLAYTEST);
+    EXPECT_TRUE(fileExists(PLAYTEST_LEVEL));
+}
+
+TEST_F(EditorFrameTest, ClosingTheObjectListSelectsCreateObject) {
+    click(DELETE_MODE);
+    EXPECT_TRUE(ed->deleteButton.selected);
+    click(SET_OBJECT);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_OBJECT);
+    EXPECT_TRUE(ed->objectDialog->visible);
+    EXPECT_EQ(ed->objectDialog->items.size(), 15u);
+    EXPECT_EQ(ed->objectDialog->items[0], "Coin");
+    EXPECT_EQ(ed->objectDialog->items[14], "Thruster");
+    ed->objectDialog->selectedIndex = 13;
+    click(OBJECT_CLOSE);
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_TRUE(ed->createObjectButton.selected);
+    EXPECT_FALSE(ed->deleteButton.selected);
+    EXPECT_EQ(ed->currentObjectType(), 4);
+}
+
+TEST_F(EditorFrameTest, WhileADialogIsOpenModesKeysAndHoverAreOff) {
+    click(HELP);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+    EXPECT_EQ(message().substr(0, 13), "Editor help:\n");
+    click(DELETE_MODE);
+    EXPECT_FALSE(ed->deleteButton.selected);
+    EXPECT_FALSE(ed->deleteButton.enabled);
+    run({RIGHT}, 0, 1.0f);
+    EXPECT_EQ(ed->camera.x, 0);
+    click(MSG_OK_ALONE);
+    run();
+    EXPECT_TRUE(ed->deleteButton.enabled);
+}
+
+TEST_F(EditorFrameTest, CameraStepsScaleWithZoomAndTab) {
+    struct Case {
+        float zoom;
+        bool tab;
+        float moved;
+    } cases[] = {{1, false, 2}, {1, true, 2.0f / 12}, {0.5f, false, 4}};
+    for (const Case& c : cases) {
+        ed->camera = V(0, 0);
+        ed->zoom = c.zoom;
+        if (c.tab)
+            run({RIGHT, TAB}, 0, 1.0f);
+        else
+            run({RIGHT}, 0, 1.0f);
+        EXPECT_NEAR(ed->camera.x, c.moved, 1e-5);
+    }
+}
+
+TEST_F(EditorFrameTest, ZoomStaysBetween0005And20) {
+    ed->zoom = 19;
+    input->currentState[Qor::Input::WHEEL_UP] = 1;
+    run();
+    EXPECT_EQ(ed->zoom, 20);
+    input->currentState[Qor::Input::WHEEL_UP] = 0;
+    input->currentState[Qor::Input::WHEEL_DOWN] = 1;
+    ed->zoom = 0.0052f;
+    run();
+    EXPECT_EQ(ed->zoom, 0.005f);
+    input->currentState[Qor::Input::WHEEL_DOWN] = 0;
+    for (int i = 0; i < 10; ++i) run({KEY_OPEN_SQUARE_BRACKET}, 0, 0.9f);
+    EXPECT_EQ(ed->zoom, 0.005f);
+    click(RESET_ZOOM);
+    EXPECT_EQ(ed->zoom, 1);
+}
+
+TEST_F(EditorFrameTest, AnEditKeepsThePointerInTheWorkingArea) {
+    ed->editState = 1;
+    ed->moveButton.selected = false;  // no dispatch that could end the edit
+    script().mouseX = 171;  // virtual x 170
+    script().mouseY = 300;
+    run();
+    ASSERT_FALSE(script().warps.empty());
+    EXPECT_EQ(script().warps.back().first, 172);
+    script().warps.clear();
+    script().mouseX = 172;  // virtual 171: left alone
+    run();
+    EXPECT_TRUE(script().warps.empty());
+    script().mouseX = 500;
+    script().mouseY = 768 - 736;  // virtual 734
+    run();
+    ASSERT_FALSE(script().warps.empty());
+    EXPECT_EQ(script().warps.back().second, 768 - 733);  // virtual 733 is pixel row 733 from the bottom
+}
+
+TEST_F(EditorFrameTest, UndoKeysStepThroughSnapshotsOnePressAtATime) {
+    click(CREATE_OBJECT);
+    click(MAP);
+    click(MAP);
+    ASSERT_EQ(ed->level.objects.size(), 4u);
+    EXPECT_EQ(ed->undo.levels.size(), 3u);
+    run({LCTRL, 'z'});
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+    run({LCTRL, 'z'});  // held: no second step
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+    run({LCTRL});
+    run({LCTRL, 'z', 'y'});  // both at once: undo only
+    EXPECT_EQ(ed->level.objects.size(), 2u);
+    EXPECT_EQ(ed->undo.position, 2);
+    run({LCTRL});
+    run({LCTRL, 'y'});
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+    run({'z'});  // no Ctrl
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+    run({KEY_RCTRL});
+    run({KEY_RCTRL, 'z'});  // only the left Ctrl binding counts
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+}
+
+TEST_F(EditorFrameTest, UndoKeysAreOffDuringAnEditOrADialog) {
+    click(CREATE_OBJECT);
+    click(MAP);
+    ed->editState = 1;
+    ed->createObjectButton.selected = false;
+    run({LCTRL, 'z'});
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+    ed->editState = 0;
+    click(HELP);
+    run({LCTRL});
+    run({LCTRL, 'z'});
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+}
+
+TEST_F(EditorFrameTest, TooltipFollowsTheModeAndThePlacingState) {
+    run();
+    EXPECT_EQ(ed->tooltip, 1);
+    click(CREATE_VERTEX);
+    EXPECT_EQ(ed->tooltip, 2);
+    ed->editState = 2;
+    run();
+    EXPECT_EQ(ed->tooltip, 3);
+}
+
+TEST_F(EditorFrameTest, LeavingMultiPointEmptiesTheSelection) {
+    click(MULTIPOINT);
+    ed->selectedPoints.push_back(reinterpret_cast<V*>(&ed->level.objects[0].x));
+    run();
+    EXPECT_EQ(ed->selectedPoints.size(), 1u);
+    click(DELETE_MODE);
+    EXPECT_TRUE(ed->selectedPoints.empty());
+}
+
+TEST_F(EditorFrameTest, CancelInTheReferenceDialogDropsThePicture) {
+    ed->referenceImage = nullptr;
+    click(V(80, 435));
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
+    EXPECT_EQ(ed->fileDialog->currentDir, getWorkingDirectory());
+    click(V(755, 125));
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_FALSE(ed->referenceImage);
+}
