@@ -1,0 +1,21 @@
+// LIBS: vw_app
+// Any "config.ini" text: loading it never leaves a key binding outside the
+// input's slot table, and every setting stays readable.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "appconfig.h"
+#include "input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_config = Qor::INIParse();
+    g_config.parse(std::string(reinterpret_cast<const char*>(data), size));
+    registerConfigDefaults();
+    loadKeyBindings();
+    for (const KeyBinding& b : keyBindings)
+        if (*b.global < 0 || *b.global >= Qor::Input::NUM_SLOTS) std::abort();
+    (void)g_config.getFloat("Sound", "musicvolume");
+    (void)g_config.toText();
+    return 0;
+}

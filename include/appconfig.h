@@ -1,0 +1,20 @@
+#pragma once
+// Loading the program's configuration: "config.ini" from the current directory
+// (the user data root) into g_config, a default registered for every setting the
+// program knows, and the key bindings copied into their globals.
+#include "globalconfig.h"
+#include "keybindings.h"
+
+// Reads "config.ini" (a missing file leaves g_config as it is), registers every
+// default, then loads the 21 bindings. A binding that is not one of the input's
+// slots (0 .. Qor::Input::NUM_SLOTS - 1) takes its default, so no key query can
+// reach outside the slot table; the file's text is kept as it was.
+void loadConfig();
+
+// The two halves of loadConfig after the file is read: the defaults of every
+// setting (a value already there is kept), then the bindings from "Keys".
+void registerConfigDefaults();
+void loadKeyBindings();
+
+// The binding's value from g_config, or its default when that is out of range.
+int bindingFromConfig(const KeyBinding& binding);

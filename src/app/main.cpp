@@ -1,0 +1,3 @@
+#include "vaultwing.h"
+
+int main(int, char**) { return vaultwingMain(); }

@@ -1,0 +1,79 @@
+// Attract mode: after half a minute without input on a menu, up to three random
+// local replays play on screen 15, and any new key press ends it.
+#include "game.h"
+#include "input.h"
+#include "qrandom.h"
+#include "resourcelist.h"
+#include "shell.h"
+#include "soundregistry.h"
+
+namespace {
+// The menus watched for idleness, unless they wait for the score server.
+bool watchedState(const Shell& sh) {
+    switch (sh.transition.current) {
+        case SCREEN_MAIN_MENU:
+            return !sh.mainMenuSyncing();
+        case SCREEN_PLAYER_SELECT:
+            return !sh.playerSelectCommunicating();
+        case SCREEN_OPTIONS:
+        case SCREEN_VIDEO_OPTIONS:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+bool Shell::startAttractReplay() {
+    std::string path = globalResources()->levelHashTable.randomReplay();
+    if (path.empty()) return false;
+    attractTimer = ATTRACT_PLAYING;
+    s.game->playReplay(path);
+    s.game->resetProps(Qor::qrand());
+    attractReturnScreen = transition.current;
+    goToScreen(SCREEN_ATTRACT_REPLAY);
+    return true;
+}
+
+void Shell::idleWatch(float dt, Qor::Input& input) {
+    if (!s.game || !watchedState(*this)) {
+        idleTime = 0;
+        return;
+    }
+    if (input.keyDown())
+        idleTime = 0;
+    else
+        idleTime += dt;
+    if (idleTime > ATTRACT_IDLE_SECONDS) {
+        idleTime = 0;
+        startAttractReplay();
+    }
+}
+
+void Shell::attractStep(float dt, Qor::Input& input) {
+    // The press is consumed here, so the menu returned to does not also act on it.
+    if (input.keyPressed() || attractReplayCount >= ATTRACT_REPLAYS) {
+        stopObjectSounds();
+        goToScreen(attractReturnScreen);
+        attractReplayCount = 0;
+        return;
+    }
+    s.game->update(dt);
+    if (s.game->levelOver && attractTimer > 1.0f) {
+        ++attractReplayCount;
+        attractTimer = 1.0f;
+    }
+    if (attractTimer <= 1.0f) attractTimer -= dt;
+    if (attractReplayCount < ATTRACT_REPLAYS && attractTimer <= 0) {
+        std::string path = globalResources()->levelHashTable.randomReplay();
+        stopObjectSounds();
+        if (path.empty()) {
+            goToScreen(attractReturnScreen);
+            attractReplayCount = 0;
+        } else {
+            s.game->playReplay(path);
+            s.game->resetProps(Qor::qrand());
+        }
+        attractTimer = ATTRACT_PLAYING;
+    }
+}

@@ -1,0 +1,269 @@
+// Starting levels, replays and campaign runs, and what the end of an attempt
+// leads to.
+#include "game.h"
+#include "globalconfig.h"
+#include "levelendmenu.h"
+#include "music.h"
+#include "levelselect.h"
+#include "maingame.h"
+#include "playgamemenu.h"
+#include "qrandom.h"
+#include "resourcelist.h"
+#include "shell.h"
+#include "utils.h"
+
+void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
+    const std::string ext = getExtension(chosenPath);
+    if (ext == "quib") {
+        s.game->playLevel(chosenPath, true);
+        prepareLevelEndScreen = true;
+        goToScreen(SCREEN_GAME);
+        playingReplay = false;
+    } else if (ext == "rep") {
+        lastReplayPath = chosenPath;
+        returnScreen = SCREEN_LEVEL_SELECT;
+        s.game->playReplay(chosenPath);
+        prepareLevelEndScreen = true;
+        goToScreen(SCREEN_GAME);
+        playingReplay = true;
+    }
+    // The game's scenery is laid out as in the preview the player just saw.
+    s.game->resetProps(propSeed);
+}
+
+std::string Shell::campaignLevelPath() const {
+    const MainGame& run = *s.mainGame;
+    const auto& items = run.levelOrder.items;
+    // A tier folder with fewer levels than the run expects (emptied by hand, or a
+    // saved run from a longer folder) gives no path: the game then reports the
+    // level as missing instead of reading past the list.
+    if (run.levelIndex < 0 || (size_t)run.levelIndex >= items.size()) return std::string();
+    return items[run.levelIndex].path;
+}
+
+void Shell::startCampaignLevel() {
+    s.game->levelNumber = s.mainGame->levelIndex + 1;
+    s.game->playLevel(campaignLevelPath(), true);
+}
+
+void Shell::startCampaign(int difficulty, bool loadSave) {
+    resetLives();
+    s.mainGame->setDifficultyLevel(difficulty);
+    if (loadSave) {
+        PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+        s.mainGame->load(p.saves[s.mainGame->difficulty]);
+        s.game->lives = s.mainGame->lives;
+        s.game->lostLives.clear();
+    }
+    prepareLevelEndScreen = true;
+    startCampaignLevel();
+    playingReplay = false;
+    goToScreen(SCREEN_GAME);
+    s.game->resetProps(Qor::qrand());
+}
+
+void Shell::levelSelectResult() {
+    LevelSelect& ls = *s.levelSelect;
+    if (ls.returnRequested) goToScreen(SCREEN_PLAY_GAME_MENU);
+    if (!ls.chosenPath.empty()) startFromBrowser(ls.chosenPath, ls.previewSeed);
+}
+
+void Shell::playGameMenuResult(int result) {
+    if (result == -2) {
+        resetMainMenu();
+        goToScreen(SCREEN_MAIN_MENU);
+    } else if (result == -3) {
+        if (s.mainGame) s.mainGame->disable();
+        if (s.levelSelect) {
+            s.levelSelect->updateItemList();
+            goToScreen(SCREEN_LEVEL_SELECT);
+        }
+    } else if (result >= 0 && result <= 5 && s.mainGame) {
+        startCampaign(result, s.playGameMenu->loadSave());
+    }
+}
+
+void Shell::updateGames(float dt, Qor::Input& input) {
+    if (transition.current == SCREEN_ATTRACT_REPLAY)
+        attractStep(dt, input);
+    else if (isScreenActive(SCREEN_ATTRACT_REPLAY))
+        s.game->update(dt);
+
+    if (isScreenActive(SCREEN_GAME)) {
+        s.game->update(dt);
+        if (s.game->levelOver) gameEnded();
+    }
+    if (isScreenActive(SCREEN_PLAYTEST)) {
+        s.game->update(dt);
+        // Back to the editor, which has kept its state; once, not on every frame
+        // of the fade-out.
+        const bool leaving = transition.running() && transition.next == SCREEN_EDITOR;
+        if (s.game->levelOver && !leaving) goToScreen(SCREEN_EDITOR);
+    }
+}
+
+std::string Shell::selectedBrowserPath() const {
+    if (!s.levelSelect) return std::string();
+    const LevelSelect& ls = *s.levelSelect;
+    if (ls.selectedIndex < 0 || (size_t)ls.selectedIndex >= ls.items.size()) return std::string();
+    return ls.items[ls.selectedIndex].path;
+}
+
+void Shell::gameEnded() {
+    Game& g = *s.game;
+    const bool runActive = s.mainGame && s.mainGame->active;
+    const int levelTime = g.timeMs;
+    int totalTime = s.mainGame ? s.mainGame->timeUsed : 0;
+    const int levelNumber = s.mainGame ? s.mainGame->levelIndex + 1 : 0;
+    const int levelCount = s.mainGame ? (int)s.mainGame->levelOrder.items.size() : 0;
+    const std::string levelName = g.level.name;
+    const std::string itemPath = selectedBrowserPath();
+
+    std::string replayName;
+    if ((g.died || g.won) && !runActive) {
+        // A replay chosen from the named-replay folder keeps its name on the
+        // level-end screen.
+        if (removeFilename(itemPath).find("Named Replays") != std::string::npos)
+            replayName = removePath(removeExtension(itemPath));
+    }
+
+    if (!g.died && !g.won) {
+        goToScreen(returnScreen);
+        return;
+    }
+    if (!s.levelEndMenu) {
+        // Nothing to show the result on in this build: back where the game came from.
+        goToScreen(runActive ? SCREEN_PLAY_GAME_MENU : returnScreen);
+        return;
+    }
+    transition.cut(SCREEN_LEVEL_END);
+    LevelEndMenu& menu = *s.levelEndMenu;
+
+    if (g.won && !g.died) {
+        totalTime += levelTime;
+        if (runActive) {
+            if (g.mode == MODE_LIVE) {
+                PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+                p.unlockLevel(s.mainGame->difficulty, s.mainGame->levelIndex + 1);
+                writeProfiles();
+                s.mainGame->nextLevel(g.replay);
+            }
+            if (prepareLevelEndScreen)
+                menu.startMainGameWinMenu(levelName, levelTime, totalTime, levelNumber, levelCount);
+        } else if (prepareLevelEndScreen) {
+            menu.startLevelSelectWinMenu(levelName, levelTime, playingReplay, replayName);
+        }
+        return;
+    }
+
+    // Died.
+    if (runActive) {
+        if (g.lives < 0 && showContinueScreen()) return;
+        if (prepareLevelEndScreen)
+            menu.startMainGameDeathMenu(levelName, levelTime, totalTime, levelNumber, levelCount);
+    } else if (prepareLevelEndScreen) {
+        menu.startLevelSelectDeathMenu(levelName, levelTime, playingReplay, replayName);
+    }
+}
+
+void Shell::levelEndResult(int result) {
+    const bool runActive = s.mainGame && s.mainGame->active;
+    switch (result) {
+        case LevelEndMenu::QUIT:
+        case LevelEndMenu::SAVE_QUIT:
+            if (!runActive) {
+                goToScreen(SCREEN_LEVEL_SELECT);
+                break;
+            }
+            {
+                MainGameSave& saved = savedRunOfDifficulty();
+                if (result == LevelEndMenu::SAVE_QUIT) {
+                    s.mainGame->lives = s.game->lives;
+                    s.mainGame->save(saved);
+                } else {
+                    saved.levelIndex = -1;
+                }
+            }
+            writeProfiles();
+            backToDifficultyChoice();
+            goToScreen(SCREEN_PLAY_GAME_MENU);
+            break;
+        case LevelEndMenu::RETRY:
+            prepareLevelEndScreen = true;
+            if (!runActive) {
+                goToScreen(SCREEN_GAME);
+                s.game->playLevel(selectedBrowserPath(), true);
+            } else {
+                startCampaignLevel();
+                goToScreen(SCREEN_GAME);
+            }
+            break;
+        case LevelEndMenu::CONTINUE:
+            if (!runActive) break;
+            s.game->resetProps(Qor::qrand());
+            if (!s.mainGame->finished) {
+                prepareLevelEndScreen = true;
+                startCampaignLevel();
+                goToScreen(SCREEN_GAME);
+            } else {
+                showGameEndScreen();
+                savedRunOfDifficulty().levelIndex = -1;
+                writeProfiles();
+            }
+            break;
+        default:
+            replayAction(result);
+            break;
+    }
+}
+
+MainGameSave& Shell::savedRunOfDifficulty() {
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    int d = s.mainGame->difficulty;
+    if (d < 0 || d >= MainGame::NUM_TIERS) d = 0;
+    return p.saves[d];
+}
+
+void Shell::continueResult(int result) {
+    MainGame& run = *s.mainGame;
+    switch (result) {
+        case 2:  // faded in: the level restarts behind the screen
+            startCampaignLevel();
+            break;
+        case 0:  // yes
+            run.timeUsed += CONTINUE_PENALTY_MS;
+            run.continuesUsed += 1;
+            resetLives();
+            break;
+        case 3:  // faded out: the restarted level's countdown begins at once
+            prepareLevelEndScreen = true;
+            goToScreen(SCREEN_GAME);
+            break;
+        case 1:  // no, or Escape
+            setMusicVolume(g_config.getFloat("Sound", "musicvolume"));
+            run.timeUsed += CONTINUE_PENALTY_MS;
+            run.continuesUsed += 1;
+            prepareLevelEndScreen = true;
+            resetLives();
+            run.lives = MainGame::START_LIVES;
+            if (run.levelIndex <= 0) {
+                // Kept in memory; the next profile save (at the latest, the exit's)
+                // writes it.
+                savedRunOfDifficulty().levelIndex = -1;
+            } else {
+                run.save(savedRunOfDifficulty());
+                writeProfiles();
+            }
+            backToDifficultyChoice();
+            goToScreen(SCREEN_PLAY_GAME_MENU);
+            break;
+        default:
+            break;
+    }
+}
+
+void Shell::gameEndResult(int result) {
+    if (result == 0) return;
+    backToDifficultyChoice();
+    goToScreen(SCREEN_PLAY_GAME_MENU);
+}

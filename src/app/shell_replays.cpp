@@ -1,0 +1,86 @@
+// The level-end screen's replay choices: watch the last attempt or the replay
+// again, and save, rename or delete a named replay.
+#include <cstdio>
+
+#include "game.h"
+#include "levelendmenu.h"
+#include "levelselect.h"
+#include "maingame.h"
+#include "resourcelist.h"
+#include "shell.h"
+
+std::string Shell::namedReplayPath(const std::string& name) const {
+    return globalResources()->namedReplaysRoot + "/" + name + ".rep";
+}
+
+bool Shell::usableReplayName(const std::string& name) const {
+    // The name is typed by the player and becomes a file name: it must stay one
+    // file inside the named-replay folder.
+    if (LevelEndMenu::isValidReplayName(name)) return true;
+    std::printf("Not a replay name: %s\n", name.c_str());
+    return false;
+}
+
+void Shell::saveNamedReplay(const std::string& path) {
+    s.game->replay.save(path, false);
+    globalResources()->levelHashTable.addScoreFromReplay(s.game->replay, path);
+}
+
+void Shell::replayAction(int result) {
+    LevelEndMenu& menu = *s.levelEndMenu;
+    LevelHashTable& cache = globalResources()->levelHashTable;
+    switch (result) {
+        case LevelEndMenu::VIEW_REPLAY:
+            // The level-end screen comes back as it was left when this ends.
+            prepareLevelEndScreen = false;
+            returnScreen = SCREEN_LEVEL_END;
+            s.game->playReplay(globalResources()->namedReplaysRoot + "/Last Replay.rep");
+            goToScreen(SCREEN_GAME);
+            break;
+        case LevelEndMenu::WATCH_AGAIN:
+            prepareLevelEndScreen = true;
+            s.game->playReplay(lastReplayPath);
+            goToScreen(SCREEN_GAME);
+            break;
+        case LevelEndMenu::NAME_LIVE_REPLAY:
+        case LevelEndMenu::NAME_WATCHED_REPLAY: {
+            if (!usableReplayName(menu.replayName)) break;
+            const std::string path = namedReplayPath(menu.replayName);
+            saveNamedReplay(path);
+            if (s.levelSelect) {
+                s.levelSelect->updateItemList();
+                if (result == LevelEndMenu::NAME_WATCHED_REPLAY && !(s.mainGame && s.mainGame->active))
+                    s.levelSelect->selectFileWithinCurrentDirectory(path);
+            }
+            lastReplayPath = path;
+            break;
+        }
+        case LevelEndMenu::RENAME: {
+            if (!usableReplayName(menu.replayName)) break;
+            const std::string newPath = namedReplayPath(menu.replayName);
+            const std::string oldPath = menu.replayPath;
+            if (newPath == oldPath) break;
+            std::remove(oldPath.c_str());
+            cache.namedReplays.erase(oldPath);
+            saveNamedReplay(newPath);
+            if (s.levelSelect) {
+                s.levelSelect->updateItemList();
+                s.levelSelect->selectFileWithinCurrentDirectory(newPath);
+            }
+            lastReplayPath = newPath;
+            break;
+        }
+        case LevelEndMenu::DELETE: {
+            if (!usableReplayName(menu.replayName)) break;
+            const std::string path = namedReplayPath(menu.replayName);
+            std::remove(path.c_str());
+            std::printf("Deleting named replay: %s\n", path.c_str());
+            cache.namedReplays.erase(path);
+            goToScreen(SCREEN_LEVEL_SELECT);
+            browserItemDeleted();
+            break;
+        }
+        default:
+            break;
+    }
+}

@@ -1,0 +1,104 @@
+#include "shell_fixture.h"
+
+namespace {
+
+using apptest::ShellTest;
+
+// Attract mode on the options screen (a watched menu this build always has).
+class AttractTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        shell->transition.cut(SCREEN_OPTIONS);
+    }
+
+    // Wins a level once, which leaves a local replay and its score.
+    void winLevel(const std::string& file) {
+        writeWinningLevel(file);
+        game->playLevel(file, false);
+        playOut();
+        ASSERT_TRUE(game->won);
+    }
+
+    void idle(float seconds, float dt = 0.5f) {
+        for (float t = 0; t < seconds; t += dt) shell->idleWatch(dt, *keys);
+    }
+};
+
+TEST_F(AttractTest, NoReplayMeansTheMenuStays) {
+    idle(30.5f);
+    EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
+    EXPECT_LT(shell->idleTime, 1.0f);  // the next try comes 30 s later
+}
+
+TEST_F(AttractTest, HeldKeyKeepsItAway) {
+    winLevel("lev/Noob/a.quib");
+    keys->currentState[Qor::Input::MOUSE_LEFT] = 1;
+    idle(120);
+    EXPECT_EQ(shell->idleTime, 0);
+    EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
+}
+
+TEST_F(AttractTest, OnlyTheWatchedMenusCount) {
+    winLevel("lev/Noob/a.quib");
+    const ScreenId unwatched[] = {SCREEN_GAME, SCREEN_LEVEL_END, SCREEN_PLAY_GAME_MENU, SCREEN_TRANSITION};
+    for (ScreenId id : unwatched) {
+        shell->transition.current = id;
+        idle(40);
+        EXPECT_EQ(shell->idleTime, 0) << id;
+        EXPECT_EQ(shell->transition.current, id) << id;
+    }
+}
+
+TEST_F(AttractTest, ThreeReplaysThenBack) {
+    winLevel("lev/Noob/a.quib");
+    winLevel("lev/Noob/b.quib");
+    run->active = true;
+    idle(31);
+    ASSERT_EQ(shell->transition.next, SCREEN_ATTRACT_REPLAY);
+    EXPECT_EQ(shell->attractReturnScreen, SCREEN_OPTIONS);
+    EXPECT_TRUE(run->active);  // entering attract mode changes no run
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    settle();
+
+    int frames = 0, starts = 1;
+    float lastTimer = shell->attractTimer;
+    while (shell->transition.current == SCREEN_ATTRACT_REPLAY && frames < 2000) {
+        device->frameLength = 0.1f;
+        shell->attractStep(0.1f, *keys);
+        if (shell->attractTimer == Shell::ATTRACT_PLAYING && lastTimer != Shell::ATTRACT_PLAYING) ++starts;
+        lastTimer = shell->attractTimer;
+        ++frames;
+    }
+    EXPECT_EQ(starts, 3);
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+    EXPECT_EQ(shell->attractReplayCount, 0);
+    EXPECT_FALSE(run->active);  // back on a menu screen
+}
+
+TEST_F(AttractTest, KeyPressEndsItAndIsConsumed) {
+    winLevel("lev/Noob/a.quib");
+    idle(31);
+    settle();
+    ASSERT_EQ(shell->transition.current, SCREEN_ATTRACT_REPLAY);
+    clearKeys();
+    keys->currentState[27] = 1;  // Escape, pressed this frame
+    shell->attractStep(0.1f, *keys);
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+    EXPECT_FALSE(keys->keyPressed(27));  // the menu does not see it
+}
+
+TEST_F(AttractTest, OneReplayOnlyGoesBackAfterIt) {
+    winLevel("lev/Noob/a.quib");
+    idle(31);
+    settle();
+    for (int i = 0; i < 2000 && shell->transition.current == SCREEN_ATTRACT_REPLAY; ++i) {
+        device->frameLength = 0.1f;
+        shell->attractStep(0.1f, *keys);
+    }
+    // The same replay is never drawn twice in a row, so there is no second one.
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+    EXPECT_EQ(shell->attractReplayCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include <string>
+
+#include "app_fixture.h"
+#include "input.h"
+
+namespace {
+
+using apptest::AppTest;
+using ConfigTest = AppTest;
+
+// Every setting with its default, as the first exit writes it.
+const char* const DEFAULT_FILE =
+    "[Keys]\n"
+    "backspace=8\n"
+    "closesquarebracket=93\n"
+    "delete=127\n"
+    "down=274\n"
+    "equals=61\n"
+    "escape=27\n"
+    "f1=282\n"
+    "f8=289\n"
+    "left=276\n"
+    "leftalt=308\n"
+    "leftcontrol=306\n"
+    "lshift=304\n"
+    "minus=45\n"
+    "opensquarebracket=91\n"
+    "return=13\n"
+    "right=275\n"
+    "rightcontrol=305\n"
+    "rshift=303\n"
+    "space=32\n"
+    "tab=9\n"
+    "up=273\n"
+    "\n"
+    "[Sound]\n"
+    "frequency=44100\n"
+    "mode=1\n"
+    "musicvolume=0.6\n"
+    "sfxvolume=1\n"
+    "\n"
+    "[Video]\n"
+    "anisotropicfiltering=0\n"
+    "fullscreen=1\n"
+    "height=768\n"
+    "vsync=1\n"
+    "width=1024\n"
+    "\n";
+
+TEST_F(ConfigTest, NoFileGivesEveryDefaultAndWritesThemBack) {
+    loadConfig();
+    ASSERT_TRUE(g_config.writeFile("config.ini"));
+    EXPECT_EQ(readFile(path("config.ini")), DEFAULT_FILE);
+    EXPECT_EQ(g_config.getInt("Video", "width"), 1024);
+    EXPECT_FLOAT_EQ(g_config.getFloat("Sound", "musicvolume"), 0.6f);
+    for (const KeyBinding& b : keyBindings) EXPECT_EQ(*b.global, b.defaultKey) << b.name;
+}
+
+TEST_F(ConfigTest, FileValuesAreKeptAndUnknownEntriesSurvive) {
+    ASSERT_TRUE(writeFile(path("config.ini"),
+                          "[Sound]\nmode=5\nmusicvolume=0.25\n[Keys]\nescape=113\n"
+                          "[Mods]\nshiny=yes\n[Video]\nwidth=1280\nmystery=7\n"));
+    loadConfig();
+    EXPECT_EQ(KEY_ESCAPE, 113);  // Q is now the back key everywhere
+    EXPECT_EQ(KEY_RETURN, 13);
+    EXPECT_FLOAT_EQ(g_config.getFloat("Sound", "musicvolume"), 0.25f);
+    EXPECT_EQ(g_config.getInt("Video", "width"), 1280);
+    ASSERT_TRUE(g_config.writeFile("config.ini"));
+    const std::string text = readFile(path("config.ini"));
+    EXPECT_NE(text.find("[Mods]\nshiny=yes\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("mystery=7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("mode=5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("escape=113\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("height=768\n"), std::string::npos) << text;
+}
+
+// What a hand-edited "Keys" value becomes. Values outside the input's slots
+// would index past its table, so they take the binding's default.
+TEST_F(ConfigTest, BindingValues) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"113", 113},
+        {"", 27},  // empty: the default is used
+        {"0", 0},
+        {"328", Qor::Input::NUM_SLOTS - 1},
+        {"329", 27},
+        {"-1", 27},
+        {"-2147483648", 27},
+        {"99999999999", 27},
+        {"abc", 0},  // the parser's own reading: no digits is 0, a key never pressed
+        {"50x", 50},
+    };
+    for (const Case& c : cases) {
+        g_config = Qor::INIParse();
+        ASSERT_TRUE(writeFile(path("config.ini"), std::string("[Keys]\nescape=") + c.text + "\n"));
+        loadConfig();
+        EXPECT_EQ(KEY_ESCAPE, c.expected) << "escape=" << c.text;
+    }
+}
+
+TEST_F(ConfigTest, OutOfRangeBindingKeepsTheFileText) {
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Keys]\nf8=5000\n"));
+    loadConfig();
+    EXPECT_EQ(KEY_F8, 289);
+    ASSERT_TRUE(g_config.writeFile("config.ini"));
+    EXPECT_NE(readFile(path("config.ini")).find("f8=5000\n"), std::string::npos);
+}
+
+TEST_F(ConfigTest, EmptyValueUsesAndWritesTheDefault) {
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Sound]\nsfxvolume=\n[Video]\nvsync=\n"));
+    loadConfig();
+    EXPECT_FLOAT_EQ(g_config.getFloat("Sound", "sfxvolume"), 1.0f);
+    EXPECT_EQ(g_config.getInt("Video", "vsync"), 1);
+    ASSERT_TRUE(g_config.writeFile("config.ini"));
+    const std::string text = readFile(path("config.ini"));
+    EXPECT_NE(text.find("sfxvolume=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vsync=1\n"), std::string::npos) << text;
+}
+
+TEST_F(ConfigTest, BindingTableMatchesTheGlobals) {
+    ASSERT_EQ(sizeof(keyBindings) / sizeof(keyBindings[0]), (size_t)NUM_KEY_BINDINGS);
+    for (const KeyBinding& b : keyBindings) {
+        EXPECT_GE(b.defaultKey, 0);
+        EXPECT_LT(b.defaultKey, Qor::Input::NUM_SLOTS);
+    }
+    EXPECT_EQ(keyBindings[0].global, &KEY_ESCAPE);
+    EXPECT_EQ(keyBindings[NUM_KEY_BINDINGS - 1].global, &KEY_EQUALS);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app_fixture.h"
+#include "datafolders.h"
+#include "resourcelist.h"
+
+namespace {
+
+bool isDir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A documents folder and a start folder, both with spaces in their paths.
+class DataFoldersTest : public apptest::AppTest {
+protected:
+    std::string docs, start, oldXdg;
+    bool hadXdg = false;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        docs = path("My Documents");
+        start = path("Game Folder");
+        ASSERT_TRUE(createDirectories(start));
+        ASSERT_TRUE(setWorkingDirectory(start));
+        const char* x = std::getenv("XDG_DOCUMENTS_DIR");
+        hadXdg = x != nullptr;
+        if (x) oldXdg = x;
+        setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
+        createGlobalResources();
+    }
+    void TearDown() override {
+        freeGlobalResources();
+        if (hadXdg)
+            setenv("XDG_DOCUMENTS_DIR", oldXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(DataFoldersTest, FirstRunMakesTheUserRootAndItsFolders) {
+    setupWorkingDir();
+    ResourceList* r = globalResources();
+    const std::string root = docs + "/Vaultwing";
+    EXPECT_EQ(r->userDataRoot, root);
+    EXPECT_EQ(r->programDataRoot, start);  // where the program was started
+    EXPECT_EQ(getWorkingDirectory(), root);
+    EXPECT_EQ(r->namedReplaysRoot, "lev/Named Replays");
+    EXPECT_EQ(r->unnamedReplaysRoot, "unnamedreplays");
+    for (const char* f : {"lev", "lev/Named Replays", "unnamedreplays", "lev/Custom Levels"})
+        EXPECT_TRUE(isDir(root + "/" + f)) << f;
+    // Screenshots come with the first screenshot, nothing else is made.
+    EXPECT_FALSE(isDir(root + "/Screenshots"));
+    EXPECT_FALSE(isDir(start + "/lev"));
+}
+
+TEST_F(DataFoldersTest, SecondRunChangesNothing) {
+    setupWorkingDir();
+    const std::string root = globalResources()->userDataRoot;
+    ASSERT_TRUE(writeFile(root + "/lev/Named Replays/keep.rep", "replay"));
+    ASSERT_TRUE(writeFile(root + "/config.ini", "[Sound]\nmode=2\n"));
+    ASSERT_TRUE(setWorkingDirectory(start));
+    setupWorkingDir();
+    EXPECT_EQ(readFile(root + "/lev/Named Replays/keep.rep"), "replay");
+    EXPECT_EQ(readFile(root + "/config.ini"), "[Sound]\nmode=2\n");
+    EXPECT_EQ(getWorkingDirectory(), root);
+}
+
+TEST_F(DataFoldersTest, ProgramRootIsWhereverTheProgramStarts) {
+    const std::string other = path("elsewhere/with space");
+    ASSERT_TRUE(createDirectories(other));
+    ASSERT_TRUE(setWorkingDirectory(other));
+    setupWorkingDir();
+    EXPECT_EQ(globalResources()->programDataRoot, other);
+}
+
+}  // namespace

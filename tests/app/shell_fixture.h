@@ -1,0 +1,129 @@
+#pragma once
+// The shell's rules without a window: a device with no renderer whose file system
+// has a fresh user data folder mounted (also the working directory), keys fed
+// straight into the input state, the global resource list without its media,
+// sound off, and the screen objects that can be built without a window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app_fixture.h"
+#include "device.h"
+#include "fileninja.h"
+#include "game.h"
+#include "input.h"
+#include "levelendmenu.h"
+#include "leveltext.h"
+#include "maingame.h"
+#include "mainmenu.h"
+#include "multisound.h"
+#include "optionsmenu.h"
+#include "playgamemenu.h"
+#include "quiblevel.h"
+#include "resourcelist.h"
+#include "shell.h"
+#include "soundswitch.h"
+
+namespace apptest {
+
+// Keys are set by the test; nothing is read from SDL.
+class FedKeys : public Qor::Input {
+public:
+    void fillCurrentState() override {}
+};
+
+class ShellTest : public AppTest {
+protected:
+    Qor::Device* device = nullptr;
+    FedKeys* keys = nullptr;
+    bool oldDisable = false;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<MainMenu> mainMenu;
+    std::unique_ptr<OptionsMenu> options;
+    std::unique_ptr<PlayGameMenu> playGameMenu;
+    std::unique_ptr<LevelEndMenu> levelEnd;
+    std::unique_ptr<MainGame> run;
+    std::unique_ptr<Shell> shell;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        oldDisable = disableAllSounds;
+        disableAllSounds = true;
+        device = new Qor::Device;
+        keys = new FedKeys;
+        device->input = keys;
+        device->fileNinja = new Qor::FileNinja;
+        ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0);
+        Qor::g_device = device;
+        createGlobalResources();
+        globalResources()->userDataRoot = tempDir();
+        globalResources()->namedReplaysRoot = "lev/Named Replays";
+        globalResources()->unnamedReplaysRoot = "unnamedreplays";
+        ASSERT_TRUE(createDirectories("lev/Named Replays"));
+        ASSERT_TRUE(createDirectories("unnamedreplays"));
+        game.reset(new Game);
+        mainMenu.reset(new MainMenu);
+        options.reset(new OptionsMenu);
+        playGameMenu.reset(new PlayGameMenu);
+        levelEnd.reset(new LevelEndMenu);
+        run.reset(new MainGame);
+        globalResources()->mainGame = run.get();
+        Shell::Screens s;
+        s.game = game.get();
+        s.mainMenu = mainMenu.get();
+        s.optionsMenu = options.get();
+        s.playGameMenu = playGameMenu.get();
+        s.levelEndMenu = levelEnd.get();
+        s.mainGame = run.get();
+        shell.reset(new Shell(s));
+    }
+    void TearDown() override {
+        shell.reset();
+        run.reset();
+        levelEnd.reset();
+        playGameMenu.reset();
+        options.reset();
+        mainMenu.reset();
+        game.reset();
+        freeGlobalResources();
+        Qor::g_device = nullptr;
+        delete device;
+        disableAllSounds = oldDisable;
+        AppTest::TearDown();
+    }
+
+    // A level whose exit is where the ship starts: the first tick wins.
+    static void writeWinningLevel(const std::string& file) {
+        const std::string text =
+            "polygon texture=0 properties=1\n  -5 -3\n  5 -3\n  5 -2\n  -5 -2\nend\n"
+            "object \"Start\" 0 0\nobject \"Exit\" 0 0\n";
+        QuibLevel level;
+        std::string error;
+        ASSERT_TRUE(parseLevelText(text, level, error)) << error;
+        ASSERT_TRUE(createDirectories(removeFilename(file)));
+        ASSERT_EQ(level.save(file), 0);
+    }
+
+    // Frames of the game until its attempt is over.
+    void playOut(float dt = 0.25f) {
+        for (int i = 0; i < 400 && !game->levelOver; ++i) {
+            device->frameLength = dt;
+            game->update(dt);
+        }
+        ASSERT_TRUE(game->levelOver);
+    }
+
+    // The cross-over runs to its end.
+    void settle() {
+        for (int i = 0; i < 100 && shell->transition.running(); ++i) shell->advanceTransition(0.05f);
+        ASSERT_FALSE(shell->transition.running());
+    }
+
+    void clearKeys() {
+        for (auto& k : keys->currentState) k = 0;
+        for (auto& k : keys->previousState) k = 0;
+    }
+};
+
+}  // namespace apptest

@@ -1,0 +1,315 @@
+#include <string>
+
+#include "shell_fixture.h"
+
+namespace {
+
+using apptest::ShellTest;
+
+TEST_F(ShellTest, StartsOnTheMainMenu) {
+    EXPECT_EQ(shell->transition.current, SCREEN_MAIN_MENU);
+    EXPECT_EQ(shell->returnScreen, SCREEN_LEVEL_SELECT);
+    EXPECT_TRUE(shell->prepareLevelEndScreen);
+    EXPECT_EQ(shell->attractTimer, 99999.0f);
+}
+
+// Entering a menu screen ends the campaign run; the game screens, the level end
+// and the attract replay keep it.
+TEST_F(ShellTest, MenuScreensEndTheCampaignRun) {
+    struct Case {
+        ScreenId target;
+        bool endsRun;
+    } cases[] = {
+        {SCREEN_OPTIONS, true},         {SCREEN_PLAY_GAME_MENU, true}, {SCREEN_GAME, false},
+        {SCREEN_LEVEL_END, false},      {SCREEN_ATTRACT_REPLAY, false}, {SCREEN_EXIT, false},
+    };
+    for (const Case& c : cases) {
+        run->active = true;
+        run->timeUsed = 1234;
+        shell->goToScreen(c.target);
+        EXPECT_EQ(shell->transition.next, c.target);
+        EXPECT_EQ(run->active, !c.endsRun) << c.target;
+        EXPECT_EQ(run->timeUsed, c.endsRun ? 0 : 1234) << c.target;
+    }
+}
+
+TEST_F(ShellTest, ScreensWithoutAnObjectAreUnreachable) {
+    const ScreenId absent[] = {SCREEN_EDITOR, SCREEN_PLAYTEST, SCREEN_CREDITS, SCREEN_PLAYER_SELECT, 7};
+    for (ScreenId id : absent) {
+        run->active = true;
+        shell->goToScreen(id);
+        EXPECT_EQ(shell->transition.current, SCREEN_MAIN_MENU) << id;
+        EXPECT_FALSE(shell->transition.running()) << id;
+        EXPECT_TRUE(run->active) << id;
+    }
+}
+
+TEST_F(ShellTest, PlayGameMenuOpensOnItsTierPageAfterARun) {
+    playGameMenu->state = PlayGameMenu::MODE_PAGE;
+    playGameMenu->startTimer = 0.7f;
+    shell->backToDifficultyChoice();
+    EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
+    EXPECT_EQ(playGameMenu->startTimer, 0);
+}
+
+// Escape in the same frame as a choice: both changes run and the main menu,
+// requested last, wins from "no screen".
+TEST_F(ShellTest, OptionsEscapeWithAChoice) {
+    shell->transition.cut(SCREEN_OPTIONS);
+    shell->optionsResult(1, true);  // video options is absent here: refused
+    EXPECT_EQ(shell->transition.next, SCREEN_MAIN_MENU);
+    shell->transition.cut(SCREEN_OPTIONS);
+    shell->goToScreen(SCREEN_PLAY_GAME_MENU);
+    shell->optionsResult(-1, true);
+    EXPECT_EQ(shell->transition.previous, SCREEN_TRANSITION);
+    EXPECT_EQ(shell->transition.next, SCREEN_MAIN_MENU);
+}
+
+TEST_F(ShellTest, BrowserStartsByExtension) {
+    writeWinningLevel("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 7);
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+    EXPECT_FALSE(shell->playingReplay);
+    EXPECT_EQ(game->level.loadResult, 0);
+    EXPECT_EQ(game->mode, MODE_LIVE);
+
+    ShellTest::settle();
+    shell->transition.cut(SCREEN_LEVEL_SELECT);
+    shell->startFromBrowser("lev/Noob/one.txt", 7);  // nothing starts
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
+
+    shell->startFromBrowser("lev/Named Replays/missing.rep", 7);
+    EXPECT_TRUE(shell->playingReplay);
+    EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/missing.rep");
+    EXPECT_EQ(shell->returnScreen, SCREEN_LEVEL_SELECT);
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+}
+
+TEST_F(ShellTest, WonBrowserLevelShowsTheLevelEndScreenAtOnce) {
+    writeWinningLevel("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 1);
+    settle();
+    playOut();
+    ASSERT_TRUE(game->won);
+    shell->gameEnded();
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+    EXPECT_EQ(shell->transition.previous, SCREEN_GAME);
+    EXPECT_EQ(levelEnd->levelName, "one");
+    EXPECT_TRUE(fileExists("lev/Named Replays/Last Replay.rep"));
+}
+
+TEST_F(ShellTest, CampaignWinUnlocksAdvancesAndFinishes) {
+    writeWinningLevel("lev/Noob/a.quib");
+    writeWinningLevel("lev/Noob/b.quib");
+    shell->startCampaign(1, false);
+    EXPECT_TRUE(run->active);
+    EXPECT_EQ(game->levelNumber, 1);
+    EXPECT_EQ(shell->campaignLevelPath(), "lev/Noob/a.quib");
+    settle();
+    playOut();
+    shell->gameEnded();
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    EXPECT_GE(p.unlocked[1], 1);
+    EXPECT_TRUE(fileExists("profiles.dat"));
+    EXPECT_EQ(run->levelIndex, 1);
+    EXPECT_EQ(levelEnd->levelNumber, 1);  // the level just played
+    EXPECT_EQ(levelEnd->levelCount, 2);
+
+    shell->levelEndResult(LevelEndMenu::CONTINUE);
+    EXPECT_EQ(game->levelNumber, 2);
+    EXPECT_EQ(game->level.name, "b");
+    settle();
+    playOut();
+    shell->gameEnded();
+    EXPECT_TRUE(run->finished);
+
+    p.saves[1].levelIndex = 1;
+    shell->levelEndResult(LevelEndMenu::CONTINUE);
+    EXPECT_EQ(p.saves[1].levelIndex, -1);  // no saved run once the tier is done
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+}
+
+// A tier folder with fewer levels than a saved run expects plays no level
+// instead of reading past the list.
+TEST_F(ShellTest, CampaignIndexOutsideTheSequence) {
+    writeWinningLevel("lev/Noob/a.quib");
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    p.saves[1].levelIndex = 5;
+    p.saves[1].lives = 1;
+    shell->startCampaign(1, true);
+    EXPECT_EQ(shell->campaignLevelPath(), "");
+    EXPECT_NE(game->level.loadResult, 0);
+    EXPECT_EQ(game->lives, 1);
+}
+
+TEST_F(ShellTest, LevelEndQuitAndSaveQuitInACampaign) {
+    writeWinningLevel("lev/Noob/a.quib");
+    writeWinningLevel("lev/Noob/b.quib");
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    shell->startCampaign(1, false);
+    run->levelIndex = 1;
+    game->lives = 1;
+    shell->transition.cut(SCREEN_LEVEL_END);
+    shell->levelEndResult(LevelEndMenu::SAVE_QUIT);
+    EXPECT_EQ(p.saves[1].levelIndex, 1);
+    EXPECT_EQ(p.saves[1].lives, 1);
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+    EXPECT_FALSE(run->active);
+
+    shell->startCampaign(1, true);
+    shell->transition.cut(SCREEN_LEVEL_END);
+    shell->levelEndResult(LevelEndMenu::QUIT);
+    EXPECT_EQ(p.saves[1].levelIndex, -1);
+}
+
+TEST_F(ShellTest, GivingUpAtTheContinueScreen) {
+    writeWinningLevel("lev/Noob/a.quib");
+    writeWinningLevel("lev/Noob/b.quib");
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    shell->startCampaign(1, false);
+    shell->continueResult(1);  // on the first level: no saved run at all
+    EXPECT_EQ(p.saves[1].levelIndex, -1);
+    EXPECT_EQ(run->continuesUsed, 1);
+    EXPECT_EQ(run->timeUsed, 0);  // the menu screen ended the run
+
+    shell->startCampaign(1, false);
+    run->levelIndex = 1;
+    run->timeUsed = 1000;
+    game->lives = -1;
+    shell->continueResult(1);
+    EXPECT_EQ(p.saves[1].levelIndex, 1);
+    EXPECT_EQ(p.saves[1].continuesUsed, 1);
+    EXPECT_EQ(p.saves[1].timeUsed, 16000);  // the continue's 15 s count
+    EXPECT_EQ(p.saves[1].lives, 2);
+    EXPECT_EQ(game->lives, 2);
+}
+
+TEST_F(ShellTest, ContinueYesAddsTimeAndLives) {
+    writeWinningLevel("lev/Noob/a.quib");
+    shell->startCampaign(1, false);
+    game->lives = -1;
+    game->lostLives.push_back(1);
+    shell->continueResult(0);
+    EXPECT_EQ(run->timeUsed, 15000);
+    EXPECT_EQ(run->continuesUsed, 1);
+    EXPECT_EQ(game->lives, 2);
+    EXPECT_TRUE(game->lostLives.empty());
+    EXPECT_TRUE(run->active);
+}
+
+class NamedReplayTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        writeWinningLevel("lev/Noob/one.quib");
+        shell->startFromBrowser("lev/Noob/one.quib", 1);
+        settle();
+        playOut();
+        shell->gameEnded();
+    }
+};
+
+TEST_F(NamedReplayTest, NameThenWatchAgain) {
+    levelEnd->replayName = "Best Run";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    const std::string path = "lev/Named Replays/Best Run.rep";
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_EQ(shell->lastReplayPath, path);
+    EXPECT_EQ(globalResources()->levelHashTable.namedReplays.count(path), 1u);
+
+    shell->levelEndResult(LevelEndMenu::WATCH_AGAIN);
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    EXPECT_EQ(game->replay.loadStatus, 0);
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+}
+
+TEST_F(NamedReplayTest, RenameToOtherCaseReplacesTheFile) {
+    levelEnd->replayName = "run";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    levelEnd->replayPath = "lev/Named Replays/run.rep";
+    levelEnd->replayName = "Run";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_TRUE(fileExists("lev/Named Replays/Run.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/run.rep"));
+    EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/Run.rep");
+
+    // Renaming to the very same name does nothing.
+    levelEnd->replayPath = "lev/Named Replays/Run.rep";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_TRUE(fileExists("lev/Named Replays/Run.rep"));
+}
+
+TEST_F(NamedReplayTest, DeleteRemovesFileAndNameButKeepsTheScore) {
+    levelEnd->replayName = "gone";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    LevelHashTable& cache = globalResources()->levelHashTable;
+    const size_t scores = cache.levels[game->level.hash].scores.size();
+    shell->levelEndResult(LevelEndMenu::DELETE);
+    EXPECT_FALSE(fileExists("lev/Named Replays/gone.rep"));
+    EXPECT_EQ(cache.namedReplays.count("lev/Named Replays/gone.rep"), 0u);
+    EXPECT_EQ(cache.levels[game->level.hash].scores.size(), scores);
+}
+
+// Typed names become file names: one that would leave the named-replay folder
+// reaches no file at all.
+TEST_F(NamedReplayTest, NamesThatAreNotOneFileNameTouchNothing) {
+    ASSERT_TRUE(writeFile(path("lev/victim.rep"), "keep"));
+    for (const char* name : {"../victim", "a/b", "..\\victim", ""}) {
+        levelEnd->replayName = name;
+        shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+        shell->levelEndResult(LevelEndMenu::DELETE);
+        levelEnd->replayPath = "lev/Named Replays/x.rep";
+        shell->levelEndResult(LevelEndMenu::RENAME);
+    }
+    EXPECT_EQ(readFile(path("lev/victim.rep")), "keep");
+    EXPECT_FALSE(fileExists("lev/Named Replays/.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/a/b.rep"));
+}
+
+TEST_F(NamedReplayTest, ViewReplayComesBackToTheSameLevelEndScreen) {
+    const std::string before = levelEnd->levelName;
+    shell->levelEndResult(LevelEndMenu::VIEW_REPLAY);
+    EXPECT_FALSE(shell->prepareLevelEndScreen);
+    EXPECT_EQ(shell->returnScreen, SCREEN_LEVEL_END);
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    settle();
+    levelEnd->levelName = "untouched";
+    playOut();
+    shell->gameEnded();
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+    EXPECT_EQ(levelEnd->levelName, "untouched");  // not set up anew
+}
+
+TEST_F(ShellTest, BackToTheMainMenuShowsTheLogoAtRest) {
+    shell->transition.cut(SCREEN_PLAY_GAME_MENU);
+    mainMenu->logoDrop = 100;
+    shell->playGameMenuResult(-2);
+    EXPECT_EQ(mainMenu->logoDrop, 0);
+    EXPECT_EQ(mainMenu->menu.tilt, 0);
+    EXPECT_EQ(shell->transition.next, SCREEN_MAIN_MENU);
+}
+
+// While the main menu syncs scores, a window close is not obeyed and no idle
+// time is counted.
+TEST_F(ShellTest, ScoreSyncBlocksCloseAndAttract) {
+    EXPECT_TRUE(shell->closeAllowed());
+    mainMenu->state = MainMenu::SYNCING;
+    EXPECT_FALSE(shell->closeAllowed());
+    for (int i = 0; i < 100; ++i) shell->idleWatch(0.5f, *keys);
+    EXPECT_EQ(shell->idleTime, 0);
+    mainMenu->state = MainMenu::TAKING_INPUT;
+    shell->idleWatch(0.5f, *keys);
+    EXPECT_EQ(shell->idleTime, 0.5f);
+}
+
+TEST_F(ShellTest, MainMenuChoices) {
+    shell->mainMenuResult(MainMenu::EXIT);
+    EXPECT_EQ(shell->transition.next, SCREEN_EXIT);
+    shell->transition.cut(SCREEN_MAIN_MENU);
+    shell->mainMenuResult(MainMenu::SYNC_SCORES);  // the menu runs the sync itself
+    EXPECT_EQ(shell->transition.current, SCREEN_MAIN_MENU);
+    shell->mainMenuResult(MainMenu::OPTIONS);
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+}
+
+}  // namespace
