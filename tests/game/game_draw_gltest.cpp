@@ -173,9 +173,10 @@ TEST_F(GameDrawTest, SkyInTheHoleAndRockAroundIt) {
     EXPECT_EQ(g.frameStep, 0.0f) << "the 3-D pass clears the frame step";
 
     // The camera stands 4 units in front of the ship: the hole fills the middle
-    // of the view, the rock its edges.
-    EXPECT_TRUE(isSky(pixel(W / 2, H / 2)));
+    // of the view, the rock its edges. The ship's bubble sits at the very centre,
+    // so the sky is sampled beside it.
     EXPECT_TRUE(isSky(pixel(W / 2 + 30, H / 2 - 20)));
+    EXPECT_TRUE(isSky(pixel(W / 2 - 30, H / 2 + 20)));
     EXPECT_TRUE(isRock(pixel(5, 5)));
     EXPECT_TRUE(isRock(pixel(W - 5, H - 5)));
     EXPECT_EQ(countRainPixels(), 0) << "no rain outside the Zesty tier";
