@@ -5,9 +5,11 @@
 // ".quib", ".rep" and extension-less entries are listed, and nothing whose name
 // begins with ".". The campaign plays a tier folder in this order.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fileinfo.h"
 #include "selectitem.h"
 
 // One folder entry while the folder is ordered.
@@ -30,6 +32,10 @@ public:
     // The non-empty lines of an "order.txt": lines end at CR, LF or a zero
     // byte, and nothing is trimmed.
     static std::vector<std::string> splitLines(const std::string& text);
+    // The ordered entries of a folder listing, given the lines of its
+    // "order.txt"; paths are `folder` + "/" + name.
+    static std::vector<SelectItem> orderEntries(const std::string& folder, const std::set<Qor::FileInfo>& listing,
+                                                const std::vector<std::string>& lines);
 
     std::vector<SelectItem> items;
 };

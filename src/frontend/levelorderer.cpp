@@ -29,21 +29,10 @@ std::vector<std::string> LevelOrderer::splitLines(const std::string& text) {
     return lines;
 }
 
-void LevelOrderer::setDirectory(const std::string& dir) {
-    items.clear();
-    std::string folder = dir;
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-
-    Qor::Device* device = Qor::globalDevice();
-    Qor::FileNinja* files = device ? device->fileNinja : nullptr;
-    if (!files) return;
-
-    std::vector<std::string> lines;
-    Qor::SmartPtr<Qor::ReadFile> orderFile = files->open(folder + "/order.txt");
-    if (orderFile) lines = splitLines(orderFile->readAllToString());
-
+std::vector<SelectItem> LevelOrderer::orderEntries(const std::string& folder, const std::set<Qor::FileInfo>& listing,
+                                                  const std::vector<std::string>& lines) {
     std::vector<FileOrderInfo> entries;
-    for (const Qor::FileInfo& info : files->getDirectoryListing(folder)) {
+    for (const Qor::FileInfo& info : listing) {
         if (info.name.empty() || info.name[0] == '.') continue;
         const std::string ext = getExtension(info.name);
         if (ext != "quib" && ext != "rep" && !ext.empty()) continue;
@@ -56,6 +45,7 @@ void LevelOrderer::setDirectory(const std::string& dir) {
     }
     std::sort(entries.begin(), entries.end());
 
+    std::vector<SelectItem> items;
     for (size_t i = 0; i < entries.size(); ++i) {
         SelectItem item;
         item.path = folder + "/" + entries[i].name;
@@ -65,4 +55,20 @@ void LevelOrderer::setDirectory(const std::string& dir) {
         item.computeName();
         items.push_back(item);
     }
+    return items;
+}
+
+void LevelOrderer::setDirectory(const std::string& dir) {
+    items.clear();
+    std::string folder = dir;
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+
+    Qor::Device* device = Qor::globalDevice();
+    Qor::FileNinja* files = device ? device->fileNinja : nullptr;
+    if (!files) return;
+
+    std::vector<std::string> lines;
+    Qor::SmartPtr<Qor::ReadFile> orderFile = files->open(folder + "/order.txt");
+    if (orderFile) lines = splitLines(orderFile->readAllToString());
+    items = orderEntries(folder, files->getDirectoryListing(folder), lines);
 }

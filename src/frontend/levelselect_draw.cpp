@@ -115,11 +115,8 @@ void LevelSelect::draw(float dt) {
     glColor4f(1, 1, 1, 1);
     frontend::bind(foregroundTexture);
     drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
-    glDisable(GL_BLEND);
-
+    // The help line fades in and out, so it is drawn blended too.
     drawHelpLine(dt);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawNotice();
 
     drawSelectionWheel();
