@@ -206,6 +206,35 @@ TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsCl
     close(listener);
 }
 
+TEST_F(HttpRequestTest, PeerThatHangsUpMidRequestIsASendFailure) {
+    // A server that takes the connection and drops it at once, unread: the
+    // client's later sends meet a reset line, which must not end the program.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread rude([listener] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return;
+        int fd = accept(listener, nullptr, nullptr);
+        linger hard{1, 0};  // reset rather than a polite close
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(fd);
+    });
+    std::string body(4 << 20, 'x');
+    std::string response;
+    int result = httpRequest("127.0.0.1", ntohs(a.sin_port), "/x", "POST", body, response);
+    rude.join();
+    close(listener);
+    EXPECT_EQ(result, HTTP_SEND_FAILED);
+    setErrorFromResponse(result, response);
+    EXPECT_EQ(status(), "ERROR: Couldn't send request.");
+}
+
 TEST(WriteAllTest, CancelFailsEvenWithNothingToSend) {
     g_syncScoresStatus.cancelled = true;
     // The cancel test comes first, so no socket is touched.
