@@ -2,6 +2,7 @@
 // waiting states, and which screens this build has at all.
 #include "continuemenu.h"
 #include "credits.h"
+#include "editor.h"
 #include "game.h"
 #include "gameendscreen.h"
 #include "input.h"
@@ -166,4 +167,7 @@ void Shell::frameContinue(float dt) {
     if (isScreenActive(SCREEN_CONTINUE)) s.continueMenu->draw();
 }
 
-void Shell::frameEditor(float) {}
+void Shell::frameEditor(float dt) {
+    // The editor draws itself in its update, and runs while it fades in or out.
+    if (s.editor && isScreenActive(SCREEN_EDITOR)) editorResult(s.editor->update(dt));
+}

@@ -16,6 +16,7 @@
 #include "continuemenu.h"
 #include "credits.h"
 #include "device.h"
+#include "editor.h"
 #include "fastlightning.h"
 #include "fileloglistener.h"
 #include "fileninja.h"
@@ -63,6 +64,7 @@ struct ScreenObjects {
     std::unique_ptr<LevelRenderer> levelRenderer;  // keeps the level textures cached
     std::unique_ptr<Game> game;
     std::unique_ptr<LevelSelect> levelSelect;
+    std::unique_ptr<Editor> editor;
     std::unique_ptr<MainMenu> mainMenu;
     std::unique_ptr<OptionsMenu> optionsMenu;
     std::unique_ptr<PlayerSelectMenu> playerSelectMenu;
@@ -79,6 +81,7 @@ struct ScreenObjects {
         Shell::Screens s;
         s.game = game.get();
         s.levelSelect = levelSelect.get();
+        s.editor = editor.get();
         s.mainMenu = mainMenu.get();
         s.optionsMenu = optionsMenu.get();
         s.playerSelectMenu = playerSelectMenu.get();
@@ -114,6 +117,7 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
         case 3:
             o.levelSelect.reset(new LevelSelect);
             g_levelSelect = o.levelSelect.get();
+            o.editor.reset(new Editor);
             break;
         case 4:
             o.mainMenu.reset(new MainMenu);

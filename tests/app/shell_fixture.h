@@ -9,9 +9,13 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "continuemenu.h"
+#include "credits.h"
 #include "device.h"
+#include "editor.h"
 #include "fileninja.h"
 #include "game.h"
+#include "gameendscreen.h"
 #include "input.h"
 #include "levelendmenu.h"
 #include "leveltext.h"
@@ -39,11 +43,15 @@ protected:
     FedKeys* keys = nullptr;
     bool oldDisable = false;
     std::unique_ptr<Game> game;
+    std::unique_ptr<Editor> editor;
     std::unique_ptr<MainMenu> mainMenu;
     std::unique_ptr<OptionsMenu> options;
     std::unique_ptr<PlayGameMenu> playGameMenu;
     std::unique_ptr<LevelEndMenu> levelEnd;
     std::unique_ptr<MainGame> run;
+    std::unique_ptr<GameEndScreen> gameEnd;
+    std::unique_ptr<Credits> credits;
+    std::unique_ptr<ContinueMenu> continueMenu;
     std::unique_ptr<Shell> shell;
 
     void SetUp() override {
@@ -63,28 +71,40 @@ protected:
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
         ASSERT_TRUE(createDirectories("unnamedreplays"));
         game.reset(new Game);
+        editor.reset(new Editor);
         mainMenu.reset(new MainMenu);
         options.reset(new OptionsMenu);
         playGameMenu.reset(new PlayGameMenu);
         levelEnd.reset(new LevelEndMenu);
         run.reset(new MainGame);
+        gameEnd.reset(new GameEndScreen);
+        credits.reset(new Credits);
+        continueMenu.reset(new ContinueMenu);
         globalResources()->mainGame = run.get();
         Shell::Screens s;
         s.game = game.get();
+        s.editor = editor.get();
         s.mainMenu = mainMenu.get();
         s.optionsMenu = options.get();
         s.playGameMenu = playGameMenu.get();
         s.levelEndMenu = levelEnd.get();
         s.mainGame = run.get();
+        s.gameEndScreen = gameEnd.get();
+        s.credits = credits.get();
+        s.continueMenu = continueMenu.get();
         shell.reset(new Shell(s));
     }
     void TearDown() override {
         shell.reset();
+        continueMenu.reset();
+        credits.reset();
+        gameEnd.reset();
         run.reset();
         levelEnd.reset();
         playGameMenu.reset();
         options.reset();
         mainMenu.reset();
+        editor.reset();
         game.reset();
         freeGlobalResources();
         Qor::g_device = nullptr;

@@ -33,15 +33,24 @@ TEST_F(ShellTest, MenuScreensEndTheCampaignRun) {
     }
 }
 
+// A build without a screen's object never goes there.
 TEST_F(ShellTest, ScreensWithoutAnObjectAreUnreachable) {
-    const ScreenId absent[] = {SCREEN_EDITOR, SCREEN_PLAYTEST, SCREEN_CREDITS, SCREEN_PLAYER_SELECT, 7};
+    Shell::Screens only;
+    only.game = game.get();
+    only.mainGame = run.get();
+    Shell bare(only);
+    const ScreenId absent[] = {SCREEN_LEVEL_SELECT, SCREEN_EDITOR,       SCREEN_PLAYTEST, SCREEN_PLAYER_SELECT,
+                               SCREEN_OPTIONS,      SCREEN_PLAY_GAME_MENU, SCREEN_CREDITS, SCREEN_CONTINUE,
+                               SCREEN_GAME_END,     SCREEN_LEVEL_END,    SCREEN_VIDEO_OPTIONS, 7, 16, -1};
     for (ScreenId id : absent) {
         run->active = true;
-        shell->goToScreen(id);
-        EXPECT_EQ(shell->transition.current, SCREEN_MAIN_MENU) << id;
-        EXPECT_FALSE(shell->transition.running()) << id;
+        bare.goToScreen(id);
+        EXPECT_EQ(bare.transition.current, SCREEN_MAIN_MENU) << id;
+        EXPECT_FALSE(bare.transition.running()) << id;
         EXPECT_TRUE(run->active) << id;
     }
+    bare.goToScreen(SCREEN_EXIT);
+    EXPECT_EQ(bare.transition.next, SCREEN_EXIT);
 }
 
 TEST_F(ShellTest, PlayGameMenuOpensOnItsTierPageAfterARun) {
@@ -124,9 +133,56 @@ TEST_F(ShellTest, CampaignWinUnlocksAdvancesAndFinishes) {
     EXPECT_TRUE(run->finished);
 
     p.saves[1].levelIndex = 1;
+    run->continuesUsed = 2;
     shell->levelEndResult(LevelEndMenu::CONTINUE);
     EXPECT_EQ(p.saves[1].levelIndex, -1);  // no saved run once the tier is done
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME_END);
+    EXPECT_EQ(gameEnd->difficulty, 1);
+    EXPECT_EQ(gameEnd->continuesUsed, 2);
+    settle();
+    shell->gameEndResult(0);
+    EXPECT_EQ(shell->transition.current, SCREEN_GAME_END);
+    shell->gameEndResult(1);
     EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+    EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
+}
+
+// A death with no life left goes straight to the continue screen; yes restarts
+// the level behind it and the game begins when it has faded out.
+TEST_F(ShellTest, LastLifeLostShowsTheContinueScreen) {
+    writeWinningLevel("lev/Noob/a.quib");
+    shell->startCampaign(1, false);
+    settle();
+    run->timeUsed = 3000;
+    game->lives = -1;
+    game->levelOver = game->died = true;
+    game->won = false;
+    shell->gameEnded();
+    EXPECT_EQ(shell->transition.current, SCREEN_CONTINUE);
+    EXPECT_EQ(shell->transition.previous, SCREEN_LEVEL_END);
+    EXPECT_EQ(continueMenu->totalTime, 3000);
+    EXPECT_FALSE(shell->isScreenActive(SCREEN_LEVEL_END));
+
+    shell->continueResult(ContinueMenu::FADED_IN);
+    EXPECT_FALSE(game->levelOver);  // restarted behind the screen
+    shell->continueResult(ContinueMenu::YES);
+    EXPECT_EQ(run->timeUsed, 18000);
+    EXPECT_EQ(game->lives, 2);
+    shell->continueResult(ContinueMenu::FADED_OUT);
+    EXPECT_EQ(shell->transition.current, SCREEN_GAME);  // at once, no flash
+}
+
+TEST_F(ShellTest, CreditsFromTheOptionsAndBack) {
+    shell->transition.cut(SCREEN_OPTIONS);
+    credits->scroll = 500;
+    shell->optionsResult(OptionsMenu::CREDITS, false);
+    EXPECT_EQ(shell->transition.next, SCREEN_CREDITS);
+    EXPECT_EQ(credits->scroll, 100);  // restarted
+    settle();
+    shell->creditsResult(-1);
+    EXPECT_EQ(shell->transition.current, SCREEN_CREDITS);
+    shell->creditsResult(0);
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
 }
 
 // A tier folder with fewer levels than a saved run expects plays no level
@@ -310,6 +366,35 @@ TEST_F(ShellTest, MainMenuChoices) {
     EXPECT_EQ(shell->transition.current, SCREEN_MAIN_MENU);
     shell->mainMenuResult(MainMenu::OPTIONS);
     EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+}
+
+// The editor's playtest: the test level plays without music, and its end brings
+// back the editor once, not on every frame of the fade.
+TEST_F(ShellTest, PlaytestAndBackToTheEditor) {
+    shell->goToScreen(SCREEN_EDITOR);
+    settle();
+    writeWinningLevel("lev/Custom Levels/Playtest.quib");
+    shell->editorResult(2);
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAYTEST);
+    EXPECT_EQ(game->level.loadResult, 0);
+    EXPECT_EQ(game->level.name, "Playtest");
+    settle();
+    int changes = 0;
+    for (int i = 0; i < 200 && shell->transition.current != SCREEN_EDITOR; ++i) {
+        device->frameLength = 0.1f;
+        const bool wasRunning = shell->transition.running();
+        shell->updateGames(0.1f, *keys);
+        if (!wasRunning && shell->transition.running()) ++changes;
+        if (shell->transition.running() && shell->transition.previous == SCREEN_TRANSITION) ++changes;
+        shell->advanceTransition(0.1f);
+    }
+    EXPECT_EQ(shell->transition.current, SCREEN_EDITOR);
+    EXPECT_EQ(changes, 1);
+
+    mainMenu->logoDrop = 50;
+    shell->editorResult(1);
+    EXPECT_EQ(shell->transition.next, SCREEN_MAIN_MENU);
+    EXPECT_EQ(mainMenu->logoDrop, 0);
 }
 
 }  // namespace
