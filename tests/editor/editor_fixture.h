@@ -6,6 +6,7 @@
 // 10 units, space 5, line height 20).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -144,8 +145,8 @@ protected:
     }
     // Puts the pointer on the pixel that maps to virtual point (vx, vy).
     void pointAt(float vx, float vy) {
-        script().mouseX = (int)(vx * 1024.0f / 1023.0f + 0.5f);
-        script().mouseY = 768 - (int)(vy * 768.0f / 767.0f + 0.5f);
+        script().mouseX = (int)std::ceil(vx * 1024.0 / 1023.0);
+        script().mouseY = 768 - (int)std::ceil(vy * 768.0 / 767.0);
     }
 
     Qor::Device device;
