@@ -22,10 +22,12 @@
 #include "globalconfig.h"
 #include "image.h"
 #include "levelselect.h"
+#include "maingame.h"
 #include "mainmenu.h"
 #include "matrix4.h"
 #include "menubackground.h"
 #include "optionsmenu.h"
+#include "playerprofile.h"
 #include "playerselectmenu.h"
 #include "playgamemenu.h"
 #include "profilemanager.h"
@@ -326,4 +328,39 @@ TEST_F(MenusGL, VideoApplyInAWindowShowsTheCursor) {
     EXPECT_EQ(SDL_ENABLE, SDL_ShowCursor(SDL_QUERY));
     EXPECT_FALSE(m.tip.shown);
     EXPECT_EQ(r->anisotropy, g_config.getFloat("Video", "anisotropicfiltering"));
+}
+
+TEST_F(MenusGL, SavedRunPanelNamesTheLevelFromTheTiersOrder) {
+    ASSERT_TRUE(createDirectories("lev/Noob"));
+    ASSERT_TRUE(vwtest::TempDirTest::writeFile("lev/Noob/An Extremely Long Level Name That Goes On.quib", "x"));
+    picture("media/textures/tutorialtextbox.png", BLUE);
+    picture("media/textures/sunflare.png", {0, 0, 0, 0});
+    MainGame run;
+    globalResources()->mainGame = &run;
+    PlayerProfile& player = globalResources()->profileManager.getCurrentProfile();
+    player.saves[1].levelIndex = 0;
+    player.saves[1].lives = 1;
+    PlayGameMenu menu;
+    menu.setMaxDifficultyLevel(1);
+    menu.state = PlayGameMenu::STARTING;
+    menu.pageSlide = 1;
+    menu.chosenDifficulty = 1;
+    menu.hasSavedGame = true;
+    menu.startTimer = 0.5f;
+    clearVirtualScreen();
+    menu.draw(0);
+    EXPECT_EQ(1, run.difficulty);  // the tier's order was read for the name
+    EXPECT_EQ("An Extremely Long Level Name That Goes On", run.getMapName(0));
+    // About 380 units wide, with 309 to the box's right edge after "Level: ".
+    const float cx = device->fakeWidth / 2;
+    EXPECT_TRUE(is(cx + 190, 210, 0, 0, 255)) << "the panel's box";
+    // The name is squeezed into the box: nothing of it beyond x = cx + 194.
+    bool inside = true, drawn = false;
+    for (float y = 470; y < 520; y += 1) {
+        if (at(cx + 197, y)[0] > 200) inside = false;
+        for (float x = cx + 150; x < cx + 190; x += 1) drawn |= at(x, y)[0] > 200;
+    }
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(drawn) << "the name reaches the end of its room";
+    globalResources()->mainGame = nullptr;
 }
