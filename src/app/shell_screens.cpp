@@ -111,9 +111,7 @@ void Shell::showGameEndScreen() {
 }
 
 void Shell::browserItemDeleted() {
-    if (!s.levelSelect) return;
-    s.levelSelect->updateItemList();
-    s.levelSelect->computeAllSelectionData();
+    if (s.levelSelect) s.levelSelect->currentItemDeleted();
 }
 
 void Shell::frameMainMenu(float dt) {

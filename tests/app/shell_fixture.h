@@ -18,6 +18,7 @@
 #include "gameendscreen.h"
 #include "input.h"
 #include "levelendmenu.h"
+#include "levelselect.h"
 #include "leveltext.h"
 #include "maingame.h"
 #include "mainmenu.h"
@@ -43,6 +44,7 @@ protected:
     FedKeys* keys = nullptr;
     bool oldDisable = false;
     std::unique_ptr<Game> game;
+    std::unique_ptr<LevelSelect> levelSelect;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<MainMenu> mainMenu;
     std::unique_ptr<OptionsMenu> options;
@@ -71,6 +73,7 @@ protected:
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
         ASSERT_TRUE(createDirectories("unnamedreplays"));
         game.reset(new Game);
+        levelSelect.reset(new LevelSelect);
         editor.reset(new Editor);
         mainMenu.reset(new MainMenu);
         options.reset(new OptionsMenu);
@@ -83,6 +86,7 @@ protected:
         globalResources()->mainGame = run.get();
         Shell::Screens s;
         s.game = game.get();
+        s.levelSelect = levelSelect.get();
         s.editor = editor.get();
         s.mainMenu = mainMenu.get();
         s.optionsMenu = options.get();
@@ -105,6 +109,7 @@ protected:
         options.reset();
         mainMenu.reset();
         editor.reset();
+        levelSelect.reset();
         game.reset();
         freeGlobalResources();
         Qor::g_device = nullptr;

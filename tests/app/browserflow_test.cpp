@@ -1,0 +1,119 @@
+// Games started from the level browser and what their end leads to.
+#include "shell_fixture.h"
+
+namespace {
+
+class BrowserFlowTest : public apptest::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        writeWinningLevel("lev/Noob/one.quib");
+        levelSelect->updateItemList();
+        shell->transition.cut(SCREEN_LEVEL_SELECT);
+    }
+    // Puts an entry for `path` at the browser's selection.
+    void select(const std::string& path) {
+        SelectItem item;
+        item.path = path;
+        item.computeName();
+        levelSelect->items.push_back(item);
+        levelSelect->selectedIndex = (int)levelSelect->items.size() - 1;
+    }
+};
+
+TEST_F(BrowserFlowTest, OutputsOfTheBrowser) {
+    levelSelect->returnRequested = true;
+    shell->levelSelectResult();
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+
+    shell->transition.cut(SCREEN_LEVEL_SELECT);
+    levelSelect->returnRequested = false;
+    levelSelect->chosenPath = "lev/Noob/one.quib";
+    shell->levelSelectResult();
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+    EXPECT_EQ(game->level.name, "one");
+}
+
+TEST_F(BrowserFlowTest, EnteringTheBrowserWaitsForReleasedArrows) {
+    shell->transition.cut(SCREEN_PLAY_GAME_MENU);
+    levelSelect->keysReleased = true;
+    shell->playGameMenuResult(-3);
+    EXPECT_EQ(shell->transition.next, SCREEN_LEVEL_SELECT);
+    EXPECT_FALSE(levelSelect->keysReleased);
+}
+
+// A replay chosen from the named-replay folder keeps its name on the level-end
+// screen; a level passes none.
+TEST_F(BrowserFlowTest, NamedReplayKeepsItsName) {
+    select("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 3);
+    settle();
+    playOut();
+    shell->gameEnded();
+    EXPECT_EQ(levelEnd->replayName, "");
+    levelEnd->replayName = "Fast One";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+
+    shell->transition.cut(SCREEN_LEVEL_SELECT);
+    select("lev/Named Replays/Fast One.rep");
+    shell->startFromBrowser("lev/Named Replays/Fast One.rep", 3);
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    settle();
+    playOut();
+    shell->gameEnded();
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+    EXPECT_EQ(levelEnd->replayName, "Fast One");
+    EXPECT_EQ(levelEnd->replayPath, "lev/Named Replays/Fast One.rep");
+}
+
+TEST_F(BrowserFlowTest, RetryPlaysTheSelectedLevelAgain) {
+    select("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 3);
+    settle();
+    playOut();
+    shell->gameEnded();
+    shell->levelEndResult(LevelEndMenu::RETRY);
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+    EXPECT_FALSE(game->levelOver);
+    EXPECT_EQ(game->level.name, "one");
+    EXPECT_TRUE(shell->prepareLevelEndScreen);
+}
+
+TEST_F(BrowserFlowTest, QuitGoesBackToTheBrowser) {
+    select("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 3);
+    settle();
+    playOut();
+    shell->gameEnded();
+    shell->levelEndResult(LevelEndMenu::QUIT);
+    EXPECT_EQ(shell->transition.next, SCREEN_LEVEL_SELECT);
+}
+
+TEST_F(BrowserFlowTest, DeletedReplayLeavesTheBrowserList) {
+    select("lev/Noob/one.quib");
+    shell->startFromBrowser("lev/Noob/one.quib", 3);
+    settle();
+    playOut();
+    shell->gameEnded();
+    levelEnd->replayName = "doomed";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    select("lev/Named Replays/doomed.rep");
+    const size_t before = levelSelect->items.size();
+    shell->levelEndResult(LevelEndMenu::DELETE);
+    EXPECT_FALSE(fileExists("lev/Named Replays/doomed.rep"));
+    EXPECT_EQ(shell->transition.next, SCREEN_LEVEL_SELECT);
+    EXPECT_EQ(levelSelect->items.size(), before - 1);
+    for (const SelectItem& i : levelSelect->items) EXPECT_NE(i.path, "lev/Named Replays/doomed.rep");
+}
+
+// A replay that ends with neither result goes back where it was started from.
+TEST_F(BrowserFlowTest, UndecidedEndReturns) {
+    shell->returnScreen = SCREEN_LEVEL_SELECT;
+    shell->transition.cut(SCREEN_GAME);
+    game->levelOver = true;
+    game->died = game->won = false;
+    shell->gameEnded();
+    EXPECT_EQ(shell->transition.next, SCREEN_LEVEL_SELECT);
+}
+
+}  // namespace
