@@ -1,0 +1,413 @@
+// The game's own levels, read from their text sources in levels/: every tier
+// lists exactly its levels in play order, every tutorial hint has its level,
+// and every level is well formed and playable from its start: one start in
+// open space with something to attach the beam to, an exit, coins, objects
+// clear of the rock, polygons that do not cross inside one outer rock, and a
+// ship that survives its first two seconds without input.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "leveltext.h"
+#include "memoryreadfile.h"
+#include "objectsoundsink.h"
+#include "player.h"
+#include "playerstate.h"
+#include "quiblevel.h"
+#include "segment.h"
+#include "tetherixsound.h"
+#include "tutorial.h"
+
+namespace {
+
+using V2 = Qor::Vector2<float>;
+
+const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
+const std::vector<std::string> kTiers = {"Tutorials", "Noob", "Medium", "Gosu", "Zesty", "Psycho"};
+
+// The tutorial levels in the order of the game's hint table.
+const std::vector<std::string> kTutorials = {
+    "Simple",         "Hook",        "Quick Ride",     "Swing Jump",   "Spike Block",
+    "Shield Pull",    "2 Coins",     "Long Shot",      "Transparency", "1st Attempt",
+    "Gravity Switch", "Stone Bumps", "Leap",           "Health Slide", "Takeoff",
+    "Up Slope",       "Coin Clasp",  "Gravity's Pull", "Slight Drop",  "Collection"};
+
+enum ObjType {
+    EXIT = 1,
+    COIN = 2,
+    SPIKE = 3,
+    START = 4,
+    MEGA_HEALTH = 5,
+    BLACK_HOLE = 6,
+    WHITE_HOLE = 7,
+    CUPCAKE = 8,
+    THRUSTER = 9,
+    EXTENDER = 10,
+    SHIELD = 11,
+    MAGNIFIER = 12,
+    GRAVITY_FIRST = 13,
+    GRAVITY_LAST = 17
+};
+
+// The beam reaches 2.5 from the nose, which sits 0.2 ahead of the ship's centre.
+const float kBeamReach = 2.7f;
+const float kShipRadius = 0.2f;
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// "order.txt" lines as the level browser cuts them: at CR, LF and NUL, empty
+// lines dropped, nothing trimmed.
+std::vector<std::string> orderLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0') {
+            if (!cur.empty()) lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+// The level sources of a tier folder, by name without ".txt".
+std::set<std::string> levelNames(const std::string& tier) {
+    std::set<std::string> names;
+    DIR* d = opendir((kLevelRoot + "/" + tier).c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0 && n != "order.txt")
+            names.insert(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+    return names;
+}
+
+struct Source {
+    std::string tier;
+    std::string name;
+    QuibLevel level;
+};
+
+// Every level source, compiled and loaded back through the real file reader
+// so that tiers, winding and the bounding box are what the game sees.
+const std::vector<Source>& allLevels() {
+    static std::vector<Source> all = [] {
+        std::vector<Source> out;
+        for (const std::string& tier : kTiers) {
+            for (const std::string& name : levelNames(tier)) {
+                Source s{tier, name, QuibLevel()};
+                QuibLevel parsed;
+                std::string error;
+                const std::string file = kLevelRoot + "/" + tier + "/" + name + ".txt";
+                EXPECT_TRUE(parseLevelText(readText(file), parsed, error)) << file << ": " << error;
+                std::vector<char> bytes;
+                MD5Hash id;
+                parsed.buildFile(1, bytes, id);
+                Qor::MemoryReadFile f(bytes.data(), (int)bytes.size());
+                EXPECT_EQ(s.level.load(&f), QuibLevel::LOAD_OK) << file;
+                out.push_back(std::move(s));
+            }
+        }
+        return out;
+    }();
+    return all;
+}
+
+const QuibLevel* findLevel(const std::string& tier, const std::string& name) {
+    for (const Source& s : allLevels())
+        if (s.tier == tier && s.name == name) return &s.level;
+    return nullptr;
+}
+
+// Edges as the level takes them: previous vertex to current one.
+std::vector<Segment> edges(const QuibPolygon& p) {
+    std::vector<Segment> out;
+    for (size_t i = 0; i < p.vertices.size(); ++i)
+        out.emplace_back(p.vertices[(i + p.vertices.size() - 1) % p.vertices.size()], p.vertices[i]);
+    return out;
+}
+
+float distanceToSegment(const V2& p, const Segment& s) {
+    V2 e = s.b - s.a;
+    float len2 = e.x * e.x + e.y * e.y;
+    float t = len2 > 0 ? ((p.x - s.a.x) * e.x + (p.y - s.a.y) * e.y) / len2 : 0;
+    t = std::max(0.0f, std::min(1.0f, t));
+    V2 q(s.a.x + e.x * t - p.x, s.a.y + e.y * t - p.y);
+    return std::sqrt(q.x * q.x + q.y * q.y);
+}
+
+float clearance(const QuibLevel& level, const V2& p) {
+    float best = 1e9f;
+    for (const QuibPolygon& poly : level.polygons)
+        for (const Segment& s : edges(poly)) best = std::min(best, distanceToSegment(p, s));
+    return best;
+}
+
+// Open space: inside the outer rock and a hole of it, and in no island (the
+// level's own pointInside looks no deeper than the first hole). Rock and holes
+// alternate, so a point in open space lies inside an even number of polygons.
+bool inOpenSpace(const QuibLevel& level, const V2& p) {
+    int containing = 0;
+    for (const QuibPolygon& poly : level.polygons)
+        if (poly.pointInside(p)) ++containing;
+    return !level.pointInside(p) && containing > 0 && containing % 2 == 0;
+}
+
+// Whether a beam fired from p in some direction (or some direction above the
+// horizon) meets attachable rock first, within reach.
+bool anchorInReach(const QuibLevel& level, const V2& p, float reach, bool upwards) {
+    for (int i = 0; i < 72; ++i) {
+        float a = i * 3.14159265f / 36;
+        if (upwards && (i < 2 || i > 34)) continue;
+        int properties = 0;
+        float t = level.closestIntersection(p, V2(std::cos(a), std::sin(a)), properties);
+        if (t <= reach && (properties & QuibPolygon::CAN_ATTACH)) return true;
+    }
+    return false;
+}
+
+std::string describe(const QuibObject& o) {
+    std::ostringstream s;
+    s << QuibObject::getName(o.type) << " at (" << o.x << ", " << o.y << ")";
+    return s.str();
+}
+
+class Quiet : public ObjectSoundSink {
+public:
+    void play(int, float) override {}
+    void playAt(int, float, const Qor::Vector3&) override {}
+    void stop(int) override {}
+    void updatePosition(int, const Qor::Vector3&) override {}
+};
+
+}  // namespace
+
+TEST(LevelOrder, TierListNamesTheSixTiersInOrder) {
+    EXPECT_EQ(orderLines(readText(kLevelRoot + "/order.txt")), kTiers);
+}
+
+TEST(LevelOrder, EveryTierListsExactlyItsLevels) {
+    for (const std::string& tier : kTiers) {
+        SCOPED_TRACE(tier);
+        std::vector<std::string> lines = orderLines(readText(kLevelRoot + "/" + tier + "/order.txt"));
+        std::set<std::string> listed;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(listed.insert(line).second) << "listed twice: " << line;
+            ASSERT_GT(line.size(), 5u);
+            EXPECT_EQ(line.substr(line.size() - 5), ".quib") << line;
+        }
+        std::set<std::string> files;
+        for (const std::string& n : levelNames(tier)) files.insert(n + ".quib");
+        // A level missing from the list would stay locked; a listed name without
+        // a level would leave a gap in the campaign.
+        EXPECT_EQ(listed, files);
+        EXPECT_GE(files.size(), tier == "Tutorials" ? kTutorials.size() : 5u);
+    }
+}
+
+TEST(LevelOrder, TutorialsFollowTheHintTable) {
+    std::vector<std::string> lines = orderLines(readText(kLevelRoot + "/Tutorials/order.txt"));
+    std::vector<std::string> expected;
+    for (const std::string& n : kTutorials) expected.push_back(n + ".quib");
+    EXPECT_EQ(lines, expected);
+    for (const std::string& n : kTutorials) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(findLevel("Tutorials", n), nullptr) << "no level for this hint";
+        // The game keys its hints by exactly this file name.
+        EXPECT_FALSE(getText("lev/Tutorials/" + n + ".quib").empty());
+    }
+}
+
+TEST(LevelOrder, LevelNamesAndShapesAreDistinct) {
+    std::map<std::string, std::string> names;
+    std::set<std::string> shapes;
+    for (const Source& s : allLevels()) {
+        EXPECT_TRUE(names.emplace(s.name, s.tier).second) << s.tier << "/" << s.name << " repeats a name";
+        std::ostringstream shape;
+        for (const QuibPolygon& p : s.level.polygons)
+            for (const V2& v : p.vertices) shape << v.x << "," << v.y << ";";
+        EXPECT_TRUE(shapes.insert(shape.str()).second) << s.tier << "/" << s.name << " repeats a shape";
+    }
+}
+
+TEST(Levels, EachHasOneStartExitsAndCoins) {
+    ASSERT_FALSE(allLevels().empty());
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        EXPECT_EQ(s.level.countObjects(START), 1);
+        EXPECT_GE(s.level.countObjects(EXIT), 1);
+        EXPECT_GE(s.level.countObjects(COIN), 1);
+        for (const QuibObject& o : s.level.objects) EXPECT_LE(o.type, GRAVITY_LAST) << describe(o);
+    }
+}
+
+TEST(Levels, PolygonsNestInsideOneOuterRockWithoutCrossing) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        const QuibLevel& level = s.level;
+        int outer = 0;
+        for (const QuibPolygon& p : level.polygons) {
+            EXPECT_GE(p.vertices.size(), 3u);
+            EXPECT_GE(p.tier, 0) << "polygons that contain each other";
+            if (p.tier == 0) ++outer;
+        }
+        EXPECT_EQ(outer, 1) << "exactly one outer rock encloses everything";
+        for (size_t i = 0; i < level.polygons.size(); ++i) {
+            std::vector<Segment> ei = edges(level.polygons[i]);
+            for (size_t j = i; j < level.polygons.size(); ++j) {
+                std::vector<Segment> ej = edges(level.polygons[j]);
+                for (size_t a = 0; a < ei.size(); ++a) {
+                    for (size_t b = (i == j ? a + 1 : 0); b < ej.size(); ++b) {
+                        // Neighbouring edges of one ring meet at their shared vertex.
+                        if (i == j && (b == a + 1 || (a == 0 && b == ej.size() - 1))) continue;
+                        V2 at;
+                        EXPECT_FALSE(ei[a].find_intersection(ej[b], at))
+                            << "polygon " << i << " edge " << a << " meets polygon " << j << " edge " << b
+                            << " at (" << at.x << ", " << at.y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Levels, StartAndObjectsLieInOpenSpaceClearOfTheRock) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        for (const QuibObject& o : s.level.objects) {
+            V2 p(o.x, o.y);
+            EXPECT_TRUE(inOpenSpace(s.level, p)) << describe(o) << " is inside rock";
+            // The ship must not be born touching a wall; other objects must not
+            // sink into one.
+            float need = o.type == START ? kShipRadius + 0.05f : 0.15f;
+            EXPECT_GE(clearance(s.level, p), need) << describe(o) << " is too close to a wall";
+        }
+    }
+}
+
+TEST(Levels, SizesFitTheGame) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        float w = s.level.maxX - s.level.minX, h = s.level.maxY - s.level.minY;
+        EXPECT_GE(w, 6.0f);
+        EXPECT_GE(h, 4.0f);
+        EXPECT_LE(w, 80.0f);
+        EXPECT_LE(h, 80.0f);
+    }
+}
+
+TEST(Levels, BeamFindsAnAnchorFromTheStart) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        // The floor under the ship does not count: it only holds the ship where it is.
+        EXPECT_TRUE(anchorInReach(s.level, s.level.getStart(), kBeamReach, true));
+    }
+}
+
+// A coin or an exit far from every attachable wall could only be reached by luck.
+TEST(Levels, CoinsAndExitsLieNearAnAnchor) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        for (const QuibObject& o : s.level.objects)
+            if (o.type == COIN || o.type == EXIT)
+                EXPECT_TRUE(anchorInReach(s.level, V2(o.x, o.y), 2 * kBeamReach, false)) << describe(o);
+    }
+}
+
+// Each tutorial shows what its hint talks about.
+TEST(Levels, TutorialsHoldWhatTheirHintsTeach) {
+    struct Need {
+        const char* name;
+        int type;      // an object type the level must hold, or 0
+        int minCount;  // how many of it
+    };
+    const Need needs[] = {
+        {"Spike Block", SPIKE, 1},        {"Shield Pull", SHIELD, 1},   {"2 Coins", COIN, 2},
+        {"Long Shot", EXTENDER, 1},       {"1st Attempt", THRUSTER, 1}, {"Leap", CUPCAKE, 1},
+        {"Health Slide", MEGA_HEALTH, 1}, {"Up Slope", MAGNIFIER, 1},   {"Coin Clasp", SHIELD, 1},
+        {"Collection", COIN, 5},
+    };
+    for (const Need& n : needs) {
+        SCOPED_TRACE(n.name);
+        const QuibLevel* level = findLevel("Tutorials", n.name);
+        ASSERT_NE(level, nullptr);
+        EXPECT_GE(level->countObjects(n.type), n.minCount);
+    }
+    EXPECT_EQ(findLevel("Tutorials", "2 Coins")->countObjects(COIN), 2);
+    for (const char* name : {"Gravity Switch", "Gravity's Pull"}) {
+        int arrows = 0;
+        for (const QuibObject& o : findLevel("Tutorials", name)->objects)
+            if (o.type >= GRAVITY_FIRST && o.type <= GRAVITY_LAST) ++arrows;
+        EXPECT_GE(arrows, 1) << name;
+    }
+    bool transparent = false;
+    for (const QuibPolygon& p : findLevel("Tutorials", "Transparency")->polygons)
+        if (!p.hasProperty(QuibPolygon::CAN_ATTACH)) transparent = true;
+    EXPECT_TRUE(transparent) << "Transparency needs a surface the beam cannot hold";
+}
+
+// The harder tiers bring in the hazards; the tutorial's first levels have none.
+TEST(Levels, HazardsArriveWithTheHarderTiers) {
+    auto tierHas = [](const std::string& tier, int lo, int hi) {
+        for (const Source& s : allLevels())
+            if (s.tier == tier)
+                for (const QuibObject& o : s.level.objects)
+                    if (o.type >= lo && o.type <= hi) return true;
+        return false;
+    };
+    for (const char* tier : {"Medium", "Gosu", "Zesty", "Psycho"})
+        EXPECT_TRUE(tierHas(tier, SPIKE, SPIKE)) << tier;
+    for (const char* tier : {"Gosu", "Zesty", "Psycho"})
+        EXPECT_TRUE(tierHas(tier, BLACK_HOLE, WHITE_HOLE)) << tier;
+    for (const char* tier : {"Zesty", "Psycho"})
+        EXPECT_TRUE(tierHas(tier, GRAVITY_FIRST, GRAVITY_LAST)) << tier;
+    for (const char* name : {"Simple", "Hook", "Quick Ride"})
+        for (const QuibObject& o : findLevel("Tutorials", name)->objects)
+            EXPECT_TRUE(o.type == START || o.type == EXIT || o.type == COIN) << name << ": " << describe(o);
+}
+
+// A ship left alone at the start falls to the floor and lives: no hazard under
+// it, no fall long enough to break it, no wall it is born inside.
+TEST(LevelPhysics, ShipSurvivesTwoSecondsWithoutInput) {
+    Quiet quiet;
+    setObjectSoundSink(&quiet);
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.tier + "/" + s.name);
+        QuibLevel level = s.level;  // the ship removes what it collects
+        tetherixParams = TetherixParams();
+        last_rot = 0;
+        prevThrusterOn = false;
+        Player ship;
+        ship.soundEnabled = false;
+        ship.reset();
+        ship.ship.setPos(level.getStart());
+        PlayerState none;
+        none.keyBits = 0;
+        none.hasPhysics = 0;
+        for (int i = 0; i < 120; ++i) {
+            ship.setPlayerState(none);
+            ship.update(level, 0.016666668f);
+        }
+        EXPECT_EQ(ship.playState, Player::PLAYING);
+        EXPECT_GT(ship.health, 0.5f);
+        EXPECT_TRUE(inOpenSpace(level, ship.ship.getPos(0))) << "the ship left the cave";
+    }
+    setObjectSoundSink(nullptr);
+}
