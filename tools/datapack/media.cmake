@@ -107,7 +107,8 @@ if(TARGET levelc)
     ${compile}
     COMMAND ${CMAKE_COMMAND} -E touch ${gen}/levels.stamp
     DEPENDS levelc ${level_deps}
-    COMMENT "Compiling levels")
+    COMMENT "Compiling levels"
+    VERBATIM)  # level names may hold quotes and spaces ("Gravity's Pull")
   list(APPEND media_outputs ${gen}/levels.stamp)
 else()
   message(STATUS "levelc is not here yet: the package will have no levels")
