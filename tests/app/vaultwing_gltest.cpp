@@ -136,6 +136,23 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     if (const char* keep = std::getenv("VW_KEEP_SCREENSHOT")) writeFile(keep, bmp);
 }
 
+// Closing the window while the loading screen shows ends the program at the
+// next loading step, saving nothing.
+TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
+    providePackage();
+    launch();
+    // The caption appears when the loading screen begins its fade-in.
+    ASSERT_EQ(run("timeout 20 xdotool search --sync --name '^Vaultwing Loading' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_TRUE(logHas("Engine initializing..."));
+    EXPECT_FALSE(logHas("Engine exiting..."));
+    EXPECT_EQ(readFile(root + "/config.ini"),
+              "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n");
+    EXPECT_FALSE(fileExists(root + "/scorecache.dat"));
+    EXPECT_FALSE(fileExists(root + "/profiles.dat"));
+}
+
 TEST_F(VaultwingRunTest, MissingPackageIsFatalAndWritesNothing) {
     launch();
     EXPECT_EQ(waitForExit(20), 1);
