@@ -364,3 +364,36 @@ TEST_F(MenusGL, SavedRunPanelNamesTheLevelFromTheTiersOrder) {
     EXPECT_TRUE(drawn) << "the name reaches the end of its room";
     globalResources()->mainGame = nullptr;
 }
+
+TEST_F(MenusGL, AnisotropyRowStepsAgainstTheDriversMaximum) {
+    const float m = r->maxAnisotropy;
+    if (m < 2) GTEST_SKIP() << "the driver offers no anisotropic filtering";
+    VideoOptionsMenu menu;
+    menu.draw();
+    EXPECT_EQ(0u, menu.menu.disabled.count(VideoOptionsMenu::ANISOTROPY));
+    menu.menu.selection = VideoOptionsMenu::ANISOTROPY;
+    press(SDLK_LEFT);  // down from Off: the maximum
+    menu.update(0.01f);
+    release(SDLK_LEFT);
+    EXPECT_EQ(m, g_config.getFloat("Video", "anisotropicfiltering"));
+    press(SDLK_RIGHT);  // up from the maximum: Off
+    menu.update(0.01f);
+    release(SDLK_RIGHT);
+    EXPECT_EQ(0, g_config.getFloat("Video", "anisotropicfiltering"));
+    press(SDLK_RIGHT);
+    menu.update(0.01f);
+    release(SDLK_RIGHT);
+    EXPECT_EQ(2, g_config.getFloat("Video", "anisotropicfiltering"));
+    menu.draw();
+    EXPECT_EQ("Anisotropic Filtering: 2", menu.menu.items[3].text);
+    // Apply sets the renderer's level and stores what it took.
+    menu.menu.selection = VideoOptionsMenu::APPLY;
+    g_config.setInt("Video", "width", 640);
+    g_config.setInt("Video", "height", 480);
+    g_config.setInt("Video", "fullscreen", 0);
+    press(13);
+    menu.update(0.01f);
+    release(13);
+    EXPECT_EQ(2, r->anisotropy);
+    EXPECT_EQ(2, g_config.getFloat("Video", "anisotropicfiltering"));
+}
