@@ -87,7 +87,8 @@ public:
     void handleMouseActions(const Qor::Vector2<float>& point);
     void getClosestPoint(const Qor::Vector2<float>& point);
     void boundingBoxSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi, PointList& points);
-    void boundingBoxObjectSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi, PointList& points);
+    void boundingBoxObjectSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi,
+                                 PointList& points);
     std::pair<QuibPolygon*, int> findPolygon(const Qor::Vector2<float>* p);
     void createVertex(const Qor::Vector2<float>& point);
     void createObject(int type, const Qor::Vector2<float>& point);

@@ -12,7 +12,8 @@ public:
     Button(const Qor::Vector2<float>& position, const Qor::Vector2<float>& size, const std::string& caption);
 
     // Stores the rectangle and caption, centres the caption, unselects and enables.
-    void set(const Qor::Vector2<float>& position, const Qor::Vector2<float>& size, const std::string& caption);
+    void set(const Qor::Vector2<float>& position, const Qor::Vector2<float>& size,
+             const std::string& caption);
     // The pointer lies in the rectangle shrunk by 2 units on every side.
     bool mouseInside() const;
     // True in the one frame in which the left button went down inside.

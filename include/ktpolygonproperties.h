@@ -15,7 +15,8 @@ class ktPolygonProperties : public ktWidget {
 public:
     static const char* const textureNames[13];
 
-    ktPolygonProperties(ktWidget* parent, const Qor::Vector2<float>& position, const Qor::Vector2<float>& size);
+    ktPolygonProperties(ktWidget* parent, const Qor::Vector2<float>& position,
+                        const Qor::Vector2<float>& size);
     // Binds the page to p; it must be bound before it is shown.
     void setPolygon(QuibPolygon* p);
     void onResize() override;

@@ -62,7 +62,8 @@ Editor::Editor() {
     objectDialog->visible = false;
     for (int type : enabledObjects) objectDialog->items.push_back(QuibObject::getName(type));
     objectDialog->selectedIndex = 0;
-    polygonDialog = new ktPolygonProperties(nullptr, Qor::Vector2<float>(500, 200), Qor::Vector2<float>(400, 410));
+    polygonDialog =
+        new ktPolygonProperties(nullptr, Qor::Vector2<float>(500, 200), Qor::Vector2<float>(400, 410));
     polygonDialog->visible = false;
 
     dialog = DIALOG_NONE;
@@ -236,7 +237,8 @@ int Editor::update(float dt) {
         levelChanged = false;
     }
     // 21
-    if (key_pressed(122)) printf("z pressed ctrl=%d at time %d\n", (int)key_down(KEY_LCTRL), (int)sdlwrap_ticks());
+    if (key_pressed(122))
+        printf("z pressed ctrl=%d at time %d\n", (int)key_down(KEY_LCTRL), (int)sdlwrap_ticks());
     // 22
     handleUndoKeys();
     // 23

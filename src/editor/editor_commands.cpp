@@ -30,13 +30,15 @@ const char* const PLAYTEST_LEVEL = "lev/Custom Levels/Playtest.quib";
 
 namespace {
 const char* const CROSSING_SAVE =
-    "Save Error: One more more lines intersect. Your view is centered on the first intersection. You must fix "
+    "Save Error: One more more lines intersect. Your view is centered on the first intersection. You must "
+    "fix "
     "this problem before you can save.";
 const char* const CROSSING_SAVE_AS =
     "Save Error: One or more lines intersect. Your view is centered on the first intersection. You must fix "
     "this problem before you can save.";
 const char* const HELP_TEXT =
-    "Editor help:\nScroll wheel or [ and ] = zoom in and out\nCTRL+Z = undo\nCTRL+Y = redo\nArrow Keys = scroll "
+    "Editor help:\nScroll wheel or [ and ] = zoom in and out\nCTRL+Z = undo\nCTRL+Y = redo\nArrow Keys = "
+    "scroll "
     "map\nW,A,S,D & Q,E move and zoom reference image\nHold SHIFT for snap-to-grid";
 }  // namespace
 
@@ -229,7 +231,8 @@ int Editor::handleCommands() {
         }
     if (exitButton.update()) {
         messageDialog->setButtons(1);
-        messageDialog->textBox->setText("If you exit you will lose any unsaved changes. Do you want to exit?");
+        messageDialog->textBox->setText(
+            "If you exit you will lose any unsaved changes. Do you want to exit?");
         dialog = DIALOG_EXIT;
         messageDialog->visible = true;
     }
@@ -255,7 +258,8 @@ int Editor::handleCommands() {
     }
     if (newLevelButton.update()) {
         messageDialog->setButtons(1);
-        messageDialog->textBox->setText("Are you sure you want to start a new level? You will lose any unsaved changes.");
+        messageDialog->textBox->setText(
+            "Are you sure you want to start a new level? You will lose any unsaved changes.");
         dialog = DIALOG_NEW_LEVEL;
         messageDialog->visible = true;
     }

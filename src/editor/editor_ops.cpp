@@ -51,7 +51,8 @@ void removePoint(PointList& points, const Qor::Vector2<float>* p) {
     points.remove_if([&](const Qor::Vector2<float>* q) { return q == p; });
 }
 
-void Editor::boundingBoxSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi, PointList& points) {
+void Editor::boundingBoxSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi,
+                               PointList& points) {
     for (auto& poly : level.polygons)
         for (auto& v : poly.vertices)
             if (Qor::between(v.x, lo.x, hi.x) && Qor::between(v.y, lo.y, hi.y)) points.push_back(&v);

@@ -5,7 +5,9 @@
 #include "editordraw.h"
 #include "sdlwrap.h"
 
-Button::Button(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s, const std::string& c) { set(p, s, c); }
+Button::Button(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s, const std::string& c) {
+    set(p, s, c);
+}
 
 void Button::set(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s, const std::string& c) {
     position = p;

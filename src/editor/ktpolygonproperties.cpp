@@ -7,8 +7,8 @@
 #include "quibpolygon.h"
 
 const char* const ktPolygonProperties::textureNames[13] = {
-    "Wood",  "Metal", "Sand",        "Emerald", "Brick",   "Water", "Brick 2",
-    "Brick 3", "Stone", "Gold Bricks", "Gravel", "Crystal", "Dirt"};
+    "Wood",    "Metal", "Sand",        "Emerald", "Brick",   "Water", "Brick 2",
+    "Brick 3", "Stone", "Gold Bricks", "Gravel",  "Crystal", "Dirt"};
 
 ktPolygonProperties::ktPolygonProperties(ktWidget* parent, const Qor::Vector2<float>& p,
                                          const Qor::Vector2<float>& s)

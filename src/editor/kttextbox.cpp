@@ -51,7 +51,9 @@ void ktTextBox::setText(const std::string& t) {
 
 void ktTextBox::recalcTextLines() { lines = wrapText(text, size.x); }
 
-void ktTextBox::findBreakPos(const std::string& s, int& lineEnd, int& next) { findTextBreak(s, size.x, lineEnd, next); }
+void ktTextBox::findBreakPos(const std::string& s, int& lineEnd, int& next) {
+    findTextBreak(s, size.x, lineEnd, next);
+}
 
 void ktTextBox::onUpdate(const Qor::Vector2<float>&) {
     drawFilledBackground(0.2f, 0.2f, 0.2f);

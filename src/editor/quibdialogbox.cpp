@@ -4,7 +4,8 @@
 #include "editordraw.h"
 #include "editortextbox.h"
 
-QuibDialogBox::QuibDialogBox(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s) : position(p), size(s) {
+QuibDialogBox::QuibDialogBox(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s)
+    : position(p), size(s) {
     textBox = new TextBox(p + Qor::Vector2<float>(10, 50), s - Qor::Vector2<float>(20, 60), "");
 }
 

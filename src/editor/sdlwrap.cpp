@@ -84,7 +84,8 @@ void poll_sdl() {
     // Timed before the snapshots advance: a press is timed at the poll after
     // the one that first showed it.
     for (int b = 1; b <= 9; ++b)
-        if ((buttons & (1 << (b - 1))) && !(old_buttons & (1 << (b - 1)))) last_press_time[b] = backend->ticks();
+        if ((buttons & (1 << (b - 1))) && !(old_buttons & (1 << (b - 1))))
+            last_press_time[b] = backend->ticks();
     old_keys = keys;
     int n = 0;
     const uint8_t* state = backend->keyState(&n);

@@ -64,26 +64,25 @@ inline Script& script() {
 }
 
 inline const SdlwrapBackend* scriptedBackend() {
-    static const SdlwrapBackend b = {
-        [](int* n) -> const uint8_t* {
-            *n = 323;
-            return script().keys;
-        },
-        [](int* x, int* y) -> uint8_t {
-            if (x) *x = script().mouseX;
-            if (y) *y = script().mouseY;
-            return script().buttons;
-        },
-        []() -> uint32_t { return script().now; },
-        [](int* w, int* h) {
-            *w = script().viewW;
-            *h = script().viewH;
-        },
-        [](uint16_t x, uint16_t y) {
-            script().warps.emplace_back(x, y);
-            script().mouseX = x;
-            script().mouseY = y;
-        }};
+    static const SdlwrapBackend b = {[](int* n) -> const uint8_t* {
+                                         *n = 323;
+                                         return script().keys;
+                                     },
+                                     [](int* x, int* y) -> uint8_t {
+                                         if (x) *x = script().mouseX;
+                                         if (y) *y = script().mouseY;
+                                         return script().buttons;
+                                     },
+                                     []() -> uint32_t { return script().now; },
+                                     [](int* w, int* h) {
+                                         *w = script().viewW;
+                                         *h = script().viewH;
+                                     },
+                                     [](uint16_t x, uint16_t y) {
+                                         script().warps.emplace_back(x, y);
+                                         script().mouseX = x;
+                                         script().mouseY = y;
+                                     }};
     return &b;
 }
 

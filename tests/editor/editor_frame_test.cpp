@@ -176,7 +176,8 @@ TEST_F(EditorFrameTest, CrossingEdgesBlockEverySaveAndCentreTheView) {
     struct Case {
         V button;
         const char* words;
-    } cases[] = {{SAVE, "One more more lines"}, {PLAYTEST, "One more more lines"}, {SAVE_AS, "One or more lines"}};
+    } cases[] = {
+        {SAVE, "One more more lines"}, {PLAYTEST, "One more more lines"}, {SAVE_AS, "One or more lines"}};
     for (const Case& c : cases) {
         ed->camera = V(0, 0);
         ed->zoom = 1;
@@ -268,7 +269,7 @@ TEST_F(EditorFrameTest, ZoomStaysBetween0005And20) {
 TEST_F(EditorFrameTest, AnEditKeepsThePointerInTheWorkingArea) {
     ed->editState = 1;
     ed->moveButton.selected = false;  // no dispatch that could end the edit
-    script().mouseX = 171;  // virtual x 170
+    script().mouseX = 171;            // virtual x 170
     script().mouseY = 300;
     run();
     ASSERT_FALSE(script().warps.empty());

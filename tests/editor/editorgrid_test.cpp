@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include "editorgrid.h"
+
+#include <gtest/gtest.h>
 
 TEST(EditorGridTest, GridRuleGoesToNearestMultipleHalvesDownNegativesTowardZero) {
     struct Case {
         float v, s, want;
-    } cases[] = {{0.05f, 0.1f, 0.0f}, {0.06f, 0.1f, 0.1f}, {-0.06f, 0.1f, 0.0f}, {0.26f, 0.1f, 0.3f},
-                 {0.34f, 0.1f, 0.3f}, {1.0f, 0.25f, 1.0f},  {-0.3f, 0.25f, -0.25f}};
+    } cases[] = {{0.05f, 0.1f, 0.0f}, {0.06f, 0.1f, 0.1f}, {-0.06f, 0.1f, 0.0f},  {0.26f, 0.1f, 0.3f},
+                 {0.34f, 0.1f, 0.3f}, {1.0f, 0.25f, 1.0f}, {-0.3f, 0.25f, -0.25f}};
     for (const Case& c : cases) EXPECT_NEAR(EditorGrid::gridRule(c.v, c.s), c.want, 1e-6) << c.v;
 }
 

@@ -18,7 +18,8 @@ using V = Qor::Vector2<float>;
 namespace {
 // Records the local mouse it was given and counts its destruction.
 struct Probe : ktWidget {
-    Probe(ktWidget* parent, V pos, V size, int* deaths = nullptr) : ktWidget(parent, pos, size), deaths(deaths) {}
+    Probe(ktWidget* parent, V pos, V size, int* deaths = nullptr)
+        : ktWidget(parent, pos, size), deaths(deaths) {}
     ~Probe() override {
         if (deaths) ++*deaths;
     }
@@ -107,7 +108,8 @@ TEST_F(WidgetTest, ButtonClicksOnlyOnAPressStrictlyInside) {
     struct Case {
         V at;
         bool clicks;
-    } cases[] = {{V(50, 15), true}, {V(0, 15), false}, {V(100, 15), false}, {V(50, 0), false}, {V(50, 30), false}};
+    } cases[] = {
+        {V(50, 15), true}, {V(0, 15), false}, {V(100, 15), false}, {V(50, 0), false}, {V(50, 30), false}};
     for (const Case& c : cases) {
         step(b, c.at, false);
         step(b, c.at, true);
@@ -179,8 +181,8 @@ TEST_F(WidgetTest, TextBoxWrapsAtSpacesFromIndexTenOtherwiseCutsHard) {
         {"ab\n", {"ab"}},
         {"\n", {""}},
         {"a " + std::string(60, 'y'), {"a " + std::string(46, 'y'), std::string(14, 'y')}},
-        {std::string(12, 'w') + " " + std::string(60, 'z'), {std::string(12, 'w'), std::string(60, 'z').substr(0, 48),
-                                                            std::string(12, 'z')}},
+        {std::string(12, 'w') + " " + std::string(60, 'z'),
+         {std::string(12, 'w'), std::string(60, 'z').substr(0, 48), std::string(12, 'z')}},
     };
     for (const Case& c : cases) {
         box.setText(c.text);
@@ -191,9 +193,7 @@ TEST_F(WidgetTest, TextBoxWrapsAtSpacesFromIndexTenOtherwiseCutsHard) {
     EXPECT_EQ(box.lines.size(), 2u);  // not wrapped again
 }
 
-TEST_F(WidgetTest, TextBoxNarrowerThanOneGlyphStillEnds) {
-    EXPECT_EQ(wrapText("abc", 5).size(), 3u);
-}
+TEST_F(WidgetTest, TextBoxNarrowerThanOneGlyphStillEnds) { EXPECT_EQ(wrapText("abc", 5).size(), 3u); }
 
 TEST_F(WidgetTest, TextEditTakesKeysInCodeOrderWithShiftAndAWidthLimit) {
     ktTextEdit e(nullptr);

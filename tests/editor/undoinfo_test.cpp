@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "undoinfo.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 // A level told apart by its object count.

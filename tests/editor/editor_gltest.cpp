@@ -1,0 +1,166 @@
+// The editor drawn by Mesa under Xvfb in a 1024 x 768 window: the toolbar's
+// fills and outlines, the dialogs, and the level as red and blue outlines over
+// the grid, read back pixel by pixel. Input comes from the scripted poller;
+// the fixture font has no glyph page, so captions are solid white boxes.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "device.h"
+#include "editor.h"
+#include "editor_fixture.h"
+#include "ktbasicdialog.h"
+#include "kttextbox.h"
+#include "renderer.h"
+#include "rendereropengl.h"
+#include "temp_dir_test.h"
+#include "utils.h"
+
+using namespace edtest;
+using V = Qor::Vector2<float>;
+
+namespace {
+
+struct RGB {
+    int r, g, b;
+};
+
+::testing::AssertionResult near(RGB got, int r, int g, int b) {
+    if (std::abs(got.r - r) <= 4 && std::abs(got.g - g) <= 4 && std::abs(got.b - b) <= 4)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
+                                         << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+}  // namespace
+
+class EditorGL : public vwtest::TempDirTest {
+protected:
+    void SetUp() override {
+        vwtest::TempDirTest::SetUp();
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        oldDir = getWorkingDirectory();
+        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Sound", "frequency", 44100);
+        g_config.defaultInt("Video", "vsync", 0);
+        g_config.defaultInt("Video", "fullscreen", 0);
+        device = Qor::createDevice(1024, 768, false);
+        ASSERT_TRUE(device);
+        script() = Script();
+        sdlwrap_reset();
+        sdlwrap_set_backend(scriptedBackend());
+        createGlobalResources();
+        globalResources()->smallBasicFont = fixtureFont();
+        globalResources()->basicFont = fixtureFont();
+        globalResources()->calcMatrices();
+        ed.reset(new Editor);
+        run();
+    }
+    void TearDown() override {
+        ed.reset();
+        if (g_resources) freeGlobalResources();
+        sdlwrap_set_backend(nullptr);
+        sdlwrap_reset();
+        if (device) {
+            device = nullptr;
+            Qor::g_device = nullptr;
+        }
+        if (!oldDir.empty()) setWorkingDirectory(oldDir);
+        vwtest::TempDirTest::TearDown();
+    }
+    int run(uint8_t buttons = 0) {
+        script().buttons = buttons;
+        script().now += 16;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return ed->update(0.016f);
+    }
+    // The pixel of a virtual-screen point.
+    static RGB at(float x, float y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels((int)(x * 1024 / 1023), (int)(y * 768 / 767), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return RGB{p[0], p[1], p[2]};
+    }
+    static RGB pixel(int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return RGB{p[0], p[1], p[2]};
+    }
+    void pointAt(float vx, float vy) {
+        script().mouseX = (int)std::ceil(vx * 1024.0 / 1023.0);
+        script().mouseY = 768 - (int)std::ceil(vy * 768.0 / 767.0);
+    }
+    // Pixels of row y between x0 and x1 whose colour passes the test.
+    template <class F>
+    int countRow(int y, int x0, int x1, F test) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) n += test(pixel(x, y));
+        return n;
+    }
+
+    std::string oldDir;
+    Qor::SmartPtr<Qor::Device> device;
+    std::unique_ptr<Editor> ed;
+};
+
+TEST_F(EditorGL, ToolbarShowsSelectedHoveredAndPlainButtons) {
+    pointAt(80, 655);  // over Save
+    run();
+    EXPECT_TRUE(near(at(6, 655), 51, 51, 102));   // Save: hovered
+    EXPECT_TRUE(near(at(6, 365), 102, 51, 51));   // Move: the selected mode
+    EXPECT_TRUE(near(at(6, 305), 51, 51, 51));    // Create Vertex: plain
+    EXPECT_TRUE(near(at(80, 640), 0, 255, 0));    // the outline between Save and Save As
+    EXPECT_TRUE(near(at(80, 400), 51, 51, 51));   // the left panel
+    EXPECT_TRUE(near(at(600, 750), 51, 51, 51));  // the top bar
+    // The "Exit" caption: white glyph boxes near the button's middle.
+    auto white = [](RGB p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+    int captionPixels = 0;
+    for (int y = 702; y < 730; ++y) captionPixels += countRow(y, 40, 120, white);
+    EXPECT_GT(captionPixels, 50);
+    EXPECT_EQ(countRow(715, 3, 30, white), 0);
+}
+
+TEST_F(EditorGL, OpenDialogDisablesTheHoverHighlight) {
+    pointAt(80, 535);  // Help
+    run(1);
+    run(0);
+    ASSERT_EQ(ed->dialog, Editor::DIALOG_INFO);
+    pointAt(80, 655);
+    run();
+    EXPECT_TRUE(near(at(6, 655), 51, 51, 51));       // Save: no highlight while a dialog is open
+    EXPECT_TRUE(near(at(305, 580), 102, 102, 102));  // the message dialog's grey panel
+    EXPECT_TRUE(near(at(780, 400), 51, 51, 51));     // its text box, below the help lines
+}
+
+TEST_F(EditorGL, LevelOutlinesAreRedWhereTheBeamAttachesAndBlueElsewhere) {
+    QuibPolygon rock;
+    rock.vertices = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    rock.properties = 1;
+    QuibPolygon glass;
+    glass.vertices = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    glass.properties = 0;
+    ed->level.polygons = {rock, glass};
+    ed->level.objects.clear();
+    run();
+    auto red = [](RGB p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    auto blue = [](RGB p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    // At depth 4 with a 45 degree view, x = 1 lies about 232 pixels right of
+    // the centre and x = 0.5 about 116.
+    EXPECT_GT(countRow(300, 730, 760, red), 0);
+    EXPECT_GT(countRow(300, 264, 294, red), 0);
+    EXPECT_GT(countRow(300, 615, 645, blue), 0);
+    EXPECT_EQ(countRow(300, 380, 600, red), 0);
+    // Grid lines cross the empty middle.
+    auto gridLine = [](RGB p) { return p.g > 80 && p.g < 120 && p.r > 40 && p.r < 60; };
+    EXPECT_GT(countRow(384, 400, 600, gridLine), 0);
+
+    // Zoomed in twice as far, the rock's right edge moves outward.
+    ed->zoom = 2;
+    run();
+    EXPECT_EQ(countRow(300, 730, 760, red), 0);
+}
