@@ -45,6 +45,20 @@ double meanAlpha(const Picture& p, double x0, double x1, double yTop0, double yT
     return n ? sum / n / 255.0 : 0;
 }
 
+// How much an overlay darkens an area: alpha times darkness, averaged. Light or
+// transparent areas both score low; the menu rows are drawn in dark colours.
+double meanDarkening(const Picture& p, double x0, double x1, double yTop0, double yTop1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = (int)(yTop0 * p.h); y < (int)(yTop1 * p.h); ++y)
+        for (int x = (int)(x0 * p.w); x < (int)(x1 * p.w); ++x, ++n) {
+            const auto* c = p.fromTop(x, y);
+            double light = (c[0] + c[1] + c[2]) / (3 * 255.0);
+            sum += c[3] / 255.0 * (1.0 - light);
+        }
+    return n ? sum / n : 0;
+}
+
 }  // namespace
 
 using Textures = PackageTest;
@@ -103,9 +117,10 @@ TEST_F(Textures, OverlaysKeepTheAreasTheProgramDrawsInClear) {
     EXPECT_GT(meanAlpha(p, 0.5, 0.95, 0.7, 0.95), 0.3);
 
     ASSERT_TRUE(decodePicture(package_->open("media/textures/foreground.png").get(), "x.png", p));
-    // Logo (35..560 x 12..172 from the top of a 1023 x 767 screen) and menu list.
+    // Logo (35..560 x 12..172 from the top of a 1023 x 767 screen): clear. The
+    // menu list: light or clear, never darkened.
     EXPECT_LT(meanAlpha(p, 0.04, 0.54, 0.02, 0.22), 0.25);
-    EXPECT_LT(meanAlpha(p, 0.1, 0.45, 0.25, 0.6), 0.25);
+    EXPECT_LT(meanDarkening(p, 0.1, 0.45, 0.25, 0.6), 0.1);
 
     ASSERT_TRUE(decodePicture(package_->open("media/textures/Replay Menu/Enter.png").get(), "x.png", p));
     EXPECT_LT(p.at(0, 0)[3], 30) << "transparent corners";

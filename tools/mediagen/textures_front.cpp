@@ -2,6 +2,7 @@
 // Full-screen pictures are designed at 1024 x 768 and stored at 1024 x 1024:
 // they are stretched to the screen anyway, and power-of-two sides upload as
 // they are.
+#include <algorithm>
 #include <cmath>
 
 #include "recipes.h"
@@ -75,6 +76,15 @@ Canvas mainForeground() {
     // A giant planet rises in the upper right, away from the logo and the tip box.
     bigPlanet(c, DW * 0.98f, DH * 0.05f, 330, Rgba(0.20f, 0.35f, 0.75f), Rgba(0.55f, 0.80f, 0.95f));
     frameLine(c, 10, Rgba(0.55f, 0.80f, 1.0f, 0.6f));
+    // A frosted pane behind the menu list (rows from (110, 580) downwards): the
+    // rows are drawn in dark blue and red, which need a light ground to read.
+    const float x0 = 95, x1 = 430, y0 = 150, y1 = 505, soft = 28;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            float dx = std::max({x0 - x, 0.0f, x - x1}), dy = std::max({y0 - y, 0.0f, y - y1});
+            float cover = 1.0f - smoothstep(0.0f, soft, std::sqrt(dx * dx + dy * dy));
+            if (cover > 0) c.blend(x, y, Rgba(0.86f, 0.91f, 1.0f), cover * 0.62f);
+        }
     return toSquare(c);
 }
 
