@@ -67,6 +67,7 @@ public:
     void selectTooltip();
     void infoDialog(const std::string& text);
     void resetLevel();
+    // The loader's code; on failure the edited level, its name and history stay.
     int loadLevel(const std::string& path);
     // The save check: true with the first crossing of two edges in at.
     bool findIntersection(Qor::Vector2<float>& at);

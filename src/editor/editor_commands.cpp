@@ -99,8 +99,16 @@ void Editor::resetLevel() {
 }
 
 int Editor::loadLevel(const std::string& path) {
+    // Loaded aside first: a file that cannot be read (a mistyped name, a
+    // damaged level) must not wipe the level being edited.
+    QuibLevel loaded;
+    int result = loaded.loadFromFilesystem(path);
+    if (result != 0) {
+        printf("could not load level %s (%d)\n", path.c_str(), result);
+        return result;
+    }
     fileName = path;
-    int result = level.loadFromFilesystem(path);
+    level = loaded;
     camera = level.getStart();
     printf("start=%f %f\n", camera.x, camera.y);
     activePoints.clear();
@@ -172,10 +180,11 @@ int Editor::handleCommands() {
     if (dialog == DIALOG_OPEN) {
         if (fileDialog->result == 1) {
             std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
-            loadLevel(path);
+            int loaded = loadLevel(path);
             printf("loading level %s\n", path.c_str());
             dialog = DIALOG_NONE;
             zoom = 1;
+            if (loaded != 0) infoDialog("Failed to load file:\n" + path);
         } else if (fileDialog->result == 2) {
             dialog = DIALOG_NONE;
         }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -350,4 +351,47 @@ TEST_F(EditorFrameTest, CancelInTheReferenceDialogDropsThePicture) {
     click(V(755, 125));
     EXPECT_EQ(ed->dialog, 0);
     EXPECT_FALSE(ed->referenceImage);
+}
+
+// A mistyped name or a damaged file must not wipe the level being edited.
+TEST_F(EditorFrameTest, AFailedOpenKeepsTheLevelAndSaysSo) {
+    makeLevelFolder();
+    ed->level.polygons.push_back(bowTie(3));
+    ed->fileName = "mine.quib";
+    ed->undo.changeLevel(ed->level);
+    FILE* f = fopen("lev/Custom Levels/broken.quib", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("QUIB not really a level", f);
+    fclose(f);
+    for (const char* name : {"no-such-level", "broken.quib"}) {
+        click(OPEN);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN);
+        EXPECT_EQ(ed->fileDialog->currentDir, getEditorBaseDir());
+        ed->fileDialog->nameField->setText(name);
+        click(FILE_OK);
+        EXPECT_EQ(ed->level.polygons.size(), 1u) << name;
+        EXPECT_EQ(ed->fileName, "mine.quib");
+        EXPECT_EQ(ed->undo.levels.size(), 2u);
+        EXPECT_EQ(message(), "Failed to load file:\n" + getEditorBaseDir() + "/" + name);
+        click(MSG_OK_ALONE);
+    }
+}
+
+TEST_F(EditorFrameTest, OpenLoadsTheChosenLevelAndStartsAFreshHistory) {
+    makeLevelFolder();
+    QuibLevel saved;
+    saved.objects.push_back(QuibObject(2, 3, 4, 0));
+    saved.polygons.push_back(bowTie(0));
+    ASSERT_EQ(saved.save("lev/Custom Levels/found.quib"), 0);
+    ed->undo.changeLevel(ed->level);
+    ed->zoom = 3;
+    click(OPEN);
+    ed->fileDialog->nameField->setText("found.quib");
+    click(FILE_OK);
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_EQ(ed->level.polygons.size(), 1u);
+    EXPECT_EQ(ed->camera, V(2, 3));
+    EXPECT_EQ(ed->zoom, 1);
+    EXPECT_EQ(ed->undo.levels.size(), 1u);
+    EXPECT_EQ(ed->fileName, getEditorBaseDir() + "/found.quib");
 }
