@@ -24,6 +24,7 @@
 #include "mainmenu.h"
 #include "multisound.h"
 #include "optionsmenu.h"
+#include "playerselectmenu.h"
 #include "playgamemenu.h"
 #include "quiblevel.h"
 #include "resourcelist.h"
@@ -48,6 +49,7 @@ protected:
     std::unique_ptr<Editor> editor;
     std::unique_ptr<MainMenu> mainMenu;
     std::unique_ptr<OptionsMenu> options;
+    std::unique_ptr<PlayerSelectMenu> playerSelect;
     std::unique_ptr<PlayGameMenu> playGameMenu;
     std::unique_ptr<LevelEndMenu> levelEnd;
     std::unique_ptr<MainGame> run;
@@ -77,6 +79,7 @@ protected:
         editor.reset(new Editor);
         mainMenu.reset(new MainMenu);
         options.reset(new OptionsMenu);
+        playerSelect.reset(new PlayerSelectMenu);
         playGameMenu.reset(new PlayGameMenu);
         levelEnd.reset(new LevelEndMenu);
         run.reset(new MainGame);
@@ -90,6 +93,7 @@ protected:
         s.editor = editor.get();
         s.mainMenu = mainMenu.get();
         s.optionsMenu = options.get();
+        s.playerSelectMenu = playerSelect.get();
         s.playGameMenu = playGameMenu.get();
         s.levelEndMenu = levelEnd.get();
         s.mainGame = run.get();
@@ -106,6 +110,7 @@ protected:
         run.reset();
         levelEnd.reset();
         playGameMenu.reset();
+        playerSelect.reset();
         options.reset();
         mainMenu.reset();
         editor.reset();

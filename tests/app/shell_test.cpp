@@ -397,4 +397,35 @@ TEST_F(ShellTest, PlaytestAndBackToTheEditor) {
     EXPECT_EQ(mainMenu->logoDrop, 0);
 }
 
+// The profile screen: back to the options, and while it talks to the score
+// server a window close waits and no idle time counts.
+TEST_F(ShellTest, ProfileScreen) {
+    shell->transition.cut(SCREEN_OPTIONS);
+    shell->optionsResult(OptionsMenu::CHOOSE_PROFILE, false);
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAYER_SELECT);
+    settle();
+    playerSelect->state = PlayerSelectMenu::PLAYER_COMMUNICATING;
+    EXPECT_FALSE(shell->closeAllowed());
+    shell->idleWatch(5, *keys);
+    EXPECT_EQ(shell->idleTime, 0);
+    playerSelect->state = PlayerSelectMenu::PLAYER_LIST;
+    EXPECT_TRUE(shell->closeAllowed());
+    shell->idleWatch(5, *keys);
+    EXPECT_EQ(shell->idleTime, 5);
+    shell->playerSelectResult(-1);
+    EXPECT_EQ(shell->transition.current, SCREEN_PLAYER_SELECT);
+    shell->playerSelectResult(0);
+    EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
+}
+
+TEST_F(ShellTest, WindowCloseDuringADownloadWaits) {
+    shell->transition.cut(SCREEN_LEVEL_SELECT);
+    levelSelect->state = LevelSelect::DOWNLOAD;
+    EXPECT_FALSE(shell->closeAllowed());
+    levelSelect->state = LevelSelect::IDLE;
+    EXPECT_TRUE(shell->closeAllowed());
+    shell->requestExit();
+    EXPECT_EQ(shell->transition.next, SCREEN_EXIT);
+}
+
 }  // namespace
