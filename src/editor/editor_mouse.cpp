@@ -9,7 +9,7 @@
 
 namespace {
 // editState values of the dispatch; 2 is the one the help text knows.
-enum { EDIT_NONE = 0, EDIT_MOVING = 1, EDIT_PLACING = 2, EDIT_MULTI_MOVE = 3 };
+enum { EDIT_NONE = 0, EDIT_MOVING = 1, EDIT_PLACING = 2, EDIT_MULTI_MOVE = 3, EDIT_BOX = 4 };
 
 Qor::Vector2<float> moveOrigin;  // where a moved point started
 Qor::Vector2<float> lastDrag;    // the multi-move's previous mouse point
@@ -144,6 +144,7 @@ void Editor::handleMouseActions(const Qor::Vector2<float>& point) {
                     addUnique(selectedPoints, p);
             }
             boxSelecting = false;
+            editState = EDIT_NONE;
             return;
         }
         if (key_pressed(KEY_DELETE) && !selectedPoints.empty()) {
@@ -166,9 +167,12 @@ void Editor::handleMouseActions(const Qor::Vector2<float>& point) {
             else
                 removePoint(selectedPoints, activePoints.front());
         } else if (left || right) {
+            // An edit state keeps the pointer on the map and the toolbar
+            // quiet until the box is released.
             boxSelecting = true;
             boxUnselect = right;
             boxStart = point;
+            editState = EDIT_BOX;
         }
         return;
     }

@@ -137,8 +137,10 @@ TEST_F(EditorMouseTest, MultiPointSelectsByBoxAndPointMovesAndDeletes) {
     addSquare(5);
     mode(ed->multiPointButton);
     at(V(-0.5f, -0.5f), 1);
+    EXPECT_NE(ed->editState, 0);  // the box keeps the pointer on the map
     at(V(1.5f, 0.5f), 1);
     at(V(1.5f, 0.5f), 0);
+    EXPECT_EQ(ed->editState, 0);
     EXPECT_EQ(ed->selectedPoints.size(), 2u);
     at(V(5, 1), 0, {LALT});
     at(V(5, 1), 1, {LALT});
