@@ -168,6 +168,9 @@ bool Shell::frame() {
     glDisable(GL_DEPTH_TEST);
     const float flash = transition.flashAlpha();
     if (flash > 0) {
+        // The screens leave blending as they like; the flash needs it.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(1, 1, 1, flash);
         drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(dev->fakeWidth, dev->fakeHeight));
     }

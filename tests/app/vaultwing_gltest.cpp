@@ -108,7 +108,7 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     ASSERT_TRUE(logHas("Engine initializing..."));
 
     // F8 through the X server, held long enough for a frame to see it.
-    run("xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window %1 10 10 >/dev/null 2>&1");
+    run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window %1 10 10 >/dev/null 2>&1");
     run("xdotool keydown F8; sleep 0.3; xdotool keyup F8");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
