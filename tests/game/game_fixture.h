@@ -8,16 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "fileninja.h"
 #include "game.h"
+#include "headless_device_test.h"
 #include "input.h"
 #include "leveltext.h"
 #include "logger.h"
 #include "resourcelist.h"
 #include "ship_fixture.h"
 #include "soundswitch.h"
-#include "temp_dir_test.h"
 #include "utils.h"
 
 namespace gametest {
@@ -39,25 +37,18 @@ public:
     void print(int, const char* text) override { lines.push_back(text); }
 };
 
-class GameTest : public vwtest::TempDirTest {
+class GameTest : public vwtest::HeadlessDeviceTest {
 protected:
-    Qor::Device* device = nullptr;
-    FedKeys* keys = nullptr;
-    std::string oldDir;
+    FedKeys* keys = nullptr;  // owned by the device
     bool oldDisable = false;
 
     void SetUp() override {
-        TempDirTest::SetUp();
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        HeadlessDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         oldDisable = disableAllSounds;
         disableAllSounds = true;
-        device = new Qor::Device;
         keys = new FedKeys;
         device->input = keys;
-        device->fileNinja = new Qor::FileNinja;
-        ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0);
-        Qor::g_device = device;
         createGlobalResources();
         globalResources()->namedReplaysRoot = "lev/Named Replays";
         globalResources()->unnamedReplaysRoot = "unnamedreplays";
@@ -66,11 +57,8 @@ protected:
     }
     void TearDown() override {
         freeGlobalResources();
-        Qor::g_device = nullptr;
-        delete device;
         disableAllSounds = oldDisable;
-        setWorkingDirectory(oldDir);
-        TempDirTest::TearDown();
+        HeadlessDeviceTest::TearDown();
     }
 
     // Writes a level in the level compiler's text form to `path` (folders made).

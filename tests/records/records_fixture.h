@@ -4,7 +4,6 @@
 // does from the user data root), and a way to make writes fail.
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,23 +13,7 @@
 
 namespace recordstest {
 
-class InTempDirTest : public vwtest::TempDirTest {
-protected:
-    void SetUp() override {
-        vwtest::TempDirTest::SetUp();
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(tempDir().c_str()), 0);
-    }
-    void TearDown() override {
-        if (!oldDir_.empty()) (void)chdir(oldDir_.c_str());
-        vwtest::TempDirTest::TearDown();
-    }
-
-private:
-    std::string oldDir_;
-};
+using vwtest::InTempDirTest;
 
 // While alive, no file of this process can grow past `bytes`: writes beyond it
 // fail (EFBIG) as they would on a full disk. Works for root too.

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "device.h"
-#include "fileninja.h"
+#include "headless_device_test.h"
 #include "levelhashtable.h"
 #include "profilemanager.h"
 #include "records_fixture.h"
@@ -24,14 +23,11 @@ inline MD5Hash playerGUID(const std::string& name, int online) {
     return p.GUID;
 }
 
-class ScoreCacheTest : public InTempDirTest {
+class ScoreCacheTest : public vwtest::HeadlessDeviceTest {
 protected:
     void SetUp() override {
-        InTempDirTest::SetUp();
-        device = new Qor::Device;
-        device->fileNinja = new Qor::FileNinja;
-        Qor::g_device = device;
-        ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0);
+        HeadlessDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         PlayerProfile a, b;
         a.name = "Ann";
         a.buildGUID();
@@ -41,11 +37,6 @@ protected:
         profiles.profiles = {profiles.defaultProfile, a, b};
         table.settings.profiles = &profiles;
         mkdir("unnamedreplays", 0755);
-    }
-    void TearDown() override {
-        Qor::g_device = nullptr;
-        delete device;
-        InTempDirTest::TearDown();
     }
 
     static LevelScore score(int time, bool completed, const MD5Hash& player, int replayId) {
@@ -77,7 +68,6 @@ protected:
         return r;
     }
 
-    Qor::Device* device = nullptr;  // owns its file system
     ProfileManager profiles;
     LevelHashTable table;
     MD5Hash ann = playerGUID("Ann", 0);

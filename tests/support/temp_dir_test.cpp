@@ -40,6 +40,20 @@ std::string TempDirTest::readFile(const std::string& path) {
     return s.str();
 }
 
+void InTempDirTest::SetUp() {
+    TempDirTest::SetUp();
+    if (HasFatalFailure()) return;
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    oldDir_ = buf;
+    ASSERT_EQ(chdir(tempDir().c_str()), 0);
+}
+
+void InTempDirTest::TearDown() {
+    if (!oldDir_.empty()) (void)chdir(oldDir_.c_str());
+    TempDirTest::TearDown();
+}
+
 static int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
     return ::remove(p);
 }

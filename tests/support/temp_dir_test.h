@@ -22,6 +22,18 @@ private:
     std::string dir_;
 };
 
+// A TempDirTest whose folder is also the current directory while the test runs,
+// as the program works relative to its user data root; the old directory comes
+// back at the end.
+class InTempDirTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::string oldDir_;
+};
+
 // Removes a folder tree; used by the fixture and available to tests.
 void removeTree(const std::string& path);
 
