@@ -17,13 +17,13 @@
 #include "audio_fixture.h"
 #include "device.h"
 #include "fileninja.h"
+#include "gl_device_test.h"
 #include "globalconfig.h"
 #include "levelmodels.h"
 #include "logger.h"
 #include "quiblevel.h"
 #include "resourcelist.h"
 #include "soundregistry.h"
-#include "temp_dir_test.h"
 #include "utils.h"
 
 namespace {
@@ -58,17 +58,6 @@ const char* const FONT =
     "page id=0 file=\"basic_00.png\"\n"
     "char id=65 x=0 y=0 width=2 height=2 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n";
 
-std::string readAll(const std::string& p) {
-    std::string out;
-    if (FILE* f = fopen(p.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        fclose(f);
-    }
-    return out;
-}
-
 bool writeZip(const std::string& path, const std::map<std::string, std::string>& entries) {
     zipFile z = zipOpen(path.c_str(), 0);
     if (!z) return false;
@@ -84,20 +73,13 @@ bool writeZip(const std::string& path, const std::map<std::string, std::string>&
     return zipClose(z, nullptr) == ZIP_OK;
 }
 
-class ResourceListTest : public vwtest::TempDirTest {
+class ResourceListTest : public vwtest::GLDeviceTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
         modelsBefore = Qor::BasicModel::allModels.size();
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         createGlobalResources();
-        device = Qor::createDevice(320, 240, false);
-        ASSERT_TRUE(device);
         // Right after the audio device opened.
         MultiSound::initChannels();
         ASSERT_EQ(8u, channelData.size());
@@ -110,7 +92,7 @@ protected:
             {"media/models/ufo.qmdl", triangleModel()},
             {"media/models/Broken Ship/part3.qmdl", triangleModel()},
             {"media/fonts/basic.fnt", FONT},
-            {"media/fonts/basic_00.png", readAll(std::string(VW_TEST_DATA_DIR) + "/data/page.png")},
+            {"media/fonts/basic_00.png", readFile(std::string(VW_TEST_DATA_DIR) + "/data/page.png")},
             {"media/sounds/menu_move1.wav", wav},
             {"media/sounds/normal/coin1.wav", wav},
             {"media/sounds/normal/coin2.wav", wav},
@@ -130,20 +112,13 @@ protected:
 
     void TearDown() override {
         freeGlobalResources();
-        if (device) {
-            device = nullptr;
-            Qor::g_device = nullptr;
-        }
         // The list's log file goes with this test's folder.
         if (!Qor::Logger::listeners.empty() && listenersBefore < Qor::Logger::listeners.size())
             Qor::Logger::listeners.resize(listenersBefore);
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
         g_useDatafile = true;
-        TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
-    Qor::SmartPtr<Qor::Device> device;
-    std::string oldDir;
     size_t modelsBefore = 0;
     size_t listenersBefore = Qor::Logger::listeners.size();
 };
@@ -212,7 +187,7 @@ TEST_F(ResourceListTest, LoadsWhatThePackageHoldsAndLeavesTheRestEmpty) {
 
     // The second log file gets the lines logged from now on.
     Qor::Logger::print(1, "after the load");
-    EXPECT_EQ("1: after the load\r\n", readAll(path("timing.txt")));
+    EXPECT_EQ("1: after the load\r\n", readFile(path("timing.txt")));
 
     // The level scan saw the level under "lev".
     auto it = r.levelHashTable.levels.find(level.hash);

@@ -4,21 +4,16 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-
 #include "device.h"
 #include "explodingship.h"
 #include "fileninja.h"
 #include "game.h"
-#include "globalconfig.h"
+#include "gl_device_test.h"
 #include "leveltext.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "ship_fixture.h"
 #include "soundswitch.h"
-#include "temp_dir_test.h"
 #include "utils.h"
 
 // The bindings belong to the application shell; weak stand-ins with the default keys.
@@ -38,20 +33,6 @@ namespace {
 
 const int W = 320, H = 240;
 
-void writeBmp(const char* path, Uint8 r, Uint8 g, Uint8 b) {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
-    ASSERT_EQ(SDL_SaveBMP(s, path), 0);
-    SDL_FreeSurface(s);
-}
-
-std::vector<int> pixel(int x, int y) {
-    unsigned char p[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
-}
-
 ::testing::AssertionResult isSky(const std::vector<int>& p) {
     if (p[0] < 30 && p[1] < 30 && p[2] > 200) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
@@ -62,34 +43,21 @@ std::vector<int> pixel(int x, int y) {
     return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
 }
 
-class GameDrawTest : public vwtest::TempDirTest {
+class GameDrawTest : public vwtest::GLDeviceTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        setenv("SDL_VIDEODRIVER", "x11", 0);
-        // Closing the window unloads Mesa's driver, and the leak checker could
-        // then no longer name (or suppress) the driver's own allocations.
-        dlopen("swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mountTempDir();
         ASSERT_TRUE(createDirectories("media/textures"));
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
-        // The loader knows a bitmap by its content, whatever the name says.
-        writeBmp("media/textures/poly00.jpg", 255, 128, 0);
+        vwtest::writeFlatBmp("media/textures/poly00.jpg", 255, 128, 0);
         for (const char* sky : {"media/textures/seamlessbackground512.jpg", "media/textures/zestybackground.png"})
-            writeBmp(sky, 0, 0, 255);
+            vwtest::writeFlatBmp(sky, 0, 0, 255);
 
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
         createGlobalResources();
         globalResources()->namedReplaysRoot = "lev/Named Replays";
         globalResources()->unnamedReplaysRoot = "unnamedreplays";
-        device = Qor::createDevice(W, H, false);
-        ASSERT_TRUE(device);
-        device->fileNinja->addSearchPath(tempDir() + "/", "_directory");
         globalResources()->calcMatrices();
         oldDisable = disableAllSounds;
         disableAllSounds = true;
@@ -97,10 +65,7 @@ protected:
     void TearDown() override {
         disableAllSounds = oldDisable;
         freeGlobalResources();
-        device = nullptr;
-        Qor::g_device = nullptr;
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
     // Rock everywhere around a 2 x 2 hole of air in which the ship starts.
@@ -152,8 +117,6 @@ protected:
         return n;
     }
 
-    Qor::SmartPtr<Qor::Device> device;
-    std::string oldDir;
     bool oldDisable = false;
 };
 

@@ -4,7 +4,6 @@
 // colours, so the drawn ship, beam and gauge can be told apart by colour.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <array>
 #include <cstdio>
@@ -17,26 +16,18 @@
 #include "draw2d.h"
 #include "fastlightning.h"
 #include "fileninja.h"
-#include "globalconfig.h"
+#include "gl_device_test.h"
 #include "objectsoundsink.h"
 #include "playerrenderable.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "ship_fixture.h"
 #include "soundswitch.h"
-#include "temp_dir_test.h"
 #include "utils.h"
 
 namespace shipdraw {
 
 using Rgb = std::array<int, 3>;
-
-inline void writeFlatTexture(const std::string& path, Uint8 r, Uint8 g, Uint8 b) {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
-    ASSERT_EQ(SDL_SaveBMP(s, path.c_str()), 0);
-    SDL_FreeSurface(s);
-}
 
 // An uncompressed 24-bit TGA (the format has no magic, so a bitmap under a
 // ".tga" name would not load).
@@ -52,44 +43,34 @@ inline void writeFlatTga(const std::string& path, Uint8 r, Uint8 g, Uint8 b) {
     ASSERT_EQ(fclose(f), 0);
 }
 
-class ShipGLTest : public vwtest::TempDirTest {
+class ShipGLTest : public vwtest::GLDeviceTest {
 protected:
     static constexpr int W = 640, H = 480;
 
-    Qor::SmartPtr<Qor::Device> device;
     std::unique_ptr<PlayerRenderable> ship;
     shiptest::SoundRecorder sounds;
     std::vector<FastLightning::RandVar> savedRandVars;
-    std::string oldDir;
     bool oldDisable = false;
     bool ready = false;
 
+    ShipGLTest() {
+        width_ = W;
+        height_ = H;
+    }
+
     void SetUp() override {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        setenv("SDL_VIDEODRIVER", "x11", 0);
-        // Keeps Mesa's driver loaded after the window closes, so the leak
-        // checker can still name its allocations.
-        dlopen("swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mountTempDir();
         ASSERT_TRUE(createDirectories("media/textures"));
-        // The loader knows a bitmap by its content, whatever the name says.
         writeFlatTga("media/textures/ship shield.tga", 255, 255, 255);
         writeFlatTga("media/textures/thrusterParticle.tga", 255, 255, 255);
-        writeFlatTexture("media/textures/spark.png", 255, 255, 255);
-        writeFlatTexture("media/textures/healthbar.png", 255, 0, 0);
-        writeFlatTexture("media/textures/health1.png", 0, 255, 0);
-        writeFlatTexture("media/textures/health2.png", 0, 0, 255);
+        vwtest::writeFlatBmp("media/textures/spark.png", 255, 255, 255);
+        vwtest::writeFlatBmp("media/textures/healthbar.png", 255, 0, 0);
+        vwtest::writeFlatBmp("media/textures/health1.png", 0, 255, 0);
+        vwtest::writeFlatBmp("media/textures/health2.png", 0, 0, 255);
 
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
         createGlobalResources();
-        device = Qor::createDevice(W, H, false);
-        ASSERT_TRUE(device);
-        device->fileNinja->addSearchPath(tempDir() + "/", "_directory");
         globalResources()->calcMatrices();
         oldDisable = disableAllSounds;
         disableAllSounds = true;
@@ -113,10 +94,7 @@ protected:
             disableAllSounds = oldDisable;
         }
         freeGlobalResources();
-        device = nullptr;
-        Qor::g_device = nullptr;
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
     // Black screen, the game's camera 4 units in front of the point c.

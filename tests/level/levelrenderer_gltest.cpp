@@ -11,13 +11,12 @@
 #include "device.h"
 #include "fileninja.h"
 #include "frustum.h"
-#include "globalconfig.h"
+#include "gl_device_test.h"
 #include "level_test_util.h"
 #include "levelmodels.h"
 #include "levelrenderer.h"
 #include "proppatch.h"
 #include "renderer.h"
-#include "temp_dir_test.h"
 #include "texturepatch.h"
 #include "utils.h"
 
@@ -45,37 +44,22 @@ std::string blueSquareModel() {
     return s;
 }
 
-class LevelDrawTest : public vwtest::TempDirTest {
+class LevelDrawTest : public vwtest::GLDeviceTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mountTempDir();
         ASSERT_TRUE(createDirectories("media/textures"));
         ASSERT_TRUE(createDirectories("media/models"));
-        // Texture 0: plain orange. The image loader recognises the bitmap by
-        // its content, whatever the name says.
-        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
-        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 128, 0));
-        ASSERT_EQ(SDL_SaveBMP(s, "media/textures/poly00.jpg"), 0);
-        SDL_FreeSurface(s);
+        // Texture 0: plain orange.
+        vwtest::writeFlatBmp("media/textures/poly00.jpg", 255, 128, 0);
         ASSERT_TRUE(writeFile(path("media/models/coin.qmdl"), blueSquareModel()));
-
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
-        device = Qor::createDevice(320, 240, false);
-        ASSERT_TRUE(device);
-        device->fileNinja->addSearchPath(tempDir() + "/", "_directory");
     }
 
     void TearDown() override {
         setLevelModels(nullptr);
-        device = nullptr;
-        Qor::g_device = nullptr;
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
     // Looks at the level from the front and above, as a tilted game camera would.
@@ -107,8 +91,6 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    Qor::SmartPtr<Qor::Device> device;
-    std::string oldDir;
 };
 
 ::testing::AssertionResult inRange(const std::vector<int>& got, int r0, int r1, int g0, int g1, int b0,

@@ -7,37 +7,25 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <memory>
 #include <vector>
 
 #include "basicmodel.h"
-#include "device.h"
-#include "globalconfig.h"
+#include "gl_device_test.h"
 #include "image.h"
 #include "input.h"
 #include "matrix4.h"
-#include "rendereropengl.h"
 #include "shipmenu.h"
 #include "textwithimages.h"
 #include "tiptextbox.h"
-#include "temp_dir_test.h"
-#include "utils.h"
 #include "widget_fixture.h"
 
+using vwtest::near;
 using widgettest::ResourcesScope;
 
 namespace {
-
-// Colour components within 4 of the expected RGB.
-::testing::AssertionResult near(const std::vector<int>& got, int r, int g, int b) {
-    if (std::abs(got[0] - r) <= 4 && std::abs(got[1] - g) <= 4 && std::abs(got[2] - b) <= 4)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), expected ("
-                                         << r << ", " << g << ", " << b << ")";
-}
 
 const std::vector<unsigned char> RED = {255, 0, 0, 255};
 const std::vector<unsigned char> BLUE = {0, 0, 255, 255};
@@ -59,36 +47,24 @@ Qor::BasicModel squareShip() {
     return m;
 }
 
-// The real device (window, Mesa OpenGL, audio on the dummy driver) made by
-// createDevice inside a temporary folder that is the current directory, with
-// the resource list holding the fixture fonts.
-class WidgetsGL : public vwtest::TempDirTest {
+// The real device in a 640 x 480 window, with the resource list holding the
+// fixture fonts.
+class WidgetsGL : public vwtest::GLDeviceTest {
 protected:
-    const int width_ = 640;
-    const int height_ = 480;
+    WidgetsGL() {
+        width_ = 640;
+        height_ = 480;
+    }
 
     void SetUp() override {
-        vwtest::TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
-        device = Qor::createDevice(width_, height_, false);
-        ASSERT_TRUE(device);
-        r = device->rendererGL;
+        vwtest::GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         resources.reset(new ResourcesScope(1));
         clearVirtualScreen();
     }
     void TearDown() override {
         resources.reset();  // fonts and models go before the renderer
-        if (device) {
-            device = nullptr;
-            Qor::g_device = nullptr;
-        }
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        vwtest::TempDirTest::TearDown();
+        vwtest::GLDeviceTest::TearDown();
     }
 
     // A texture of w x h RGBA pixels, bottom row first, in the renderer's cache.
@@ -103,13 +79,6 @@ protected:
         r->useMipMaps = true;
         SDL_FreeSurface(s);
         return t;
-    }
-    static std::vector<int> pixel(int x, int y) {
-        unsigned char p[4] = {0, 0, 0, 0};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return {p[0], p[1], p[2], p[3]};
     }
 
     // The 2-D pass: virtual-screen units, y up, deep enough for the ship model.
@@ -135,12 +104,7 @@ protected:
         device->input->currentState[key] = 1;
     }
 
-    Qor::SmartPtr<Qor::Device> device;
-    Qor::RendererOpenGL* r = nullptr;
     std::unique_ptr<ResourcesScope> resources;
-
-private:
-    std::string oldDir;
 };
 
 }  // namespace

@@ -1,71 +1,30 @@
 #pragma once
-// Opens the real device (SDL window, Mesa OpenGL context, audio on the dummy
-// driver) through createDevice, inside a fresh temporary folder that is the
-// current directory (the renderer may write config.ini there), with the test
-// data folder mounted. Textures and fonts made by a test must be released
-// before TearDown, since the renderer goes with the device.
+// The renderer's tests on the real device (see gl_device_test.h) with the test
+// data folder mounted, drawing in window pixels; helpers to make and read back
+// textures.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "fileninja.h"
-#include "globalconfig.h"
+#include "gl_device_test.h"
 #include "image.h"
 #include "matrix4.h"
-#include "rendereropengl.h"
-#include "temp_dir_test.h"
 #include "textureopengl.h"
 #include "utils.h"
 
 namespace vwtest {
 
-class DeviceGLTest : public TempDirTest {
+class DeviceGLTest : public GLDeviceTest {
 protected:
-    int width_ = 320;
-    int height_ = 240;
-    bool fullscreen_ = false;
-
     void SetUp() override {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        keepDriverLoaded();
-        setenv("SDL_VIDEODRIVER", "x11", 0);  // no silent fallback to a text-mode driver
-        oldDir_ = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
-        device = Qor::createDevice(width_, height_, fullscreen_);
-        ASSERT_TRUE(device);
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         device->fileNinja->addSearchPath(std::string(VW_TEST_DATA_DIR) + "/data/", "_directory");
-        r = device->rendererGL;
         ortho2D();
-    }
-
-    void TearDown() override {
-        if (device) {
-            device = nullptr;
-            Qor::g_device = nullptr;
-        }
-        if (!oldDir_.empty()) setWorkingDirectory(oldDir_);
-        TempDirTest::TearDown();
-    }
-
-    // Closing the window unloads Mesa's driver, and the leak checker can then no
-    // longer name (or suppress) the driver's own allocations; keep it loaded.
-    static void keepDriverLoaded() {
-        static bool done = false;
-        if (done) return;
-        done = true;
-        dlopen("swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     }
 
     // Window pixels as drawing units, y up; black background; no depth test.
@@ -81,14 +40,6 @@ protected:
         glColor4f(1, 1, 1, 1);
     }
 
-    // RGBA of one pixel of the back buffer, y from the bottom.
-    static std::vector<int> pixel(int x, int y) {
-        unsigned char p[4] = {0, 0, 0, 0};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return {p[0], p[1], p[2], p[3]};
-    }
     static bool lit(int x, int y) {
         std::vector<int> p = pixel(x, y);
         return p[0] + p[1] + p[2] > 100;
@@ -146,21 +97,6 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         return out;
     }
-
-    Qor::SmartPtr<Qor::Device> device;
-    Qor::RendererOpenGL* r = nullptr;
-
-private:
-    std::string oldDir_;
 };
-
-// Colour components within `tolerance` of the expected RGB.
-inline ::testing::AssertionResult near(const std::vector<int>& got, int r, int g, int b, int tolerance = 4) {
-    if (std::abs(got[0] - r) <= tolerance && std::abs(got[1] - g) <= tolerance &&
-        std::abs(got[2] - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2]
-                                         << "), expected (" << r << ", " << g << ", " << b << ")";
-}
 
 }  // namespace vwtest

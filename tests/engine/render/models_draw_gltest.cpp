@@ -1,7 +1,6 @@
 // Drawing a converted model on a real (software) OpenGL context: the vertex
 // buffer, display list and client-array paths must give the same pixels.
 #include <GL/gl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,12 +15,6 @@
 using namespace Qor;
 
 namespace {
-
-// Mesa unloads its software driver when the window closes, so the leak checker
-// at exit cannot name the driver's own leftovers (buffer records) and the
-// suppressions for it do not match. Keeping the driver loaded keeps them named.
-void* const keepDriverLoaded =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
 const char* const kVBO = "GL_ARB_vertex_buffer_object";
 

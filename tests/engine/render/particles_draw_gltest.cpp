@@ -1,7 +1,6 @@
 // Drawing particles on a real (software) OpenGL context: colour and opacity
 // from the curves, the quad of each draw mode, and the state left behind.
 #include <GL/gl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "gl_test.h"
@@ -10,11 +9,6 @@
 using namespace Qor;
 
 namespace {
-
-// Keeps Mesa's driver loaded at exit so that the leak checker can name (and
-// the suppressions match) what the driver keeps.
-void* const keepDriverLoaded =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
 class ParticleDraw : public vwtest::GLTest {
 protected:

@@ -1,0 +1,92 @@
+#pragma once
+// The real device made by createDevice (SDL window, Mesa OpenGL under Xvfb, audio
+// on the dummy driver) inside this test's temporary folder, which is the current
+// directory while the test runs (the renderer may write config.ini there).
+// Header only, for test programs that link the renderer: vw_testsupport itself
+// does not. A fixture that derives from it returns from its own SetUp when
+// IsSkipped() or HasFatalFailure(), and releases what it made from the renderer
+// (textures, fonts, models) before calling TearDown, since the renderer goes
+// with the device.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "fileninja.h"
+#include "globalconfig.h"
+#include "rendereropengl.h"
+#include "smartptr.h"
+#include "temp_dir_test.h"
+
+namespace vwtest {
+
+class GLDeviceTest : public InTempDirTest {
+protected:
+    // Window size and mode; a fixture sets them in its constructor.
+    int width_ = 320;
+    int height_ = 240;
+    bool fullscreen_ = false;
+
+    Qor::SmartPtr<Qor::Device> device;
+    Qor::RendererOpenGL* r = nullptr;  // the device's renderer
+
+    void SetUp() override {
+        InTempDirTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        setenv("SDL_VIDEODRIVER", "x11", 0);  // no silent fallback to a text-mode driver
+        g_config = Qor::INIParse();
+        g_config.defaultInt("Sound", "frequency", 44100);
+        g_config.defaultInt("Video", "vsync", 0);
+        device = Qor::createDevice(width_, height_, fullscreen_);
+        ASSERT_TRUE(device);
+        r = device->rendererGL;
+    }
+
+    void TearDown() override {
+        r = nullptr;
+        device = nullptr;
+        Qor::g_device = nullptr;
+        InTempDirTest::TearDown();
+    }
+
+    // Mounts the test's folder in the device's file system, as the program mounts
+    // its data folders (the folder's name has a dot, so the kind is given).
+    void mountTempDir() { ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0); }
+
+    // RGBA of one pixel of the back buffer, y from the bottom.
+    static std::vector<int> pixel(int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+// Colour components within `tolerance` of the expected RGB.
+inline ::testing::AssertionResult near(const std::vector<int>& got, int r, int g, int b, int tolerance = 4) {
+    if (std::abs(got[0] - r) <= tolerance && std::abs(got[1] - g) <= tolerance &&
+        std::abs(got[2] - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2]
+                                         << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+// An 8 x 8 picture of one colour. The image loader knows a bitmap by its
+// content, so it may stand under a ".jpg" or ".png" name (not ".tga", a format
+// without a signature).
+inline void writeFlatBmp(const std::string& path, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+    const int saved = SDL_SaveBMP(s, path.c_str());
+    SDL_FreeSurface(s);
+    ASSERT_EQ(saved, 0) << path;
+}
+
+}  // namespace vwtest
