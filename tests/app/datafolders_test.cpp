@@ -78,4 +78,10 @@ TEST_F(DataFoldersTest, ProgramRootIsWhereverTheProgramStarts) {
     EXPECT_EQ(globalResources()->programDataRoot, other);
 }
 
+// The program cannot run without its user data root: it says so and ends.
+TEST_F(DataFoldersTest, UnusableUserRootIsFatal) {
+    ASSERT_TRUE(writeFile(docs, "a file where the documents folder should be"));
+    EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1), "Fatal Error: Couldn't use the user data folder");
+}
+
 }  // namespace

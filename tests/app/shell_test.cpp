@@ -428,4 +428,29 @@ TEST_F(ShellTest, WindowCloseDuringADownloadWaits) {
     EXPECT_EQ(shell->transition.next, SCREEN_EXIT);
 }
 
+// Watching a replay while a campaign run is active changes neither the run nor
+// the unlocked levels.
+TEST_F(ShellTest, ReplayDuringACampaignAdvancesNothing) {
+    writeWinningLevel("lev/Noob/a.quib");
+    writeWinningLevel("lev/Noob/b.quib");
+    shell->startCampaign(1, false);
+    settle();
+    playOut();
+    shell->gameEnded();  // a won live attempt: the run moves to level 2
+    ASSERT_EQ(run->levelIndex, 1);
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    const int unlocked = p.unlocked[1];
+
+    shell->levelEndResult(LevelEndMenu::VIEW_REPLAY);
+    ASSERT_EQ(game->mode, MODE_PLAYBACK);
+    settle();
+    playOut();
+    ASSERT_TRUE(game->won);
+    shell->gameEnded();
+    EXPECT_EQ(run->levelIndex, 1);
+    EXPECT_FALSE(run->finished);
+    EXPECT_EQ(p.unlocked[1], unlocked);
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+}
+
 }  // namespace
