@@ -3,9 +3,9 @@
 #include "game.h"
 #include "globalconfig.h"
 #include "levelendmenu.h"
-#include "music.h"
 #include "levelselect.h"
 #include "maingame.h"
+#include "music.h"
 #include "playgamemenu.h"
 #include "qrandom.h"
 #include "resourcelist.h"
@@ -13,7 +13,7 @@
 #include "utils.h"
 
 void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
-    const std::string ext = getExtension(chosenPath);
+    const std::string ext = getExtension(removePath(chosenPath));
     if (ext == "quib") {
         s.game->playLevel(chosenPath, true);
         prepareLevelEndScreen = true;
