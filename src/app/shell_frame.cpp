@@ -116,7 +116,8 @@ bool Shell::frame() {
         if (isScreenActive(SCREEN_GAME) || isScreenActive(SCREEN_PLAYTEST)) s.game->drawOrtho(true);
         if (isScreenActive(SCREEN_LEVEL_END) || isScreenActive(SCREEN_CONTINUE)) s.game->drawLevelName();
         if (isScreenActive(SCREEN_ATTRACT_REPLAY)) s.game->drawOrtho(false);
-        if (isScreenActive(SCREEN_GAME) || isScreenActive(SCREEN_PLAYTEST) || isScreenActive(SCREEN_LEVEL_END))
+        if (isScreenActive(SCREEN_GAME) || isScreenActive(SCREEN_PLAYTEST) ||
+            isScreenActive(SCREEN_LEVEL_END))
             s.game->drawTextboxes();
     }
 
@@ -125,7 +126,8 @@ bool Shell::frame() {
     frameMainMenu(dt);
 
     if (s.playGameMenu && isScreenActive(SCREEN_PLAY_GAME_MENU)) {
-        s.playGameMenu->setMaxDifficultyLevel(res->profileManager.getCurrentProfile().highestDifficultyUnlocked());
+        s.playGameMenu->setMaxDifficultyLevel(
+            res->profileManager.getCurrentProfile().highestDifficultyUnlocked());
         s.playGameMenu->draw(dt);
     }
     if (s.playGameMenu && transition.current == SCREEN_PLAY_GAME_MENU)
@@ -150,8 +152,9 @@ bool Shell::frame() {
 
     frameEditor(dt);
 
-    if (!(isScreenActive(SCREEN_PLAYTEST) || isScreenActive(SCREEN_GAME) || isScreenActive(SCREEN_LEVEL_END) ||
-          isScreenActive(SCREEN_OPTIONS) || isScreenActive(SCREEN_CREDITS) || isScreenActive(SCREEN_CONTINUE) ||
+    if (!(isScreenActive(SCREEN_PLAYTEST) || isScreenActive(SCREEN_GAME) ||
+          isScreenActive(SCREEN_LEVEL_END) || isScreenActive(SCREEN_OPTIONS) ||
+          isScreenActive(SCREEN_CREDITS) || isScreenActive(SCREEN_CONTINUE) ||
           isScreenActive(SCREEN_ATTRACT_REPLAY)))
         stopObjectSounds();
 

@@ -1,9 +1,9 @@
 // What the menus' results lead to.
 #include "game.h"
 #include "input.h"
+#include "music.h"
 #include "qrandom.h"
 #include "shell.h"
-#include "music.h"
 
 void Shell::mainMenuResult(int result) {
     switch (result) {

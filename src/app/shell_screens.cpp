@@ -8,16 +8,16 @@
 #include "input.h"
 #include "keybindings.h"
 #include "levelselect.h"
-#include "optionsmenu.h"
-#include "videooptionsmenu.h"
 #include "maingame.h"
 #include "mainmenu.h"
+#include "optionsmenu.h"
 #include "playerselectmenu.h"
 #include "playgamemenu.h"
-#include "shell.h"
 #include "resourcelist.h"
+#include "shell.h"
 #include "shipmenu.h"
 #include "tiptextbox.h"
+#include "videooptionsmenu.h"
 
 bool Shell::hasScreen(ScreenId id) const {
     switch (id) {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "appconfig.h"
-#include "datafolders.h"
 #include "continuemenu.h"
 #include "credits.h"
+#include "datafolders.h"
 #include "device.h"
 #include "editor.h"
 #include "fastlightning.h"
@@ -49,12 +49,10 @@ char dataFilename[] = "data.dat";
 
 // Interface textures kept at 16 bits per pixel.
 const char* const sixteenBitTextures[] = {
-    "media/textures/sunflare.png",        "media/fonts/basic_00.png",
-    "media/fonts/allcaps_00.png",         "media/fonts/allcapssmall_00.png",
-    "media/fonts/aircut_00.png",          "media/textures/tutorialtextbox.png",
-    "media/textures/spark.png",           "media/textures/score.png",
-    "media/textures/health2.png",         "media/textures/Psycho_icon.png",
-    "media/textures/Space Tiles.png",
+    "media/textures/sunflare.png",     "media/fonts/basic_00.png",       "media/fonts/allcaps_00.png",
+    "media/fonts/allcapssmall_00.png", "media/fonts/aircut_00.png",      "media/textures/tutorialtextbox.png",
+    "media/textures/spark.png",        "media/textures/score.png",       "media/textures/health2.png",
+    "media/textures/Psycho_icon.png",  "media/textures/Space Tiles.png",
 };
 
 // The screen objects, in the order they are created; members are destroyed in
@@ -178,9 +176,9 @@ int run() {
         Qor::SmartPtr<Qor::LogListener>(Qor::smartNew<Qor::FileLogListener>("log.txt")));
     Qor::Logger::print(0, "Engine initializing...");
 
-    Qor::SmartPtr<Qor::Device> device = Qor::createDevice(
-        g_config.getInt("Video", "width"), g_config.getInt("Video", "height"),
-        g_config.getInt("Video", "fullscreen") != 0);
+    Qor::SmartPtr<Qor::Device> device =
+        Qor::createDevice(g_config.getInt("Video", "width"), g_config.getInt("Video", "height"),
+                          g_config.getInt("Video", "fullscreen") != 0);
     const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
     std::printf("Opengl Extensions: %s\n", extensions ? extensions : "");
 

@@ -1,10 +1,11 @@
+#include "datafolders.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "app_fixture.h"
-#include "datafolders.h"
 #include "resourcelist.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST_F(DataFoldersTest, ProgramRootIsWhereverTheProgramStarts) {
 // The program cannot run without its user data root: it says so and ends.
 TEST_F(DataFoldersTest, UnusableUserRootIsFatal) {
     ASSERT_TRUE(writeFile(docs, "a file where the documents folder should be"));
-    EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1), "Fatal Error: Couldn't use the user data folder");
+    EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1),
+                "Fatal Error: Couldn't use the user data folder");
 }
 
 }  // namespace

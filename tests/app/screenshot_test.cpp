@@ -1,7 +1,8 @@
+#include "screenshot.h"
+
 #include <string>
 
 #include "app_fixture.h"
-#include "screenshot.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST_F(ScreenshotNameTest, AllNinetyNineTaken) {
     const std::string dir = path("Screenshots");
     ASSERT_TRUE(createDirectories(dir));
     ASSERT_TRUE(writeFile(dir + "/screenshot.bmp", "x"));
-    for (int n = 2; n <= 99; ++n) ASSERT_TRUE(writeFile(dir + "/screenshot" + std::to_string(n) + ".bmp", "x"));
+    for (int n = 2; n <= 99; ++n)
+        ASSERT_TRUE(writeFile(dir + "/screenshot" + std::to_string(n) + ".bmp", "x"));
     EXPECT_EQ(nextScreenshotPath(tempDir()), "");
     EXPECT_FALSE(takeScreenshot(tempDir()));  // nothing to draw from, nothing written
     EXPECT_FALSE(fileExists(dir + "/screenshot100.bmp"));

@@ -1,8 +1,8 @@
+#include "screentransition.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "screentransition.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(ScreenTransitionTest, CutOvers) {
         ScreenId from, to;
         bool cut;
     } cases[] = {
-        {SCREEN_GAME, SCREEN_LEVEL_END, true},         {SCREEN_LEVEL_END, SCREEN_CONTINUE, true},
-        {SCREEN_CONTINUE, SCREEN_GAME, true},          {SCREEN_LEVEL_END, SCREEN_GAME, false},
-        {SCREEN_MAIN_MENU, SCREEN_GAME, false},        {SCREEN_MAIN_MENU, SCREEN_ATTRACT_REPLAY, false},
+        {SCREEN_GAME, SCREEN_LEVEL_END, true},       {SCREEN_LEVEL_END, SCREEN_CONTINUE, true},
+        {SCREEN_CONTINUE, SCREEN_GAME, true},        {SCREEN_LEVEL_END, SCREEN_GAME, false},
+        {SCREEN_MAIN_MENU, SCREEN_GAME, false},      {SCREEN_MAIN_MENU, SCREEN_ATTRACT_REPLAY, false},
         {SCREEN_TRANSITION, SCREEN_LEVEL_END, true},
     };
     for (const Case& c : cases) {

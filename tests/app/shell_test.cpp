@@ -20,8 +20,8 @@ TEST_F(ShellTest, MenuScreensEndTheCampaignRun) {
         ScreenId target;
         bool endsRun;
     } cases[] = {
-        {SCREEN_OPTIONS, true},         {SCREEN_PLAY_GAME_MENU, true}, {SCREEN_GAME, false},
-        {SCREEN_LEVEL_END, false},      {SCREEN_ATTRACT_REPLAY, false}, {SCREEN_EXIT, false},
+        {SCREEN_OPTIONS, true},    {SCREEN_PLAY_GAME_MENU, true},  {SCREEN_GAME, false},
+        {SCREEN_LEVEL_END, false}, {SCREEN_ATTRACT_REPLAY, false}, {SCREEN_EXIT, false},
     };
     for (const Case& c : cases) {
         run->active = true;
@@ -39,9 +39,20 @@ TEST_F(ShellTest, ScreensWithoutAnObjectAreUnreachable) {
     only.game = game.get();
     only.mainGame = run.get();
     Shell bare(only);
-    const ScreenId absent[] = {SCREEN_LEVEL_SELECT, SCREEN_EDITOR,       SCREEN_PLAYTEST, SCREEN_PLAYER_SELECT,
-                               SCREEN_OPTIONS,      SCREEN_PLAY_GAME_MENU, SCREEN_CREDITS, SCREEN_CONTINUE,
-                               SCREEN_GAME_END,     SCREEN_LEVEL_END,    SCREEN_VIDEO_OPTIONS, 7, 16, -1};
+    const ScreenId absent[] = {SCREEN_LEVEL_SELECT,
+                               SCREEN_EDITOR,
+                               SCREEN_PLAYTEST,
+                               SCREEN_PLAYER_SELECT,
+                               SCREEN_OPTIONS,
+                               SCREEN_PLAY_GAME_MENU,
+                               SCREEN_CREDITS,
+                               SCREEN_CONTINUE,
+                               SCREEN_GAME_END,
+                               SCREEN_LEVEL_END,
+                               SCREEN_VIDEO_OPTIONS,
+                               7,
+                               16,
+                               -1};
     for (ScreenId id : absent) {
         run->active = true;
         bare.goToScreen(id);

@@ -95,7 +95,9 @@ protected:
         return -1;
     }
 
-    bool logHas(const std::string& text) { return readFile(root + "/log.txt").find(text) != std::string::npos; }
+    bool logHas(const std::string& text) {
+        return readFile(root + "/log.txt").find(text) != std::string::npos;
+    }
 
     static int run(const std::string& command) { return std::system(command.c_str()); }
 };
@@ -108,7 +110,8 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     ASSERT_TRUE(logHas("Engine initializing..."));
 
     // F8 through the X server, held long enough for a frame to see it.
-    run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window %1 10 10 >/dev/null 2>&1");
+    run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window %1 10 "
+        "10 >/dev/null 2>&1");
     run("xdotool keydown F8; sleep 0.3; xdotool keyup F8");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -117,7 +120,8 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
 
     const std::string log = readFile(root + "/log.txt");
     EXPECT_NE(log.find("0: Engine exiting...\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.substr(log.size() - std::string("0: Engine exiting...\r\n").size()), "0: Engine exiting...\r\n");
+    EXPECT_EQ(log.substr(log.size() - std::string("0: Engine exiting...\r\n").size()),
+              "0: Engine exiting...\r\n");
     const std::string config = readFile(root + "/config.ini");
     EXPECT_NE(config.find("[Keys]\n"), std::string::npos) << config;
     EXPECT_NE(config.find("escape=27\n"), std::string::npos) << config;
