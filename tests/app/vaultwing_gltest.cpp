@@ -140,6 +140,25 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     if (const char* keep = std::getenv("VW_KEEP_SCREENSHOT")) writeFile(keep, bmp);
 }
 
+// With "escape=113" in the "Keys" section, Q is the back key of the main menu
+// (which then leaves the program) and Escape does nothing there.
+TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
+    ASSERT_TRUE(writeFile(root + "/config.ini",
+                          "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Keys]\nescape=113\n"));
+    providePackage();
+    launch();
+    ASSERT_EQ(run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove "
+                  "--window %1 10 "
+                  "10 >/dev/null 2>&1"),
+              0);
+    run("xdotool keydown Escape; sleep 0.3; xdotool keyup Escape");
+    EXPECT_EQ(waitForExit(1.5), -1);
+    run("xdotool keydown q; sleep 0.3; xdotool keyup q");
+    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_TRUE(logHas("Engine exiting..."));
+    EXPECT_NE(readFile(root + "/config.ini").find("escape=113\n"), std::string::npos);
+}
+
 // Closing the window while the loading screen shows ends the program at the
 // next loading step, saving nothing.
 TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
