@@ -19,7 +19,7 @@ TEST_F(PollerTest, KeyEdgesComeFromTwoSnapshotsAndQueriesDoNotConsume) {
 }
 
 TEST_F(PollerTest, FirstPollReportsHeldKeysAsPressedButNotHeldButtons) {
-    script().keys['x'] = 1;
+    script().keys[(int)'x'] = 1;
     script().buttons = 1;
     poll_sdl();
     EXPECT_TRUE(key_pressed('x'));
