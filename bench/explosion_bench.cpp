@@ -8,32 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_cave.h"
 #include "explodingship.h"
 #include "leveltext.h"
-#include "objectsoundsink.h"
 #include "quiblevel.h"
 
 namespace {
-
-class Silent : public ObjectSoundSink {
-public:
-    void play(int, float) override {}
-    void playAt(int, float, const Qor::Vector3&) override {}
-    void stop(int) override {}
-    void updatePosition(int, const Qor::Vector3&) override {}
-};
-
-std::string caveText(int n) {
-    std::string t = "polygon texture=0 properties=1\n -20 -20\n 20 -20\n 20 20\n -20 20\nend\n";
-    t += "polygon texture=0 properties=1\n";
-    const double pi = 3.14159265358979;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * pi * i / n;
-        const double r = 3 + 0.2 * std::sin(7 * a);
-        t += " " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + "\n";
-    }
-    return t + "end\nobject \"Start\" 0 0\n";
-}
 
 Qor::BasicModel cube(float cx, float cy, float side) {
     Qor::BasicModel m;
@@ -51,12 +31,12 @@ Qor::BasicModel cube(float cx, float cy, float side) {
 
 int main() {
     dInitODE2(0);
-    Silent silent;
+    bench::Silent silent;
     setObjectSoundSink(&silent);
     {
         QuibLevel level;
         std::string error;
-        if (!parseLevelText(caveText(496), level, error)) {
+        if (!parseLevelText(bench::caveText(496, 3, 0.2, 7, 0), level, error)) {
             printf("level: %s\n", error.c_str());
             return 1;
         }

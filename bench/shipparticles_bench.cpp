@@ -12,34 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_cave.h"
 #include "leveltext.h"
-#include "objectsoundsink.h"
 #include "playerrenderable.h"
 #include "quiblevel.h"
 
 namespace {
-
-class Silent : public ObjectSoundSink {
-public:
-    void play(int, float) override {}
-    void playAt(int, float, const Qor::Vector3&) override {}
-    void stop(int) override {}
-    void updatePosition(int, const Qor::Vector3&) override {}
-};
-
-// A rock slab with a bumpy round cave of `n` vertices cut into it.
-std::string caveText(int n) {
-    std::string t = "polygon texture=0 properties=1\n -20 -20\n 20 -20\n 20 20\n -20 20\nend\n";
-    t += "polygon texture=0 properties=1\n";
-    const double pi = 3.14159265358979;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * pi * i / n;
-        const double r = 6 + 0.3 * std::sin(12 * a);
-        t += " " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + "\n";
-    }
-    t += "end\nobject \"Start\" 0 4\n";
-    return t;
-}
 
 int alive(const Qor::ParticleSystem& s) {
     int n = 0;
@@ -51,12 +29,12 @@ int alive(const Qor::ParticleSystem& s) {
 
 int main() {
     dInitODE2(0);
-    Silent silent;
+    bench::Silent silent;
     setObjectSoundSink(&silent);
 
     QuibLevel level;
     std::string error;
-    if (!parseLevelText(caveText(496), level, error)) {
+    if (!parseLevelText(bench::caveText(496, 6, 0.3, 12, 4), level, error)) {
         std::fprintf(stderr, "cave level: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,33 @@
+#pragma once
+// What the headless game benchmarks share: a sound sink that plays nothing, and
+// a cave level in the level compiler's text form.
+#include <cmath>
+#include <string>
+
+#include "objectsoundsink.h"
+
+namespace bench {
+
+class Silent : public ObjectSoundSink {
+public:
+    void play(int, float) override {}
+    void playAt(int, float, const Qor::Vector3&) override {}
+    void stop(int) override {}
+    void updatePosition(int, const Qor::Vector3&) override {}
+};
+
+// A rock slab with a bumpy round cave of `n` vertices cut into it: its radius is
+// `radius` give or take `bump`, in `lobes` waves around; the ship starts at (0, startY).
+inline std::string caveText(int n, double radius, double bump, int lobes, int startY) {
+    std::string t = "polygon texture=0 properties=1\n -20 -20\n 20 -20\n 20 20\n -20 20\nend\n";
+    t += "polygon texture=0 properties=1\n";
+    const double pi = 3.14159265358979;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * pi * i / n;
+        const double r = radius + bump * std::sin(lobes * a);
+        t += " " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + "\n";
+    }
+    return t + "end\nobject \"Start\" 0 " + std::to_string(startY) + "\n";
+}
+
+}  // namespace bench
