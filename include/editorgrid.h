@@ -3,6 +3,8 @@
 // measures how many window pixels one cell covers and halves or doubles the
 // spacing (one step per draw) to keep cells between 20 and 50 pixels wide.
 // Snapping moves a level point to the nearest grid crossing of that view.
+#include <vector>
+
 #include "frustum.h"
 #include "vector2.h"
 #include "vector3.h"
@@ -27,6 +29,11 @@ public:
     // The grid rule: v to a multiple of step (nearest for positive values,
     // exact halves down; negative values towards zero).
     static float gridRule(float v, float step);
+    // Positions of the lines from G(from) while below G(to) + step. Counted by
+    // index and capped at MAX_LINES, so a view far from the origin (where
+    // adding the step no longer changes a float) cannot loop for ever.
+    static std::vector<float> linePositions(float from, float to, float step);
+    static constexpr int MAX_LINES = 10000;
 
     Qor::Vector3 lowerLeft;
     Qor::Vector3 upperRight;

@@ -18,6 +18,15 @@ float EditorGrid::gridRule(float v, float step) {
     return v - r;
 }
 
+std::vector<float> EditorGrid::linePositions(float from, float to, float step) {
+    std::vector<float> out;
+    if (!(step > 0)) return out;
+    float start = gridRule(from, step), end = gridRule(to, step) + step;
+    float x = start;
+    for (int i = 0; x < end && i < MAX_LINES; ++i, x = start + i * step) out.push_back(x);
+    return out;
+}
+
 void EditorGrid::adapt(float w) {
     cellWidth = w;
     if (w > 50 && !changed) {
@@ -54,13 +63,11 @@ void EditorGrid::draw() {
 
     if (!visible) return;
     glBegin(GL_LINES);
-    float xEnd = gridRule(right, spacing) + spacing;
-    for (float x = gridRule(left, spacing); x < xEnd; x += spacing) {
+    for (float x : linePositions(left, right, spacing)) {
         glVertex3f(x, top, 0);
         glVertex3f(x, bottom, 0);
     }
-    float yEnd = gridRule(top, spacing) + spacing;
-    for (float y = gridRule(bottom, spacing); y < yEnd; y += spacing) {
+    for (float y : linePositions(bottom, top, spacing)) {
         glVertex3f(left, y, 0);
         glVertex3f(right, y, 0);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(EditorGridTest, GridRuleGoesToNearestMultipleHalvesDownNegativesTowardZero) {
     struct Case {
         float v, s, want;
@@ -40,4 +42,16 @@ TEST(EditorGridTest, SpacingStepsOnceperDrawAndHoldsBetween20And50Pixels) {
     EXPECT_FALSE(g.changed);
     g.adapt(5);
     EXPECT_FLOAT_EQ(g.factor, 12);
+}
+
+TEST(EditorGridTest, LinesCoverTheViewAndStayBoundedFarFromTheOrigin) {
+    std::vector<float> xs = EditorGrid::linePositions(0.03f, 0.52f, 0.1f);
+    ASSERT_EQ(xs.size(), 6u);  // 0, 0.1 .. 0.5
+    EXPECT_NEAR(xs.front(), 0.0f, 1e-6);
+    EXPECT_NEAR(xs.back(), 0.5f, 1e-6);
+    // A camera a million units out (a level with wild coordinates): adding
+    // the step leaves the float unchanged, yet the line list ends.
+    std::vector<float> far = EditorGrid::linePositions(1e6f, 1e6f + 10, 0.0167f);
+    EXPECT_LE(far.size(), (size_t)EditorGrid::MAX_LINES);
+    EXPECT_TRUE(EditorGrid::linePositions(0, 1, 0).empty());
 }
