@@ -10,16 +10,11 @@
 
 namespace {
 
-Qor::Vector2<float> vec(float x, float y) {
-    Qor::Vector2<float> v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
+using V2 = Qor::Vector2<float>;
 
 }  // namespace
 
-const Qor::Vector2<float> kInsideRayDir = vec(3.14159f, 2.71828f);
+const Qor::Vector2<float> kInsideRayDir = V2(3.14159f, 2.71828f);
 
 bool QuibPolygon::load(Qor::ReadFile* file, int /*version*/) {
     vertices.clear();
@@ -38,7 +33,7 @@ bool QuibPolygon::load(Qor::ReadFile* file, int /*version*/) {
             vertices.clear();
             return false;
         }
-        vertices[i] = vec(xy[0], xy[1]);
+        vertices[i] = V2(xy[0], xy[1]);
     }
     int32_t tex = 0, props = 0;
     if (file->read(&tex, 4) != 4 || file->read(&props, 4) != 4) {
@@ -69,7 +64,7 @@ int QuibPolygon::countIntersections(const Qor::Vector2<float>& origin, const Qor
         Segment edge(vertices[i == 0 ? n - 1 : i - 1], vertices[i]);
         float t;
         if (edge.line_intersect(origin, dir, t) &&
-            edge.point_inside(vec(origin.x + t * dir.x, origin.y + t * dir.y)))
+            edge.point_inside(V2(origin.x + t * dir.x, origin.y + t * dir.y)))
             ++count;
     }
     return count;

@@ -9,12 +9,7 @@ namespace {
 // Below this magnitude of the cross product a ray counts as parallel.
 const float kParallel = 0.001f;
 
-Qor::Vector2<float> vec(float x, float y) {
-    Qor::Vector2<float> v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
+using V2 = Qor::Vector2<float>;
 
 }  // namespace
 
@@ -46,7 +41,7 @@ bool Segment::find_intersection(const Segment& other, Qor::Vector2<float>& out) 
     if (std::fabs(c) < kParallel) return false;
     float t = -((other.a.x - a.x) * ey - (other.a.y - a.y) * ex) / c;
     if (t < 0) return false;
-    out = vec(other.a.x + t * fx, other.a.y + t * fy);
+    out = V2(other.a.x + t * fx, other.a.y + t * fy);
     return point_inside(out) && other.point_inside(out);
 }
 
@@ -56,11 +51,11 @@ void Segment::addOdeContacts(ContactSearchInfo* info) const {
     // A zero-length edge has no normal; dividing by its length would hand the
     // ship a NaN normal, so it simply gives no contact.
     if (!(len > 0)) return;
-    Qor::Vector2<float> n = vec(ey / len, -ex / len);
+    Qor::Vector2<float> n = V2(ey / len, -ex / len);
     float dn = n.x * a.x + n.y * a.y;
 
     const dReal* gp = dGeomGetPosition(info->geom);
-    Qor::Vector2<float> c = vec((float)gp[0], (float)gp[1]);
+    Qor::Vector2<float> c = V2((float)gp[0], (float)gp[1]);
     float r = (float)dGeomSphereGetRadius(info->geom);
 
     float s = n.x * c.x + n.y * c.y;
@@ -72,7 +67,7 @@ void Segment::addOdeContacts(ContactSearchInfo* info) const {
     if (point_inside(c)) {
         // Only the front side pushes: a sphere behind the edge has gone through it.
         if (s <= dn) return;
-        contact.pos = vec(c.x - n.x * dist, c.y - n.y * dist);
+        contact.pos = V2(c.x - n.x * dist, c.y - n.y * dist);
         contact.normal = n;
         contact.corner = false;
     } else {
@@ -85,7 +80,7 @@ void Segment::addOdeContacts(ContactSearchInfo* info) const {
         float kd = std::sqrt(kx * kx + ky * ky);
         if (kd > r) return;
         contact.pos = k;
-        contact.normal = vec(kx / kd, ky / kd);
+        contact.normal = V2(kx / kd, ky / kd);
         contact.corner = true;
     }
     info->contacts.push_back(contact);
