@@ -3,16 +3,21 @@
 // the grid, read back pixel by pixel. Input comes from the scripted poller;
 // the fixture font has no glyph page, so captions are solid white boxes.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "device.h"
 #include "editor.h"
 #include "editor_fixture.h"
+#include "image.h"
 #include "ktbasicdialog.h"
+#include "ktfileselect.h"
 #include "kttextbox.h"
+#include "kttextedit.h"
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "temp_dir_test.h"
@@ -163,4 +168,47 @@ TEST_F(EditorGL, LevelOutlinesAreRedWhereTheBeamAttachesAndBlueElsewhere) {
     ed->zoom = 2;
     run();
     EXPECT_EQ(countRow(300, 730, 760, red), 0);
+}
+
+TEST_F(EditorGL, ReferencePictureLiesBehindTheLevelAndFollowsItsKeys) {
+    // A solid red picture already in the renderer's cache under the name the
+    // dialog will build.
+    std::string path = getWorkingDirectory() + "/ref.png";
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    ASSERT_NE(surface, nullptr);
+    for (int i = 0; i < 4; ++i) ((uint32_t*)surface->pixels)[i] = 0xFF0000FF;
+    Qor::Image image;
+    image.surface = surface;
+    Qor::Renderer* r = device->renderer;
+    r->useMipMaps = false;
+    Qor::SmartPtr<Qor::Texture> red = r->createTexture(&image, path);
+    r->useMipMaps = true;
+    SDL_FreeSurface(surface);
+    image.surface = nullptr;
+
+    pointAt(80, 435);  // Reference Image
+    run(1);
+    run(0);
+    ASSERT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
+    ed->fileDialog->nameField->setText("ref.png");
+    pointAt(675, 125);  // Ok
+    run(1);
+    run(0);
+    ASSERT_EQ(ed->dialog, 0);
+    ASSERT_TRUE(ed->referenceImage);
+    pointAt(900, 700);
+    run();
+    auto isRed = [](RGB p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    EXPECT_TRUE(isRed(pixel(512, 384)));
+    // Half its side is one level unit, about 232 pixels at zoom 1.
+    EXPECT_TRUE(isRed(pixel(512 + 220, 384)));
+    EXPECT_FALSE(isRed(pixel(512 + 245, 384)));
+    // D moves it right by dt / zoom per frame.
+    script().keys[100] = 1;
+    for (int i = 0; i < 20; ++i) ed->update(0.05f);
+    script().keys[100] = 0;
+    run();
+    EXPECT_NEAR(ed->referencePosition.x, 1.0f, 1e-4);
+    EXPECT_FALSE(isRed(pixel(512 - 10, 384)));
+    EXPECT_TRUE(isRed(pixel(512 + 10, 384)));
 }
