@@ -1,11 +1,10 @@
 // The ".quib" file: its exact bytes, round trips, identity, damaged input and
 // the atomic save.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "file_size_limit.h"
 #include "level_test_util.h"
 #include "temp_dir_test.h"
 
@@ -340,15 +339,12 @@ TEST_F(QuibFileTest, FailedSaveKeepsOldFileAndIdentity) {
     std::string before = readFile(path("keep.quib"));
     MD5Hash id = level.hash;
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    int rc = level.save(path("keep.quib"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    int rc;
+    {
+        vwtest::FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.active());
+        rc = level.save(path("keep.quib"));
+    }
 
     EXPECT_EQ(rc, 2);
     EXPECT_EQ(readFile(path("keep.quib")), before);

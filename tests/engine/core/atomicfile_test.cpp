@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <unistd.h>
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "atomicfile.h"
+#include "file_size_limit.h"
 #include "readfile.h"
 #include "temp_dir_test.h"
 
@@ -59,15 +58,12 @@ TEST_F(AtomicFileTest, FailedSaveKeepsTheOldFile) {
     std::string p = path("config.ini");
     writeFile(p, "old contents");
     // A file-size limit makes the write itself fail, even for root.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool ok = Qor::writeFileAtomic(p, std::string(100000, 'n'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool ok;
+    {
+        vwtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        ok = Qor::writeFileAtomic(p, std::string(100000, 'n'));
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(readFile(p), "old contents");
     EXPECT_EQ(names(), std::vector<std::string>{"config.ini"});
