@@ -39,7 +39,8 @@ public:
     // Result codes of exportQMDL.
     enum { EXPORT_OK = 0, EXPORT_NO_SCENE = 1, EXPORT_CANNOT_CREATE = 2, EXPORT_WRITE_FAILED = 3 };
 
-    // Writes the model file; nothing at all when no scene has been read.
+    // Writes the model file atomically: on any failure an older file stays as it
+    // was. Nothing at all when no scene has been read.
     int exportQMDL(const std::string& path);
     // The same into an open stream (left open).
     int exportQMDL(FILE* out);

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     int rc = converter.exportQMDL(argv[2]);
     if (rc != Qor::AN8Converter::EXPORT_OK) {
         fprintf(stderr, "an8toqmdl: cannot write %s\n", argv[2]);
-        // A half-written model must not pass for a finished one.
+        // The export leaves no partial file, but an older model must not pass
+        // for this scene's either.
         remove(argv[2]);
         return 3;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "an8chunks.h"
+#include "atomicfile.h"
 #include "quaternion.h"
 
 namespace Qor {
@@ -17,10 +18,12 @@ void AN8Converter::writeInt(int32_t value, FILE* out) {
 int AN8Converter::exportQMDL(const std::string& path) {
     if (!root) return EXPORT_NO_SCENE;
     printf("exporting model str=%s\n", path.c_str());
-    FILE* out = fopen(path.c_str(), "w+b");
-    if (!out) return EXPORT_CANNOT_CREATE;
-    int rc = exportQMDL(out);
-    if (fclose(out) != 0 && rc == EXPORT_OK) rc = EXPORT_WRITE_FAILED;
+    // Written beside the target and renamed over it, so a failed export leaves
+    // an older model whole instead of a cut-off one.
+    AtomicFile out;
+    if (!out.open(path)) return EXPORT_CANNOT_CREATE;
+    int rc = exportQMDL(out.file());
+    if (rc == EXPORT_OK && !out.commit()) rc = EXPORT_WRITE_FAILED;
     return rc;
 }
 

@@ -2,6 +2,8 @@
 // model and compared with its source; broken scenes still give loadable models.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "an8converter.h"
 #include "basicmodel.h"
 #include "device.h"
+#include "file_size_limit.h"
 #include "fileninja.h"
 #include "memoryreadfile.h"
 #include "temp_dir_test.h"
@@ -279,6 +282,30 @@ TEST_F(AN8ConverterFile, NothingIsWrittenWithoutASceneOrAWritableFile) {
 
     conv.loadFromText(kScene);
     EXPECT_EQ(conv.exportQMDL(path("no/such/folder/x.qmdl")), AN8Converter::EXPORT_CANNOT_CREATE);
+}
+
+TEST_F(AN8ConverterFile, AFailedExportLeavesTheOlderModelWhole) {
+    ASSERT_TRUE(writeFile(path("thing.qmdl"), "older model"));
+    AN8Converter conv;
+    conv.loadFromText(kScene);
+    int rc;
+    {
+        vwtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        rc = conv.exportQMDL(path("thing.qmdl"));
+    }
+    EXPECT_EQ(rc, AN8Converter::EXPORT_WRITE_FAILED);
+    EXPECT_EQ(readFile(path("thing.qmdl")), "older model");
+    DIR* d = opendir(tempDir().c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(names, std::vector<std::string>{"thing.qmdl"}) << "no temporary file is left behind";
+
+    ASSERT_EQ(conv.exportQMDL(path("thing.qmdl")), AN8Converter::EXPORT_OK);
+    EXPECT_EQ(readFile(path("thing.qmdl")), convert(kScene));
 }
 
 }  // namespace
