@@ -151,15 +151,15 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
     // Fonts: one sample line each, white on the dark background.
     const char* sample = "Vaultwing: The quick brown fox jumps over 13 lazy dogs! [0:10:23] {x+y=z}";
     float penY = H - 4 * cell - 48;
-    for (const FontSpec& spec : fonts()) {
-        Qor::SmartPtr<Qor::ReadFile> f = package.open("media/fonts/" + spec.name + ".fnt");
+    for (const FontSpec& item : fonts()) {
+        Qor::SmartPtr<Qor::ReadFile> f = package.open("media/fonts/" + item.name + ".fnt");
         ASSERT_TRUE(f);
         std::string text = f->readAllToString();
         std::istringstream in(text);
         Qor::BitmapFont font(1.0f);
         font.parseFont(in, font.charset);
         Picture page;
-        ASSERT_TRUE(decodePicture(package.open("media/fonts/" + spec.name + "_00.png").get(), "x.png", page));
+        ASSERT_TRUE(decodePicture(package.open("media/fonts/" + item.name + "_00.png").get(), "x.png", page));
         GLuint tex = upload(page);
         float scale = std::min(1.0f, 40.0f / font.charset.lineHeight);
         glColor4f(1, 1, 1, 1);
@@ -181,12 +181,12 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
     const int modelTop = (int)(penY + 40);
     std::vector<std::pair<int, int>> cells;
     i = 0;
-    for (const ModelSpec& spec : models()) {
+    for (const ModelSpec& item : models()) {
         Qor::BasicModel m;
-        Qor::SmartPtr<Qor::ReadFile> f = package.open("media/models/" + spec.name + ".qmdl");
-        ASSERT_TRUE(f && m.read(*f) == Qor::BasicModel::LOAD_OK) << spec.name;
+        Qor::SmartPtr<Qor::ReadFile> f = package.open("media/models/" + item.name + ".qmdl");
+        ASSERT_TRUE(f && m.read(*f) == Qor::BasicModel::LOAD_OK) << item.name;
         // Debris is re-centred on load, as the explosion does.
-        if (spec.kind == ModelKind::Debris) {
+        if (item.kind == ModelKind::Debris) {
             Qor::Vector3 centre = m.calcCenter();
             m.offsetVerts(Qor::Vector3(-centre.x, -centre.y, -centre.z));
         }

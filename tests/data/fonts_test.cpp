@@ -34,16 +34,16 @@ protected:
 };
 
 TEST_F(Fonts, DescriptorsMatchTheirPagesAndCoverPrintableAscii) {
-    for (const FontSpec& spec : fonts()) {
-        SCOPED_TRACE(spec.name);
+    for (const FontSpec& item : fonts()) {
+        SCOPED_TRACE(item.name);
         LoadedFont lf;
-        ASSERT_TRUE(load(spec.name, lf));
+        ASSERT_TRUE(load(item.name, lf));
         const Qor::BitmapFont::Charset& cs = lf.font.charset;
         EXPECT_EQ(cs.scaleW, lf.page.w);
         EXPECT_EQ(cs.scaleH, lf.page.h);
         EXPECT_TRUE(isPowerOfTwo(lf.page.w) && isPowerOfTwo(lf.page.h));
-        EXPECT_GE(cs.lineHeight, spec.minLine);
-        EXPECT_LE(cs.lineHeight, spec.maxLine);
+        EXPECT_GE(cs.lineHeight, item.minLine);
+        EXPECT_LE(cs.lineHeight, item.maxLine);
         EXPECT_LT(lf.text.find("common "), lf.text.find("char ")) << "common must come before the chars";
         for (int c = 32; c <= 126; ++c) {
             const Qor::BitmapFont::Glyph& g = cs.glyphs[c];

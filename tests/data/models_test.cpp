@@ -78,10 +78,10 @@ protected:
 };
 
 TEST_F(Models, EveryModelIsAClosedOutwardFacingSolidOfTheRightSize) {
-    for (const ModelSpec& spec : models()) {
-        SCOPED_TRACE(spec.name);
+    for (const ModelSpec& item : models()) {
+        SCOPED_TRACE(item.name);
         Qor::BasicModel m;
-        ASSERT_TRUE(load(spec.name, m));
+        ASSERT_TRUE(load(item.name, m));
         ASSERT_GT(m.vertices.size(), 0u);
         EXPECT_LT(m.vertices.size(), 20000u);
         ASSERT_GT(m.faceLists.size(), 0u);
@@ -94,11 +94,11 @@ TEST_F(Models, EveryModelIsAClosedOutwardFacingSolidOfTheRightSize) {
         EXPECT_GT(closed.second, 0) << "triangles wind clockwise from outside";
         Box b = boxOf(m);
         float r = radiusOf(m);
-        switch (spec.kind) {
+        switch (item.kind) {
             case ModelKind::Object:
                 // Checked on their own: the ship fits its bubble, the plasma sits
                 // inside the Mega Health, the roaming ship is large.
-                if (spec.name == "comet" || spec.name == "halfship" || spec.name == "megahealthplasma") break;
+                if (item.name == "comet" || item.name == "halfship" || item.name == "megahealthplasma") break;
                 EXPECT_GE(r, 8) << "objects are about 0.2-0.3 level units across";
                 EXPECT_LE(r, 16);
                 break;
@@ -114,7 +114,7 @@ TEST_F(Models, EveryModelIsAClosedOutwardFacingSolidOfTheRightSize) {
         }
         // Only the plasma carries a texture.
         for (const auto& mat : m.materials)
-            EXPECT_EQ(mat.texname.empty(), spec.name != "megahealthplasma") << mat.texname;
+            EXPECT_EQ(mat.texname.empty(), item.name != "megahealthplasma") << mat.texname;
     }
 }
 

@@ -75,10 +75,10 @@ protected:
 TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
     for (const SoundSpec& first : sounds()) {
         for (int n = 1; n <= first.variants; ++n) {
-            SoundSpec spec = first;
-            spec.path = variantPath(first, n);
-            SCOPED_TRACE(spec.path);
-            std::string raw = bytes(spec.path);
+            SoundSpec item = first;
+            item.path = variantPath(first, n);
+            SCOPED_TRACE(item.path);
+            std::string raw = bytes(item.path);
             ASSERT_GT(raw.size(), 44u);
             // 16-bit PCM at the mixer's own rate: nothing is lost in conversion.
             EXPECT_EQ(raw.compare(0, 4, "RIFF"), 0);
@@ -86,7 +86,7 @@ TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
             EXPECT_EQ(*(const uint32_t*)&raw[24], 44100u);
             EXPECT_EQ(*(const uint16_t*)&raw[34], 16);
 
-            Qor::SmartPtr<Qor::ReadFile> f = package_->open(spec.path);
+            Qor::SmartPtr<Qor::ReadFile> f = package_->open(item.path);
             ASSERT_TRUE(f);
             SDL_RWops* rw = SDL_RWFromReadFile(f.get());
             Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
@@ -96,11 +96,11 @@ TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
             Mix_FreeChunk(chunk);
             double seconds = s.size() / 2.0 / 44100.0;
             EXPECT_GT(seconds, 0.03);
-            EXPECT_LE(seconds, spec.maxSeconds);
+            EXPECT_LE(seconds, item.maxSeconds);
             int peak = 0;
             for (int16_t v : s) peak = std::max(peak, std::abs((int)v));
             EXPECT_GT(peak, 0.85 * 32767) << "normalise to full scale: the program plays sounds quietly";
-            if (spec.loop) {
+            if (item.loop) {
                 expectSeamlessLoop(s, 2);
             } else {
                 // Starts and ends in silence: no click.
@@ -116,16 +116,16 @@ TEST_F(Sounds, TheGamesSoundLoaderFindsEveryVariant) {
     Qor::FileNinja files;
     ASSERT_EQ(files.addSearchPath(VW_DATA_DAT, "zip"), 0);
     MultiSound::setFileSystem(&files);
-    for (const SoundSpec& spec : sounds()) {
-        SCOPED_TRACE(spec.path);
+    for (const SoundSpec& item : sounds()) {
+        SCOPED_TRACE(item.path);
         // "media/sounds/" + set + name + "1.wav"
-        std::string rest = spec.path.substr(13, spec.path.size() - 13 - 5);
+        std::string rest = item.path.substr(13, item.path.size() - 13 - 5);
         size_t slash = rest.rfind('/');
         std::string set = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
         std::string name = rest.substr(set.size());
         MultiSound s;
-        s.load(name, set, -1, spec.loop, &s);
-        EXPECT_EQ(s.variants.size(), (size_t)spec.variants);
+        s.load(name, set, -1, item.loop, &s);
+        EXPECT_EQ(s.variants.size(), (size_t)item.variants);
         s.unload();
     }
     MultiSound::setFileSystem(nullptr);
