@@ -7,21 +7,10 @@
 #include "device.h"
 #include "game.h"
 #include "input.h"
+#include "keybindings.h"
 #include "logger.h"
 #include "multisound.h"
 #include "music.h"
-
-// Key bindings loaded from "config.ini" by the application shell.
-extern int KEY_ESCAPE;
-extern int KEY_RETURN;
-extern int KEY_MINUS;
-extern int KEY_EQUALS;
-extern int KEY_LEFT;
-extern int KEY_RIGHT;
-extern int KEY_UP;
-extern int KEY_DOWN;
-extern int KEY_OPEN_SQUARE_BRACKET;
-extern int KEY_CLOSE_SQUARE_BRACKET;
 
 namespace {
 

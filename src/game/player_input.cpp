@@ -2,14 +2,8 @@
 // the device and the key bindings.
 #include "device.h"
 #include "input.h"
+#include "keybindings.h"
 #include "player.h"
-
-// Key bindings loaded from "config.ini" by the application shell.
-extern int KEY_LEFT;
-extern int KEY_RIGHT;
-extern int KEY_UP;
-extern int KEY_DOWN;
-extern int KEY_SPACE;
 
 void Player::updateInput() {
     const Qor::Input* in = Qor::globalDevice()->input;

@@ -9,15 +9,11 @@
 #include "draw2d.h"
 #include "geomhelpers.h"
 #include "input.h"
+#include "keybindings.h"
 #include "matrix4.h"
 #include "renderer.h"
 #include "soundregistry.h"
 #include "widgetresources.h"
-
-// Key bindings loaded from "config.ini" by the application shell.
-extern int KEY_UP;
-extern int KEY_DOWN;
-extern int KEY_RETURN;
 
 float fontScale = 1.5f;
 
