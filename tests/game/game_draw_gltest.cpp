@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include "default_key_bindings.h"
 #include "device.h"
 #include "explodingship.h"
 #include "fileninja.h"
@@ -15,19 +16,6 @@
 #include "ship_fixture.h"
 #include "soundswitch.h"
 #include "utils.h"
-
-// The bindings belong to the application shell; weak stand-ins with the default keys.
-__attribute__((weak)) int KEY_ESCAPE = 27;
-__attribute__((weak)) int KEY_RETURN = 13;
-__attribute__((weak)) int KEY_MINUS = 45;
-__attribute__((weak)) int KEY_EQUALS = 61;
-__attribute__((weak)) int KEY_LEFT = 276;
-__attribute__((weak)) int KEY_RIGHT = 275;
-__attribute__((weak)) int KEY_UP = 273;
-__attribute__((weak)) int KEY_DOWN = 274;
-__attribute__((weak)) int KEY_SPACE = 32;
-__attribute__((weak)) int KEY_OPEN_SQUARE_BRACKET = 91;
-__attribute__((weak)) int KEY_CLOSE_SQUARE_BRACKET = 93;
 
 namespace {
 

@@ -3,22 +3,9 @@
 // dimmed, Escape, lives and the free camera.
 #include <cmath>
 
+#include "default_key_bindings.h"
 #include "game_fixture.h"
 #include "multisound.h"
-
-// The bindings belong to the application shell; weak stand-ins with the default
-// keys let the tests link on their own.
-__attribute__((weak)) int KEY_ESCAPE = 27;
-__attribute__((weak)) int KEY_RETURN = 13;
-__attribute__((weak)) int KEY_MINUS = 45;
-__attribute__((weak)) int KEY_EQUALS = 61;
-__attribute__((weak)) int KEY_LEFT = 276;
-__attribute__((weak)) int KEY_RIGHT = 275;
-__attribute__((weak)) int KEY_UP = 273;
-__attribute__((weak)) int KEY_DOWN = 274;
-__attribute__((weak)) int KEY_SPACE = 32;
-__attribute__((weak)) int KEY_OPEN_SQUARE_BRACKET = 91;
-__attribute__((weak)) int KEY_CLOSE_SQUARE_BRACKET = 93;
 
 using namespace gametest;
 

@@ -1,17 +1,10 @@
 // The ship reads its five buttons from the device's input through the key bindings.
 #include <gtest/gtest.h>
 
+#include "default_key_bindings.h"
 #include "device.h"
 #include "input.h"
 #include "player.h"
-
-// The bindings belong to the application shell; weak stand-ins with the default
-// keys let this test link on its own.
-__attribute__((weak)) int KEY_LEFT = 276;
-__attribute__((weak)) int KEY_RIGHT = 275;
-__attribute__((weak)) int KEY_UP = 273;
-__attribute__((weak)) int KEY_DOWN = 274;
-__attribute__((weak)) int KEY_SPACE = 32;
 
 namespace {
 

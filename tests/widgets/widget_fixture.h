@@ -11,16 +11,11 @@
 #include <string>
 
 #include "bitmapfont.h"
+#include "default_key_bindings.h"
 #include "device.h"
 #include "input.h"
 #include "resourcelist.h"
 #include "smartptr.h"
-
-// The bindings belong to the application shell; weak stand-ins with the default
-// keys let the tests link on their own.
-__attribute__((weak)) int KEY_UP = 273;
-__attribute__((weak)) int KEY_DOWN = 274;
-__attribute__((weak)) int KEY_RETURN = 13;
 
 namespace widgettest {
 
