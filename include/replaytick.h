@@ -3,6 +3,7 @@
 // the ticks where it is kept, the ship's full physics state.
 #include <cstdint>
 
+#include "playerstate.h"
 #include "readfile.h"
 #include "vector2.h"
 #include "writefile.h"
@@ -18,6 +19,10 @@ struct ReplayTick {
     Qor::Vector2<float> vel;
     float rot = 0;
     float rotVel = 0;
+
+    // The tick as a ship state: its buttons and the four physics values, which
+    // the ship applies only when `withPhysics`.
+    PlayerState toState(bool withPhysics) const;
 
     // Tick number, flag byte and, when full, the six floats.
     void save(Qor::WriteFile& file) const;

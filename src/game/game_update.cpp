@@ -187,14 +187,7 @@ void Game::writeBackStoredState() {
     if (replay.keyTicks.empty()) return;
     const ReplayTick& last = replay.keyTicks.back();
     if (last.tickNum != replay.numTicks - 1 || !last.fullData) return;
-    PlayerState stored;
-    stored.keyBits = last.keystate;
-    stored.hasPhysics = 1;
-    stored.position = last.pos;
-    stored.velocity = last.vel;
-    stored.rotation = last.rot;
-    stored.rotationVelocity = last.rotVel;
-    ship->setPlayerState(stored);
+    ship->setPlayerState(last.toState(true));
 }
 
 int Game::displayedTimeMs(float t) const {

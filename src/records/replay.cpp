@@ -79,13 +79,8 @@ PlayerState Replay::getNextTick() {
         reached = true;
     }
     const ReplayTick& k = keyTicks[currentKeyTick];
-    out.keyBits = k.keystate;
     // A state that is not finite would put the ship nowhere: buttons only.
-    out.hasPhysics = (reached && k.fullData && finiteState(k)) ? 1 : 0;
-    out.position = k.pos;
-    out.velocity = k.vel;
-    out.rotation = k.rot;
-    out.rotationVelocity = k.rotVel;
+    out = k.toState(reached && k.fullData && finiteState(k));
     ++currentTick;
     return out;
 }

@@ -4,6 +4,17 @@
 
 #include "recordio.h"
 
+PlayerState ReplayTick::toState(bool withPhysics) const {
+    PlayerState s;
+    s.keyBits = keystate;
+    s.hasPhysics = withPhysics ? 1 : 0;
+    s.position = pos;
+    s.velocity = vel;
+    s.rotation = rot;
+    s.rotationVelocity = rotVel;
+    return s;
+}
+
 void ReplayTick::save(Qor::WriteFile& file) const {
     records::writeInt(file, tickNum);
     uint8_t flags = static_cast<uint8_t>((keystate & 0x7f) | (fullData ? FULL_DATA_BIT : 0));
