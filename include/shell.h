@@ -76,8 +76,8 @@ public:
     // caller then runs the orderly exit.
     bool frame();
 
-    // Step 6 of a frame: the attract step or the fading attract game, the game
-    // and its end, the playtest and its end.
+    // The game updates of a frame: the attract step or the fading attract game,
+    // the game and its end, the playtest and its end.
     void updateGames(float dt, Qor::Input& input);
     // The end of an attempt on the game screen (the game's levelOver is set).
     void gameEnded();
@@ -141,7 +141,7 @@ public:
     bool hasScreen(ScreenId id) const;
 
 private:
-    // The frame's work for the screens this file does not know in detail.
+    // The frame's drawing and updates of the menu screens.
     void frameMainMenu(float dt);
     void frameOptionScreens(float dt, Qor::Input& input);
     void frameCampaignEndAndCredits(float dt);
