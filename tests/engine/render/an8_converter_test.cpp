@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "an8_scene.h"
 #include "an8converter.h"
 #include "basicmodel.h"
 #include "device.h"
@@ -22,21 +23,7 @@ using namespace Qor;
 
 namespace {
 
-// Converts a scene held in memory and returns the model file's bytes.
-std::string convert(const std::string& scene, int* rc = nullptr) {
-    AN8Converter conv;
-    conv.loadFromText(scene);
-    FILE* f = tmpfile();
-    int r = conv.exportQMDL(f);
-    if (rc) *rc = r;
-    std::string bytes;
-    rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    fclose(f);
-    return bytes;
-}
+using rendertest::convertScene;
 
 // Reads model bytes; the model must be valid.
 void readModel(const std::string& bytes, BasicModel& model) {
@@ -142,7 +129,7 @@ TEST_F(AN8ConverterFile, ASceneConvertsAndLoadsBackAsItsSource) {
 
 TEST(AN8Converter, FaceListsFollowMaterialOrder) {
     BasicModel model;
-    readModel(convert(R"(object { "o"
+    readModel(convertScene(R"(object { "o"
   mesh {
     materiallist { materialname { "a" } materialname { "b" } materialname { "c" } }
     points { (0 0 0) (1 0 0) (0 1 0) (1 1 0) }
@@ -174,7 +161,7 @@ TEST(AN8Converter, FaceListsFollowMaterialOrder) {
 
 TEST(AN8Converter, ColourNumbersKeepTheLow8BitsOfTheirIntegerPart) {
     BasicModel model;
-    readModel(convert(R"(object { "o"
+    readModel(convertScene(R"(object { "o"
   material { "m" surface { diffuse { rgb { 255.7 128 0 } } } }
   material { "n" surface { diffuse { rgb { 300 -1 1e30 } } } }
   material { "bare" }
@@ -190,7 +177,7 @@ TEST(AN8Converter, ColourNumbersKeepTheLow8BitsOfTheirIntegerPart) {
 
 TEST(AN8Converter, OrientationTurnsPointsButNotNormals) {
     BasicModel model;
-    readModel(convert(R"(object { "o" mesh {
+    readModel(convertScene(R"(object { "o" mesh {
   materiallist { materialname { " -- default --" } }
   base { orientation { (0 0 0.70710678 0.70710678) } }
   points { (1 0 0) (0 1 0) (0 0 1) }
@@ -247,7 +234,7 @@ TEST(AN8Converter, BrokenScenesGiveValidModels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int rc = -1;
-        std::string bytes = convert(c.scene, &rc);
+        std::string bytes = convertScene(c.scene, &rc);
         EXPECT_EQ(rc, AN8Converter::EXPORT_OK);
         BasicModel model;
         readModel(bytes, model);
@@ -261,7 +248,7 @@ TEST(AN8Converter, BrokenScenesGiveValidModels) {
 TEST(AN8Converter, IndicesPastTheirListsReadAsAbsent) {
     BasicModel model;
     readModel(
-        convert(
+        convertScene(
             "object { \"o\" mesh { materiallist { materialname { \"a\" } } points { (0 0 0) (1 0 0) (0 1 0) }"
             " normals { (0 0 1) } texcoords { (1 1) } faces { 3 6 0 -1 ( (0 5 0) (1 0 9) (2 -7 -7) ) } } }"),
         model);
@@ -305,7 +292,7 @@ TEST_F(AN8ConverterFile, AFailedExportLeavesTheOlderModelWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"thing.qmdl"}) << "no temporary file is left behind";
 
     ASSERT_EQ(conv.exportQMDL(path("thing.qmdl")), AN8Converter::EXPORT_OK);
-    EXPECT_EQ(readFile(path("thing.qmdl")), convert(kScene));
+    EXPECT_EQ(readFile(path("thing.qmdl")), convertScene(kScene));
 }
 
 }  // namespace

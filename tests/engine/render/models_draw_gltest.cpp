@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "an8_scene.h"
 #include "an8converter.h"
 #include "basicmodel.h"
 #include "gl_test.h"
@@ -34,16 +35,9 @@ const char* const kScene = R"(object { "o"
 })";
 
 void loadScene(const std::string& scene, BasicModel& model) {
-    AN8Converter conv;
-    conv.loadFromText(scene);
-    FILE* f = tmpfile();
-    ASSERT_EQ(conv.exportQMDL(f), AN8Converter::EXPORT_OK);
-    std::string bytes;
-    rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    fclose(f);
+    int rc = -1;
+    std::string bytes = rendertest::convertScene(scene, &rc);
+    ASSERT_EQ(rc, AN8Converter::EXPORT_OK);
     MemoryReadFile in(bytes.data(), (int)bytes.size());
     ASSERT_EQ(model.read(in), BasicModel::LOAD_OK);
 }
