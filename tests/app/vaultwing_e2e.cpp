@@ -159,6 +159,17 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
     EXPECT_NE(readFile(root + "/config.ini").find("escape=113\n"), std::string::npos);
 }
 
+// Every texture, font, model and sound missing: the program still runs and
+// ends in order.
+TEST_F(VaultwingRunTest, SurvivesAPackageWithoutMedia) {
+    ASSERT_TRUE(writeMinimalPackage(start + "/data.dat"));
+    launch();
+    ASSERT_EQ(waitForExit(6), -1) << readFile(docs + "/stdout.txt");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_TRUE(logHas("Engine exiting..."));
+}
+
 // Closing the window while the loading screen shows ends the program at the
 // next loading step, saving nothing.
 TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
