@@ -90,7 +90,6 @@ protected:
         glReadPixels((int)wx, (int)wy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2]};
     }
-
 };
 
 ::testing::AssertionResult inRange(const std::vector<int>& got, int r0, int r1, int g0, int g1, int b0,

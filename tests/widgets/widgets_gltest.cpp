@@ -3,13 +3,12 @@
 // menu with its ship cursor, read back pixel by pixel. Fonts are the fixture
 // font without a glyph page, so each glyph is a solid box in the text colour.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basicmodel.h"

@@ -1,12 +1,13 @@
 // Atomic saves and the copy of damaged files.
+#include "atomicfile.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <unistd.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
-#include "atomicfile.h"
 #include "file_size_limit.h"
 #include "readfile.h"
 #include "temp_dir_test.h"

@@ -1,8 +1,7 @@
 // Scene to model conversion: a scene written here is converted, read back as a
 // model and compared with its source; broken scenes still give loadable models.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
