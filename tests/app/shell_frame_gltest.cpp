@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "device.h"
 #include "game.h"
+#include "loadingscreen.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "shell.h"
@@ -96,6 +97,47 @@ TEST_F(ShellFrameGLTest, ExitScreenEndsTheLoop) {
     device->frameLength = 0.2f;
     EXPECT_FALSE(shell->frame());  // progress 0.6: the exit screen is active
     EXPECT_TRUE(shell->isScreenActive(SCREEN_EXIT));
+}
+
+// The loading screen's row of ten boxes: boxes 0..k lit, the rest dark red, the
+// row ending 35 units from the right edge, 25 to 35 units above the bottom.
+TEST_F(ShellFrameGLTest, ProgressBarLightsBoxesUpToTheStep) {
+    Qor::Renderer* r = device->renderer;
+    r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
+    r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    r->clearScreen(true, true, false);
+    drawProgressBar(3, 10, 1.0f);
+    const float w = device->fakeWidth, h = device->fakeHeight;
+    auto at = [&](int box) {
+        const float x = w - 10 - 300 + 30 * box;
+        std::vector<unsigned char> p(4);
+        glReadBuffer(GL_BACK);
+        glReadPixels((int)(x / w * 320), (int)(30 / h * 240), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    };
+    for (int box = 0; box < 10; ++box) {
+        std::vector<unsigned char> p = at(box);
+        if (box <= 3) {
+            EXPECT_GE(p[0], 250) << box;
+            EXPECT_NEAR(p[1], 77, 3) << box;
+        } else {
+            EXPECT_NEAR(p[0], 102, 3) << box;
+            EXPECT_EQ(p[1], 0) << box;
+        }
+    }
+
+    // The fade-out: all lit, dimmed together.
+    r->clearScreen(true, true, false);
+    drawProgressBar(10, 10, 0.5f);
+    for (int box = 0; box < 10; ++box) {
+        std::vector<unsigned char> p = at(box);
+        EXPECT_NEAR(p[0], 128, 3) << box;
+        EXPECT_NEAR(p[1], 38, 3) << box;
+    }
 }
 
 }  // namespace
