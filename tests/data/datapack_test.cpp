@@ -1,48 +1,21 @@
 // The package builder: the same files give the same bytes, and a staging
 // folder holding something the package must not carry gives no package.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <set>
 
+#include "run_program.h"
 #include "temp_dir_test.h"
 #include "zippackage.h"
 
 namespace {
 
-// Runs a tool directly (no shell, so paths need no quoting), output discarded.
+// Runs a tool with two arguments, output discarded.
 int run(const std::string& tool, const std::string& a, const std::string& b) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execl(tool.c_str(), tool.c_str(), a.c_str(), b.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int rc = 0;
-    if (pid < 0 || waitpid(pid, &rc, 0) != pid) return -1;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-void removeTree(const std::string& path) {
-    DIR* d = opendir(path.c_str());
-    if (!d) {
-        unlink(path.c_str());
-        return;
-    }
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") removeTree(path + "/" + n);
-    }
-    closedir(d);
-    rmdir(path.c_str());
+    return vwtest::runProgram(tool, {a, b});
 }
 
 int runDatapack(const std::string& out, const std::string& folder) { return run(VW_DATAPACK_TOOL, out, folder); }
@@ -113,7 +86,7 @@ TEST_F(Datapack, RefusesWhatThePackageMustNotHoldAndWritesNothing) {
         EXPECT_EQ(runDatapack(path("bad.dat"), path(dir)), 1);
         EXPECT_FALSE(exists(path("bad.dat")));
         EXPECT_FALSE(exists(path("bad.dat.tmp")));
-        removeTree(path(dir));
+        vwtest::removeTree(path(dir));
     }
 }
 

@@ -1,10 +1,9 @@
 // The levelc tool end to end: compile, dump, errors.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "level_test_util.h"
+#include "run_program.h"
 #include "temp_dir_test.h"
 
 namespace {
@@ -12,19 +11,11 @@ namespace {
 class LevelcTest : public vwtest::TempDirTest {
 protected:
     // Runs levelc with the arguments; returns its exit code and standard output.
-    int run(const std::string& args, std::string* out = nullptr) {
-        std::string cmd = std::string(LEVELC_PATH) + " " + args + " 2>" + path("stderr.txt");
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::string text;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-        int status = pclose(p);
-        if (out) *out = text;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int run(const std::vector<std::string>& args, std::string* out = nullptr) {
+        int rc = vwtest::runProgram(LEVELC_PATH, args, path("stdout.txt"), path("stderr.txt"));
+        if (out) *out = readFile(path("stdout.txt"));
+        return rc;
     }
-    std::string quoted(const std::string& name) { return "'" + path(name) + "'"; }
 };
 
 }  // namespace
@@ -38,33 +29,33 @@ TEST_F(LevelcTest, CompileThenDumpGivesTheTextBack) {
         "object \"Start\" 0 -3\nobject \"Coin\" 1.5 0.25 sub=2\n";
     ASSERT_TRUE(writeFile(path("level.txt"), text));
     std::string out;
-    ASSERT_EQ(run(quoted("level.txt") + " " + quoted("level.quib"), &out), 0);
+    ASSERT_EQ(run({path("level.txt"), path("level.quib")}, &out), 0);
 
     QuibLevel level;
     ASSERT_EQ(level.loadFromFilesystem(path("level.quib")), 0);
     EXPECT_NE(out.find(level.hash.getString()), std::string::npos) << out;
 
-    ASSERT_EQ(run("--dump " + quoted("level.quib"), &out), 0);
+    ASSERT_EQ(run({"--dump", path("level.quib")}, &out), 0);
     size_t body = out.find('\n');
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(out.substr(0, 1), "#");
     EXPECT_EQ(out.substr(body + 1), text);
 
     // Reproducible: compiling again gives the same bytes.
-    ASSERT_EQ(run(quoted("level.txt") + " " + quoted("again.quib")), 0);
+    ASSERT_EQ(run({path("level.txt"), path("again.quib")}), 0);
     EXPECT_EQ(readFile(path("again.quib")), readFile(path("level.quib")));
 }
 
 TEST_F(LevelcTest, ErrorsAndUsage) {
     ASSERT_TRUE(writeFile(path("bad.txt"), "polygon\n0 0\n"));
     ASSERT_TRUE(writeFile(path("old.quib"), "previous"));
-    EXPECT_EQ(run(quoted("bad.txt") + " " + quoted("old.quib")), 1);
+    EXPECT_EQ(run({path("bad.txt"), path("old.quib")}), 1);
     EXPECT_NE(readFile(path("stderr.txt")).find("line 1: polygon has no 'end'"), std::string::npos);
     EXPECT_EQ(readFile(path("old.quib")), "previous");  // nothing written
 
-    EXPECT_EQ(run(quoted("missing.txt") + " " + quoted("x.quib")), 1);
-    EXPECT_EQ(run("--dump " + quoted("missing.quib")), 1);
-    EXPECT_EQ(run("--dump " + quoted("bad.txt")), 1);  // not a level file
-    EXPECT_EQ(run(""), 2);
-    EXPECT_EQ(run("--frobnicate a b"), 2);
+    EXPECT_EQ(run({path("missing.txt"), path("x.quib")}), 1);
+    EXPECT_EQ(run({"--dump", path("missing.quib")}), 1);
+    EXPECT_EQ(run({"--dump", path("bad.txt")}), 1);  // not a level file
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(run({"--frobnicate", "a", "b"}), 2);
 }

@@ -1,16 +1,15 @@
 // tools/fontgen end to end: DejaVu through FreeType into a descriptor and a page
 // that the game's own font reader and image loader accept, and its refusals.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bitmapfont.h"
 #include "image.h"
 #include "memoryreadfile.h"
+#include "run_program.h"
 #include "temp_dir_test.h"
 
 using namespace Qor;
@@ -19,12 +18,10 @@ namespace {
 
 class FontGen : public vwtest::TempDirTest {
 protected:
-    int run(const std::string& args) {
-        std::string cmd = std::string("'") + FONTGEN_EXE + "' " + args + " > '" + path("out.txt") + "' 2>&1";
-        int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    // Runs fontgen with the arguments; its messages go to out.txt.
+    int run(const std::vector<std::string>& args) {
+        return vwtest::runProgram(FONTGEN_EXE, args, path("out.txt"), path("out.txt"));
     }
-    std::string quoted(const std::string& name) { return "'" + path(name) + "'"; }
 };
 
 bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -32,8 +29,7 @@ bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 TEST_F(FontGen, WritesADescriptorAndPageTheGameReads) {
-    ASSERT_EQ(run(std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 65-70,97"), 0)
-        << readFile(path("out.txt"));
+    ASSERT_EQ(run({DEJAVU_TTF, "20", path("f.fnt"), "65-70,97"}), 0) << readFile(path("out.txt"));
     BitmapFont font(1.0f);
     std::istringstream in(readFile(path("f.fnt")));
     font.parseFont(in, font.charset);
@@ -82,18 +78,22 @@ TEST_F(FontGen, WritesADescriptorAndPageTheGameReads) {
 
 TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int rc;
     } cases[] = {
-        {"", 2},
-        {std::string("'") + DEJAVU_TTF + "' 20", 2},
-        {std::string("'") + DEJAVU_TTF + "' 0 " + quoted("f.fnt"), 2},
-        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.txt"), 2},
-        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 200-300", 2},
-        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " 70-65", 2},
-        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("f.fnt") + " abc", 2},
-        {quoted("none.ttf") + " 20 " + quoted("f.fnt"), 1},
-        {std::string("'") + DEJAVU_TTF + "' 20 " + quoted("no folder/f.fnt"), 1},
+        {{}, 2},
+        {{DEJAVU_TTF, "20"}, 2},
+        {{DEJAVU_TTF, "0", path("f.fnt")}, 2},
+        {{DEJAVU_TTF, "20", path("f.txt")}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "200-300"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "70-65"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "abc"}, 2},
+        {{path("none.ttf"), "20", path("f.fnt")}, 1},
+        {{DEJAVU_TTF, "20", path("no folder/f.fnt")}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.args), c.rc) << c.args << "\n" << readFile(path("out.txt"));
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        EXPECT_EQ(run(c.args), c.rc) << "fontgen" << line << "\n" << readFile(path("out.txt"));
+    }
 }
