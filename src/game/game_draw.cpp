@@ -10,6 +10,7 @@
 #include "explodingship.h"
 #include "frustum.h"
 #include "game.h"
+#include "geomhelpers.h"
 #include "matrix4.h"
 #include "multisound.h"
 #include "renderer.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const int PSYCHO = 5;
-const float PI = 3.14159265359f;
 
 const Spline& lifePopCurve() {
     static Spline curve;
@@ -187,7 +187,7 @@ void Game::psychoSkyStep(const Qor::Vector2<float>& centre, const Qor::Frustum& 
     glMatrixMode(GL_MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(bgShipPos));
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(0.3f, 0.3f, 0.3f)));
-    glRotatef((bgShipAngle + PI) / PI * 180.0f, 0, 0, 1);
+    glRotatef((bgShipAngle + Qor::PI) / Qor::PI * 180.0f, 0, 0, 1);
     bgShipExhaustA.update(frameStep);
     bgShipExhaustB.update(frameStep);
     bgShipExhaustA.draw();
@@ -230,7 +230,8 @@ void drawLifeShip(const Qor::Vector2<float>& position, float scale) {
     const float s = static_cast<float>(device->getTime()) / 1000.0f;
     r->pushMatrix(Qor::MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(q));
-    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeEulerRotation(Qor::Vector3(0, 0.125f * std::sin(s), -PI / 2)));
+    r->multMatrix(Qor::MODELVIEW,
+                  Qor::Matrix4::makeEulerRotation(Qor::Vector3(0, 0.125f * std::sin(s), -Qor::PI / 2)));
     const float k = 0.03f * scale;
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(k, k, k)));
     resources->halfshipModel.drawFromCard();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game.h"
+#include "geomhelpers.h"
 #include "qrandom.h"
 #include "resourcelist.h"
 #include "utils.h"
@@ -21,7 +22,6 @@ const char* const TIER_MUSIC[Game::NUM_TIERS] = {
 const int ZESTY = 4;
 const int PSYCHO = 5;
 const int EXHAUST_WARM_UP_STEPS = 20;
-const float TWO_PI = 6.28318530718f;
 
 // The special props' model indices: the resource list's, or the values it sets
 // when there is none (headless runs).
@@ -72,7 +72,7 @@ void Game::resetProps(int seed) {
     Qor::qsrand(static_cast<unsigned>(saved));
 
     bgShipPos = Qor::Vector3(-35, -35, -7);
-    bgShipAngle = static_cast<float>(Qor::qrand()) / static_cast<float>(Qor::QRAND_MAX) * TWO_PI;
+    bgShipAngle = static_cast<float>(Qor::qrand()) / static_cast<float>(Qor::QRAND_MAX) * Qor::TWO_PI;
     for (int i = 0; i < EXHAUST_WARM_UP_STEPS; ++i) {
         bgShipExhaustA.update(0.01f);
         bgShipExhaustB.update(0.01f);
@@ -129,5 +129,5 @@ void Game::moveBackgroundShip(const Qor::Vector2<float>& centre) {
     else if (bgShipPos.y > centre.y + half) bgShipPos.y -= span, ++wraps;
     if (state == STATE_PAUSED) return;
     for (int i = 0; i < wraps; ++i)
-        bgShipAngle = static_cast<float>(Qor::qrand()) / static_cast<float>(Qor::QRAND_MAX) * TWO_PI;
+        bgShipAngle = static_cast<float>(Qor::qrand()) / static_cast<float>(Qor::QRAND_MAX) * Qor::TWO_PI;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "geomhelpers.h"
 #include "objectsoundsink.h"
 #include "tetherixsound.h"
 
@@ -14,7 +15,6 @@ constexpr int kSoundLevelComplete = 994;
 constexpr int kSoundExplosion = 996;
 constexpr int kSoundTetherix = 997;
 constexpr int kSoundPropulsion = 999;
-constexpr float kPi = 3.14159265358979f;
 
 void setSphereMass(dBodyID body, dReal radius, dReal total) {
     dMass m;
@@ -83,7 +83,7 @@ void Player::reset() {
     scrapeIntensity = 0;
     sparkCount = 0;
     reserved = 0;
-    ship.setRot(kPi / 2);
+    ship.setRot(Qor::PI / 2);
     ship.setVel(Qor::Vector2<float>(0, 0));
     ship.setRotVel(0);
 }

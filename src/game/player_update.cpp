@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomhelpers.h"
 #include "objectsoundsink.h"
 #include "player.h"
 #include "qrandom.h"
@@ -21,7 +22,6 @@ using V2 = Qor::Vector2<float>;
 constexpr int kSoundHit = 998;
 constexpr int kSoundPropulsion = 999;
 constexpr int kSoundZoomIn = 993;
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxZoom = 6.5f;
 constexpr float kHardImpact = 1.8f;
 constexpr float kDamagingImpact = 0.75f;
@@ -211,7 +211,7 @@ void Player::turnAndThrust() {
 }
 
 void Player::manageZoom() {
-    const float rate = (static_cast<float>(std::sin(zoom / kMaxZoom * kPi)) + 0.1f) * 7.0f;
+    const float rate = (static_cast<float>(std::sin(zoom / kMaxZoom * Qor::PI)) + 0.1f) * 7.0f;
     if (powerupMan.hasPowerup(PowerupMan::MAGNIFYING_GLASS))
         zoom = std::min(zoom + rate * dt, kMaxZoom);
     else

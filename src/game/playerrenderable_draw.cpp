@@ -5,13 +5,14 @@
 
 #include "device.h"
 #include "draw2d.h"
+#include "geomhelpers.h"
 #include "playerrenderable.h"
 #include "renderer.h"
 #include "resourcelist.h"
 
 namespace {
 
-constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
+constexpr float kRadToDeg = 180.0f / Qor::PI;
 constexpr float kBankDivisor = 2.2f;  // bankAngle 1 rolls the model by 1 / 2.2 rad
 constexpr float kBeamWidth = 1.9f;    // virtual-screen units
 

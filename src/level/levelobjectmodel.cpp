@@ -6,14 +6,13 @@
 
 #include "device.h"
 #include "draw2d.h"
+#include "geomhelpers.h"
 #include "levelmodels.h"
 #include "levelrenderer.h"
 #include "matrix4.h"
 #include "renderer.h"
 
 namespace {
-
-const float kPi = 3.14159265358979f;
 
 void rotate(float x, float y, float z) {
     glMultMatrixf(Qor::Matrix4::makeEulerRotation(Qor::Vector3(x, y, z)).transpose().m);
@@ -90,7 +89,7 @@ void LevelRenderer::drawObjectModel(int type, float phase, bool coinsRemain) {
         rotate(0.2f * std::sin(2 * f), 0.2f * std::sin(1.4f * f), 0);
         rotate(0, 0, 1.7f * f);
     } else if (type >= 13 && type <= 16) {
-        rotate(0, 0, -(type - 13) * kPi / 2);
+        rotate(0, 0, -(type - 13) * Qor::PI / 2);
         rotate(1.7f * f, 0.2f * std::sin(f), 0);
     } else {
         if (type == 10) glTranslatef(0, -0.04f, 0);

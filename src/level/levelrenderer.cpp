@@ -11,6 +11,7 @@
 #include "basicmodel.h"
 #include "device.h"
 #include "draw2d.h"
+#include "geomhelpers.h"
 #include "quiblevel.h"
 #include "renderer.h"
 
@@ -20,7 +21,6 @@ FastLightning LevelRenderer::ultralong_lightning[4];
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 const float kTranslucent = 0.35f;
 
 int64_t nowUS() {
@@ -193,7 +193,7 @@ void LevelRenderer::buildWalls(const QuibPolygon& polygon) {
         }
         running += (W - V).length();
         float cosine = std::max(-0.99999f, std::min(0.99999f, e1.dot(e2)));
-        bool sharp = (float)std::acos(cosine) >= kPi / 3;
+        bool sharp = (float)std::acos(cosine) >= Qor::PI / 3;
         Qor::Vector2<float> normal = sharp ? m : unit(Qor::Vector2<float>(e1.y + e2.y, -e1.x - e2.x));
         addPair(W, normal, running * textureScale);
         count += 2;

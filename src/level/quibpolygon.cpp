@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geomhelpers.h"
 #include "readfile.h"
 #include "segment.h"
 #include "writefile.h"
@@ -89,7 +90,6 @@ float QuibPolygon::closestPoint(const Qor::Vector2<float>& p) const {
 }
 
 int QuibPolygon::getWindingOrder() const {
-    const float kPi = 3.14159265358979f;
     size_t n = vertices.size();
     float sum = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -104,7 +104,7 @@ int QuibPolygon::getWindingOrder() const {
         float s = (e1x * e2y - e1y * e2x) / lens;
         s = std::max(-0.99999f, std::min(0.99999f, s));
         float angle = (float)std::asin((double)s);
-        if (e1x * e2x + e1y * e2y < 0) angle = angle > 0 ? kPi - angle : -kPi - angle;
+        if (e1x * e2x + e1y * e2y < 0) angle = angle > 0 ? Qor::PI - angle : -Qor::PI - angle;
         sum += angle;
     }
     return sum > 0 ? 0 : 1;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geomhelpers.h"
+
 namespace Qor {
 
 ParticleSystem::ParticleSystem() : particles(POOL_SIZE) {
@@ -75,7 +77,7 @@ bool ParticleSystem::quadCorners(const Particle& p, int mode, const Vector3& ref
         theta = std::acos(cx);
         if (vy < 0.0f) theta = -theta;
     }
-    const float quarter = 3.14159265358979f / 4.0f;
+    const float quarter = PI / 4.0f;
     for (int i = 0; i < 4; ++i) {
         float a = theta - quarter + (float)i * 2.0f * quarter;
         corners[i] = Vector3(c.x + s * std::cos(a), c.y + s * std::sin(a), c.z);
