@@ -155,7 +155,7 @@ private:
     void resetPlayerSelectCursor();
     void resetVideoOptionsCursor();
     void restartCredits();
-    void saveNamedReplay(const std::string& path);
+    bool saveNamedReplay(const std::string& path);
     // Codes 4 to 9 of the level-end screen.
     void replayAction(int result);
     // False (and a printed line) for a typed name that is not one plain file

@@ -21,9 +21,14 @@ bool Shell::usableReplayName(const std::string& name) const {
     return false;
 }
 
-void Shell::saveNamedReplay(const std::string& path) {
-    s.game->replay.save(path, false);
+bool Shell::saveNamedReplay(const std::string& path) {
+    // Only a file that was really written may be listed and scored.
+    if (!s.game->replay.save(path, false)) {
+        std::printf("Couldn't save named replay: %s\n", path.c_str());
+        return false;
+    }
     globalResources()->levelHashTable.addScoreFromReplay(s.game->replay, path);
+    return true;
 }
 
 void Shell::replayAction(int result) {
@@ -46,7 +51,10 @@ void Shell::replayAction(int result) {
         case LevelEndMenu::NAME_WATCHED_REPLAY: {
             if (!usableReplayName(menu.replayName)) break;
             const std::string path = namedReplayPath(menu.replayName);
-            saveNamedReplay(path);
+            if (!saveNamedReplay(path)) {
+                menu.replayActionFailed("Couldn't save the replay.");
+                break;
+            }
             if (s.levelSelect) {
                 s.levelSelect->updateItemList();
                 if (result == LevelEndMenu::NAME_WATCHED_REPLAY && !(s.mainGame && s.mainGame->active))
@@ -60,9 +68,13 @@ void Shell::replayAction(int result) {
             const std::string newPath = namedReplayPath(menu.replayName);
             const std::string oldPath = menu.replayPath;
             if (newPath == oldPath) break;
+            // The new file first: a rename that cannot write keeps the old replay.
+            if (!saveNamedReplay(newPath)) {
+                menu.replayActionFailed("Couldn't rename the replay.");
+                break;
+            }
             std::remove(oldPath.c_str());
             cache.namedReplays.erase(oldPath);
-            saveNamedReplay(newPath);
             if (s.levelSelect) {
                 s.levelSelect->updateItemList();
                 s.levelSelect->selectFileWithinCurrentDirectory(newPath);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "file_size_limit.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -315,6 +316,36 @@ TEST_F(NamedReplayTest, DeleteRemovesFileAndNameButKeepsTheScore) {
     EXPECT_FALSE(fileExists("lev/Named Replays/gone.rep"));
     EXPECT_EQ(cache.namedReplays.count("lev/Named Replays/gone.rep"), 0u);
     EXPECT_EQ(cache.levels[game->level.hash].scores.size(), scores);
+}
+
+// A save that cannot be written is reported on the level-end screen, lists
+// nothing, and a rename that fails keeps the replay it was renaming.
+TEST_F(NamedReplayTest, FailedSavesKeepTheOldReplayAndListNothing) {
+    levelEnd->replayName = "kept";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    const std::string kept = "lev/Named Replays/kept.rep";
+    ASSERT_TRUE(fileExists(kept));
+    const std::string before = readFile(path(kept));
+    LevelHashTable& cache = globalResources()->levelHashTable;
+    {
+        vwtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        levelEnd->replayName = "fresh";
+        shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+        EXPECT_FALSE(levelEnd->noticeText.empty());
+        levelEnd->noticeText.clear();
+
+        levelEnd->replayPath = kept;
+        levelEnd->replayName = "moved";
+        shell->levelEndResult(LevelEndMenu::RENAME);
+        EXPECT_FALSE(levelEnd->noticeText.empty());
+    }
+    EXPECT_FALSE(fileExists("lev/Named Replays/fresh.rep"));
+    EXPECT_EQ(cache.namedReplays.count("lev/Named Replays/fresh.rep"), 0u);
+    EXPECT_FALSE(fileExists("lev/Named Replays/moved.rep"));
+    EXPECT_EQ(cache.namedReplays.count("lev/Named Replays/moved.rep"), 0u);
+    EXPECT_EQ(readFile(path(kept)), before);
+    EXPECT_EQ(cache.namedReplays.count(kept), 1u);
 }
 
 // Typed names become file names: one that would leave the named-replay folder
