@@ -38,6 +38,7 @@
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "resourcelist.h"
+#include "startuprecords.h"
 #include "shell.h"
 #include "tiptextbox.h"
 #include "utils.h"
@@ -100,7 +101,7 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
     ResourceList* res = globalResources();
     switch (k) {
         case 0:
-            res->levelHashTable.loadCache("scorecache.dat");
+            loadPlayerRecords(*res);
             break;
         case 1:
             loadGlobalResources();
@@ -108,7 +109,6 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
         case 2:
             // The scan of step 1 marked the levels it found; the rest go.
             res->levelHashTable.deleteScoresForMissingLevels();
-            res->profileManager.load("profiles.dat");
             o.levelRenderer.reset(new LevelRenderer);
             o.game.reset(new Game);
             break;

@@ -1,0 +1,8 @@
+#include "startuprecords.h"
+
+#include "resourcelist.h"
+
+void loadPlayerRecords(ResourceList& res) {
+    res.profileManager.load("profiles.dat");
+    res.levelHashTable.loadCache("scorecache.dat");
+}
