@@ -3,35 +3,26 @@
 // and every level is well formed and playable from its start: one start in
 // open space with something to attach the beam to, an exit, coins, objects
 // clear of the rock, polygons that do not cross inside one outer rock, and a
-// ship that survives its first two seconds without input.
-#include <dirent.h>
+// ship that survives its first two seconds without input; and each can be won.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "leveltext.h"
-#include "memoryreadfile.h"
-#include "objectsoundsink.h"
-#include "player.h"
-#include "playerstate.h"
-#include "quiblevel.h"
+#include "level_sources.h"
 #include "segment.h"
-#include "tetherixsound.h"
 #include "tutorial.h"
+
+using namespace levelsrc;
 
 namespace {
 
 using V2 = Qor::Vector2<float>;
-
-const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
-const std::vector<std::string> kTiers = {"Tutorials", "Noob", "Medium", "Gosu", "Zesty", "Psycho"};
 
 // The tutorial levels in the order of the game's hint table.
 const std::vector<std::string> kTutorials = {
@@ -60,81 +51,6 @@ enum ObjType {
 // The beam reaches 2.5 from the nose, which sits 0.2 ahead of the ship's centre.
 const float kBeamReach = 2.7f;
 const float kShipRadius = 0.2f;
-
-std::string readText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// "order.txt" lines as the level browser cuts them: at CR, LF and NUL, empty
-// lines dropped, nothing trimmed.
-std::vector<std::string> orderLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0') {
-            if (!cur.empty()) lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
-}
-
-// The level sources of a tier folder, by name without ".txt".
-std::set<std::string> levelNames(const std::string& tier) {
-    std::set<std::string> names;
-    DIR* d = opendir((kLevelRoot + "/" + tier).c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0 && n != "order.txt")
-            names.insert(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-    return names;
-}
-
-struct Source {
-    std::string tier;
-    std::string name;
-    QuibLevel level;
-};
-
-// Every level source, compiled and loaded back through the real file reader
-// so that tiers, winding and the bounding box are what the game sees.
-const std::vector<Source>& allLevels() {
-    static std::vector<Source> all = [] {
-        std::vector<Source> out;
-        for (const std::string& tier : kTiers) {
-            for (const std::string& name : levelNames(tier)) {
-                Source s{tier, name, QuibLevel()};
-                QuibLevel parsed;
-                std::string error;
-                const std::string file = kLevelRoot + "/" + tier + "/" + name + ".txt";
-                EXPECT_TRUE(parseLevelText(readText(file), parsed, error)) << file << ": " << error;
-                std::vector<char> bytes;
-                MD5Hash id;
-                parsed.buildFile(1, bytes, id);
-                Qor::MemoryReadFile f(bytes.data(), (int)bytes.size());
-                EXPECT_EQ(s.level.load(&f), QuibLevel::LOAD_OK) << file;
-                out.push_back(std::move(s));
-            }
-        }
-        return out;
-    }();
-    return all;
-}
-
-const QuibLevel* findLevel(const std::string& tier, const std::string& name) {
-    for (const Source& s : allLevels())
-        if (s.tier == tier && s.name == name) return &s.level;
-    return nullptr;
-}
 
 // Edges as the level takes them: previous vertex to current one.
 std::vector<Segment> edges(const QuibPolygon& p) {
@@ -188,14 +104,6 @@ std::string describe(const QuibObject& o) {
     s << QuibObject::getName(o.type) << " at (" << o.x << ", " << o.y << ")";
     return s.str();
 }
-
-class Quiet : public ObjectSoundSink {
-public:
-    void play(int, float) override {}
-    void playAt(int, float, const Qor::Vector3&) override {}
-    void stop(int) override {}
-    void updatePosition(int, const Qor::Vector3&) override {}
-};
 
 }  // namespace
 
@@ -386,7 +294,7 @@ TEST(Levels, HazardsArriveWithTheHarderTiers) {
 // A ship left alone at the start falls to the floor and lives: no hazard under
 // it, no fall long enough to break it, no wall it is born inside.
 TEST(LevelPhysics, ShipSurvivesTwoSecondsWithoutInput) {
-    Quiet quiet;
+    QuietSounds quiet;
     setObjectSoundSink(&quiet);
     for (const Source& s : allLevels()) {
         SCOPED_TRACE(s.tier + "/" + s.name);
@@ -409,5 +317,29 @@ TEST(LevelPhysics, ShipSurvivesTwoSecondsWithoutInput) {
         EXPECT_GT(ship.health, 0.5f);
         EXPECT_TRUE(inOpenSpace(level, ship.ship.getPos(0))) << "the ship left the cave";
     }
+    setObjectSoundSink(nullptr);
+}
+
+// Every level can be won: a recorded run (winning_runs.txt, found by the
+// search in levels_solver_test.cpp) takes every coin and reaches the exit.
+// A change to a level or to the ship's physics that breaks this needs a new
+// run from the search, and a look at whether the level is still fair.
+TEST(LevelPhysics, RecordedRunWinsEveryLevel) {
+    QuietSounds quiet;
+    setObjectSoundSink(&quiet);
+    std::map<std::string, std::string> runs = winningRuns();
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.id());
+        auto run = runs.find(s.id());
+        if (run == runs.end()) {
+            ADD_FAILURE() << "no winning run recorded";
+            continue;
+        }
+        RunResult r = playRun(s.level, run->second);
+        EXPECT_EQ(r.playState, Player::WON)
+            << r.coinsLeft << " coins left, ship at (" << r.position.x << ", " << r.position.y << ")";
+        runs.erase(run);
+    }
+    for (const auto& stale : runs) ADD_FAILURE() << "a run for a level that does not exist: " << stale.first;
     setObjectSoundSink(nullptr);
 }
