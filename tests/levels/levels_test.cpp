@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level_sources.h"
+#include "levelrenderer.h"
 #include "segment.h"
 #include "tutorial.h"
 
@@ -236,6 +237,35 @@ TEST(Levels, CoinsAndExitsLieNearAnAnchor) {
         for (const QuibObject& o : s.level.objects)
             if (o.type == COIN || o.type == EXIT)
                 EXPECT_TRUE(anchorInReach(s.level, V2(o.x, o.y), 2 * kBeamReach, false)) << describe(o);
+    }
+}
+
+// The drawing tessellates every rock face: its triangles cover the outer rock
+// and the islands and nothing of the holes, so no rock is missing on screen.
+TEST(Levels, DrawnRockCoversExactlyTheRock) {
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.id());
+        double rock = 0;
+        for (const QuibPolygon& p : s.level.polygons) {
+            double a = 0;
+            for (size_t i = 0; i < p.vertices.size(); ++i) {
+                const V2& u = p.vertices[(i + p.vertices.size() - 1) % p.vertices.size()];
+                const V2& v = p.vertices[i];
+                a += (double)u.x * v.y - (double)v.x * u.y;
+            }
+            rock += (p.tier % 2 == 0 ? 1 : -1) * std::fabs(a) / 2;
+        }
+        LevelRenderer renderer;
+        renderer.setLevel(&s.level);
+        double drawn = 0;
+        for (const auto& batch : renderer.tessellated.batches) {
+            const std::vector<FrontPt>& f = batch.second.front;
+            for (size_t i = 0; i + 2 < f.size(); i += 3)
+                drawn += std::fabs((f[i + 1].x - f[i].x) * (f[i + 2].y - f[i].y) -
+                                   (f[i + 2].x - f[i].x) * (f[i + 1].y - f[i].y)) /
+                         2;
+        }
+        EXPECT_NEAR(drawn, rock, 1e-3 * rock);
     }
 }
 
