@@ -9,40 +9,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bitmapfont.h"
+#include "default_key_bindings.h"
 #include "device.h"
+#include "fixture_font.h"
 #include "globalconfig.h"
 #include "input.h"
 #include "resourcelist.h"
 #include "sdlwrap.h"
-#include "smartptr.h"
-
-// The shell's key bindings with their defaults; weak so the tests link alone.
-__attribute__((weak)) int KEY_ESCAPE = 27;
-__attribute__((weak)) int KEY_RETURN = 13;
-__attribute__((weak)) int KEY_BACKSPACE = 8;
-__attribute__((weak)) int KEY_DELETE = 127;
-__attribute__((weak)) int KEY_RSHIFT = 303;
-__attribute__((weak)) int KEY_LSHIFT = 304;
-__attribute__((weak)) int KEY_LEFT = 276;
-__attribute__((weak)) int KEY_RIGHT = 275;
-__attribute__((weak)) int KEY_UP = 273;
-__attribute__((weak)) int KEY_DOWN = 274;
-__attribute__((weak)) int KEY_OPEN_SQUARE_BRACKET = 91;
-__attribute__((weak)) int KEY_CLOSE_SQUARE_BRACKET = 93;
-__attribute__((weak)) int KEY_F1 = 282;
-__attribute__((weak)) int KEY_F8 = 289;
-__attribute__((weak)) int KEY_SPACE = 32;
-__attribute__((weak)) int KEY_TAB = 9;
-__attribute__((weak)) int KEY_LCTRL = 306;
-__attribute__((weak)) int KEY_RCTRL = 305;
-__attribute__((weak)) int KEY_LALT = 308;
-__attribute__((weak)) int KEY_MINUS = 45;
-__attribute__((weak)) int KEY_EQUALS = 61;
 
 namespace edtest {
 
@@ -86,23 +62,7 @@ inline const SdlwrapBackend* scriptedBackend() {
     return &b;
 }
 
-inline std::string fontDescriptor() {
-    std::ostringstream d;
-    d << "info face=\"fixture\" size=16\n"
-      << "common lineHeight=20 base=16 scaleW=256 scaleH=256 pages=1\n"
-      << "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=5\n";
-    for (int c = 33; c <= 126; ++c)
-        d << "char id=" << c << " x=0 y=0 width=8 height=16 xoffset=1 yoffset=2 xadvance=10\n";
-    return d.str();
-}
-
-inline Qor::SmartPtr<Qor::BitmapFont> fixtureFont() {
-    Qor::SmartPtr<Qor::BitmapFont> font(Qor::smartNew<Qor::BitmapFont>(1.0f));
-    std::istringstream in(fontDescriptor());
-    font->parseFont(in, font->charset);
-    font->renderer = Qor::globalDevice() ? Qor::globalDevice()->renderer : nullptr;
-    return font;
-}
+using vwtest::fixtureFont;
 
 // Engine input whose state the test writes (the wheel slots).
 class ScriptInput : public Qor::Input {

@@ -7,8 +7,8 @@
 #include "fronta_fixture.h"
 
 using fronta::ESC;
-using fronta::menuSounds;
 using fronta::RET;
+using fronta::sounds;
 
 namespace {
 
@@ -118,10 +118,10 @@ TEST_F(CreditsTest, LastRowRestsWithTheCoinThenTheScreenEndsThreeSecondsLater) {
     EXPECT_EQ(1u, objectSounds.size());
 
     EXPECT_EQ(-1, frame(c, {}, 2.0f));
-    menuSounds().clear();
+    sounds().clear();
     EXPECT_EQ(0, frame(c, {}, 1.0f));
-    ASSERT_EQ(1u, menuSounds().size());
-    EXPECT_EQ(1, menuSounds()[0].first);
+    ASSERT_EQ(1u, sounds().size());
+    EXPECT_EQ(1, sounds()[0].first);
 }
 
 TEST_F(CreditsTest, LastRowRestsAtItsPlaceEvenAfterALongFrame) {
@@ -146,10 +146,10 @@ TEST_F(CreditsTest, EscapeOrReturnEndsAtOnceWithoutSound) {
         Credits c;
         scrollToRest(c);
         objectSounds.clear();
-        menuSounds().clear();
+        sounds().clear();
         EXPECT_EQ(0, frame(c, {key}));
         EXPECT_TRUE(objectSounds.empty());
-        EXPECT_TRUE(menuSounds().empty());
+        EXPECT_TRUE(sounds().empty());
     }
 }
 
@@ -162,10 +162,10 @@ TEST_F(CreditsTest, TheSequenceTypedWhileScrollingChangesTheEnding) {
     scrollToRest(c);
     EXPECT_NE(grey, credits::grey);  // the last row cycles its grey
     objectSounds.clear();
-    menuSounds().clear();
+    sounds().clear();
     EXPECT_EQ(0, frame(c, {}, 3.0f));
     EXPECT_EQ((std::vector<int>{993}), objectSounds);
-    EXPECT_TRUE(menuSounds().empty());
+    EXPECT_TRUE(sounds().empty());
 }
 
 TEST_F(CreditsTest, SequenceRestartsResetsAndComesTooLateAtRest) {

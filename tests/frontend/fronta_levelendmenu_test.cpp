@@ -12,8 +12,8 @@
 
 using fronta::DOWN;
 using fronta::ESC;
-using fronta::menuSounds;
 using fronta::RET;
+using fronta::sounds;
 
 namespace {
 
@@ -325,13 +325,13 @@ TEST_F(LevelEndMenuTest, AnotherReplaysNameIsTakenOnlyAfterOverwriteYes) {
     LevelEndMenu m;
     m.startLevelSelectWinMenu("intro", 5000, false, "");
     enterName(m, 2, "run2");
-    menuSounds().clear();
+    sounds().clear();
     EXPECT_EQ(-1, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::OVERWRITE, m.state);
     EXPECT_EQ("Overwrite?", m.confirmMenu.title);
     EXPECT_EQ(1, m.confirmMenu.selection);
-    ASSERT_FALSE(menuSounds().empty());
-    EXPECT_EQ(1, menuSounds()[0].first);
+    ASSERT_FALSE(sounds().empty());
+    EXPECT_EQ(1, sounds()[0].first);
 
     EXPECT_EQ(-1, frame(m, {RET}));  // "No": back to the entry, text kept
     EXPECT_EQ(LevelEndMenu::NAME_ENTRY, m.state);
@@ -383,12 +383,12 @@ TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {
         SCOPED_TRACE(bad);
         m.state = LevelEndMenu::NAME_ENTRY;
         m.nameEntry.text = bad;
-        menuSounds().clear();
+        sounds().clear();
         EXPECT_EQ(-1, frame(m, {RET}));
         EXPECT_EQ(LevelEndMenu::NAME_ENTRY, m.state);
         EXPECT_EQ("", m.replayName);
-        ASSERT_EQ(1u, menuSounds().size());  // the Return sound still plays
-        EXPECT_EQ(1, menuSounds()[0].first);
+        ASSERT_EQ(1u, sounds().size());  // the Return sound still plays
+        EXPECT_EQ(1, sounds()[0].first);
     }
     for (const char* good : {"run 1", "A_b", "x.y", "name-with-dash"})
         EXPECT_TRUE(LevelEndMenu::isValidReplayName(good));

@@ -27,7 +27,7 @@
 #include "quiblevel.h"
 #include "rendereropengl.h"
 
-using fronta::menuSounds;
+using fronta::sounds;
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
         res->allcapsFont = fronta::fixtureFont(1);
         res->allcapsSmallFont = fronta::fixtureFont(1);
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
-        menuSounds().clear();
+        sounds().clear();
         savedSound = frontendMenuSound;
         frontendMenuSound = fronta::recordSound;
         clear(1);
@@ -119,7 +119,7 @@ protected:
     }
     int soundsOf(int id) const {
         int n = 0;
-        for (const auto& s : menuSounds()) n += s.first == id;
+        for (const auto& s : sounds()) n += s.first == id;
         return n;
     }
 
@@ -161,7 +161,7 @@ TEST_F(ScreensGL, OneFallingLetterSoundPerFrameInWhichLettersLand) {
     LevelEndMenu m;
     m.startLevelSelectWinMenu("intro", 5000, false, "");
     m.draw();  // fade 0: the counter comes down to 0 without a sound
-    menuSounds().clear();
+    sounds().clear();
     for (int k = 1; k <= 40; ++k) {
         m.fade = k / 40.0f;  // steps below 1/14
         m.draw();
@@ -171,14 +171,14 @@ TEST_F(ScreensGL, OneFallingLetterSoundPerFrameInWhichLettersLand) {
     // Back from "View Replay": the title is in place at once, silently.
     m.fade = 0;
     m.skipTitleAnimation = true;
-    menuSounds().clear();
+    sounds().clear();
     m.draw();
     EXPECT_EQ(0, soundsOf(3));
 
     m.startLevelSelectDeathMenu("intro", 5000, false, "");
     m.showDelay = 0;
     m.draw();
-    menuSounds().clear();
+    sounds().clear();
     m.fade = 1;
     m.draw();  // all twelve land in one frame: one sound
     EXPECT_EQ(1, soundsOf(3));
