@@ -1,12 +1,15 @@
 // The search that finds the winning runs of winning_runs.txt. It is not part of
-// the test run (it takes minutes); run it by hand after changing a level,
-// preferably from a build without sanitizers:
+// the test run (a search takes minutes); run it by hand after changing a level
+// or the ship's physics, preferably from a build without sanitizers:
 //
-//   levels_tests --gtest_also_run_disabled_tests --gtest_filter='*FindWinningRuns*'
+//   WRITE_RUNS=1 levels_tests --gtest_also_run_disabled_tests --gtest_filter='*FindWinningRuns*'
 //
-// LEVEL=<part of "Tier/Name"> limits it to matching levels, WIDTH and DEPTH set
-// the beam width (40) and the longest run in steps (220). It prints one line
-// per level won, "Tier/Name", a tab and the steps, ready for winning_runs.txt.
+// A recorded run that still wins is kept; the other levels are searched. It
+// prints one line per level, "Tier/Name", a tab and the steps, and with
+// WRITE_RUNS set rewrites winning_runs.txt with them. LEVEL=<part of
+// "Tier/Name"> limits it to matching levels; WIDTH and DEPTH set the beam width
+// (40) and the longest run in steps (220). A level it cannot win is named on
+// standard error: widen the beam, or make the level fairer.
 //
 // A beam search over runs of steps: every candidate is played from the start
 // again, scored by the coins it left and its distance along the cave (a grid
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <queue>
 #include <set>
 
@@ -199,14 +203,36 @@ TEST(LevelSolver, DISABLED_FindWinningRuns) {
     const char* only = getenv("LEVEL");
     int width = getenv("WIDTH") ? atoi(getenv("WIDTH")) : 40;
     int depth = getenv("DEPTH") ? atoi(getenv("DEPTH")) : 220;
+    std::map<std::string, std::string> runs = winningRuns();
     for (const Source& s : allLevels()) {
         if (only && s.id().find(only) == std::string::npos) continue;
+        auto old = runs.find(s.id());
+        if (old != runs.end() && playRun(s.level, old->second).playState == Player::WON) {
+            printf("%s\t%s\n", s.id().c_str(), old->second.c_str());
+            continue;
+        }
         std::string steps = Search(s.level).run(width, depth);
-        if (steps.empty())
+        if (steps.empty()) {
             fprintf(stderr, "%s: no winning run found\n", s.id().c_str());
-        else
+            runs.erase(s.id());
+        } else {
             printf("%s\t%s\n", s.id().c_str(), steps.c_str());
+            runs[s.id()] = steps;
+        }
         fflush(stdout);
     }
     setObjectSoundSink(nullptr);
+    if (!getenv("WRITE_RUNS")) return;
+    // Levels in tier order, each tier's by name; written whole, then renamed
+    // over the old file.
+    const std::string tmp = kRunsFile + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        for (const Source& s : allLevels()) {
+            auto r = runs.find(s.id());
+            if (r != runs.end()) out << r->first << '\t' << r->second << '\n';
+        }
+        ASSERT_TRUE(out.good()) << "cannot write " << tmp;
+    }
+    ASSERT_EQ(std::rename(tmp.c_str(), kRunsFile.c_str()), 0) << "cannot replace " << kRunsFile;
 }
