@@ -47,14 +47,7 @@ void MainMenu::dropLogo(float f) {
 void MainMenu::draw(float dt) {
     Qor::Device* device = Qor::globalDevice();
     Qor::Renderer* renderer = device->renderer;
-    glEnable(GL_TEXTURE_2D);
-    frontend::bind(backgroundTexture);
-    drawBackground(dt);
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    frontend::bind(foregroundTexture);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(device->fakeWidth, 767));
+    drawMenuBackdrop(backgroundTexture, foregroundTexture, dt);
 
     dropLogo(device->frameLength);
     renderer->pushMatrix(Qor::MODELVIEW);

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "draw2d.h"
+#include "frontendtextures.h"
 #include "matrix4.h"
 #include "renderer.h"
 #include "shipmenu.h"
@@ -32,10 +33,23 @@ void drawBackground(float dt) {
                   Qor::Vector2<float>(u, 0), Qor::Vector2<float>(u + 1, 1 / a));
 }
 
+void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
+                      const Qor::SmartPtr<Qor::Texture>& overlay, float dt) {
+    glEnable(GL_TEXTURE_2D);
+    frontend::bind(background);
+    drawBackground(dt);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    frontend::bind(overlay);
+    drawRectangle(Qor::Vector2<float>(0, 0),
+                  Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
+}
+
 int updateMenu(const Qor::Vector2<float>& position, ShipMenu& menu, float dt) {
     Qor::Renderer* renderer = Qor::globalDevice()->renderer;
     renderer->pushMatrix(Qor::MODELVIEW);
-    renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(position.x, position.y, 0)));
+    renderer->multMatrix(Qor::MODELVIEW,
+                         Qor::Matrix4::makeTranslation(Qor::Vector3(position.x, position.y, 0)));
     const int result = menu.update(dt);
     renderer->popMatrix(Qor::MODELVIEW);
     if (result != -1) menu.snapToSelection = true;

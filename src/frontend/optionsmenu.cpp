@@ -120,13 +120,7 @@ void OptionsMenu::draw(float dt) {
     }
     Qor::Device* device = Qor::globalDevice();
     Qor::Renderer* renderer = device->renderer;
-    glEnable(GL_TEXTURE_2D);
-    frontend::bind(backgroundTexture);
-    drawBackground(dt);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    frontend::bind(foregroundTexture);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(device->fakeWidth, 767));
+    drawMenuBackdrop(backgroundTexture, foregroundTexture, dt);
 
     renderer->pushMatrix(Qor::MODELVIEW);
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(370, 600, 0)));

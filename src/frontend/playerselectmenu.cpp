@@ -262,13 +262,7 @@ void PlayerSelectMenu::draw(float dt) {
     Qor::Device* device = Qor::globalDevice();
     Qor::Renderer* renderer = device->renderer;
     const float w = device->fakeWidth;
-    glEnable(GL_TEXTURE_2D);
-    frontend::bind(backgroundTexture);
-    drawBackground(dt);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    frontend::bind(foregroundTexture);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
+    drawMenuBackdrop(backgroundTexture, foregroundTexture, dt);
 
     if (Qor::BitmapFont* caps = frontend::allcapsFont()) {
         renderer->pushMatrix(Qor::MODELVIEW);

@@ -64,13 +64,7 @@ void PlayGameMenu::draw(float dt) {
     const float w = Qor::globalDevice()->fakeWidth;
 
     glColor4f(1, 1, 1, 1);
-    glEnable(GL_TEXTURE_2D);
-    frontend::bind(backgroundTexture);
-    drawBackground(dt);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    frontend::bind(sunFlareTexture);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, SCREEN_HEIGHT));
+    drawMenuBackdrop(backgroundTexture, sunFlareTexture, dt);
 
     if ((state != MODE_PAGE || pageSlide != 0) && startTimer != 0) {
         glDisable(GL_TEXTURE_2D);

@@ -191,6 +191,22 @@ TEST_F(MenusGL, BackgroundCoversTheScreenAndScrolls) {
     EXPECT_FALSE(blend);
 }
 
+TEST_F(MenusGL, MenuBackdropBlendsTheOverlayOverTheWholeBackground) {
+    picture("bg", GREEN);
+    picture("overlay", {255, 0, 0, 128});
+    drawMenuBackdrop(pictures[0], pictures[1], 0.01f);
+    for (auto p : {std::make_pair(2.0f, 2.0f), {1020.0f, 2.0f}, {2.0f, 764.0f}, {1020.0f, 764.0f}, {500.0f, 380.0f}})
+        EXPECT_TRUE(is(p.first, p.second, 128, 127, 0));
+    GLboolean blend = GL_FALSE;
+    glGetBooleanv(GL_BLEND, &blend);
+    EXPECT_TRUE(blend);
+
+    // Without an overlay picture the background's texture stays bound.
+    clearVirtualScreen();
+    drawMenuBackdrop(pictures[0], Qor::SmartPtr<Qor::Texture>(), 0.01f);
+    EXPECT_TRUE(is(500, 380, 0, 255, 0));
+}
+
 TEST_F(MenusGL, DifficultyBoxDrawsItsIconWithAShadow) {
     picture("media/textures/Noob_icon.png", BLUE);
     PlayGameMenu menu;
