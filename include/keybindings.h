@@ -4,27 +4,36 @@
 // the start of the process; loadConfig replaces them with the "Keys" section of
 // "config.ini". Main thread only.
 
-extern int KEY_ESCAPE;
-extern int KEY_RETURN;
-extern int KEY_BACKSPACE;
-extern int KEY_DELETE;
-extern int KEY_RSHIFT;
-extern int KEY_LSHIFT;
-extern int KEY_LEFT;
-extern int KEY_RIGHT;
-extern int KEY_UP;
-extern int KEY_DOWN;
-extern int KEY_OPEN_SQUARE_BRACKET;
-extern int KEY_CLOSE_SQUARE_BRACKET;
-extern int KEY_F1;
-extern int KEY_F8;
-extern int KEY_SPACE;
-extern int KEY_TAB;
-extern int KEY_LCTRL;
-extern int KEY_RCTRL;
-extern int KEY_LALT;
-extern int KEY_MINUS;
-extern int KEY_EQUALS;
+// Every binding once, in the order loadConfig registers and loads them: its key
+// in the "Keys" section, its global and its default. X is a macro of those three
+// arguments; the shell defines the globals from this list, and test programs
+// that do not link the shell define stand-ins from it.
+#define VW_KEY_BINDINGS(X)                                \
+    X("escape", KEY_ESCAPE, 27)                           \
+    X("return", KEY_RETURN, 13)                           \
+    X("backspace", KEY_BACKSPACE, 8)                      \
+    X("delete", KEY_DELETE, 127)                          \
+    X("rshift", KEY_RSHIFT, 303)                          \
+    X("lshift", KEY_LSHIFT, 304)                          \
+    X("left", KEY_LEFT, 276)                              \
+    X("right", KEY_RIGHT, 275)                            \
+    X("up", KEY_UP, 273)                                  \
+    X("down", KEY_DOWN, 274)                              \
+    X("opensquarebracket", KEY_OPEN_SQUARE_BRACKET, 91)   \
+    X("closesquarebracket", KEY_CLOSE_SQUARE_BRACKET, 93) \
+    X("f1", KEY_F1, 282)                                  \
+    X("f8", KEY_F8, 289)                                  \
+    X("space", KEY_SPACE, 32)                             \
+    X("tab", KEY_TAB, 9)                                  \
+    X("leftcontrol", KEY_LCTRL, 306)                      \
+    X("rightcontrol", KEY_RCTRL, 305)                     \
+    X("leftalt", KEY_LALT, 308)                           \
+    X("minus", KEY_MINUS, 45)                             \
+    X("equals", KEY_EQUALS, 61)
+
+#define VW_DECLARE_KEY_BINDING(name, global, key) extern int global;
+VW_KEY_BINDINGS(VW_DECLARE_KEY_BINDING)
+#undef VW_DECLARE_KEY_BINDING
 
 // One binding: its key in the "Keys" section, its global and its default.
 struct KeyBinding {
@@ -33,6 +42,8 @@ struct KeyBinding {
     int defaultKey;
 };
 
-constexpr int NUM_KEY_BINDINGS = 21;
-// In the order loadConfig registers and loads them.
+#define VW_COUNT_KEY_BINDING(name, global, key) +1
+constexpr int NUM_KEY_BINDINGS = 0 VW_KEY_BINDINGS(VW_COUNT_KEY_BINDING);
+#undef VW_COUNT_KEY_BINDING
+// In the order of VW_KEY_BINDINGS.
 extern const KeyBinding keyBindings[NUM_KEY_BINDINGS];

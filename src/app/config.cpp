@@ -3,51 +3,13 @@
 #include "appconfig.h"
 #include "input.h"
 
-int KEY_ESCAPE = 27;
-int KEY_RETURN = 13;
-int KEY_BACKSPACE = 8;
-int KEY_DELETE = 127;
-int KEY_RSHIFT = 303;
-int KEY_LSHIFT = 304;
-int KEY_LEFT = 276;
-int KEY_RIGHT = 275;
-int KEY_UP = 273;
-int KEY_DOWN = 274;
-int KEY_OPEN_SQUARE_BRACKET = 91;
-int KEY_CLOSE_SQUARE_BRACKET = 93;
-int KEY_F1 = 282;
-int KEY_F8 = 289;
-int KEY_SPACE = 32;
-int KEY_TAB = 9;
-int KEY_LCTRL = 306;
-int KEY_RCTRL = 305;
-int KEY_LALT = 308;
-int KEY_MINUS = 45;
-int KEY_EQUALS = 61;
+#define VW_DEFINE_KEY_BINDING(name, global, key) int global = key;
+VW_KEY_BINDINGS(VW_DEFINE_KEY_BINDING)
+#undef VW_DEFINE_KEY_BINDING
 
-const KeyBinding keyBindings[NUM_KEY_BINDINGS] = {
-    {"escape", &KEY_ESCAPE, 27},
-    {"return", &KEY_RETURN, 13},
-    {"backspace", &KEY_BACKSPACE, 8},
-    {"delete", &KEY_DELETE, 127},
-    {"rshift", &KEY_RSHIFT, 303},
-    {"lshift", &KEY_LSHIFT, 304},
-    {"left", &KEY_LEFT, 276},
-    {"right", &KEY_RIGHT, 275},
-    {"up", &KEY_UP, 273},
-    {"down", &KEY_DOWN, 274},
-    {"opensquarebracket", &KEY_OPEN_SQUARE_BRACKET, 91},
-    {"closesquarebracket", &KEY_CLOSE_SQUARE_BRACKET, 93},
-    {"f1", &KEY_F1, 282},
-    {"f8", &KEY_F8, 289},
-    {"space", &KEY_SPACE, 32},
-    {"tab", &KEY_TAB, 9},
-    {"leftcontrol", &KEY_LCTRL, 306},
-    {"rightcontrol", &KEY_RCTRL, 305},
-    {"leftalt", &KEY_LALT, 308},
-    {"minus", &KEY_MINUS, 45},
-    {"equals", &KEY_EQUALS, 61},
-};
+#define VW_KEY_BINDING_ENTRY(name, global, key) {name, &global, key},
+const KeyBinding keyBindings[NUM_KEY_BINDINGS] = {VW_KEY_BINDINGS(VW_KEY_BINDING_ENTRY)};
+#undef VW_KEY_BINDING_ENTRY
 
 int bindingFromConfig(const KeyBinding& binding) {
     int key = g_config.getInt("Keys", binding.name);

@@ -6,11 +6,11 @@
 
 #include "device.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendtextures.h"
 #include "geomhelpers.h"
 #include "globalconfig.h"
 #include "input.h"
+#include "keybindings.h"
 #include "matrix4.h"
 #include "music.h"
 #include "renderer.h"

@@ -6,14 +6,12 @@
 
 #include "device.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "menubackground.h"
 #include "soundregistry.h"
-
-extern int KEY_F1;
 
 namespace credits {
 bool special = false;

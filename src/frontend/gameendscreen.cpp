@@ -5,9 +5,9 @@
 #include "device.h"
 #include "difficultybox.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "menubackground.h"
 
 GameEndScreen::GameEndScreen() {

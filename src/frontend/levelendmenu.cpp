@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "device.h"
-#include "frontendkeys.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "maingame.h"
 #include "resourcelist.h"
 #include "utils.h"

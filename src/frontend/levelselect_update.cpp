@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "device.h"
-#include "frontendkeys.h"
 #include "frontendonline.h"
 #include "frontendsound.h"
 #include "geomhelpers.h"
 #include "input.h"
+#include "keybindings.h"
 #include "levelselect.h"
 #include "utils.h"
 

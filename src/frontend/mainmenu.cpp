@@ -4,10 +4,10 @@
 
 #include "device.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendonline.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "menubackground.h"
 #include "renderer.h"
 

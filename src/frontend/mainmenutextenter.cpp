@@ -2,9 +2,9 @@
 
 #include "device.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "matrix4.h"
 #include "renderer.h"
 

@@ -4,11 +4,11 @@
 
 #include "device.h"
 #include "draw2d.h"
-#include "frontendkeys.h"
 #include "frontendonline.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "matrix4.h"
 #include "menubackground.h"
 #include "passworddigest.h"

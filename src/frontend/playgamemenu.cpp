@@ -4,10 +4,10 @@
 
 #include "device.h"
 #include "difficultybox.h"
-#include "frontendkeys.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "keybindings.h"
 #include "levelhashtable.h"
 #include "playerprofile.h"
 #include "profilemanager.h"
