@@ -1,17 +1,16 @@
 #include "passworddigest.h"
 
-#include <string.h>
-
 #include <vector>
 
+#include "serverreply.h"
+
+// The score client's wipe serves the front end too: one place to keep the
+// stores from being optimised away.
 void wipeSecret(void* data, size_t size) {
-    if (data && size) explicit_bzero(data, size);
+    if (data && size) wipeBytes(data, size);
 }
 
-void wipeSecret(std::string& text) {
-    wipeSecret(&text[0], text.size());
-    text.clear();
-}
+void wipeSecret(std::string& text) { wipeBytes(text); }
 
 void wipeSecret(MD5Hash& digest) { wipeSecret(digest.digest, sizeof digest.digest); }
 
