@@ -13,6 +13,7 @@
 #include "device.h"
 #include "editor.h"
 #include "editor_fixture.h"
+#include "gl_device_test.h"
 #include "image.h"
 #include "ktbasicdialog.h"
 #include "ktfileselect.h"
@@ -20,7 +21,6 @@
 #include "kttextedit.h"
 #include "renderer.h"
 #include "rendereropengl.h"
-#include "temp_dir_test.h"
 #include "utils.h"
 
 using namespace edtest;
@@ -41,19 +41,17 @@ struct RGB {
 
 }  // namespace
 
-class EditorGL : public vwtest::TempDirTest {
+class EditorGL : public vwtest::GLDeviceTest {
 protected:
+    EditorGL() {
+        width_ = 1024;
+        height_ = 768;
+    }
+
     void SetUp() override {
-        vwtest::TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         g_config.defaultInt("Video", "fullscreen", 0);
-        device = Qor::createDevice(1024, 768, false);
-        ASSERT_TRUE(device);
         script() = Script();
         sdlwrap_reset();
         sdlwrap_set_backend(scriptedBackend());
@@ -69,12 +67,7 @@ protected:
         if (g_resources) freeGlobalResources();
         sdlwrap_set_backend(nullptr);
         sdlwrap_reset();
-        if (device) {
-            device = nullptr;
-            Qor::g_device = nullptr;
-        }
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        vwtest::TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
     int run(uint8_t buttons = 0) {
         script().buttons = buttons;
@@ -108,8 +101,6 @@ protected:
         return n;
     }
 
-    std::string oldDir;
-    Qor::SmartPtr<Qor::Device> device;
     std::unique_ptr<Editor> ed;
 };
 

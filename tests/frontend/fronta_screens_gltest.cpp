@@ -17,6 +17,7 @@
 #include "credits.h"
 #include "device.h"
 #include "fronta_fixture.h"
+#include "gl_device_test.h"
 #include "gameendscreen.h"
 #include "globalconfig.h"
 #include "image.h"
@@ -31,24 +32,19 @@ using fronta::sounds;
 
 namespace {
 
-class ScreensGL : public vwtest::TempDirTest {
+class ScreensGL : public vwtest::GLDeviceTest {
 protected:
-    const int width_ = 640;
-    const int height_ = 480;
+    ScreensGL() {
+        width_ = 640;
+        height_ = 480;
+    }
 
     void SetUp() override {
-        vwtest::TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         g_config.defaultFloat("Sound", "musicvolume", 0.6f);
-        device = Qor::createDevice(width_, height_, false);
-        ASSERT_TRUE(device);
-        r = device->rendererGL;
-        ASSERT_EQ(0, device->fileNinja->addSearchPath(tempDir() + "/", "_directory"));
+        mountTempDir();
+        if (HasFatalFailure()) return;
         createGlobalResources();
         ResourceList* res = globalResources();
         res->namedReplaysRoot = "lev/Named Replays";
@@ -65,12 +61,7 @@ protected:
     void TearDown() override {
         if (savedSound) frontendMenuSound = savedSound;
         if (globalResources()) freeGlobalResources();  // fonts go before the renderer
-        if (device) {
-            device = nullptr;
-            Qor::g_device = nullptr;
-        }
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        vwtest::TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
     // The 2-D pass over a cleared screen of grey level `grey`.
@@ -123,9 +114,6 @@ protected:
         return n;
     }
 
-    Qor::SmartPtr<Qor::Device> device;
-    Qor::RendererOpenGL* r = nullptr;
-    std::string oldDir;
     void (*savedSound)(int, float) = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "difficultybox.h"
 #include "frontb_fixture.h"
 #include "frontendonline.h"
+#include "gl_device_test.h"
 #include "globalconfig.h"
 #include "image.h"
 #include "levelselect.h"
@@ -54,27 +55,22 @@ void fakeSync() {
 void fakeLogin(const MD5Hash&, const MD5Hash&, bool) {}
 void fakeDownload(const std::vector<ReplayUploadInfo>&) { fakeSync(); }
 
-class MenusGL : public vwtest::TempDirTest {
+class MenusGL : public vwtest::GLDeviceTest {
 protected:
-    const int width_ = 640;
-    const int height_ = 480;
+    MenusGL() {
+        width_ = 640;
+        height_ = 480;
+    }
 
     void SetUp() override {
-        vwtest::TempDirTest::SetUp();
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
-        g_config = Qor::INIParse();
-        g_config.defaultInt("Sound", "frequency", 44100);
-        g_config.defaultInt("Video", "vsync", 0);
+        GLDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         g_config.defaultInt("Video", "width", 1024);
         g_config.defaultInt("Video", "height", 768);
         g_config.defaultInt("Video", "fullscreen", 1);
         g_config.defaultFloat("Video", "anisotropicfiltering", 0.0f);
-        device = Qor::createDevice(width_, height_, false);
-        ASSERT_TRUE(device);
-        r = device->rendererGL;
-        ASSERT_EQ(0, device->fileNinja->addSearchPath(tempDir() + "/", "_directory"));
+        mountTempDir();
+        if (HasFatalFailure()) return;
         createGlobalResources();
         ResourceList* res = globalResources();
         res->basicFont = fixtureFont(1);
@@ -98,12 +94,9 @@ protected:
             frontendMenuSound = savedSound;
             pictures.clear();
             freeGlobalResources();
-            device = nullptr;
-            Qor::g_device = nullptr;
         }
         g_config = Qor::INIParse();
-        if (!oldDir.empty()) setWorkingDirectory(oldDir);
-        vwtest::TempDirTest::TearDown();
+        GLDeviceTest::TearDown();
     }
 
     // A one-colour picture in the renderer's cache under `name`, kept alive by
@@ -117,13 +110,6 @@ protected:
         pictures.push_back(r->createTexture(&image, name));
         r->useMipMaps = true;
         SDL_FreeSurface(s);
-    }
-    static std::vector<int> pixel(int x, int y) {
-        unsigned char p[4] = {0, 0, 0, 0};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return {p[0], p[1], p[2], p[3]};
     }
     void clearVirtualScreen() {
         r->setMatrix(Qor::PROJECTION, Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -1000, 1000));
@@ -165,14 +151,9 @@ protected:
     }
     void release(int key) { device->input->previousState[key] = device->input->currentState[key] = 0; }
 
-    Qor::SmartPtr<Qor::Device> device;
-    Qor::RendererOpenGL* r = nullptr;
     std::vector<Qor::SmartPtr<Qor::Texture>> pictures;
     FrontendOnline saved{};
     void (*savedSound)(int, float) = nullptr;
-
-private:
-    std::string oldDir;
 };
 
 }  // namespace
