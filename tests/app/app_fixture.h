@@ -1,9 +1,8 @@
 #pragma once
 // Tests of the shell run in a fresh folder that is also the working directory,
-// with the configuration and the key bindings put back afterwards.
+// with the configuration and the key bindings put back afterwards. AppTestOn
+// adds that to any fixture built on vwtest::InTempDirTest.
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "appconfig.h"
 #include "temp_dir_test.h"
@@ -11,22 +10,21 @@
 
 namespace apptest {
 
-class AppTest : public vwtest::TempDirTest {
+template <class Base>
+class AppTestOn : public Base {
 protected:
-    std::string oldDir;
-
     void SetUp() override {
-        TempDirTest::SetUp();
-        oldDir = getWorkingDirectory();
-        ASSERT_TRUE(setWorkingDirectory(tempDir()));
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         g_config = Qor::INIParse();
     }
     void TearDown() override {
         g_config = Qor::INIParse();
         for (const KeyBinding& b : keyBindings) *b.global = b.defaultKey;
-        setWorkingDirectory(oldDir);
-        TempDirTest::TearDown();
+        Base::TearDown();
     }
 };
+
+class AppTest : public AppTestOn<vwtest::InTempDirTest> {};
 
 }  // namespace apptest

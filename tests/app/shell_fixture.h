@@ -1,8 +1,8 @@
 #pragma once
-// The shell's rules without a window: a device with no renderer whose file system
-// has a fresh user data folder mounted (also the working directory), keys fed
-// straight into the input state, the global resource list without its media,
-// sound off, and the screen objects that can be built without a window.
+// The shell's rules without a window: the device of vwtest::HeadlessDeviceTest (no
+// renderer; a fresh user data folder mounted, also the working directory) with
+// keys fed straight into the input state, the global resource list without its
+// media, sound off, and the screen objects that can be built without a window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,9 +13,9 @@
 #include "credits.h"
 #include "device.h"
 #include "editor.h"
-#include "fileninja.h"
 #include "game.h"
 #include "gameendscreen.h"
+#include "headless_device_test.h"
 #include "input.h"
 #include "levelendmenu.h"
 #include "levelselect.h"
@@ -39,10 +39,9 @@ public:
     void fillCurrentState() override {}
 };
 
-class ShellTest : public AppTest {
+class ShellTest : public AppTestOn<vwtest::HeadlessDeviceTest> {
 protected:
-    Qor::Device* device = nullptr;
-    FedKeys* keys = nullptr;
+    FedKeys* keys = nullptr;  // owned by the device
     bool oldDisable = false;
     std::unique_ptr<Game> game;
     std::unique_ptr<LevelSelect> levelSelect;
@@ -59,15 +58,12 @@ protected:
     std::unique_ptr<Shell> shell;
 
     void SetUp() override {
-        AppTest::SetUp();
         oldDisable = disableAllSounds;
+        AppTestOn::SetUp();
+        if (HasFatalFailure()) return;
         disableAllSounds = true;
-        device = new Qor::Device;
         keys = new FedKeys;
         device->input = keys;
-        device->fileNinja = new Qor::FileNinja;
-        ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0);
-        Qor::g_device = device;
         createGlobalResources();
         globalResources()->userDataRoot = tempDir();
         globalResources()->namedReplaysRoot = "lev/Named Replays";
@@ -116,11 +112,9 @@ protected:
         editor.reset();
         levelSelect.reset();
         game.reset();
-        freeGlobalResources();
-        Qor::g_device = nullptr;
-        delete device;
+        if (globalResources()) freeGlobalResources();
         disableAllSounds = oldDisable;
-        AppTest::TearDown();
+        AppTestOn::TearDown();
     }
 
     // A level whose exit is where the ship starts: the first tick wins.
