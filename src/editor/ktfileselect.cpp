@@ -11,6 +11,7 @@
 #include "fileinfo.h"
 #include "geomhelpers.h"
 #include "ktbutton.h"
+#include "ktlistrows.h"
 #include "ktslider.h"
 #include "kttextedit.h"
 #include "sdlwrap.h"
@@ -107,18 +108,11 @@ void ktFileSelect::updateFileList() {
 
 void ktFileSelect::onUpdate(const Qor::Vector2<float>& m) {
     drawFilledBackground(0.2f, 0.2f, 0.2f);
-    float x = listArea[0], y = listArea[1], W = listArea[2], H = listArea[3];
-    float lh = editordraw::lineHeight();
-    int rows = lh > 0 ? (int)(H / lh) : 0;
-    int n = (int)entries.size();
-    slider->count = std::max(1, n - rows + 1);
-    int top = slider->scrollPos;
+    ktListRows list(listArea, (int)entries.size(), *slider);
 
     glDisable(GL_TEXTURE_2D);
-    for (int i = 0; i < rows && top + i < n; ++i) {
-        int index = top + i;
-        float y0 = y + H - (i + 1) * lh, y1 = y + H - i * lh;
-        if (Qor::between(m.x, x, x + W) && Qor::between(m.y, y0, y1)) {
+    for (int index = list.first(); index < list.end(); ++index) {
+        if (list.under(index, m)) {
             if (selectedIndex == index && double_click(1)) {
                 ListItem e = entries[index];  // the list is rebuilt below
                 if (!e.isDirectory) {
@@ -136,25 +130,16 @@ void ktFileSelect::onUpdate(const Qor::Vector2<float>& m) {
             }
         }
         const ListItem& e = entries[index];
-        if (selectedIndex == index) {
-            editordraw::color(0.1f, 0.1f, 0.1f);
-            editordraw::fillRect(x, y0, x + W, y1);
-        }
+        if (selectedIndex == index) list.fillRow(index);
         if (e.isBack)
             editordraw::color(1, 0, 0);
         else if (e.isDirectory)
             editordraw::color(1, 0, 1);
         else
             editordraw::color(1, 1, 1);
-        editordraw::text(e.name, x + 5, y + H - lh - i * lh);
+        list.text(index, e.name);
     }
-    editordraw::color(1, 1, 1);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x, y);
-    glVertex2f(x + W, y);
-    glVertex2f(x + W, y + H);
-    glVertex2f(x, y + H);
-    glEnd();
+    list.drawFrame();
     if (okButton->clicked) {
         result = 1;
         visible = false;
@@ -165,5 +150,5 @@ void ktFileSelect::onUpdate(const Qor::Vector2<float>& m) {
         result = 0;
     }
     editordraw::color(1, 1, 1);
-    editordraw::text(getPathPreview(currentDir), x + 5, y + H + 4);
+    editordraw::text(getPathPreview(currentDir), listArea[0] + 5, listArea[1] + listArea[3] + 4);
 }

@@ -2,11 +2,10 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 
 #include "editordraw.h"
-#include "geomhelpers.h"
 #include "ktbutton.h"
+#include "ktlistrows.h"
 #include "ktslider.h"
 #include "sdlwrap.h"
 
@@ -30,18 +29,11 @@ void ktObjectSelect::onResize() {
 
 void ktObjectSelect::onUpdate(const Qor::Vector2<float>& m) {
     drawFilledBackground(0.2f, 0.2f, 0.2f);
-    float x = listArea[0], y = listArea[1], W = listArea[2], H = listArea[3];
-    float lh = editordraw::lineHeight();
-    int rows = lh > 0 ? (int)(H / lh) : 0;
-    int n = (int)items.size();
-    slider->count = std::max(1, n - rows + 1);
-    int top = slider->scrollPos;
+    ktListRows list(listArea, (int)items.size(), *slider);
 
     glDisable(GL_TEXTURE_2D);
-    for (int i = 0; i < rows && top + i < n; ++i) {
-        int index = top + i;
-        float y0 = y + H - (i + 1) * lh, y1 = y + H - i * lh;
-        if (Qor::between(m.x, x, x + W) && Qor::between(m.y, y0, y1)) {
+    for (int index = list.first(); index < list.end(); ++index) {
+        if (list.under(index, m)) {
             if (selectedIndex == index && double_click(1)) {
                 visible = false;
                 return;
@@ -49,19 +41,10 @@ void ktObjectSelect::onUpdate(const Qor::Vector2<float>& m) {
                 selectedIndex = index;
             }
         }
-        if (selectedIndex == index) {
-            editordraw::color(0.1f, 0.1f, 0.1f);
-            editordraw::fillRect(x, y0, x + W, y1);
-        }
+        if (selectedIndex == index) list.fillRow(index);
         editordraw::color(1, 1, 1);
-        editordraw::text(items[index], x + 5, y + H - lh - i * lh);
+        list.text(index, items[index]);
     }
-    editordraw::color(1, 1, 1);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x, y);
-    glVertex2f(x + W, y);
-    glVertex2f(x + W, y + H);
-    glVertex2f(x, y + H);
-    glEnd();
+    list.drawFrame();
     if (closeButton->clicked) visible = false;
 }

@@ -19,6 +19,7 @@
 #include "ktfileselect.h"
 #include "kttextbox.h"
 #include "kttextedit.h"
+#include "ktobjectselect.h"
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "utils.h"
@@ -131,6 +132,23 @@ TEST_F(EditorGL, OpenDialogDisablesTheHoverHighlight) {
     EXPECT_TRUE(near(at(6, 655), 51, 51, 51));       // Save: no highlight while a dialog is open
     EXPECT_TRUE(near(at(305, 580), 102, 102, 102));  // the message dialog's grey panel
     EXPECT_TRUE(near(at(780, 400), 51, 51, 51));     // its text box, below the help lines
+}
+
+TEST_F(EditorGL, ChooserListFillsTheSelectedRowInsideAWhiteFrame) {
+    // The object chooser's list box is (510, 160) to (840, 630) on the screen,
+    // rows of 20 from the top.
+    ktObjectSelect l(nullptr, V(500, 100), V(400, 540));
+    l.items = {"one", "two", "three"};
+    l.selectedIndex = 1;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    l.update(V(0, 0));
+    EXPECT_TRUE(near(at(700, 600), 26, 26, 26));  // the selected second row
+    EXPECT_TRUE(near(at(700, 620), 51, 51, 51));  // the first row on the panel's grey
+    EXPECT_TRUE(near(at(700, 400), 51, 51, 51));  // below the items
+    auto white = [](RGB p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+    EXPECT_GT(countRow(400, 505, 515, white), 0);                    // the frame's left side
+    EXPECT_GT(countRow(400, 835, 845, white), 0);                    // and its right side
+    EXPECT_GT(countRow((int)(600 * 768 / 767), 515, 560, white), 0);  // the caption "two"
 }
 
 TEST_F(EditorGL, LevelOutlinesAreRedWhereTheBeamAttachesAndBlueElsewhere) {
