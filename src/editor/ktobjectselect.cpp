@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-
 #include "editordraw.h"
 #include "ktbutton.h"
 #include "ktlistrows.h"

@@ -17,9 +17,9 @@
 #include "image.h"
 #include "ktbasicdialog.h"
 #include "ktfileselect.h"
+#include "ktobjectselect.h"
 #include "kttextbox.h"
 #include "kttextedit.h"
-#include "ktobjectselect.h"
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "utils.h"
@@ -146,8 +146,8 @@ TEST_F(EditorGL, ChooserListFillsTheSelectedRowInsideAWhiteFrame) {
     EXPECT_TRUE(near(at(700, 620), 51, 51, 51));  // the first row on the panel's grey
     EXPECT_TRUE(near(at(700, 400), 51, 51, 51));  // below the items
     auto white = [](RGB p) { return p.r > 240 && p.g > 240 && p.b > 240; };
-    EXPECT_GT(countRow(400, 505, 515, white), 0);                    // the frame's left side
-    EXPECT_GT(countRow(400, 835, 845, white), 0);                    // and its right side
+    EXPECT_GT(countRow(400, 505, 515, white), 0);                     // the frame's left side
+    EXPECT_GT(countRow(400, 835, 845, white), 0);                     // and its right side
     EXPECT_GT(countRow((int)(600 * 768 / 767), 515, 560, white), 0);  // the caption "two"
 }
 
