@@ -163,14 +163,13 @@ TEST_F(HttpRequestTest, CancelledBeforehandSendsNothingAndLeavesNoMessage) {
 TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsClosed) {
     // A listener whose accept queue is full: the next connect hangs until
     // room is made.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    int listener = vwtest::listenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    a.sin_port = htons(port);
     int filler = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
 
@@ -181,7 +180,7 @@ TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsCl
     });
     auto start = std::chrono::steady_clock::now();
     std::string response;
-    int result = httpRequest("127.0.0.1", ntohs(a.sin_port), "/x", "GET", "", response);
+    int result = httpRequest("127.0.0.1", port, "/x", "GET", "", response);
     auto waited = std::chrono::steady_clock::now() - start;
     canceller.join();
     EXPECT_EQ(result, HTTP_CONNECT_FAILED);
@@ -209,14 +208,9 @@ TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsCl
 TEST_F(HttpRequestTest, PeerThatHangsUpMidRequestIsASendFailure) {
     // A server that takes the connection and drops it at once, unread: the
     // client's later sends meet a reset line, which must not end the program.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    uint16_t port = 0;
+    int listener = vwtest::listenOnLoopback(4, port);
+    ASSERT_GE(listener, 0);
     std::thread rude([listener] {
         pollfd p{listener, POLLIN, 0};
         if (poll(&p, 1, 5000) != 1) return;
@@ -227,7 +221,7 @@ TEST_F(HttpRequestTest, PeerThatHangsUpMidRequestIsASendFailure) {
     });
     std::string body(4 << 20, 'x');
     std::string response;
-    int result = httpRequest("127.0.0.1", ntohs(a.sin_port), "/x", "POST", body, response);
+    int result = httpRequest("127.0.0.1", port, "/x", "POST", body, response);
     rude.join();
     close(listener);
     EXPECT_EQ(result, HTTP_SEND_FAILED);

@@ -37,23 +37,34 @@ struct ServerReply {
     bool stopListening = false;  // after this request, refuse every later connection
 };
 
+// A socket listening on 127.0.0.1 at a port the system picks, with room for
+// `backlog` waiting connections; -1 when it cannot be made. `port` gets the port.
+inline int listenOnLoopback(int backlog, uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 class LoopbackServer {
 public:
     using Handler = std::function<ServerReply(const ReceivedRequest&)>;
 
     explicit LoopbackServer(Handler h, int lifetimeMs = 20000) : handler(std::move(h)) {
-        listenFd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd, 8) != 0)
-            std::abort();
-        socklen_t len = sizeof a;
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listenFd = listenOnLoopback(8, port_);
+        if (listenFd < 0) std::abort();
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
         worker = std::thread([this] { run(); });
     }
@@ -95,8 +106,6 @@ private:
             bool refuseMore = serve(fd);
             close(fd);
             if (refuseMore) {
-                close(listenFd);
-                listenFd = -1;
                 while (!expired()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return;
             }
@@ -134,6 +143,12 @@ private:
             received.push_back(r);
         }
         ServerReply reply = handler(r);
+        if (reply.stopListening) {
+            // Before the answer goes out: a client that has it may connect again
+            // at once, and must be refused, not queued and then dropped.
+            close(listenFd);
+            listenFd = -1;
+        }
         size_t at = 0;
         while (at < reply.raw.size()) {
             ssize_t n = send(fd, reply.raw.data() + at, reply.raw.size() - at, MSG_NOSIGNAL);
