@@ -10,15 +10,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF -DVW_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
-if cmake --build "$build" --target help | grep -q ' datapack'; then
-  cmake --build "$build" --target datapack
-fi
+# The data package and the music: media generated from the sources in this repository.
+cmake --build "$build" -j "$(nproc)" --target datapack
 
-game="$build/src/app/vaultwing"
-if [ ! -x "$game" ]; then
-  echo "Everything that exists is built, but the game program (vaultwing) is not built yet."
-  exit 0
-fi
 # The program data root is the folder it starts in: data.dat and media/music/ live there.
 cd "$build/gamedata"
 exec "../src/app/vaultwing" "$@"
