@@ -70,21 +70,26 @@ Canvas intro() {  // only the red channel is seen: authored in grey
     return toSquare(c);
 }
 
+// A soft-edged light pane over x0..x1, y0..y1 (rows from the top). Menu rows
+// are drawn in dark blue and red, which need a light ground to read.
+void frostedPane(Canvas& c, float x0, float x1, float y0, float y1) {
+    const float soft = 28;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            float dx = std::max({x0 - x, 0.0f, x - x1}), dy = std::max({y0 - y, 0.0f, y - y1});
+            float cover = 1.0f - smoothstep(0.0f, soft, std::sqrt(dx * dx + dy * dy));
+            if (cover > 0) c.blend(x, y, Rgba(0.86f, 0.91f, 1.0f), cover * 0.62f);
+        }
+}
+
 Canvas mainForeground() {
     Canvas c(DW, DH, Rgba(0, 0, 0, 0));
     vignette(c, 0.8f);
     // A giant planet rises in the upper right, away from the logo and the tip box.
     bigPlanet(c, DW * 0.98f, DH * 0.05f, 330, Rgba(0.20f, 0.35f, 0.75f), Rgba(0.55f, 0.80f, 0.95f));
     frameLine(c, 10, Rgba(0.55f, 0.80f, 1.0f, 0.6f));
-    // A frosted pane behind the menu list (rows from (110, 580) downwards): the
-    // rows are drawn in dark blue and red, which need a light ground to read.
-    const float x0 = 95, x1 = 430, y0 = 150, y1 = 505, soft = 28;
-    for (int y = 0; y < DH; ++y)
-        for (int x = 0; x < DW; ++x) {
-            float dx = std::max({x0 - x, 0.0f, x - x1}), dy = std::max({y0 - y, 0.0f, y - y1});
-            float cover = 1.0f - smoothstep(0.0f, soft, std::sqrt(dx * dx + dy * dy));
-            if (cover > 0) c.blend(x, y, Rgba(0.86f, 0.91f, 1.0f), cover * 0.62f);
-        }
+    // Behind the menu list: rows from (110, 580) downwards.
+    frostedPane(c, 95, 430, 150, 505);
     return toSquare(c);
 }
 
@@ -291,6 +296,9 @@ Canvas optionsForeground() {
             c.blend(x, y, Rgba(0.05f, 0.10f, 0.25f), clamp01(t * 1.5f) * 0.6f * edge);
             if (y == 110 || y == 199) c.blend(x, y, Rgba(0.55f, 0.8f, 1.0f), 0.7f * edge);
         }
+    // Behind the rows of the options, video-options and player-select menus
+    // (from about (385, 590) downwards, 70 apart).
+    frostedPane(c, 340, 760, 176, 625);
     frameLine(c, 10, Rgba(0.55f, 0.80f, 1.0f, 0.5f));
     return toSquare(c);
 }

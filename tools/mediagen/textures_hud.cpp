@@ -82,19 +82,20 @@ Canvas megaFill() {  // grey shimmer over the red bar, stored as grey + alpha
 }
 
 // A plain panel with a border; it is stretched to many shapes, so the border is
-// thin and the corners small.
+// thin and the corners small. Text is drawn 5 units in from a box's edge, so the
+// border keeps to the outer 3 texels.
 Canvas panel(const Rgba& fillTop, const Rgba& fillBottom, const Rgba& border, float fillAlpha) {
     const int S = 256;
     Canvas c(S, S, Rgba(1, 1, 1, 0));
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
             float fx = x + 0.5f, fy = y + 0.5f;
-            float d = sdRoundRect(fx, fy, 128, 128, 125, 125, 14);
+            float d = sdRoundRect(fx, fy, 128, 128, 127, 127, 10);
             float cover = clamp01(0.5f - d);
             if (cover <= 0) continue;
             Rgba fill = mix(fillTop, fillBottom, fy / S);
             fill.a = fillAlpha;
-            float ring = clamp01(1.0f - std::fabs(d + 4.0f) / 3.0f);
+            float ring = clamp01(1.0f - std::fabs(d + 1.5f) / 1.5f);
             Rgba p = mix(fill, border, ring);
             float sheen = clamp01(1 - fy / 50) * 0.12f * (1 - ring);
             p.r += sheen, p.g += sheen, p.b += sheen;
