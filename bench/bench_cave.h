@@ -2,9 +2,12 @@
 // What the headless game benchmarks share: a sound sink that plays nothing, and
 // a cave level in the level compiler's text form.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "leveltext.h"
 #include "objectsoundsink.h"
+#include "quiblevel.h"
 
 namespace bench {
 
@@ -28,6 +31,20 @@ inline std::string caveText(int n, double radius, double bump, int lobes, int st
         t += " " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + "\n";
     }
     return t + "end\nobject \"Start\" 0 " + std::to_string(startY) + "\n";
+}
+
+// Builds `level` from caveText(...) and readies it as a load does (tiers,
+// winding, bounds); false, with a message, when the text does not parse.
+inline bool loadCave(QuibLevel& level, int n, double radius, double bump, int lobes, int startY) {
+    std::string error;
+    if (!parseLevelText(caveText(n, radius, bump, lobes, startY), level, error)) {
+        std::fprintf(stderr, "cave level: %s\n", error.c_str());
+        return false;
+    }
+    level.calculatePolygonTiers();
+    level.fixWindingOrder();
+    level.computeBoundingBox();
+    return true;
 }
 
 }  // namespace bench

@@ -35,13 +35,7 @@ int main() {
     setObjectSoundSink(&silent);
     {
         QuibLevel level;
-        std::string error;
-        if (!parseLevelText(bench::caveText(496, 3, 0.2, 7, 0), level, error)) {
-            printf("level: %s\n", error.c_str());
-            return 1;
-        }
-        level.calculatePolygonTiers();
-        level.fixWindingOrder();
+        if (!bench::loadCave(level, 496, 3, 0.2, 7, 0)) return 1;
 
         std::vector<Qor::BasicModel> models;
         for (int i = 0; i < 16; ++i) {

@@ -33,14 +33,7 @@ int main() {
     setObjectSoundSink(&silent);
 
     QuibLevel level;
-    std::string error;
-    if (!parseLevelText(bench::caveText(496, 6, 0.3, 12, 4), level, error)) {
-        std::fprintf(stderr, "cave level: %s\n", error.c_str());
-        return 1;
-    }
-    level.calculatePolygonTiers();
-    level.fixWindingOrder();
-    level.computeBoundingBox();
+    if (!bench::loadCave(level, 496, 6, 0.3, 12, 4)) return 1;
 
     PlayerRenderable ship;
     ship.soundEnabled = false;

@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 
+#include "levelorderer.h"
 #include "manifest.h"
 #include "package_fixture.h"
 #include "quiblevel.h"
@@ -11,21 +12,8 @@ using namespace datatest;
 
 namespace {
 
-// Lines split at CR, LF and NUL, empty ones dropped, nothing trimmed.
-std::vector<std::string> orderLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0') {
-            if (!cur.empty()) lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
-}
+// "order.txt" lines exactly as the level browser cuts them.
+std::vector<std::string> orderLines(const std::string& text) { return LevelOrderer::splitLines(text); }
 
 }  // namespace
 

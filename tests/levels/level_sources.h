@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "levelorderer.h"
 #include "leveltext.h"
 #include "memoryreadfile.h"
 #include "objectsoundsink.h"
@@ -32,22 +33,9 @@ inline std::string readText(const std::string& path) {
     return s.str();
 }
 
-// "order.txt" lines as the level browser cuts them: at CR, LF and NUL, empty
-// lines dropped, nothing trimmed.
-inline std::vector<std::string> orderLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0') {
-            if (!cur.empty()) lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
-}
+// "order.txt" lines exactly as the level browser cuts them: at CR, LF and NUL,
+// empty lines dropped, nothing trimmed.
+inline std::vector<std::string> orderLines(const std::string& text) { return LevelOrderer::splitLines(text); }
 
 // The level sources of a tier folder, by name without ".txt".
 inline std::set<std::string> levelNames(const std::string& tier) {
