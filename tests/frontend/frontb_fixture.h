@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "appconfig.h"
 #include "frontend_fixture.h"
 #include "globalconfig.h"
 #include "multisound.h"
@@ -25,14 +26,9 @@ protected:
     void SetUp() override {
         FrontendTest::SetUp();
         if (HasFatalFailure()) return;
+        // The program's own defaults, so the menus see what a fresh install sees.
         g_config = Qor::INIParse();
-        g_config.defaultFloat("Sound", "sfxvolume", 1.0f);
-        g_config.defaultFloat("Sound", "musicvolume", 0.6f);
-        g_config.defaultInt("Video", "width", 1024);
-        g_config.defaultInt("Video", "height", 768);
-        g_config.defaultInt("Video", "fullscreen", 1);
-        g_config.defaultInt("Video", "vsync", 1);
-        g_config.defaultFloat("Video", "anisotropicfiltering", 0.0f);
+        registerConfigDefaults();
         MultiSound::setVolumeScalar(1);
     }
     void TearDown() override {
