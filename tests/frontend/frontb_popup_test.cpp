@@ -312,6 +312,40 @@ TEST_F(PlayerSelectTest, EscapeWalksBackThroughTheEntries) {
     EXPECT_FALSE(m.entry.masked);  // a new password shows as typed
 }
 
+// Escape ends an entry; a Return in the same frame belongs to no screen, so
+// it neither submits the name put back into the field nor the field itself.
+TEST_F(PlayerSelectTest, EscapeWithReturnInOneFrameSendsNothing) {
+    const struct {
+        const char* row;
+        bool toPassword;
+        int32_t after;
+    } cases[] = {
+        {"Create Online Player", true, PlayerSelectMenu::PLAYER_ENTER_NAME},
+        {"Retrieve Online Player", true, PlayerSelectMenu::PLAYER_ENTER_NAME},
+        {"Create Local Player", false, PlayerSelectMenu::PLAYER_ADD},
+        {"Create Online Player", false, PlayerSelectMenu::PLAYER_ADD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.toPassword ? " password" : " name"));
+        calls = Calls();
+        PlayerSelectMenu m;
+        choose(m, "Add Player");
+        choose(m, c.row);
+        type(m, "Ace");
+        if (c.toPassword) {
+            press(m, {RET});
+            ASSERT_EQ(PlayerSelectMenu::PLAYER_ENTER_PASSWORD, m.state);
+            type(m, "pw");
+        }
+        EXPECT_EQ(-1, press(m, {ESC, RET}));
+        EXPECT_EQ(c.after, m.state);
+        EXPECT_EQ(0, calls.logins);
+        EXPECT_EQ(1u, pm().profiles.size());
+        EXPECT_FALSE(fileExists("profiles.dat"));
+        if (c.toPassword) EXPECT_EQ("Ace", m.entry.text);
+    }
+}
+
 TEST_F(PlayerSelectTest, OnlineLoginSendsOnlyTheDigest) {
     PlayerSelectMenu m;
     choose(m, "Add Player");
