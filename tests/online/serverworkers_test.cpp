@@ -220,14 +220,18 @@ TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
 }
 
 TEST_F(ServerWorkersTest, DownloadWritesTheReplays) {
+    MD5Hash level = hashOf("level"), id;
+    const std::string replay = replayFile(level, "bob", 3000, id);
+    addScore(level, hashOf("bob"), id, 3000, 2 | 4);
     std::vector<ReplayUploadInfo> list(1);
-    list[0].replayHash = hashOf("r");
+    list[0].replayHash = id;
     list[0].localFilename = "unnamedreplays/R.rep";
-    serveOperations({{"/GetReplays", Body().i32(2).i32(1).i32(9).raw("ninebytes").bytes}});
+    serveOperations(
+        {{"/GetReplays", Body().i32(2).i32(1).i32(static_cast<int32_t>(replay.size())).raw(replay).bytes}});
     beginDownloadingReplays(list);
     ASSERT_TRUE(waitDone());
     EXPECT_FALSE(failed()) << status();
-    EXPECT_EQ(readFile("unnamedreplays/R.rep"), "ninebytes");
+    EXPECT_EQ(readFile("unnamedreplays/R.rep"), replay);
 }
 
 TEST_F(ServerWorkersTest, StartingAgainAfterAnErrorClearsIt) {
