@@ -53,13 +53,8 @@ void drawNoticeLines(Qor::BitmapFont* font, Qor::Renderer* r) {
 }
 
 void drawProfileLabel(Qor::BitmapFont* font, Qor::Renderer* r, float virtualWidth) {
-    // A copy taken under the score lock: the login worker may grow or rename
-    // the profile list while the frame is drawn.
-    PlayerProfile p;
-    {
-        ScoreDataLock lock;
-        p = globalResources()->profileManager.getCurrentProfile();
-    }
+    // A copy: the login worker may grow or rename the profile list meanwhile.
+    const PlayerProfile p = copyOfCurrentProfile();
     const Qor::Vector3 colour = p.online ? Qor::Vector3(1.0f, 0.9f, 0.2f) : Qor::Vector3(0.95f, 0.95f, 0.87f);
     const std::string label = "Profile: ";
     r->pushMatrix(Qor::MODELVIEW);

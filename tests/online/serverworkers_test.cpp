@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "online_fixture.h"
+#include "scoredatalock.h"
 #include "serverreply.h"
 
 using namespace vwtest;
@@ -207,6 +209,31 @@ TEST_F(ServerWorkersTest, CreatedPlayerIsAppendedAndMadeCurrent) {
     ASSERT_EQ(profiles().profiles.size(), before + 1);
     EXPECT_EQ(profiles().getCurrentProfile().GUID, neo.GUID);
     EXPECT_EQ(profiles().getCurrentProfile().authToken, hashOf("t"));
+}
+
+// The frame loop shows the current profile every frame while a first online
+// player is appended to a list that held only "Default" (the list grows and
+// may move). ThreadSanitizer reports any read that is not under the lock.
+TEST_F(ServerWorkersTest, TheCurrentProfileCanBeShownWhileALoginAddsAPlayer) {
+    profiles().getCurrentProfile();  // as loaded: "Default" alone
+    ASSERT_EQ(profiles().profiles.size(), 1u);
+    PlayerProfile neo;
+    neo.name = "Neo";
+    neo.online = 1;
+    neo.buildGUID();
+    serveOperations({{"/CreateProfile", Body().i32(2).i32(0).hash(hashOf("t")).bytes},
+                     {"/UpdateUnlockedLevels",
+                      Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+    std::set<std::string> shown;
+    beginServerLogin(neo.GUID, hashOf("pw"), true);
+    while (!g_syncScoresStatus.done) {
+        shown.insert(copyOfCurrentProfile().name);
+        std::this_thread::yield();
+    }
+    shown.insert(copyOfCurrentProfile().name);
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(shown.count("Neo"), 1u);
+    for (const std::string& name : shown) EXPECT_TRUE(name == "Default" || name == "Neo") << name;
 }
 
 TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
