@@ -136,6 +136,9 @@ void appendString(std::string& data, const char* bytes, int count) {
 bool readAll(int socket, std::string& out) {
     bool failed = true;
     char buffer[CHUNK + 1];
+    // Room for a short reply from the start: a login reply (the token) never
+    // moves, so no copy of it is left behind in freed memory.
+    out.reserve(4 * CHUNK);
     while (!stopped()) {
         if (!ready(socket, POLLIN)) continue;
         ssize_t n = recv(socket, buffer, CHUNK, MSG_DONTWAIT);

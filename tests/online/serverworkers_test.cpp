@@ -236,6 +236,59 @@ TEST_F(ServerWorkersTest, TheCurrentProfileCanBeShownWhileALoginAddsAPlayer) {
     for (const std::string& name : shown) EXPECT_TRUE(name == "Default" || name == "Neo") << name;
 }
 
+// What the exit does before it saves and frees the records.
+TEST_F(ServerWorkersTest, EndingTheWorkCancelsAndJoinsTheWorker) {
+    MD5Hash level = hashOf("level");
+    addScore(level, hashOf("bob"), hashOf("r"), 3000, 2 | 4);
+    serve([](const ReceivedRequest&) {
+        ServerReply r;
+        r.raw = "HTTP/1.0 200 OK\r\n\r\n";  // and then nothing, for as long as the client stays
+        r.hold = true;
+        return r;
+    });
+    beginSyncingScores();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(g_syncScoresStatus.done);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(endServerWork(3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(g_syncScoresStatus.done);
+    EXPECT_EQ(runningConnectThreads(), 0);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(cache().levels[level].scores.size(), 1u);
+    EXPECT_TRUE(endServerWork(0));  // nothing left to end
+}
+
+TEST_F(ServerWorkersTest, EndingTheWorkWaitsForAStuckConnectOnlyAsLongAsAllowed) {
+    // A listener whose accept queue is full: a connect hangs until room is made.
+    uint16_t port = 0;
+    int listener = listenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    g_config.entry("Online", "host").value = "127.0.0.1";
+    g_config.entry("Online", "port").value = std::to_string(port);
+
+    beginDownloadingReplays({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(endServerWork(500));  // the worker ended; its connect thread did not
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(g_syncScoresStatus.done);
+    EXPECT_EQ(runningConnectThreads(), 1);
+
+    // Room made: the late connection opens, is closed, and its thread ends.
+    int first = accept(listener, nullptr, nullptr);
+    EXPECT_TRUE(waitForConnectThreads(10000));
+    close(first);
+    close(filler);
+    close(listener);
+}
+
 TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
     serveOperations({{"/GetReplays", Body().i32(2).i32(0).bytes}});
     beginDownloadingReplays({});
