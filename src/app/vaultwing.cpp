@@ -38,8 +38,10 @@
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "resourcelist.h"
-#include "startuprecords.h"
+#include "scoredatalock.h"
+#include "serverworkers.h"
 #include "shell.h"
+#include "startuprecords.h"
 #include "tiptextbox.h"
 #include "utils.h"
 #include "videooptionsmenu.h"
@@ -153,14 +155,22 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
     }
 }
 
-// Saves what the player made, frees the shared resources and writes the
-// configuration. Saving comes first: the score cache and the profiles belong to
-// the resource list.
+// Ends the score client's work, saves what the player made, frees the shared
+// resources and writes the configuration. Saving comes first: the score cache
+// and the profiles belong to the resource list.
 void orderlyExit() {
     ResourceList* res = globalResources();
-    res->levelHashTable.saveCache("scorecache.dat");
-    res->profileManager.save("profiles.dat");
-    freeGlobalResources();
+    // The score client's threads end (or are given up on) before the records
+    // they use are saved and freed.
+    const bool workEnded = endServerWork(3000);
+    {
+        ScoreDataLock lock;
+        res->levelHashTable.saveCache("scorecache.dat");
+        res->profileManager.save("profiles.dat");
+    }
+    // A worker that did not end in time may still use the records: they are
+    // left to the end of the process rather than freed under it.
+    if (workEnded) freeGlobalResources();
     Qor::Logger::print(0, "Engine exiting...");
     g_config.writeFile("config.ini");
 }

@@ -109,6 +109,31 @@ TEST_F(PopupTest, AnErrorStaysUntilEscape) {
     EXPECT_GT(closePopup(p), 0);
 }
 
+// Running: a turning propeller and the cancel hint. Ended with an error: the
+// propeller stands still and the hint offers Escape to close.
+TEST_F(PopupTest, AFailedJobShowsItsEndState) {
+    SyncScoresStatusRenderer p;
+    jobRuns();
+    const float start = SyncScoresStatusRenderer::rot;
+    frame({});
+    p.advance(0.01f);
+    EXPECT_NE(start, SyncScoresStatusRenderer::rot);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CANCEL, p.hintRow());
+    g_syncScoresStatus.error = true;
+    g_syncScoresStatus.done = true;
+    const float stopped = SyncScoresStatusRenderer::rot;
+    for (int i = 0; i < 10; ++i) {
+        frame({});
+        ASSERT_FALSE(p.advance(0.01f));
+    }
+    EXPECT_EQ(stopped, SyncScoresStatusRenderer::rot);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CLOSE, p.hintRow());
+    frame({ESC});
+    p.advance(0.01f);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CANCELLING, p.hintRow());
+    EXPECT_GT(closePopup(p), 0);
+}
+
 TEST_F(PopupTest, EscapeWhileRunningWaitsForTheWorker) {
     SyncScoresStatusRenderer p;
     jobRuns();
