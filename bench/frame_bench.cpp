@@ -4,7 +4,8 @@
 // main menu, the play-game menu, the level browser with a live preview, the
 // first level of each tier (the rain tier among them), the level-end screen
 // over a level, a replay at 6x speed and the editor with a large level. Prints
-// the mean, the 99th percentile and the worst frame per screen.
+// the mean, the 99th percentile and the worst frame per screen, and the
+// processor time a frame took on all of the process's threads.
 //
 // Every frame advances the program's clock by exactly 1/60 s, so the same frame
 // numbers show the same pictures on every run; --shots saves the last frame of
@@ -14,6 +15,7 @@
 //   frame_bench [--frames N] [--warmup N] [--shots DIR] [--data DIR]
 //   frame_bench --compare BEFORE_DIR AFTER_DIR
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <ode/ode.h>
 
 #include <algorithm>
@@ -52,6 +54,14 @@ const uint64_t FRAME_US = 16667;
 // The program's clock, one 60 Hz frame per shell frame.
 uint64_t fakeNow = 0;
 uint64_t fakeClock() { return fakeNow; }
+
+// Processor time of every thread of the process (the renderer's among them),
+// which tells more than the wall clock when other work shares the cores.
+double cpuMs() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 struct Options {
     int frames = 300;
@@ -101,7 +111,9 @@ public:
     // every frame (it may hold keys or restart what has ended).
     void screen(const std::string& name, const std::function<void(int)>& each = nullptr) {
         std::vector<double> ms;
+        double cpuStart = 0;
         for (int f = 0; f < opt.warmup + opt.frames; ++f) {
+            if (f == opt.warmup) cpuStart = cpuMs();
             if (each) each(f);
             fakeNow += FRAME_US;
             const auto t0 = std::chrono::steady_clock::now();
@@ -114,7 +126,9 @@ public:
         double sum = 0;
         for (double t : ms) sum += t;
         const size_t p99 = std::min(sorted.size() - 1, (size_t)std::ceil(sorted.size() * 0.99) - 1);
-        std::fprintf(out, "  %-34s %8.2f %8.2f %8.2f\n", name.c_str(), sum / ms.size(), sorted[p99], sorted.back());
+        const double cpu = (cpuMs() - cpuStart) / ms.size();
+        std::fprintf(out, "  %-34s %8.2f %8.2f %8.2f %8.2f\n", name.c_str(), sum / ms.size(), sorted[p99],
+                     sorted.back(), cpu);
         std::fflush(out);
         if (opt.shots) saveShot(name);
     }
@@ -191,7 +205,7 @@ int runScreens(const Options& opt) {
 
         std::fprintf(out, "frame_bench: %dx%d, %d frames per screen after %d to settle; milliseconds\n", WIDTH,
                      HEIGHT, opt.frames, opt.warmup);
-        std::fprintf(out, "  %-34s %8s %8s %8s\n", "screen", "mean", "p99", "worst");
+        std::fprintf(out, "  %-34s %8s %8s %8s %8s\n", "screen", "mean", "p99", "worst", "cpu");
         Bench bench(opt, shell, out);
 
         bench.screen("main menu");
