@@ -12,7 +12,9 @@
 // each screen, and --compare prints the PSNR of two such sets (exit 1 when a
 // screen is below 40 dB or missing).
 //
-//   frame_bench [--frames N] [--warmup N] [--shots DIR] [--data DIR]
+// --only times just the screens whose names hold TEXT (for a profiler).
+//
+//   frame_bench [--frames N] [--warmup N] [--shots DIR] [--data DIR] [--only TEXT]
 //   frame_bench --compare BEFORE_DIR AFTER_DIR
 #include <GL/gl.h>
 #include <sys/resource.h>
@@ -66,9 +68,17 @@ double cpuMs() {
 struct Options {
     int frames = 300;
     int warmup = 90;
-    const char* shots = nullptr;
+    std::string shots;
     const char* data = nullptr;
+    const char* only = nullptr;
 };
+
+// The shots folder is named before the program changes the current directory.
+std::string absolutePath(const char* path) {
+    if (path[0] == '/') return path;
+    char here[4096];
+    return std::string(getcwd(here, sizeof here) ? here : ".") + "/" + path;
+}
 
 struct LevelChoice {
     std::string tier, path;
@@ -110,6 +120,7 @@ public:
     // Runs the warm-up and the timed frames of one screen; `each` runs before
     // every frame (it may hold keys or restart what has ended).
     void screen(const std::string& name, const std::function<void(int)>& each = nullptr) {
+        if (opt.only && name.find(opt.only) == std::string::npos) return;
         std::vector<double> ms;
         double cpuStart = 0;
         for (int f = 0; f < opt.warmup + opt.frames; ++f) {
@@ -130,7 +141,7 @@ public:
         std::fprintf(out, "  %-34s %8.2f %8.2f %8.2f %8.2f\n", name.c_str(), sum / ms.size(), sorted[p99],
                      sorted.back(), cpu);
         std::fflush(out);
-        if (opt.shots) saveShot(name);
+        if (!opt.shots.empty()) saveShot(name);
     }
 
 private:
@@ -140,7 +151,7 @@ private:
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        const std::string path = std::string(opt.shots) + "/" + bench::shotFileName(name);
+        const std::string path = opt.shots + "/" + bench::shotFileName(name);
         if (!bench::writePpm(path, WIDTH, HEIGHT, rgb)) std::fprintf(stderr, "could not write %s\n", path.c_str());
     }
 
@@ -151,12 +162,10 @@ private:
 
 // Plays `path` without drawing for `ticks` ticks of swinging, then ends the
 // attempt with the self-destruct key; the game saves it as "Last Replay.rep".
-// Returns the ticks played.
-int recordReplay(Game& game, vwtest::HeldKeysInput& input, const std::string& path, int ticks) {
+void recordReplay(Game& game, vwtest::HeldKeysInput& input, const std::string& path, int ticks) {
     game.playLevel(path, false);
     const float dt = 1.0f / 60;
-    int t = 0;
-    for (; t < ticks && !game.levelOver; ++t) {
+    for (int t = 0; t < ticks && !game.levelOver; ++t) {
         input.held = swingKeys(t, game);
         input.endFrame();
         game.update(dt);
@@ -166,7 +175,6 @@ int recordReplay(Game& game, vwtest::HeldKeysInput& input, const std::string& pa
         game.update(dt);
         input.frame({});
     }
-    return t;
 }
 
 int runScreens(const Options& opt) {
@@ -235,7 +243,7 @@ int runScreens(const Options& opt) {
 
         // A replay long enough for the timed frames at 6x, recorded without drawing.
         const LevelChoice& replayLevel = levels.front();
-        const int ticks = recordReplay(game, *input, replayLevel.path, 6 * (opt.warmup + opt.frames) + 60);
+        recordReplay(game, *input, replayLevel.path, 6 * (opt.warmup + opt.frames) + 60);
         const std::string replay = globalResources()->namedReplaysRoot + "/Last Replay.rep";
         auto startReplay = [&]() {
             game.playReplay(replay);
@@ -243,7 +251,7 @@ int runScreens(const Options& opt) {
         };
         shell.startFromBrowser(replay, 1);
         game.speed = 6;
-        bench.screen("replay 6x, " + replayLevel.tier + ", " + std::to_string(ticks / 60) + " s", [&](int) {
+        bench.screen("replay 6x, " + replayLevel.tier, [&](int) {
             input->held.clear();
             // A short replay starts again rather than leaving the screen.
             if (game.levelOver || !shell.isScreenActive(SCREEN_GAME)) {
@@ -307,11 +315,12 @@ int main(int argc, char** argv) {
         if (a == "--compare" && i + 2 < argc) return compareShots(argv[i + 1], argv[i + 2]);
         if (a == "--frames" && hasValue) opt.frames = std::max(1, std::atoi(argv[++i]));
         else if (a == "--warmup" && hasValue) opt.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--shots" && hasValue) opt.shots = argv[++i];
+        else if (a == "--shots" && hasValue) opt.shots = absolutePath(argv[++i]);
+        else if (a == "--only" && hasValue) opt.only = argv[++i];
         else if (a == "--data" && hasValue) opt.data = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: frame_bench [--frames N] [--warmup N] [--shots DIR] [--data DIR]\n"
+                         "usage: frame_bench [--frames N] [--warmup N] [--shots DIR] [--data DIR] [--only TEXT]\n"
                          "       frame_bench --compare BEFORE_DIR AFTER_DIR\n");
             return 2;
         }
