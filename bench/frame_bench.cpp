@@ -194,14 +194,16 @@ int runScreens(const Options& opt) {
         delete device->input;
         device->input = input;
 
+        // The loading steps lay out random things too (the rain streaks, say).
+        Qor::qsrand(1);
         ScreenObjects objects;
         Shell shell(objects.screens());
         for (int k = 0; k < LoadingScreen::NUM_STEPS; ++k) loadStep(k, objects, shell);
         startMenus();
         shell = Shell(objects.screens());
 
-        Qor::qsrand(20);
-        fakeNow = Qor::Device::monotonicClock();
+        // From the device's own start, so the program's time of day is the same on every run.
+        fakeNow = device->startTime;
         Qor::Device::readClock = &fakeClock;
         device->resetFrameLength();
 
@@ -216,11 +218,18 @@ int runScreens(const Options& opt) {
         std::fprintf(out, "  %-34s %8s %8s %8s %8s\n", "screen", "mean", "p99", "worst", "cpu");
         Bench bench(opt, shell, out);
 
+        // Each screen starts from the same random state, whatever came before.
+        unsigned seed = 20;
+        auto reseed = [&seed]() { Qor::qsrand(seed++); };
+
+        reseed();
         bench.screen("main menu");
 
+        reseed();
         shell.goToScreen(SCREEN_PLAY_GAME_MENU);
         bench.screen("play-game menu");
 
+        reseed();
         LevelSelect& browser = *objects.levelSelect;
         browser.dirStack = {DirItem{levels.front().tier, 0}};
         browser.updateItemList();
@@ -230,17 +239,20 @@ int runScreens(const Options& opt) {
 
         Game& game = *objects.game;
         for (const LevelChoice& level : levels) {
+            reseed();
             shell.startFromBrowser(level.path, 1);
             bool rain = false;
             game.getBackground(level.path, rain);
             bench.screen("level " + level.tier + (rain ? " (rain)" : ""));
         }
 
+        reseed();
         // The self-destruct key ends the last level; the level-end screen comes
         // over it once the explosion has played.
         bench.screen("level end over " + levels.back().tier,
                      [&](int f) { input->held = f == 0 ? std::set<int>{KEY_ESCAPE} : std::set<int>{}; });
 
+        reseed();
         // A replay long enough for the timed frames at 6x, recorded without drawing.
         const LevelChoice& replayLevel = levels.front();
         recordReplay(game, *input, replayLevel.path, 6 * (opt.warmup + opt.frames) + 60);
@@ -260,6 +272,7 @@ int runScreens(const Options& opt) {
             }
         });
 
+        reseed();
         Editor& editor = *objects.editor;
         if (bench::loadCave(editor.level, 3000, 16, 2, 60, 0)) {
             editor.camera = editor.level.getStart();
