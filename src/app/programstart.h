@@ -5,24 +5,8 @@
 #include <memory>
 
 #include "device.h"
-#include "shell.h"
+#include "shell.h"  // also names the screen classes
 #include "smartptr.h"
-
-class Game;
-class LevelRenderer;
-class LevelSelect;
-class Editor;
-class MainMenu;
-class OptionsMenu;
-class PlayerSelectMenu;
-class PlayGameMenu;
-class LevelEndMenu;
-class MainGame;
-class GameEndScreen;
-class Credits;
-class ContinueMenu;
-class VideoOptionsMenu;
-class TipTextBox;
 
 // The screen objects, in the order they are created; members are destroyed in
 // the reverse order, after the resource list is gone, so none of their
