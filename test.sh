@@ -9,6 +9,8 @@ scripts/install-deps.sh test
 jobs=$(nproc)
 build=build-test
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vaultwing-ccache}
+# Paths relative to the checkout, so every clone (CI's fresh one too) shares the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
