@@ -1,8 +1,52 @@
 #include "startuprecords.h"
 
+#include <cstdio>
+
+#include "atomicfile.h"
 #include "resourcelist.h"
 
+namespace {
+
+std::string notice;
+
+const char* const PROFILES_FILE = "profiles.dat";
+const char* const CACHE_FILE = "scorecache.dat";
+
+void noticeKeptAside(const std::string& file, const std::string& aside, const std::string& what) {
+    if (!aside.empty()) addUserFilesNotice(file + " was damaged; it is kept as " + aside + ". " + what);
+}
+
+}  // namespace
+
+const std::string& userFilesNotice() { return notice; }
+
+void addUserFilesNotice(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    if (!notice.empty()) notice += "\n";
+    notice += line;
+}
+
+void clearUserFilesNotice() { notice.clear(); }
+
 void loadPlayerRecords(ResourceList& res) {
-    res.profileManager.load("profiles.dat");
-    res.levelHashTable.loadCache("scorecache.dat");
+    for (const std::string& dir : {std::string("."), res.unnamedReplaysRoot, res.namedReplaysRoot})
+        Qor::removeStaleTempFiles(dir);
+    {
+        // The probe is the save itself: a temporary file beside the real one.
+        Qor::AtomicFile probe;
+        if (!probe.open(PROFILES_FILE))
+            addUserFilesNotice("The user folder cannot be written: this run's profiles, settings and times will "
+                               "not be saved.");
+    }
+    res.profileManager.load(PROFILES_FILE);
+    noticeKeptAside(PROFILES_FILE, res.profileManager.keptAside,
+                    "Replays of players missing from the list are kept.");
+    res.levelHashTable.loadCache(CACHE_FILE);
+    noticeKeptAside(CACHE_FILE, res.levelHashTable.keptAside, "The times were rebuilt from the replays.");
+}
+
+bool savePlayerRecords(ResourceList& res) {
+    bool cache = res.levelHashTable.saveCache(CACHE_FILE);
+    bool profiles = res.profileManager.save(PROFILES_FILE);
+    return cache && profiles;
 }
