@@ -158,9 +158,7 @@ TEST_F(ShellFrameGLTest, MainMenuTellsOfTroubleWithThePlayersFiles) {
     PlayerProfile kim;
     kim.name = "kim";
     kim.buildGUID();
-    ProfileManager& pm = globalResources()->profileManager;
-    pm.profiles.push_back(kim);
-    pm.currentProfile = static_cast<int>(pm.profiles.size()) - 1;
+    globalResources()->profileManager.checkAddProfileCaseInsensitive(kim.GUID);  // added and current
     shell->transition.cut(SCREEN_MAIN_MENU);
     device->frameLength = 0.1f;
     clearUserFilesNotice();

@@ -69,18 +69,23 @@ protected:
         ASSERT_TRUE(saved.save("profiles.dat"));
     }
 
+    // Saves a won replay (`ticks` long) in the unnamed-replay folder; its file.
+    static std::string saveWonReplay(const MD5Hash& level, const MD5Hash& player, int time, int ticks) {
+        Replay r;
+        PlayerState st;
+        for (int t = 0; t < ticks; ++t) r.addTick(st, false);
+        r.levelHash = level;
+        r.playerGUID = player;
+        r.time = time;
+        r.completed = true;
+        EXPECT_TRUE(r.save("unnamedreplays/", true));
+        return "unnamedreplays/" + r.replayHash.getString() + ".rep";
+    }
+
     // bob's won replays of the level, slower than the instant win, on disk.
     void bobsReplays(int n) {
         for (int i = 0; i < n; ++i) {
-            Replay r;
-            PlayerState st;
-            for (int t = 0; t < 20 + i; ++t) r.addTick(st, false);
-            r.levelHash = levelHash;
-            r.playerGUID = bob.GUID;
-            r.time = 5000 + i;
-            r.completed = true;
-            ASSERT_TRUE(r.save("unnamedreplays/", true));
-            const std::string f = "unnamedreplays/" + r.replayHash.getString() + ".rep";
+            const std::string f = saveWonReplay(levelHash, bob.GUID, 5000 + i, 20 + i);
             kept[f] = readFile(path(f));
         }
     }
@@ -127,17 +132,7 @@ TEST_F(StartupRecordsTest, ProfilesAreReadBeforeTheCacheIsRebuilt) {
     MD5Hash level;
     level.setPlainText("a level", 7);
     std::vector<std::string> files;
-    for (int i = 0; i < 3; ++i) {
-        Replay r;
-        PlayerState s;
-        for (int t = 0; t < 20 + i; ++t) r.addTick(s, false);
-        r.levelHash = level;
-        r.playerGUID = bob.GUID;
-        r.time = 1000 + i;
-        r.completed = true;
-        ASSERT_TRUE(r.save("unnamedreplays/", true));
-        files.push_back("unnamedreplays/" + r.replayHash.getString() + ".rep");
-    }
+    for (int i = 0; i < 3; ++i) files.push_back(saveWonReplay(level, bob.GUID, 1000 + i, 20 + i));
     ASSERT_FALSE(fileExists("scorecache.dat"));
 
     loadPlayerRecords(*globalResources());
