@@ -38,10 +38,9 @@ void loadConfig() {
     if (!g_config.readFile(CONFIG_FILE) && stat(CONFIG_FILE, &st) == 0) {
         // The player's settings are in there: keep them before the exit's save.
         std::string aside;
-        if (records::keepDamagedAside(CONFIG_FILE, &aside))
-            addUserFilesNotice(std::string(CONFIG_FILE) + " could not be read: the settings are back to their defaults, the old file is kept as " + aside + ".");
-        else
-            configBlocked = true;
+        configBlocked = !records::keepDamagedAside(CONFIG_FILE, &aside);
+        addUserFilesNotice(std::string(CONFIG_FILE) + " could not be read, so the settings are the defaults; " +
+                           (configBlocked ? "it will not be saved this run." : "it is kept as " + aside + "."));
     }
     registerConfigDefaults();
     loadKeyBindings();

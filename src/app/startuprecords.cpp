@@ -12,8 +12,9 @@ std::string notice;
 const char* const PROFILES_FILE = "profiles.dat";
 const char* const CACHE_FILE = "scorecache.dat";
 
-void noticeKeptAside(const std::string& file, const std::string& aside, const std::string& what) {
+void noticeDamaged(const std::string& file, const std::string& aside, bool blocked, const std::string& what) {
     if (!aside.empty()) addUserFilesNotice(file + " was damaged; it is kept as " + aside + ". " + what);
+    if (blocked) addUserFilesNotice(file + " is damaged and could not be kept aside, so this run will not save it.");
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ const std::string& userFilesNotice() { return notice; }
 
 void addUserFilesNotice(const std::string& line) {
     std::printf("%s\n", line.c_str());
-    if (!notice.empty()) notice += "\n";
+    if (!notice.empty()) notice += " ";
     notice += line;
 }
 
@@ -39,10 +40,11 @@ void loadPlayerRecords(ResourceList& res) {
                                "not be saved.");
     }
     res.profileManager.load(PROFILES_FILE);
-    noticeKeptAside(PROFILES_FILE, res.profileManager.keptAside,
-                    "Replays of players missing from the list are kept.");
+    noticeDamaged(PROFILES_FILE, res.profileManager.keptAside, res.profileManager.saveBlocked(),
+                  "Replays of players missing from the list are kept.");
     res.levelHashTable.loadCache(CACHE_FILE);
-    noticeKeptAside(CACHE_FILE, res.levelHashTable.keptAside, "The times were rebuilt from the replays.");
+    noticeDamaged(CACHE_FILE, res.levelHashTable.keptAside, res.levelHashTable.saveBlocked(),
+                  "The times were rebuilt from the replays.");
 }
 
 bool savePlayerRecords(ResourceList& res) {
