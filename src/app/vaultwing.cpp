@@ -142,9 +142,12 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
             o.continueMenu.reset(new ContinueMenu);
             o.videoOptionsMenu.reset(new VideoOptionsMenu);
             o.tipBox.reset(new TipTextBox);
-            o.tipBox->text =
-                "You should create a profile in the options menu in order to save your progress and compete "
-                "online.";
+            // Trouble with the player's files comes before the usual tip.
+            if (!userFilesNotice().empty()) o.tipBox->title = "Warning";
+            o.tipBox->text = !userFilesNotice().empty()
+                                 ? userFilesNotice()
+                                 : "You should create a profile in the options menu in order to save your progress "
+                                   "and compete online.";
             o.tipBox->shown = true;
             o.playGameMenu->setMaxDifficultyLevel(3);
             break;
@@ -157,12 +160,10 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
 // configuration. Saving comes first: the score cache and the profiles belong to
 // the resource list.
 void orderlyExit() {
-    ResourceList* res = globalResources();
-    res->levelHashTable.saveCache("scorecache.dat");
-    res->profileManager.save("profiles.dat");
+    if (!savePlayerRecords(*globalResources())) std::printf("The player records could not all be saved\n");
     freeGlobalResources();
     Qor::Logger::print(0, "Engine exiting...");
-    g_config.writeFile("config.ini");
+    if (!saveConfig()) std::printf("Could not save %s\n", CONFIG_FILE);
 }
 
 int run() {
