@@ -154,9 +154,12 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
             o.continueMenu.reset(new ContinueMenu);
             o.videoOptionsMenu.reset(new VideoOptionsMenu);
             o.tipBox.reset(new TipTextBox);
-            o.tipBox->text =
-                "You should create a profile in the options menu in order to save your progress and compete "
-                "online.";
+            // Trouble with the player's files comes before the usual tip.
+            if (!userFilesNotice().empty()) o.tipBox->title = "Warning";
+            o.tipBox->text = !userFilesNotice().empty()
+                                 ? userFilesNotice()
+                                 : "You should create a profile in the options menu in order to save your progress "
+                                   "and compete online.";
             o.tipBox->shown = true;
             o.playGameMenu->setMaxDifficultyLevel(3);
             break;
@@ -179,14 +182,15 @@ void orderlyExit() {
     // The score client's threads end (or are given up on) before the records
     // they use are saved and freed.
     const bool workEnded = endServerWork(3000);
+    bool saved;
     {
         ScoreDataLock lock;
-        res->levelHashTable.saveCache("scorecache.dat");
-        res->profileManager.save("profiles.dat");
+        saved = savePlayerRecords(*res);
     }
+    if (!saved) std::printf("The player records could not all be saved\n");
     // A worker that did not end in time may still use the records: they are
     // left to the end of the process rather than freed under it.
     if (workEnded) freeGlobalResources();
     Qor::Logger::print(0, "Engine exiting...");
-    g_config.writeFile("config.ini");
+    if (!saveConfig()) std::printf("Could not save %s\n", CONFIG_FILE);
 }

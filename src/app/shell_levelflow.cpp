@@ -147,6 +147,16 @@ void Shell::gameEnded() {
     transition.cut(SCREEN_LEVEL_END);
     LevelEndMenu& menu = *s.levelEndMenu;
 
+    // The start of the menu clears its notice, so this comes after it.
+    struct ToldOfLostReplay {
+        const Game& g;
+        LevelEndMenu& menu;
+        ~ToldOfLostReplay() {
+            if (g.replaySaveFailed && g.mode == MODE_LIVE)
+                menu.noticeText = "The replay could not be saved (is the disk full?); no time was recorded.";
+        }
+    } tell{g, menu};
+
     if (g.won && !g.died) {
         totalTime += levelTime;
         if (runActive) {
