@@ -46,6 +46,14 @@ std::string getUserDataPath(const std::string& name);
 // The documents folder as above, without creating anything.
 std::string getDocumentsFolder();
 
+// One line for the player and the log: standard output and every log listener
+// (log.txt in the game). For refused or repaired input.
+void printAndLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
 // The caption and text go to standard error and the log; nothing blocks.
 // Returns 1 (the "OK" of a one-button box).
 int messageBox(const std::string& caption, const std::string& text);

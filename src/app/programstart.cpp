@@ -78,12 +78,13 @@ Shell::Screens ScreenObjects::screens() const {
 Qor::SmartPtr<Qor::Device> startEngine() {
     createGlobalResources();
     setupWorkingDir();
-    loadConfig();
-    Qor::qsrand((unsigned)std::time(nullptr));
-    FastLightning::setNumRandVars(100);
+    // The log opens first, so that what the configuration refuses is logged too.
     Qor::Logger::maxLevel = 100;
     Qor::Logger::listeners.push_back(
         Qor::SmartPtr<Qor::LogListener>(Qor::smartNew<Qor::FileLogListener>("log.txt")));
+    loadConfig();
+    Qor::qsrand((unsigned)std::time(nullptr));
+    FastLightning::setNumRandVars(100);
     Qor::Logger::print(0, "Engine initializing...");
 
     Qor::SmartPtr<Qor::Device> device =

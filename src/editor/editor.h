@@ -99,6 +99,8 @@ public:
                                  PointList& points);
     std::pair<QuibPolygon*, int> findPolygon(const Qor::Vector2<float>* p);
     void createVertex(const Qor::Vector2<float>& point);
+    // Says that the level has as many vertices as a level may have.
+    void refuseVertex();
     void createObject(int type, const Qor::Vector2<float>& point);
     void deleteSingleVertex(const Qor::Vector2<float>* p, bool whole);
     void deleteVerts(const PointList& points, bool whole);

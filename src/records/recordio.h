@@ -32,8 +32,8 @@ int64_t bytesLeft(Qor::ReadFile& f);
 bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize);
 
 // Reads a whole file straight from disk; false when it cannot be opened or read
-// whole.
-bool readWholeFile(const std::string& path, std::vector<char>& out);
+// whole, or (with a message, before anything is read) is larger than maxBytes.
+bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxBytes = 0x7fffffff);
 
 // Keeps a user file that could not be read whole out of harm's way before
 // anything can overwrite it: copied to <path>.damaged (or .damaged.1, .2, ...

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -159,6 +160,17 @@ std::string getUserDataPath(const std::string& name) {
     convertToForwardSlashes(path);
     createDirectory(path);
     return withoutTrailingSlashes(path);
+}
+
+void printAndLog(const char* format, ...) {
+    char line[Qor::Logger::LINE_BUFFER];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    Qor::Logger::print(0, "%s", line);
 }
 
 int messageBox(const std::string& caption, const std::string& text) {
