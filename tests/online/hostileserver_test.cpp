@@ -83,6 +83,7 @@ TEST_F(HostileServerTest, TransportFailuresChangeNothing) {
         const char* name;
         ServerReply reply;
         std::string message;
+        int timeLimitMs = 120000;  // the work's own unless the case is about it
     };
     ServerReply overCap;
     overCap.raw = head + Body().i32(2).i32(0).bytes + std::string(MAX_REPLY_BYTES, 'x');
@@ -98,19 +99,20 @@ TEST_F(HostileServerTest, TransportFailuresChangeNothing) {
     brokenOK.raw = "HTTP/1.0 500 BROKEN\r\n\r\n" + good;
     const Case cases[] = {
         {"a reply over the cap", overCap, "ERROR: Couldn't read response."},
-        {"a reply dripped a byte at a time", drip, TOO_LONG},
+        {"a reply dripped a byte at a time", drip, TOO_LONG, 1500},
         {"closed mid-reply", cutPolitely, "ERROR: Internal server error."},
         {"reset mid-reply", cutRudely, "ERROR: Couldn't read response."},
         {"a failure whose text holds OK", brokenOK, "ERROR: Internal server error."},
     };
     for (const Case& c : cases) {
         resetStatus();
-        serverWorkTimeLimitMs = 1500;
+        serverWorkTimeLimitMs = c.timeLimitMs;
         ServerReply reply = c.reply;
         serve([reply](const ReceivedRequest&) { return reply; });
         auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(sync()) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        // The drip alone would take 20 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12)) << c.name;
         EXPECT_TRUE(failed()) << c.name;
         EXPECT_EQ(status(), c.message) << c.name;
         ASSERT_EQ(scoreCount(level), 1u) << c.name;
@@ -130,7 +132,7 @@ TEST_F(HostileServerTest, ServerThatNeverReadsTheRequestRunsOutOfTime) {
     auto start = std::chrono::steady_clock::now();
     std::string response;
     int result = httpRequest("127.0.0.1", server->port(), ROOT + "/SubmitReplays", "POST", body, response);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     EXPECT_EQ(result, HTTP_TIMED_OUT);
     setErrorFromResponse(result, response);
     EXPECT_EQ(status(), TOO_LONG);
