@@ -1,7 +1,9 @@
 // Starting levels, replays and campaign runs, and what the end of an attempt
 // leads to.
+#include "device.h"
 #include "game.h"
 #include "globalconfig.h"
+#include "input.h"
 #include "levelendmenu.h"
 #include "levelselect.h"
 #include "maingame.h"
@@ -135,6 +137,12 @@ void Shell::gameEnded() {
         // Nothing to show the result on in this build: back where the game came from.
         goToScreen(runActive ? SCREEN_PLAY_GAME_MENU : returnScreen);
         return;
+    }
+    // The screen changes at once, and the level-end screen is updated later in
+    // this frame: the keys pressed in it were meant for the game, so they go
+    // now (a won browser level or replay takes its first item at once).
+    Qor::Input* in = Qor::globalDevice() ? Qor::globalDevice()->input : nullptr;
+    while (in && in->keyPressed()) {
     }
     transition.cut(SCREEN_LEVEL_END);
     LevelEndMenu& menu = *s.levelEndMenu;

@@ -154,7 +154,6 @@ public:
 
 private:
     void tick();
-    void writeBackStoredState();
     void endAttempt();
     void startExplosion();
     void setDressing(const std::string& path);
@@ -163,6 +162,12 @@ private:
     void drawLives();
 };
 
+// Live recording of one tick, after the ship's buttons were read and before it
+// steps: the ship's state goes into the replay, and on the ticks where the
+// replay keeps a full state that stored (float-rounded) state is put back into
+// the ship, exactly as playback will apply it. Live play and playback then
+// follow the same numbers, and a replay plays back bit for bit.
+void recordLiveTick(Player& ship, Replay& replay);
 // The music file of a level path's tier.
 std::string getMusic(const std::string& path);
 // The level name shown for a path: the file name without folder and extension.
