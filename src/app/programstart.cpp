@@ -32,6 +32,8 @@
 #include "renderer.h"
 #include "rendereropengl.h"
 #include "resourcelist.h"
+#include "scoredatalock.h"
+#include "serverworkers.h"
 #include "startuprecords.h"
 #include "tiptextbox.h"
 #include "utils.h"
@@ -76,12 +78,13 @@ Shell::Screens ScreenObjects::screens() const {
 Qor::SmartPtr<Qor::Device> startEngine() {
     createGlobalResources();
     setupWorkingDir();
-    loadConfig();
-    Qor::qsrand((unsigned)std::time(nullptr));
-    FastLightning::setNumRandVars(100);
+    // The log opens first, so that what the configuration refuses is logged too.
     Qor::Logger::maxLevel = 100;
     Qor::Logger::listeners.push_back(
         Qor::SmartPtr<Qor::LogListener>(Qor::smartNew<Qor::FileLogListener>("log.txt")));
+    loadConfig();
+    Qor::qsrand((unsigned)std::time(nullptr));
+    FastLightning::setNumRandVars(100);
     Qor::Logger::print(0, "Engine initializing...");
 
     Qor::SmartPtr<Qor::Device> device =
@@ -152,9 +155,12 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
             o.continueMenu.reset(new ContinueMenu);
             o.videoOptionsMenu.reset(new VideoOptionsMenu);
             o.tipBox.reset(new TipTextBox);
-            o.tipBox->text =
-                "You should create a profile in the options menu in order to save your progress and compete "
-                "online.";
+            // Trouble with the player's files comes before the usual tip.
+            if (!userFilesNotice().empty()) o.tipBox->title = "Warning";
+            o.tipBox->text = !userFilesNotice().empty()
+                                 ? userFilesNotice()
+                                 : "You should create a profile in the options menu in order to save your progress "
+                                   "and compete online.";
             o.tipBox->shown = true;
             o.playGameMenu->setMaxDifficultyLevel(3);
             break;
@@ -174,9 +180,18 @@ void startMenus() {
 // Saving comes first: the score cache and the profiles belong to the resource list.
 void orderlyExit() {
     ResourceList* res = globalResources();
-    res->levelHashTable.saveCache("scorecache.dat");
-    res->profileManager.save("profiles.dat");
-    freeGlobalResources();
+    // The score client's threads end (or are given up on) before the records
+    // they use are saved and freed.
+    const bool workEnded = endServerWork(3000);
+    bool saved;
+    {
+        ScoreDataLock lock;
+        saved = savePlayerRecords(*res);
+    }
+    if (!saved) std::printf("The player records could not all be saved\n");
+    // A worker that did not end in time may still use the records: they are
+    // left to the end of the process rather than freed under it.
+    if (workEnded) freeGlobalResources();
     Qor::Logger::print(0, "Engine exiting...");
-    g_config.writeFile("config.ini");
+    if (!saveConfig()) std::printf("Could not save %s\n", CONFIG_FILE);
 }

@@ -78,6 +78,36 @@ void withMatrixMode(MatrixType type, F step) {
     glMatrixMode((GLenum)mode);
 }
 
+// The desktop's size, read before the first video mode replaces it; 0 when SDL
+// cannot tell.
+int desktopWidth = 0, desktopHeight = 0;
+
+// SDL 1.2 reads a side of 0 as "the desktop's" and succeeds, and a window far
+// larger than the desktop dies with an X error; neither is a size anyone chose.
+bool usableWindowSize(int width, int height) {
+    if (width < 1 || height < 1) return false;
+    return desktopWidth <= 0 || desktopHeight <= 0 || (width <= desktopWidth && height <= desktopHeight);
+}
+
+// The mixer converts every sound to the device rate, and SDL's converter crashes
+// or hangs on rates no sound card offers; keep to the range the sound checker
+// accepts for files (4000-192000 Hz), which covers every real device.
+int usableAudioRate(int configured) {
+    if (configured >= 4000 && configured <= 192000) return configured;
+    printAndLog("[Sound] frequency=%d in config.ini is outside 4000-192000 Hz; using 44100", configured);
+    return 44100;
+}
+
+// Asks for the mode unless its size is refused; false when there is no window.
+bool openVideoMode(int width, int height, bool fullscreen) {
+    if (!usableWindowSize(width, height)) {
+        printAndLog("Window size %dx%d refused: not between 1x1 and the desktop's %dx%d", width, height,
+                    desktopWidth, desktopHeight);
+        return false;
+    }
+    return SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen)) != nullptr;
+}
+
 }  // namespace
 
 void initOpenGLState() {
@@ -101,7 +131,7 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         messageBoxAndQuit("Error", "Unable to initialize SDL.");
     }
 
-    int frequency = g_config.getInt("Sound", "frequency");
+    const int frequency = usableAudioRate(g_config.getInt("Sound", "frequency"));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(frequency, AUDIO_S16LSB, 2, 1024) < 0) {
         disableAllSounds = true;
         printf("Error initializing sound system\n");
@@ -133,7 +163,11 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
     if (!icon) icon = createWindowIcon();
     if (icon) SDL_WM_SetIcon(icon, nullptr);
 
-    if (!SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen))) {
+    if (const SDL_VideoInfo* desktop = SDL_GetVideoInfo()) {
+        desktopWidth = desktop->current_w;
+        desktopHeight = desktop->current_h;
+    }
+    if (!openVideoMode(width, height, fullscreen)) {
         printf("Error initializing video, trying 640x480 window\n");
         fflush(stdout);
         if (!SDL_SetVideoMode(640, 480, 32, videoFlags(false))) {
@@ -149,8 +183,13 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         width = 640;
         height = 480;
         fullscreen = false;
-        if (globalDevice()) globalDevice()->updateFakeSize(640, 480);
     }
+    // The size the window really has is the one to draw in.
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        width = screen->w;
+        height = screen->h;
+    }
+    if (globalDevice()) globalDevice()->updateFakeSize(width, height);
 
     glViewport(0, 0, width, height);
     this->width = (float)width;
@@ -461,7 +500,7 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     glGenTextures(1, &probe);
     glBindTexture(GL_TEXTURE_2D, probe);
 
-    if (!SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen))) {
+    if (!openVideoMode(width, height, fullscreen)) {
         printf("failed, trying 640x480window: ");
         fflush(stdout);
         width = 640;
@@ -476,6 +515,10 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     }
     printf("success.\n");
     fflush(stdout);
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        width = screen->w;
+        height = screen->h;
+    }
     if (globalDevice()) globalDevice()->updateFakeSize(width, height);
     glViewport(0, 0, width, height);
     this->width = (float)width;
