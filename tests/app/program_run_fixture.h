@@ -158,7 +158,12 @@ protected:
     // none came.
     bool launchAndFocus() {
         launch();
-        if (pid <= 0) return false;
+        return pid > 0 && focusWindow();
+    }
+
+    // Gives the program's window the keyboard, as a player clicks it after it
+    // has been made anew (at start, or when the video mode changes).
+    bool focusWindow() {
         // Loading lasts a few seconds; the window takes the name "Vaultwing"
         // when the first screen after it begins. The window may still be
         // changing then, so the focus is tried again.
