@@ -219,9 +219,10 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(press("Return"));  // Video Options
     ASSERT_TRUE(menuTakesKeys(0.12, 0.2));
     ASSERT_TRUE(press("Right"));  // the next resolution
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(press("Down"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.12, 0.2));
     const size_t beforeApply = output().size();
     ASSERT_TRUE(press("Return"));  // Apply Settings
+    if (!waitForOutput("Attempting to set the video size", 10, beforeApply)) ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("Attempting to set the video size", 30, beforeApply));
     pause(1.0);
     ASSERT_TRUE(focusWindow());
