@@ -34,6 +34,8 @@ inline const char* const LIFT_LEVEL =
 
 class JourneyTest : public ProgramRunTest {
 protected:
+    JourneyTest() { ownHome = true; }
+
     std::string customLevels() const { return root + "/lev/Custom Levels"; }
 
     // Writes a level from its text with the game's level writer; its identity.
