@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -5,6 +7,8 @@
 
 #include "appconfig.h"
 #include "input.h"
+#include "recordio.h"
+#include "startuprecords.h"
 #include "utils.h"
 
 #define VW_DEFINE_KEY_BINDING(name, global, key) int global = key;
@@ -44,10 +48,33 @@ int bindingFromConfig(const KeyBinding& binding) {
     return (int)key;
 }
 
+const char* const CONFIG_FILE = "config.ini";
+
+namespace {
+// An unreadable config.ini that could not be kept aside: never written over.
+bool configBlocked = false;
+}  // namespace
+
 void loadConfig() {
-    g_config.readFile("config.ini");
+    configBlocked = false;
+    struct stat st;
+    if (!g_config.readFile(CONFIG_FILE) && stat(CONFIG_FILE, &st) == 0) {
+        // The player's settings are in there: keep them before the exit's save.
+        std::string aside;
+        configBlocked = !records::keepDamagedAside(CONFIG_FILE, &aside);
+        addUserFilesNotice(std::string(CONFIG_FILE) + " could not be read, so the settings are the defaults; " +
+                           (configBlocked ? "it will not be saved this run." : "it is kept as " + aside + "."));
+    }
     registerConfigDefaults();
     loadKeyBindings();
+}
+
+bool saveConfig() {
+    if (configBlocked) {
+        std::printf("not saving %s: its unreadable old copy could not be kept aside\n", CONFIG_FILE);
+        return false;
+    }
+    return g_config.writeFile(CONFIG_FILE);
 }
 
 void registerConfigDefaults() {

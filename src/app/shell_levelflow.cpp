@@ -1,7 +1,9 @@
 // Starting levels, replays and campaign runs, and what the end of an attempt
 // leads to.
+#include "device.h"
 #include "game.h"
 #include "globalconfig.h"
+#include "input.h"
 #include "levelendmenu.h"
 #include "levelselect.h"
 #include "maingame.h"
@@ -161,8 +163,24 @@ void Shell::gameEnded() {
         goToScreen(runActive ? SCREEN_PLAY_GAME_MENU : returnScreen);
         return;
     }
+    // The screen changes at once, and the level-end screen is updated later in
+    // this frame: the keys pressed in it were meant for the game, so they go
+    // now (a won browser level or replay takes its first item at once).
+    Qor::Input* in = Qor::globalDevice() ? Qor::globalDevice()->input : nullptr;
+    while (in && in->keyPressed()) {
+    }
     transition.cut(SCREEN_LEVEL_END);
     LevelEndMenu& menu = *s.levelEndMenu;
+
+    // The start of the menu clears its notice, so this comes after it.
+    struct ToldOfLostReplay {
+        const Game& g;
+        LevelEndMenu& menu;
+        ~ToldOfLostReplay() {
+            if (g.replaySaveFailed && g.mode == MODE_LIVE)
+                menu.noticeText = "The replay could not be saved (is the disk full?); no time was recorded.";
+        }
+    } tell{g, menu};
 
     if (g.won && !g.died) {
         totalTime += levelTime;

@@ -44,10 +44,6 @@ uint32_t nowMs() {
 
 }  // namespace
 
-int ticksToMs(int timedTicks) {
-    return static_cast<int>(static_cast<long double>(timedTicks) * static_cast<long double>(GAME_TICK) * 1000.0L);
-}
-
 void Game::update(float dt) {
     if (levelOver) return;
 
@@ -152,8 +148,7 @@ void Game::update(float dt) {
 void Game::tick() {
     if (mode == MODE_LIVE) {
         ship->updateInput();
-        replay.addTick(ship->getPlayerState(), false);
-        writeBackStoredState();
+        recordLiveTick(*ship, replay);
     } else {
         ship->setPlayerState(replay.getNextTick());
         if (replay.currentTick >= replay.numTicks) levelOver = died = true;
@@ -178,16 +173,6 @@ void Game::tick() {
             died = true;
         }
     }
-}
-
-// On the ticks where the replay keeps a full state, playback puts that stored
-// (float-rounded) state into the ship. Live play does the same, so both follow
-// the same numbers from there on and the replay plays back bit for bit.
-void Game::writeBackStoredState() {
-    if (replay.keyTicks.empty()) return;
-    const ReplayTick& last = replay.keyTicks.back();
-    if (last.tickNum != replay.numTicks - 1 || !last.fullData) return;
-    ship->setPlayerState(last.toState(true));
 }
 
 int Game::displayedTimeMs(float t) const {

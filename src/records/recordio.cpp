@@ -57,13 +57,21 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
     return ok;
 }
 
-bool keepDamagedAside(const std::string& path) {
-    printf("%s could not be read whole; keeping it as %s.damaged\n", path.c_str(), path.c_str());
-    if (Qor::copyDamagedAside(path)) return true;
-    std::string aside = path + ".damaged";
-    if (rename(path.c_str(), aside.c_str()) == 0) return true;
-    printf("could not keep %s aside; it will not be overwritten\n", path.c_str());
-    return false;
+bool keepDamagedAside(const std::string& path, std::string* asideName) {
+    std::string aside;
+    bool kept = Qor::copyDamagedAside(path, &aside);
+    if (!kept) {
+        // Not even readable: moved instead, under a name no earlier copy has.
+        aside = Qor::unusedDamagedName(path);
+        kept = rename(path.c_str(), aside.c_str()) == 0;
+    }
+    if (!kept) {
+        printf("%s could not be read whole, nor kept aside; it will not be overwritten\n", path.c_str());
+        return false;
+    }
+    printf("%s could not be read whole; kept as %s\n", path.c_str(), aside.c_str());
+    if (asideName) *asideName = aside;
+    return true;
 }
 
 void scramble(char* data, int64_t len, uint32_t seed) {

@@ -58,6 +58,16 @@ unsigned int nextPowerOfTwo(int n) {
     return p;
 }
 
+// OpenGL 1.4 and later make a texture's mip-maps when its picture is given.
+bool driverMakesMipMaps() {
+    static const bool yes = [] {
+        const char* v = (const char*)glGetString(GL_VERSION);
+        int major = 0, minor = 0;
+        return v && std::sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || (major == 1 && minor >= 4));
+    }();
+    return yes;
+}
+
 // Runs `step` with the given matrix stack selected and restores the mode after.
 template <class F>
 void withMatrixMode(MatrixType type, F step) {
@@ -307,7 +317,15 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     int components = TextureOpenGL::bytesPerPixel(format);
+    // A power-of-two picture goes to the card as it is, and the driver makes its
+    // mip-maps (the same 2x2 averages GLU would make, without GLU's slow copies).
+    // Other sizes are first scaled to powers of two, as the oldest cards need.
+    const bool powerOfTwo = nextPowerOfTwo(width) == (unsigned)width && nextPowerOfTwo(height) == (unsigned)height;
     if (!mipmapped) {
+        if (powerOfTwo) {
+            glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+            return name;
+        }
         unsigned int w = nextPowerOfTwo(width), h = nextPowerOfTwo(height);
         // Rows of the scaled copy follow the pack alignment, which is at most 4,
         // so 4 bytes per texel always leave room.
@@ -316,26 +334,29 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
                       GL_UNSIGNED_BYTE, scratch.data());
         glTexImage2D(GL_TEXTURE_2D, 0, format, (GLsizei)w, (GLsizei)h, 0, (GLenum)format, GL_UNSIGNED_BYTE,
                      scratch.data());
-    } else {
-        if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
-        // GLU uploads the levels it makes with the caller's unpack alignment although
-        // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
-        // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
-        // and alignment 1; the rows given to us follow the current alignment.
-        GLint align = 4;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
-        if (align < 1) align = 1;
-        size_t tight = (size_t)width * (size_t)components;
-        size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
-        std::vector<unsigned char> packed(tight * (size_t)height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride,
-                        tight);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE,
-                          packed.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, align);
+        return name;
     }
+    if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    if (powerOfTwo && driverMakesMipMaps()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+        return name;
+    }
+    // GLU uploads the levels it makes with the caller's unpack alignment although
+    // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
+    // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
+    // and alignment 1; the rows given to us follow the current alignment.
+    GLint align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+    if (align < 1) align = 1;
+    size_t tight = (size_t)width * (size_t)components;
+    size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
+    std::vector<unsigned char> packed(tight * (size_t)height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE, packed.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, align);
     return name;
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "file_size_limit.h"
+#include "keybindings.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -117,6 +118,40 @@ TEST_F(ShellTest, WonBrowserLevelShowsTheLevelEndScreenAtOnce) {
     EXPECT_EQ(shell->transition.previous, SCREEN_GAME);
     EXPECT_EQ(levelEnd->levelName, "one");
     EXPECT_TRUE(fileExists("lev/Named Replays/Last Replay.rep"));
+}
+
+// A key pressed in the frame that ends an attempt was meant for the game: the
+// level-end screen, which a won browser level or replay shows at once, takes
+// keys from the next frame on.
+TEST_F(ShellTest, KeysOfTheFrameThatEndsAnAttemptStayWithTheGame) {
+    writeWinningLevel("lev/Noob/one.quib");
+    for (const char* chosen : {"lev/Noob/one.quib", "lev/Named Replays/Last Replay.rep"}) {
+        SCOPED_TRACE(chosen);
+        shell->transition.cut(SCREEN_LEVEL_SELECT);
+        shell->startFromBrowser(chosen, 1);
+        settle();
+        clearKeys();
+        device->frameLength = 0.25f;
+        // The countdown (or a replay's camera pull-in) runs out without a tick.
+        for (int i = 0; i < 100 && (game->state == STATE_READY_GO || game->state == STATE_RESUMING); ++i)
+            shell->updateGames(0.25f, *keys);
+        ASSERT_EQ(game->state, STATE_RUNNING);
+        ASSERT_FALSE(game->levelOver);
+
+        // Game, then level-end screen, in the order of the shell's frame.
+        for (int key : {KEY_RETURN, KEY_DOWN}) keys->currentState[key] = 1;
+        shell->updateGames(0.25f, *keys);
+        ASSERT_TRUE(game->won);
+        ASSERT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+        EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
+        EXPECT_EQ(levelEnd->menu.selection, 0);
+
+        // Pressed again, in a frame of its own, Return takes the first item.
+        clearKeys();
+        keys->currentState[KEY_RETURN] = 1;
+        EXPECT_EQ(levelEnd->update(0.25f), levelEnd->menu.items[0].id);
+        clearKeys();
+    }
 }
 
 TEST_F(ShellTest, CampaignWinUnlocksAdvancesAndFinishes) {
@@ -386,6 +421,37 @@ TEST_F(NamedReplayTest, RenameToOtherCaseReplacesTheFile) {
     levelEnd->replayPath = "lev/Named Replays/Run.rep";
     shell->levelEndResult(LevelEndMenu::RENAME);
     EXPECT_TRUE(fileExists("lev/Named Replays/Run.rep"));
+}
+
+// Naming a replay after one whose name differs only in letter case replaces
+// it: one file and one index entry, under the new spelling.
+TEST_F(NamedReplayTest, OverwritingANameInOtherLettersLeavesOneReplay) {
+    levelEnd->replayName = "RUN2";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    ASSERT_TRUE(fileExists("lev/Named Replays/RUN2.rep"));
+    levelEnd->replayName = "run2";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    EXPECT_TRUE(fileExists("lev/Named Replays/run2.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/RUN2.rep"));
+    // The index compares names without case: its one entry for both
+    // spellings must carry the file's name, which the replay list opens.
+    const auto& index = globalResources()->levelHashTable.namedReplays;
+    const size_t entries = index.size();
+    auto entry = index.find("lev/Named Replays/run2.rep");
+    ASSERT_NE(entry, index.end());
+    EXPECT_EQ(entry->first, "lev/Named Replays/run2.rep");
+    EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/run2.rep");
+
+    // A rename to other letters keeps the replay listed, under its new name.
+    levelEnd->replayPath = "lev/Named Replays/run2.rep";
+    levelEnd->replayName = "Run2";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_TRUE(fileExists("lev/Named Replays/Run2.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/run2.rep"));
+    EXPECT_EQ(index.size(), entries);
+    entry = index.find("lev/Named Replays/run2.rep");
+    ASSERT_NE(entry, index.end());
+    EXPECT_EQ(entry->first, "lev/Named Replays/Run2.rep");
 }
 
 TEST_F(NamedReplayTest, DeleteRemovesFileAndNameButKeepsTheScore) {

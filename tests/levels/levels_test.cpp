@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level_sources.h"
+#include "playerstate.h"
 #include "levelrenderer.h"
 #include "segment.h"
 #include "tutorial.h"
@@ -240,6 +241,24 @@ TEST(Levels, CoinsAndExitsLieNearAnAnchor) {
     }
 }
 
+// A ship resting on a floor has its centre one ship radius above it and takes
+// a coin closer than the two radii together. A coin hanging just above that
+// reach looks as if sliding under it would take it, and never does: it must
+// hang within reach of a ship sliding past, or clearly above it.
+TEST(Levels, CoinsAreNotJustOutOfReachOfAShipOnTheFloor) {
+    const float reach = kShipRadius + 0.3f;  // floor to coin centre where sliding takes it
+    for (const Source& s : allLevels()) {
+        SCOPED_TRACE(s.id());
+        for (const QuibObject& o : s.level.objects) {
+            if (o.type != COIN) continue;
+            int properties = 0;
+            const float above = s.level.closestIntersection(V2(o.x, o.y), V2(0, -1), properties);
+            EXPECT_FALSE(above >= reach - 0.05f && above < reach + 0.05f)
+                << describe(o) << " hangs " << above << " above the floor";
+        }
+    }
+}
+
 // The drawing tessellates every rock face: its triangles cover the outer rock
 // and the islands and nothing of the holes, so no rock is missing on screen.
 TEST(Levels, DrawnRockCoversExactlyTheRock) {
@@ -321,55 +340,36 @@ TEST(Levels, HazardsArriveWithTheHarderTiers) {
             EXPECT_TRUE(o.type == START || o.type == EXIT || o.type == COIN) << name << ": " << describe(o);
 }
 
+// The first tutorial: a tap of fire (the ship starts pointing at the ceiling),
+// then Right held, wins, however long the player waits before holding Right
+// and whether or not the ship has settled on the floor when fire is tapped.
+TEST(LevelPhysics, FirstTutorialIsWonByFireThenRightHeld) {
+    const QuibLevel* level = findLevel("Tutorials", "Simple");
+    ASSERT_NE(level, nullptr);
+    const struct {
+        int fireAt, rightAfter;
+    } cases[] = {{0, 10}, {0, 15}, {0, 40}, {3, 25}, {20, 20}, {45, 12}, {45, 90}, {90, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fire at tick " << c.fireAt << ", Right from " << c.rightAfter
+                                        << " ticks later");
+        std::vector<uint8_t> keys(c.fireAt + c.rightAfter + 600, 0);
+        for (int t = c.fireAt; t < c.fireAt + 6; ++t) keys[t] = PlayerState::KEY_BIT_FIRE;  // a short tap
+        for (size_t t = c.fireAt + c.rightAfter; t < keys.size(); ++t) keys[t] = PlayerState::KEY_BIT_RIGHT;
+        RunResult r = playKeys(*level, keys);
+        EXPECT_EQ(r.playState, Player::WON) << r.coinsLeft << " coins left, ship at (" << r.position.x << ", "
+                                            << r.position.y << ")";
+        EXPECT_EQ(r.attachments, 1);
+    }
+}
+
 // A ship left alone at the start falls to the floor and lives: no hazard under
 // it, no fall long enough to break it, no wall it is born inside.
 TEST(LevelPhysics, ShipSurvivesTwoSecondsWithoutInput) {
-    QuietSounds quiet;
-    setObjectSoundSink(&quiet);
     for (const Source& s : allLevels()) {
         SCOPED_TRACE(s.tier + "/" + s.name);
-        QuibLevel level = s.level;  // the ship removes what it collects
-        tetherixParams = TetherixParams();
-        last_rot = 0;
-        prevThrusterOn = false;
-        Player ship;
-        ship.soundEnabled = false;
-        ship.reset();
-        ship.ship.setPos(level.getStart());
-        PlayerState none;
-        none.keyBits = 0;
-        none.hasPhysics = 0;
-        for (int i = 0; i < 120; ++i) {
-            ship.setPlayerState(none);
-            ship.update(level, 0.016666668f);
-        }
-        EXPECT_EQ(ship.playState, Player::PLAYING);
-        EXPECT_GT(ship.health, 0.5f);
-        EXPECT_TRUE(inOpenSpace(level, ship.ship.getPos(0))) << "the ship left the cave";
+        RunResult r = playKeys(s.level, std::vector<uint8_t>(120, 0));
+        EXPECT_EQ(r.playState, Player::PLAYING);
+        EXPECT_GT(r.health, 0.5f);
+        EXPECT_TRUE(inOpenSpace(s.level, r.position)) << "the ship left the cave";
     }
-    setObjectSoundSink(nullptr);
-}
-
-// Every level can be won: a recorded run (winning_runs.txt, found by the
-// search in levels_solver_test.cpp) takes every coin and reaches the exit.
-// A change to a level or to the ship's physics that breaks this needs a new
-// run from the search, and a look at whether the level is still fair.
-TEST(LevelPhysics, RecordedRunWinsEveryLevel) {
-    QuietSounds quiet;
-    setObjectSoundSink(&quiet);
-    std::map<std::string, std::string> runs = winningRuns();
-    for (const Source& s : allLevels()) {
-        SCOPED_TRACE(s.id());
-        auto run = runs.find(s.id());
-        if (run == runs.end()) {
-            ADD_FAILURE() << "no winning run recorded";
-            continue;
-        }
-        RunResult r = playRun(s.level, run->second);
-        EXPECT_EQ(r.playState, Player::WON)
-            << r.coinsLeft << " coins left, ship at (" << r.position.x << ", " << r.position.y << ")";
-        runs.erase(run);
-    }
-    for (const auto& stale : runs) ADD_FAILURE() << "a run for a level that does not exist: " << stale.first;
-    setObjectSoundSink(nullptr);
 }

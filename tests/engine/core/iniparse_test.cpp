@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "file_size_limit.h"
 #include "iniparse.h"
 #include "temp_dir_test.h"
 
@@ -160,9 +161,16 @@ TEST_F(INIFileTest, MissingOrUnwritableFile) {
     EXPECT_EQ(ini.getInt("A", "b"), 3);
     // A save into a missing folder fails and says so.
     EXPECT_FALSE(ini.writeFile(path("no/such/folder/config.ini")));
-    // A failed save keeps the old file.
+    // A folder cannot be overwritten by a save.
+    EXPECT_FALSE(ini.writeFile(tempDir()));
+    // A save that fails part-way (a full disk) keeps the old file whole.
     writeFile(path("config.ini"), "[Old]\nx=1\n");
-    EXPECT_FALSE(ini.writeFile(tempDir()));  // the target is a folder
+    for (int i = 0; i < 200; ++i) ini.defaultInt("Pad", "k" + std::to_string(i), i);
+    {
+        vwtest::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(ini.writeFile(path("config.ini")));
+    }
     EXPECT_EQ(readFile(path("config.ini")), "[Old]\nx=1\n");
 }
 

@@ -124,6 +124,9 @@ public:
     float cameraPullback = 0.5f;
     bool completed = false;
     int timeMs = 0;
+    // The attempt's replay could not be written (a full disk): no score was
+    // filed for it and the player is to be told.
+    bool replaySaveFailed = false;
     Qor::SmartPtr<Qor::Texture> backgrounds[NUM_TIERS];
     Qor::SmartPtr<Qor::Texture> background;
     Qor::SmartPtr<Qor::Texture> planetTexture;
@@ -151,7 +154,6 @@ public:
 
 private:
     void tick();
-    void writeBackStoredState();
     void endAttempt();
     void startExplosion();
     void setDressing(const std::string& path);
@@ -160,6 +162,12 @@ private:
     void drawLives();
 };
 
+// Live recording of one tick, after the ship's buttons were read and before it
+// steps: the ship's state goes into the replay, and on the ticks where the
+// replay keeps a full state that stored (float-rounded) state is put back into
+// the ship, exactly as playback will apply it. Live play and playback then
+// follow the same numbers, and a replay plays back bit for bit.
+void recordLiveTick(Player& ship, Replay& replay);
 // The music file of a level path's tier.
 std::string getMusic(const std::string& path);
 // The level name shown for a path: the file name without folder and extension.

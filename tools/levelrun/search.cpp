@@ -1,33 +1,16 @@
-// The search that finds the winning runs of winning_runs.txt. It is not part of
-// the test run (a search takes minutes); run it by hand after changing a level
-// or the ship's physics, preferably from a build without sanitizers:
-//
-//   WRITE_RUNS=1 levels_tests --gtest_also_run_disabled_tests --gtest_filter='*FindWinningRuns*'
-//
-// A recorded run that still wins is kept; the other levels are searched. It
-// prints one line per level, "Tier/Name", a tab and the steps, and with
-// WRITE_RUNS set rewrites winning_runs.txt with them. LEVEL=<part of
-// "Tier/Name"> limits it to matching levels; WIDTH and DEPTH set the beam width
-// (40) and the longest run in steps (220). A level it cannot win is named on
-// standard error: widen the beam, or make the level fairer.
-//
-// A beam search over runs of steps: every candidate is played from the start
-// again, scored by the coins it left and its distance along the cave (a grid
-// flood fill around the rock) to the nearest coin, or to the exit once the
-// coins are taken, and the best few, one per place and beam state, go on.
-#include <gtest/gtest.h>
+#include "search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <queue>
 #include <set>
+#include <vector>
 
-#include "level_sources.h"
+#include "levelrun.h"
+#include "player.h"
 
-using namespace levelsrc;
+namespace levelrun {
 
 namespace {
 
@@ -160,10 +143,19 @@ public:
         return c;
     }
 
-    // Beam search; returns the winning steps, or an empty string.
-    std::string run(int width, int depth) const {
-        std::vector<Candidate> beam = {evaluate("")};
-        for (int level = 0; level < depth; ++level) {
+    // Beam search; returns the winning steps, or an empty string. The search
+    // starts from the prefixes of an earlier run as well as from nothing, so a
+    // run that a small change to the level broke is mended from where it
+    // still goes the right way.
+    std::string run(int width, int depth, const std::string& earlier) const {
+        std::vector<Candidate> start = {evaluate("")};
+        for (size_t n = 5; n < earlier.size(); n += 5) {
+            Candidate c = evaluate(earlier.substr(0, n));
+            if (c.result.playState == Player::WON) return c.steps;
+            if (c.result.playState == Player::PLAYING) start.push_back(std::move(c));
+        }
+        std::vector<Candidate> beam = select(start, width);
+        for (int level = 0; level < depth && !beam.empty(); ++level) {
             std::vector<Candidate> next;
             for (const Candidate& b : beam)
                 for (int k = 0; k < kStepKinds; ++k) {
@@ -171,21 +163,24 @@ public:
                     if (c.result.playState == Player::WON) return c.steps;
                     if (c.result.playState == Player::PLAYING) next.push_back(std::move(c));
                 }
-            std::sort(next.begin(), next.end(),
-                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-            beam.clear();
-            std::set<std::string> places;
-            for (Candidate& c : next) {
-                if ((int)beam.size() >= width) break;
-                char key[64];
-                snprintf(key, sizeof key, "%d,%d,%d,%d", (int)std::floor(c.result.position.x / 0.4f),
-                         (int)std::floor(c.result.position.y / 0.4f), c.result.grappleState,
-                         c.result.coinsLeft);
-                if (places.insert(key).second) beam.push_back(std::move(c));
-            }
-            if (beam.empty()) break;
+            beam = select(next, width);
         }
         return "";
+    }
+
+    // The best candidates, one per place, beam state and coins left.
+    static std::vector<Candidate> select(std::vector<Candidate>& all, int width) {
+        std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        std::vector<Candidate> beam;
+        std::set<std::string> places;
+        for (Candidate& c : all) {
+            if ((int)beam.size() >= width) break;
+            char key[64];
+            snprintf(key, sizeof key, "%d,%d,%d,%d", (int)std::floor(c.result.position.x / 0.4f),
+                     (int)std::floor(c.result.position.y / 0.4f), c.result.grappleState, c.result.coinsLeft);
+            if (places.insert(key).second) beam.push_back(std::move(c));
+        }
+        return beam;
     }
 
 private:
@@ -197,42 +192,8 @@ private:
 
 }  // namespace
 
-TEST(LevelSolver, DISABLED_FindWinningRuns) {
-    QuietSounds quiet;
-    setObjectSoundSink(&quiet);
-    const char* only = getenv("LEVEL");
-    int width = getenv("WIDTH") ? atoi(getenv("WIDTH")) : 40;
-    int depth = getenv("DEPTH") ? atoi(getenv("DEPTH")) : 220;
-    std::map<std::string, std::string> runs = winningRuns();
-    for (const Source& s : allLevels()) {
-        if (only && s.id().find(only) == std::string::npos) continue;
-        auto old = runs.find(s.id());
-        if (old != runs.end() && playRun(s.level, old->second).playState == Player::WON) {
-            printf("%s\t%s\n", s.id().c_str(), old->second.c_str());
-            continue;
-        }
-        std::string steps = Search(s.level).run(width, depth);
-        if (steps.empty()) {
-            fprintf(stderr, "%s: no winning run found\n", s.id().c_str());
-            runs.erase(s.id());
-        } else {
-            printf("%s\t%s\n", s.id().c_str(), steps.c_str());
-            runs[s.id()] = steps;
-        }
-        fflush(stdout);
-    }
-    setObjectSoundSink(nullptr);
-    if (!getenv("WRITE_RUNS")) return;
-    // Levels in tier order, each tier's by name; written whole, then renamed
-    // over the old file.
-    const std::string tmp = kRunsFile + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        for (const Source& s : allLevels()) {
-            auto r = runs.find(s.id());
-            if (r != runs.end()) out << r->first << '\t' << r->second << '\n';
-        }
-        ASSERT_TRUE(out.good()) << "cannot write " << tmp;
-    }
-    ASSERT_EQ(std::rename(tmp.c_str(), kRunsFile.c_str()), 0) << "cannot replace " << kRunsFile;
+std::string findWinningRun(const QuibLevel& level, const SearchLimits& limits, const std::string& earlier) {
+    return Search(level).run(limits.width, limits.depth, earlier);
 }
+
+}  // namespace levelrun

@@ -44,10 +44,14 @@ public:
         DIALOG_OBJECT = 5,
         DIALOG_POLYGON = 6,
         DIALOG_NEW_LEVEL = 7,
-        DIALOG_REFERENCE = 8
+        DIALOG_REFERENCE = 8,
+        DIALOG_OPEN_CONFIRM = 9
     };
     // Results of update.
     enum { STAY = 0, LEAVE = 1, PLAYTEST = 2 };
+    // Values of `editState` (the mouse dispatch's edits); 2 is the one the
+    // help text knows.
+    enum { EDIT_NONE = 0, EDIT_MOVING = 1, EDIT_PLACING = 2, EDIT_MULTI_MOVE = 3, EDIT_BOX = 4 };
 
     Editor();
     ~Editor();
@@ -78,6 +82,9 @@ public:
     int handleCommands();
     // Undo and redo keys (frame step 22).
     void handleUndoKeys();
+    // The undo snapshot of an edited frame (step 20): the level as the
+    // designer sees it, taken only when it differs from the one undo is at.
+    void takeSnapshot();
     // Starts a new history holding just the current level.
     void restartHistory();
     // The object type the object list has selected.

@@ -1,0 +1,219 @@
+#include "levelrun.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "atomicfile.h"
+#include "game.h"
+#include "leveltext.h"
+#include "memoryreadfile.h"
+#include "objectsoundsink.h"
+#include "player.h"
+#include "playerstate.h"
+#include "replay.h"
+#include "tetherixsound.h"
+
+namespace levelrun {
+
+namespace {
+
+class QuietSounds : public ObjectSoundSink {
+public:
+    void play(int, float) override {}
+    void playAt(int, float, const Qor::Vector3&) override {}
+    void stop(int) override {}
+    void updatePosition(int, const Qor::Vector3&) override {}
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r' || c == '\0') {
+            if (!line.empty()) out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+uint8_t stepKeys(char step, int tick) {
+    enum : uint8_t {
+        U = PlayerState::KEY_BIT_UP,
+        D = PlayerState::KEY_BIT_DOWN,
+        L = PlayerState::KEY_BIT_LEFT,
+        R = PlayerState::KEY_BIT_RIGHT,
+        F = PlayerState::KEY_BIT_FIRE
+    };
+    switch (step) {
+        case '1':
+            return tick == 0 ? F : 0;  // fire or let go
+        case '2':
+            return L;  // turn, or swing left
+        case '3':
+            return R;  // turn, or swing right
+        case '4':
+            return U;  // thrust, or reel in
+        case '5':
+            return D;  // reel out
+        case '6':
+            return U | L;
+        case '7':
+            return U | R;
+        case '8':
+            return tick == 0 ? F : L;  // fire, then swing left
+        case '9':
+            return tick == 0 ? F : R;  // fire, then swing right
+        default:
+            return 0;  // '0': hands off
+    }
+}
+
+std::vector<uint8_t> runKeys(const std::string& steps) {
+    std::vector<uint8_t> keys;
+    keys.reserve(steps.size() * kStepTicks);
+    for (char step : steps)
+        for (int t = 0; t < kStepTicks; ++t) keys.push_back(stepKeys(step, t));
+    return keys;
+}
+
+namespace {
+
+void takeState(const Player& ship, const QuibLevel& level, RunResult& r) {
+    r.playState = ship.playState;
+    r.coinsLeft = level.countObjects(2);
+    r.coinPositions.clear();
+    for (const QuibObject& o : level.objects)
+        if (o.type == 2) r.coinPositions.emplace_back(o.x, o.y);
+    r.health = ship.health;
+    r.grappleState = ship.grappleState;
+    r.position = ship.ship.getPos(0);
+    r.timedTicks = ship.tickCount;
+}
+
+}  // namespace
+
+RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace) {
+    QuietSounds quiet;
+    setObjectSoundSink(&quiet);
+    QuibLevel level = source;
+    tetherixParams = TetherixParams();
+    last_rot = 0;
+    prevThrusterOn = false;
+    RunResult r;
+    {
+        Player ship;
+        ship.soundEnabled = false;
+        ship.reset();
+        ship.ship.setPos(level.getStart());
+        ship.unPause();
+        Replay replay;
+        PlayerState state;
+        state.hasPhysics = 0;
+        for (size_t i = 0; i < keys.size() && ship.playState == Player::PLAYING; ++i) {
+            state.keyBits = keys[i];
+            ship.setPlayerState(state);
+            recordLiveTick(ship, replay);
+            const int before = ship.grappleState;
+            ship.update(level, GAME_TICK);
+            if (ship.grappleState == Player::GRAPPLE_ATTACHED && before != Player::GRAPPLE_ATTACHED)
+                ++r.attachments;
+            ++r.ticks;
+            if (trace && (r.ticks % kStepTicks == 0 || ship.playState != Player::PLAYING)) {
+                takeState(ship, level, r);
+                trace->push_back(r);
+            }
+        }
+        takeState(ship, level, r);
+    }
+    setObjectSoundSink(nullptr);
+    return r;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool writeTextAtomic(const std::string& path, const std::string& text) { return Qor::writeFileAtomic(path, text); }
+
+bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error) {
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    QuibLevel parsed;
+    if (!parseLevelText(readText(path), parsed, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    std::vector<char> bytes;
+    MD5Hash id;
+    parsed.buildFile(1, bytes, id);
+    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
+    if (level.load(&f) != QuibLevel::LOAD_OK) {
+        error = path + ": the compiled level does not load";
+        return false;
+    }
+    return true;
+}
+
+std::set<std::string> levelNames(const std::string& root, const std::string& tier) {
+    std::set<std::string> names;
+    DIR* d = opendir((root + "/" + tier).c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0 && n != "order.txt")
+            names.insert(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+    return names;
+}
+
+std::vector<Source> loadLevels(const std::string& root, std::vector<std::string>& errors) {
+    std::vector<Source> out;
+    for (const std::string& tier : lines(readText(root + "/order.txt"))) {
+        for (const std::string& name : levelNames(root, tier)) {
+            Source s{tier, name, QuibLevel()};
+            std::string error;
+            if (loadLevelSource(root + "/" + tier + "/" + name + ".txt", s.level, error))
+                out.push_back(std::move(s));
+            else
+                errors.push_back(error);
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> parseRuns(const std::string& text) {
+    std::map<std::string, std::string> runs;
+    for (const std::string& line : lines(text)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) runs[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return runs;
+}
+
+std::string formatRuns(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs) {
+    std::string out;
+    for (const Source& s : levels) {
+        auto r = runs.find(s.id());
+        if (r != runs.end()) out += r->first + '\t' + r->second + '\n';
+    }
+    return out;
+}
+
+}  // namespace levelrun

@@ -1,0 +1,75 @@
+#pragma once
+// Winning runs of the game's levels: input scripts that play a level from its
+// start to its exit, stepped exactly as the live game steps and records a ship
+// (so a run that wins here wins in the game and in its replay). Shared by the
+// levelrun tool (search, measuring) and the level tests.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quiblevel.h"
+#include "vector2.h"
+
+namespace levelrun {
+
+// A run is a string of steps, one digit each; a step holds its keys for 15
+// ticks, and a fire press lasts its first tick only, as a tap does.
+constexpr int kStepTicks = 15;
+constexpr int kStepKinds = 10;
+
+// The ship's key bits on tick `tick` (0 to 14) of a step.
+uint8_t stepKeys(char step, int tick);
+// The key bits of a run, one per tick.
+std::vector<uint8_t> runKeys(const std::string& steps);
+
+struct RunResult {
+    int playState = 0;  // Player::PlayState
+    int coinsLeft = 0;
+    std::vector<Qor::Vector2<float>> coinPositions;  // of the coins left
+    float health = 0;
+    int grappleState = 0;
+    Qor::Vector2<float> position;
+    int ticks = 0;        // ticks stepped
+    int timedTicks = 0;   // the ship's counted ticks (the score's time)
+    int attachments = 0;  // times the beam took hold
+};
+
+// Plays key bits from the level's start the way the live game does: a fresh
+// ship at the start, one fixed tick after another, each recorded into a replay
+// with its full-state write-back, on a copy of the level (the ship takes what
+// it collects). Stops when the attempt ends. Sound goes to a silent sink.
+// With trace, the ship's state after every step's last tick is added to it.
+RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace = nullptr);
+inline RunResult playRun(const QuibLevel& source, const std::string& steps) {
+    return playKeys(source, runKeys(steps));
+}
+
+// Reads a level source (the level compiler's text) and loads it back through
+// the game's file reader, so tiers, winding and the bounding box are what the
+// game sees. False with a message when the text is wrong.
+bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error);
+
+// The level sources of a tier folder under root, by name without ".txt".
+std::set<std::string> levelNames(const std::string& root, const std::string& tier);
+
+// The level sources of the tree under root, in tier order (root/order.txt)
+// and, within a tier, by name. A level that does not load is named in errors.
+struct Source {
+    std::string tier;
+    std::string name;
+    QuibLevel level;
+    std::string id() const { return tier + "/" + name; }
+};
+std::vector<Source> loadLevels(const std::string& root, std::vector<std::string>& errors);
+
+// "winning_runs.txt": one line per level, "Tier/Name", a tab, the steps.
+std::map<std::string, std::string> parseRuns(const std::string& text);
+std::string formatRuns(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs);
+
+std::string readText(const std::string& path);
+// Written to a temporary file and renamed over path.
+bool writeTextAtomic(const std::string& path, const std::string& text);
+
+}  // namespace levelrun

@@ -1,0 +1,21 @@
+#pragma once
+// A beam search for a winning run of a level. Every candidate is played from
+// the start again, scored by the coins it left and its distance along the cave
+// (a grid flood fill around the rock) to the nearest coin, or to the exit once
+// the coins are taken; the best few, one per place and beam state, go on.
+#include <string>
+
+#include "quiblevel.h"
+
+namespace levelrun {
+
+struct SearchLimits {
+    int width = 40;   // candidates kept per step
+    int depth = 220;  // the longest run, in steps
+};
+
+// The winning steps, or an empty string when none was found within the limits.
+// The search also starts from the prefixes of an earlier run (may be empty).
+std::string findWinningRun(const QuibLevel& level, const SearchLimits& limits, const std::string& earlier);
+
+}  // namespace levelrun
