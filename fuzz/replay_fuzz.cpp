@@ -27,9 +27,10 @@ void playReplay(const char* data, size_t size) {
         return;
     }
     Replay copy = r;
-    // Play a bounded stretch: a stored tick count may be huge.
+    // Play a bounded stretch: a stored tick count may be huge, and most inputs
+    // load, so a long stretch would slow every run.
     int64_t limit = r.keyTicks.empty() ? 0 : static_cast<int64_t>(r.keyTicks.back().tickNum) + 2;
-    if (limit > 100000) limit = 100000;
+    if (limit > 3000) limit = 3000;
     for (int64_t i = 0; i < limit; ++i) r.getNextTick();
 
     std::vector<char> bytes = copy.buildFile(12345);

@@ -3,17 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytefields.h"
+
 namespace {
-
-uint32_t le32(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t le16(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 bool isTag(const std::string& b, uint64_t at, const char* tag) {
     return std::memcmp(b.data() + at, tag, 4) == 0;

@@ -34,6 +34,8 @@ inline const char* const LIFT_LEVEL =
 
 class JourneyTest : public ProgramRunTest {
 protected:
+    JourneyTest() { ownHome = true; }
+
     std::string customLevels() const { return root + "/lev/Custom Levels"; }
 
     // Writes a level from its text with the game's level writer; its identity.
@@ -67,19 +69,28 @@ protected:
     bool menuTakesKeys(double x0, double x1) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             pause(0.5);
+            if (moveCursor("Down", x0, x1, 1)) return moveCursor("Up", x0, x1);
+        }
+        ADD_FAILURE() << "the menu never took a key";
+        return false;
+    }
+
+    // Presses `key` until the menu's cursor is seen to move (at most `tries`).
+    bool moveCursor(const std::string& key, double x0, double x1, int tries = 3) {
+        for (int attempt = 0; attempt < tries; ++attempt) {
             const std::string before = screenshot("menu");
-            if (!press("Down")) return false;
-            const std::string after = screenshot("menu-cursor-down");
+            if (!press(key)) return false;
+            pause(0.3);
+            const std::string after = screenshot("menu-cursor-moved");
             Picture a(before), b(after);
             const int w = a.width(), h = a.height();
             if (a.loaded() && b.loaded() &&
                 b.differenceIn(a, (int)(x0 * w), h / 10, (int)(x1 * w), h * 8 / 10) > 0.03) {
                 std::remove(before.c_str());
                 std::remove(after.c_str());
-                return press("Up");
+                return true;
             }
         }
-        ADD_FAILURE() << "the menu never took a key";
         return false;
     }
 

@@ -92,6 +92,8 @@ protected:
     pid_t pid = -1;
     int starts = 0;  // programs started so far; output-N.txt belongs to the Nth
     int shots = 0;
+    // A journey starts with a home of its own too (no caches of earlier runs).
+    bool ownHome = false;
 
     static constexpr const char* SMALL_WINDOW =
         "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
@@ -136,7 +138,7 @@ protected:
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (chdir(start.c_str()) != 0) _exit(120);
-            setenv("HOME", home.c_str(), 1);
+            if (ownHome) setenv("HOME", home.c_str(), 1);
             setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             // As in the test programs: Mesa's software driver stays loaded to the
@@ -158,7 +160,12 @@ protected:
     // none came.
     bool launchAndFocus() {
         launch();
-        if (pid <= 0) return false;
+        return pid > 0 && focusWindow();
+    }
+
+    // Gives the program's window the keyboard, as a player clicks it after it
+    // has been made anew (at start, or when the video mode changes).
+    bool focusWindow() {
         // Loading lasts a few seconds; the window takes the name "Vaultwing"
         // when the first screen after it begins. The window may still be
         // changing then, so the focus is tried again.

@@ -147,8 +147,11 @@ bool makeHudTextures(const std::string& root) {
     ok &= savePng(root, t + "textbox.png",
                   panel(Rgba(0.55f, 0.55f, 0.58f), Rgba(0.35f, 0.35f, 0.38f), Rgba(0.95f, 0.95f, 0.95f, 1), 0.9f),
                   PngKind::RGBA);
+    // The level-end menu draws it at 0.7 alpha over the darkened game and puts
+    // dark blue rows on it: only a near-white, opaque ground keeps those rows at
+    // 4.5:1 contrast even over a black scene.
     ok &= savePng(root, t + "textbox2.png",
-                  panel(Rgba(0.10f, 0.32f, 0.45f), Rgba(0.04f, 0.14f, 0.25f), Rgba(0.95f, 0.80f, 0.35f, 1), 0.9f),
+                  panel(Rgba(0.99f, 0.99f, 1.0f), Rgba(0.95f, 0.96f, 0.99f), Rgba(0.95f, 0.80f, 0.35f, 1), 1.0f),
                   PngKind::RGBA);
     return ok;
 }

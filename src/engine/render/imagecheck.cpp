@@ -3,27 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "bytefields.h"
+
 namespace {
-
-uint32_t be32(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-uint16_t be16(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t le32(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t le16(const std::string& b, uint64_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 unsigned char byteAt(const std::string& b, uint64_t at) { return static_cast<unsigned char>(b[at]); }
 
