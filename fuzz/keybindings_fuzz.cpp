@@ -2,11 +2,18 @@
 // Any "config.ini" text: loading it never leaves a key binding outside the
 // input's slot table, and every setting stays readable.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "appconfig.h"
 #include "input.h"
+
+// Refused bindings and bad lines are printed; a fuzzing run would fill its log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_config = Qor::INIParse();

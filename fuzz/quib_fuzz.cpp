@@ -1,27 +1,36 @@
 // LIBS: vw_level vw_render vw_core
-// Feeds arbitrary bytes to the ".quib" reader, then runs what the game runs
-// on a loaded level: the geometry queries, ship contacts, the wall mesh and the
-// renderer's batch building (the GLU tessellator needs no window).
+// Feeds ".quib" files to the reader, then runs what the game runs on a loaded
+// level: the geometry queries, ship contacts, the wall mesh and the renderer's
+// batch building (the GLU tessellator needs no window). Each input is taken
+// twice: as a whole file (the first seeds are whole files) and as the plain
+// body of a file that the harness builds around it.
 #include <ode/ode.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "contactdata.h"
 #include "levelrenderer.h"
 #include "memoryreadfile.h"
+#include "plain_file.h"
 #include "quiblevel.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dInitODE2(0);
+    // The loader and the renderer report every level on standard output.
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+namespace {
+
+void playLevel(const char* data, size_t size) {
     QuibLevel level;
     Qor::MemoryReadFile file(data, (int)size);
-    if (level.load(&file) != 0) return 0;
+    if (level.load(&file) != 0) return;
 
     Qor::Vector2<float> origin(0.5f, 0.25f), dir(1, 0.3f);
     int props = 0;
@@ -38,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.geom = sphere;
     level.addOdeContacts(&info);
     dGeomDestroy(sphere);
+    // A contact normal that is not a unit vector would abort ODE in the game.
+    for (const ContactData& c : info.contacts) {
+        const float n = c.normal.x * c.normal.x + c.normal.y * c.normal.y;
+        if (!(n > 0.99f && n < 1.01f)) std::abort();
+    }
 
     dTriMeshDataID mesh = dGeomTriMeshDataCreate();
     level.fillTriMeshODE(mesh, origin, origin);
@@ -45,5 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LevelRenderer renderer;
     renderer.setLevel(&level);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1 << 20)) return 0;
+    playLevel(reinterpret_cast<const char*>(data), size);
+    const std::vector<char> file =
+        fileAroundPlainBody(QuibLevel::levelMagicNumber, QuibLevel::levelVersion, 7, data, size,
+                            [](char* body, size_t n, int32_t seed) {
+                                QuibLevel::scramble(reinterpret_cast<unsigned char*>(body), n, seed);
+                            });
+    playLevel(file.data(), file.size());
     return 0;
 }

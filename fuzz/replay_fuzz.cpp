@@ -1,11 +1,15 @@
 // LIBS: vw_records vw_core
 // Replay files come from disk and from the score server: any bytes must load or
 // be refused without harm, playback must stay inside the key ticks, and a
-// loaded replay must save and load back to the same ticks.
+// loaded replay must save and load back to the same ticks. Each input is taken
+// twice: as a whole file (the first seeds are whole files) and as the plain
+// body of a file that the harness builds around it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "plain_file.h"
+#include "recordio.h"
 #include "replay.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -13,13 +17,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+namespace {
+
+void playReplay(const char* data, size_t size) {
     Replay r;
-    r.loadFromMemory(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    r.loadFromMemory(data, static_cast<int>(size));
     if (r.loadStatus != Replay::LOADED) {
         if (!r.keyTicks.empty() || r.numTicks != 0) abort();
-        return 0;
+        return;
     }
     Replay copy = r;
     // Play a bounded stretch: a stored tick count may be huge.
@@ -38,5 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             back.keyTicks[i].keystate != copy.keyTicks[i].keystate ||
             back.keyTicks[i].fullData != copy.keyTicks[i].fullData)
             abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1 << 20)) return 0;
+    playReplay(reinterpret_cast<const char*>(data), size);
+    const std::vector<char> file =
+        fileAroundPlainBody(replayMagic, currentReplayVersion, 5, data, size, [](char* body, size_t n, int32_t seed) {
+            records::scramble(body, static_cast<int64_t>(n), static_cast<uint32_t>(seed));
+        });
+    playReplay(file.data(), file.size());
     return 0;
 }

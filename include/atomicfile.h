@@ -43,9 +43,19 @@ private:
     std::string temp;
 };
 
-// Copies the file at `path` to `path` + ".damaged" (replacing an older copy), so a
-// user file that could not be read whole survives the next save. True when the
-// copy was written.
-bool copyDamagedAside(const std::string& path);
+// The first of `path`.damaged, `path`.damaged.1, `path`.damaged.2, ... that
+// does not exist: each damaged copy keeps its own name.
+std::string unusedDamagedName(const std::string& path);
+
+// Copies the file at `path` to unusedDamagedName(path), so a user file that
+// could not be read whole survives the next save and an earlier copy stays.
+// True when the copy was written; its name then goes to *copyName.
+bool copyDamagedAside(const std::string& path, std::string* copyName = nullptr);
+
+// Deletes the temporary files that a save killed before its rename left in
+// `dir` (not below): names of exactly the form <name>.tmp<pid>_<n>, whose
+// process is not running (or is this one, which has no save in progress when
+// this is called). Returns how many were deleted.
+int removeStaleTempFiles(const std::string& dir);
 
 }  // namespace Qor

@@ -25,7 +25,8 @@ public:
     // Virtual screen from a window size: 767 high, width (w / h) * 768 - 1 but at
     // least 1023.
     void updateFakeSize(int width, int height);
-    // SDL's millisecond ticks.
+    // Milliseconds since the device was created, on the clock that measures the
+    // frames, so every animation keeps to the same time.
     uint32_t getTime() const;
     // Microseconds since the device was created.
     uint64_t getTimeUS() const;

@@ -3,6 +3,7 @@
 // folders, the current directory). Stateless; the path functions are safe on any
 // thread.
 #include <string>
+#include <vector>
 
 // "%d:%d%d:%d%d": minutes (unpadded), two-digit seconds, two-digit hundredths.
 std::string timeStr(int ms);
@@ -18,6 +19,13 @@ void convertToForwardSlashes(std::string& p);       // in place
 
 // True when `path` is a regular file that can be opened for reading.
 bool fileExists(const std::string& path);
+// ASCII letters compared without their case; every other byte as it is.
+bool equalIgnoringCase(const std::string& a, const std::string& b);
+// The regular files in the folder of `path` (the current one when it names
+// none) whose names equal its name but for letter case, `path` itself first
+// when it exists. For names the player chooses: on a case-sensitive disk
+// "run.rep" and "RUN.rep" would otherwise be two files under one name.
+std::vector<std::string> filesNamedIgnoringCase(const std::string& path);
 // Creates one folder (not its parents); 0 or -1, and callers may ignore it, so an
 // existing folder is no error.
 int createDirectory(const std::string& path);
@@ -37,6 +45,14 @@ std::string getProgramDataPath(const std::string& name);
 std::string getUserDataPath(const std::string& name);
 // The documents folder as above, without creating anything.
 std::string getDocumentsFolder();
+
+// One line for the player and the log: standard output and every log listener
+// (log.txt in the game). For refused or repaired input.
+void printAndLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 // The caption and text go to standard error and the log; nothing blocks.
 // Returns 1 (the "OK" of a one-button box).

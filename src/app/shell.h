@@ -84,8 +84,12 @@ public:
 
     // Level and campaign starts.
     void startFromBrowser(const std::string& chosenPath, int propSeed);
+    // An empty tier is not started; a saved run whose level index lies outside
+    // the tier is taken as no saved run. Both are reported.
     void startCampaign(int difficulty, bool loadSave);
-    void startCampaignLevel();
+    // Loads the run's level; when it cannot be loaded the run ends with a
+    // message and the menu comes back, and the result is false.
+    bool startCampaignLevel();
     // The run's level at its level index; empty outside the sequence.
     std::string campaignLevelPath() const;
     void resetLives();
@@ -109,8 +113,12 @@ public:
     void idleWatch(float dt, Qor::Input& input);
     void attractStep(float dt, Qor::Input& input);
     // A random local replay on screen 15; false (nothing changed) when the
-    // score cache has none.
+    // score cache has none that loads.
     bool startAttractReplay();
+    // Loads a random local replay into the game, skipping unreadable ones (a
+    // few tries); false, with the game unchanged, when none loaded.
+    bool loadRandomReplay();
+    static constexpr int ATTRACT_TRIES = 5;
 
     // True when a window close is to be obeyed now: not while a score sync, a
     // login or a replay download waits for the server.

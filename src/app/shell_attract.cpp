@@ -6,6 +6,7 @@
 #include "resourcelist.h"
 #include "shell.h"
 #include "soundregistry.h"
+#include "utils.h"
 
 namespace {
 // The menus watched for idleness, unless they wait for the score server.
@@ -24,12 +25,25 @@ bool watchedState(const Shell& sh) {
 }
 }  // namespace
 
+bool Shell::loadRandomReplay() {
+    for (int tries = 0; tries < ATTRACT_TRIES; ++tries) {
+        const std::string path = globalResources()->levelHashTable.randomReplay();
+        if (path.empty()) return false;
+        // An unreadable replay leaves the game as it was, perhaps a live attempt
+        // that would play on without input and overwrite the last replay.
+        s.game->playReplay(path);
+        if (s.game->replay.loadStatus == Replay::LOADED) {
+            s.game->resetProps(Qor::qrand());
+            return true;
+        }
+        printAndLog("Replay %s could not be read; attract mode skips it", path.c_str());
+    }
+    return false;
+}
+
 bool Shell::startAttractReplay() {
-    std::string path = globalResources()->levelHashTable.randomReplay();
-    if (path.empty()) return false;
+    if (!loadRandomReplay()) return false;
     attractTimer = ATTRACT_PLAYING;
-    s.game->playReplay(path);
-    s.game->resetProps(Qor::qrand());
     attractReturnScreen = transition.current;
     goToScreen(SCREEN_ATTRACT_REPLAY);
     return true;
@@ -65,14 +79,10 @@ void Shell::attractStep(float dt, Qor::Input& input) {
     }
     if (attractTimer <= 1.0f) attractTimer -= dt;
     if (attractReplayCount < ATTRACT_REPLAYS && attractTimer <= 0) {
-        std::string path = globalResources()->levelHashTable.randomReplay();
         stopObjectSounds();
-        if (path.empty()) {
+        if (!loadRandomReplay()) {
             goToScreen(attractReturnScreen);
             attractReplayCount = 0;
-        } else {
-            s.game->playReplay(path);
-            s.game->resetProps(Qor::qrand());
         }
         attractTimer = ATTRACT_PLAYING;
     }

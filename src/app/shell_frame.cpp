@@ -19,6 +19,7 @@
 #include "playgamemenu.h"
 #include "renderer.h"
 #include "resourcelist.h"
+#include "scoredatalock.h"
 #include "screenshot.h"
 #include "shell.h"
 #include "soundregistry.h"
@@ -52,7 +53,8 @@ void drawNoticeLines(Qor::BitmapFont* font, Qor::Renderer* r) {
 }
 
 void drawProfileLabel(Qor::BitmapFont* font, Qor::Renderer* r, float virtualWidth) {
-    const PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    // A copy: the login worker may grow or rename the profile list meanwhile.
+    const PlayerProfile p = copyOfCurrentProfile();
     const Qor::Vector3 colour = p.online ? Qor::Vector3(1.0f, 0.9f, 0.2f) : Qor::Vector3(0.95f, 0.95f, 0.87f);
     const std::string label = "Profile: ";
     r->pushMatrix(Qor::MODELVIEW);
@@ -126,8 +128,12 @@ bool Shell::frame() {
     frameMainMenu(dt);
 
     if (s.playGameMenu && isScreenActive(SCREEN_PLAY_GAME_MENU)) {
-        s.playGameMenu->setMaxDifficultyLevel(
-            res->profileManager.getCurrentProfile().highestDifficultyUnlocked());
+        int highest;
+        {
+            ScoreDataLock lock;
+            highest = res->profileManager.getCurrentProfile().highestDifficultyUnlocked();
+        }
+        s.playGameMenu->setMaxDifficultyLevel(highest);
         s.playGameMenu->draw(dt);
     }
     if (s.playGameMenu && transition.current == SCREEN_PLAY_GAME_MENU)

@@ -1,13 +1,16 @@
 // Starting levels, replays and campaign runs, and what the end of an attempt
 // leads to.
+#include "device.h"
 #include "game.h"
 #include "globalconfig.h"
+#include "input.h"
 #include "levelendmenu.h"
 #include "levelselect.h"
 #include "maingame.h"
 #include "music.h"
 #include "playgamemenu.h"
 #include "qrandom.h"
+#include "quiblevel.h"
 #include "resourcelist.h"
 #include "shell.h"
 #include "utils.h"
@@ -41,22 +44,46 @@ std::string Shell::campaignLevelPath() const {
     return items[run.levelIndex].path;
 }
 
-void Shell::startCampaignLevel() {
+bool Shell::startCampaignLevel() {
     s.game->levelNumber = s.mainGame->levelIndex + 1;
-    s.game->playLevel(campaignLevelPath(), true);
+    const std::string path = campaignLevelPath();
+    s.game->playLevel(path, true);
+    if (s.game->level.loadResult == QuibLevel::LOAD_OK) return true;
+    printAndLog("Campaign level %s could not be loaded; back to the menu", path.c_str());
+    s.mainGame->disable();
+    backToDifficultyChoice();
+    goToScreen(SCREEN_PLAY_GAME_MENU);
+    return false;
 }
 
 void Shell::startCampaign(int difficulty, bool loadSave) {
     resetLives();
     s.mainGame->setDifficultyLevel(difficulty);
+    const size_t levels = s.mainGame->levelOrder.items.size();
+    if (levels == 0) {
+        printAndLog("The %s tier has no levels; the campaign cannot start",
+                    s.mainGame->getDifficultyName(s.mainGame->difficulty).c_str());
+        s.mainGame->disable();
+        backToDifficultyChoice();
+        goToScreen(SCREEN_PLAY_GAME_MENU);
+        return;
+    }
     if (loadSave) {
         PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
-        s.mainGame->load(p.saves[s.mainGame->difficulty]);
-        s.game->lives = s.mainGame->lives;
-        s.game->lostLives.clear();
+        const MainGameSave& saved = p.saves[s.mainGame->difficulty];
+        if (saved.levelIndex < 0 || (size_t)saved.levelIndex >= levels) {
+            // A tier folder that lost levels since the run was saved.
+            printAndLog("The saved %s run is at level %d of %zu; the tier starts afresh",
+                        s.mainGame->getDifficultyName(s.mainGame->difficulty).c_str(), saved.levelIndex + 1,
+                        levels);
+        } else {
+            s.mainGame->load(saved);
+            s.game->lives = s.mainGame->lives;
+            s.game->lostLives.clear();
+        }
     }
     prepareLevelEndScreen = true;
-    startCampaignLevel();
+    if (!startCampaignLevel()) return;
     playingReplay = false;
     goToScreen(SCREEN_GAME);
     s.game->resetProps(Qor::qrand());
@@ -136,8 +163,24 @@ void Shell::gameEnded() {
         goToScreen(runActive ? SCREEN_PLAY_GAME_MENU : returnScreen);
         return;
     }
+    // The screen changes at once, and the level-end screen is updated later in
+    // this frame: the keys pressed in it were meant for the game, so they go
+    // now (a won browser level or replay takes its first item at once).
+    Qor::Input* in = Qor::globalDevice() ? Qor::globalDevice()->input : nullptr;
+    while (in && in->keyPressed()) {
+    }
     transition.cut(SCREEN_LEVEL_END);
     LevelEndMenu& menu = *s.levelEndMenu;
+
+    // The start of the menu clears its notice, so this comes after it.
+    struct ToldOfLostReplay {
+        const Game& g;
+        LevelEndMenu& menu;
+        ~ToldOfLostReplay() {
+            if (g.replaySaveFailed && g.mode == MODE_LIVE)
+                menu.noticeText = "The replay could not be saved (is the disk full?); no time was recorded.";
+        }
+    } tell{g, menu};
 
     if (g.won && !g.died) {
         totalTime += levelTime;
@@ -193,8 +236,7 @@ void Shell::levelEndResult(int result) {
             if (!runActive) {
                 goToScreen(SCREEN_GAME);
                 s.game->playLevel(selectedBrowserPath(), true);
-            } else {
-                startCampaignLevel();
+            } else if (startCampaignLevel()) {
                 goToScreen(SCREEN_GAME);
             }
             break;
@@ -203,8 +245,7 @@ void Shell::levelEndResult(int result) {
             s.game->resetProps(Qor::qrand());
             if (!s.mainGame->finished) {
                 prepareLevelEndScreen = true;
-                startCampaignLevel();
-                goToScreen(SCREEN_GAME);
+                if (startCampaignLevel()) goToScreen(SCREEN_GAME);
             } else {
                 showGameEndScreen();
                 savedRunOfDifficulty().levelIndex = -1;

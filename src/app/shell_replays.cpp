@@ -8,6 +8,7 @@
 #include "maingame.h"
 #include "resourcelist.h"
 #include "shell.h"
+#include "utils.h"
 
 std::string Shell::namedReplayPath(const std::string& name) const {
     return globalResources()->namedReplaysRoot + "/" + name + ".rep";
@@ -27,7 +28,14 @@ bool Shell::saveNamedReplay(const std::string& path) {
         std::printf("Couldn't save named replay: %s\n", path.c_str());
         return false;
     }
-    globalResources()->levelHashTable.addScoreFromReplay(s.game->replay, path);
+    // A replay whose name differs only in letter case was the one overwritten
+    // (the player confirmed it): its file goes, and the index entry, which is
+    // shared by both spellings, is keyed anew under this one.
+    for (const std::string& other : filesNamedIgnoringCase(path))
+        if (other != path) std::remove(other.c_str());
+    LevelHashTable& cache = globalResources()->levelHashTable;
+    cache.namedReplays.erase(path);
+    cache.addScoreFromReplay(s.game->replay, path);
     return true;
 }
 
@@ -74,7 +82,8 @@ void Shell::replayAction(int result) {
                 break;
             }
             std::remove(oldPath.c_str());
-            cache.namedReplays.erase(oldPath);
+            // The same name in other letters shares the new entry.
+            if (!equalIgnoringCase(oldPath, newPath)) cache.namedReplays.erase(oldPath);
             if (s.levelSelect) {
                 s.levelSelect->updateItemList();
                 s.levelSelect->selectFileWithinCurrentDirectory(newPath);

@@ -16,6 +16,7 @@
 #include "resourcelist.h"
 #include "shell.h"
 #include "shipmenu.h"
+#include "startuprecords.h"
 #include "tiptextbox.h"
 #include "videooptionsmenu.h"
 
@@ -121,7 +122,7 @@ void Shell::frameMainMenu(float dt) {
     }
     if (!s.tipBox || !isScreenActive(SCREEN_MAIN_MENU)) return;
     ProfileManager& pm = globalResources()->profileManager;
-    s.tipBox->shown = pm.getCurrentProfile().GUID == pm.defaultProfile.GUID;
+    s.tipBox->shown = !userFilesNotice().empty() || pm.getCurrentProfile().GUID == pm.defaultProfile.GUID;
     s.tipBox->draw(dt);
 }
 

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -233,7 +234,7 @@ int Editor::update(float dt) {
     if (dialog == DIALOG_NONE && (editState != 0 || (mx > 170 && my < 732))) handleMouseActions(mousePoint);
     // 20
     if (levelChanged) {
-        undo.changeLevel(level);
+        takeSnapshot();
         levelChanged = false;
     }
     // 21
@@ -254,20 +255,59 @@ void Editor::handleViewKeys(float dt) {
     if (key_down(KEY_RIGHT)) camera.x += step;
     if (key_down(KEY_UP)) camera.y += step;
     if (key_down(KEY_DOWN)) camera.y -= step;
-    if (key_down(KEY_OPEN_SQUARE_BRACKET)) zoom *= (1 - dt);
+    // A long frame (a stall of a second or more) must not take the shrinking
+    // factor to zero or below, which would lose or mirror the view and the
+    // picture: one frame at most halves them.
+    const float shrink = std::max(1 - dt, 0.5f);
+    if (key_down(KEY_OPEN_SQUARE_BRACKET)) zoom *= shrink;
     if (key_down(KEY_CLOSE_SQUARE_BRACKET)) zoom *= (1 + dt);
     float rstep = dt / zoom;
     if (key_down(97)) referencePosition.x -= rstep;
     if (key_down(100)) referencePosition.x += rstep;
     if (key_down(119)) referencePosition.y += rstep;
     if (key_down(115)) referencePosition.y -= rstep;
-    if (key_down(113)) referenceScale *= (1 - dt);
+    if (key_down(113)) referenceScale *= shrink;
     if (key_down(101)) referenceScale *= (1 + dt);
     int wheel = get_wheel_state();
     if (wheel == 1) zoom *= 1.1f;
     if (wheel == 2) zoom /= 1.1f;
     if (zoom > 20) zoom = 20;
     if (zoom < 0.005f) zoom = 0.005f;
+}
+
+namespace {
+// The same polygons and objects: what the designer sees and saves.
+bool sameContent(const QuibLevel& a, const QuibLevel& b) {
+    if (a.polygons.size() != b.polygons.size() || a.objects.size() != b.objects.size()) return false;
+    for (size_t i = 0; i < a.polygons.size(); ++i) {
+        const QuibPolygon &p = a.polygons[i], &q = b.polygons[i];
+        if (p.vertices != q.vertices || p.texture != q.texture || p.properties != q.properties) return false;
+    }
+    for (size_t i = 0; i < a.objects.size(); ++i) {
+        const QuibObject &o = a.objects[i], &r = b.objects[i];
+        if (o.x != r.x || o.y != r.y || o.type != r.type || o.sub != r.sub) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Editor::takeSnapshot() {
+    // While a point is being placed, the point that follows the pointer is not
+    // part of the drawing yet: when the snapshot is taken it sits on top of the
+    // point just placed (or clicked), and undo would bring it back as a hidden
+    // duplicate vertex.
+    QuibLevel shown = level;
+    if (editState == EDIT_PLACING && !activePoints.empty()) {
+        std::pair<QuibPolygon*, int> found = findPolygon(activePoints.front());
+        if (found.first) {
+            auto& verts = shown.polygons[found.first - level.polygons.data()].vertices;
+            verts.erase(verts.begin() + found.second);
+        }
+    }
+    // A frame that ends as the history's current state (a point added and then
+    // cancelled) adds no step that undo would spend on nothing.
+    if (!undo.levels.empty() && sameContent(shown, undo.levels[undo.position])) return;
+    undo.changeLevel(shown);
 }
 
 void Editor::handleUndoKeys() {

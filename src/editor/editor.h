@@ -44,10 +44,14 @@ public:
         DIALOG_OBJECT = 5,
         DIALOG_POLYGON = 6,
         DIALOG_NEW_LEVEL = 7,
-        DIALOG_REFERENCE = 8
+        DIALOG_REFERENCE = 8,
+        DIALOG_OPEN_CONFIRM = 9
     };
     // Results of update.
     enum { STAY = 0, LEAVE = 1, PLAYTEST = 2 };
+    // Values of `editState` (the mouse dispatch's edits); 2 is the one the
+    // help text knows.
+    enum { EDIT_NONE = 0, EDIT_MOVING = 1, EDIT_PLACING = 2, EDIT_MULTI_MOVE = 3, EDIT_BOX = 4 };
 
     Editor();
     ~Editor();
@@ -78,6 +82,9 @@ public:
     int handleCommands();
     // Undo and redo keys (frame step 22).
     void handleUndoKeys();
+    // The undo snapshot of an edited frame (step 20): the level as the
+    // designer sees it, taken only when it differs from the one undo is at.
+    void takeSnapshot();
     // Starts a new history holding just the current level.
     void restartHistory();
     // The object type the object list has selected.
@@ -92,6 +99,8 @@ public:
                                  PointList& points);
     std::pair<QuibPolygon*, int> findPolygon(const Qor::Vector2<float>* p);
     void createVertex(const Qor::Vector2<float>& point);
+    // Says that the level has as many vertices as a level may have.
+    void refuseVertex();
     void createObject(int type, const Qor::Vector2<float>& point);
     void deleteSingleVertex(const Qor::Vector2<float>* p, bool whole);
     void deleteVerts(const PointList& points, bool whole);

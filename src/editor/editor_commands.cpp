@@ -10,6 +10,7 @@
 #include "kttextbox.h"
 #include "kttextedit.h"
 #include "renderer.h"
+#include "sdlwrap.h"
 #include "segment.h"
 #include "utils.h"
 
@@ -36,10 +37,21 @@ const char* const CROSSING_SAVE =
 const char* const CROSSING_SAVE_AS =
     "Save Error: One or more lines intersect. Your view is centered on the first intersection. You must fix "
     "this problem before you can save.";
+const char* const NO_NAME =
+    "Save Error: Type a name for the level. A name that begins with a dot is hidden, and Open would not list "
+    "it.";
 const char* const HELP_TEXT =
     "Editor help:\nScroll wheel or [ and ] = zoom in and out\nCTRL+Z = undo\nCTRL+Y = redo\nArrow Keys = "
     "scroll "
     "map\nW,A,S,D & Q,E move and zoom reference image\nHold SHIFT for snap-to-grid";
+// Whether the file of a level path would be hidden: the Open dialog lists no
+// name that begins with a dot. An empty name, or one that is only an
+// extension, gives "dir/.quib".
+bool hiddenFile(const std::string& path) {
+    size_t sep = path.find_last_of("/\\");
+    size_t start = sep == std::string::npos ? 0 : sep + 1;
+    return start < path.size() && path[start] == '.';
+}
 }  // namespace
 
 std::string getEditorBaseDir() { return getWorkingDirectory() + "/lev/Custom Levels"; }
@@ -152,6 +164,7 @@ bool Editor::findIntersection(Qor::Vector2<float>& at) {
 }
 
 int Editor::handleCommands() {
+    const bool dialogWasOpen = dialog != DIALOG_NONE;
     // 1: exit confirmation
     if (dialog == DIALOG_EXIT) {
         if (messageDialog->result == 1) {
@@ -189,6 +202,18 @@ int Editor::handleCommands() {
             dialog = DIALOG_NONE;
         }
     }
+    // The file dialog for Open, once the designer has agreed to drop the level
+    // on screen; after the open step, which reads the file dialog's result
+    // only from the next frame on, when the dialog has run.
+    if (dialog == DIALOG_OPEN_CONFIRM) {
+        if (messageDialog->result == 1) {
+            fileDialog->visible = true;
+            fileDialog->setBaseDir(getEditorBaseDir());
+            dialog = DIALOG_OPEN;
+        } else if (messageDialog->result == 2) {
+            dialog = DIALOG_NONE;
+        }
+    }
     // 4: reference image
     if (dialog == DIALOG_REFERENCE) {
         if (fileDialog->result == 1) {
@@ -209,7 +234,9 @@ int Editor::handleCommands() {
         if (fileDialog->result == 1) {
             std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
             std::string name = levelFileName(path);
-            if (level.save(name) == 0) {
+            if (hiddenFile(name)) {
+                infoDialog(NO_NAME);
+            } else if (level.save(name) == 0) {
                 fileName = name;
                 infoDialog("Level saved as:\n" + name);
                 zoom = 1;
@@ -230,6 +257,14 @@ int Editor::handleCommands() {
     if (dialog == DIALOG_POLYGON && !polygonDialog->visible) {
         dialog = DIALOG_NONE;
         levelChanged = true;  // the page wrote its polygon on closing
+    }
+    // The press that closed a dialog this frame (a double click on a list
+    // row) is the dialog's: neither the toolbar nor the map may take it as
+    // theirs. Only once the dialog is gone, so that a list that stays open
+    // still times the first press of a double click.
+    if (dialogWasOpen && dialog == DIALOG_NONE) {
+        button_unpress(1);
+        button_unpress(3);
     }
     // 9: the toolbar
     if (dialog != DIALOG_NONE || editState != 0) return STAY;
@@ -253,8 +288,9 @@ int Editor::handleCommands() {
             zoom = 5;
             infoDialog(CROSSING_SAVE);
         } else if (!saveButton.update()) {
-            level.save(PLAYTEST_LEVEL);
-            return PLAYTEST;
+            // Played from the file: a failed save would play the old one.
+            if (level.save(PLAYTEST_LEVEL) == 0) return PLAYTEST;
+            infoDialog(std::string("Failed to save file:\n") + PLAYTEST_LEVEL);
         } else if (fileName.empty()) {
             infoDialog("You must click \"Save As\" to choose a filename.");
         } else {
@@ -273,9 +309,11 @@ int Editor::handleCommands() {
         messageDialog->visible = true;
     }
     if (openButton.update()) {
-        fileDialog->visible = true;
-        fileDialog->setBaseDir(getEditorBaseDir());
-        dialog = DIALOG_OPEN;
+        messageDialog->setButtons(1);
+        messageDialog->textBox->setText(
+            "Are you sure you want to open a level? You will lose any unsaved changes.");
+        dialog = DIALOG_OPEN_CONFIRM;
+        messageDialog->visible = true;
     }
     if (referenceImageButton.update()) {
         fileDialog->visible = true;

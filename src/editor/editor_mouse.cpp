@@ -8,9 +8,6 @@
 #include "sdlwrap.h"
 
 namespace {
-// editState values of the dispatch; 2 is the one the help text knows.
-enum { EDIT_NONE = 0, EDIT_MOVING = 1, EDIT_PLACING = 2, EDIT_MULTI_MOVE = 3, EDIT_BOX = 4 };
-
 Qor::Vector2<float> moveOrigin;  // where a moved point started
 Qor::Vector2<float> lastDrag;    // the multi-move's previous mouse point
 

@@ -2,10 +2,12 @@
 // points stored inside the level: a polygon vertex, or an object's position
 // (its x and y come first).
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "editor.h"
 #include "geomhelpers.h"
+#include "utils.h"
 
 namespace {
 
@@ -85,9 +87,24 @@ std::pair<QuibPolygon*, int> Editor::findPolygon(const Qor::Vector2<float>* p) {
     return std::make_pair((QuibPolygon*)nullptr, -1);
 }
 
+namespace {
+
+// A level past the loader's vertex bound could never be played or opened again.
+bool roomForVertices(const QuibLevel& level, int more) {
+    int64_t count = 0;
+    for (const auto& poly : level.polygons) count += (int64_t)poly.vertices.size();
+    return count + more <= QuibLevel::MAX_VERTICES;
+}
+
+const std::string kVertexBoundText =
+    "This level has as many vertices as a level may have (" + std::to_string(QuibLevel::MAX_VERTICES) + ").";
+
+}  // namespace
+
 void Editor::createVertex(const Qor::Vector2<float>& point) {
     if (activePoints.empty()) {
         if (level.closestPoint(point) >= 0.0005f && insertAfter) {
+            if (!roomForVertices(level, 2)) return refuseVertex();
             QuibPolygon poly;
             poly.tier = -1;
             poly.texture = 0;
@@ -100,6 +117,7 @@ void Editor::createVertex(const Qor::Vector2<float>& point) {
         return;
     }
     if (level.secondClosestPoint(point) < 0.0005f) return;
+    if (!roomForVertices(level, 1)) return refuseVertex();
     std::pair<QuibPolygon*, int> found = findPolygon(activePoints.front());
     QuibPolygon* poly = found.first;
     if (!poly) return;
@@ -110,6 +128,11 @@ void Editor::createVertex(const Qor::Vector2<float>& point) {
     dropInto(selectedPoints, poly->vertices.data(), poly->vertices.size());
     poly->vertices.insert(poly->vertices.begin() + at, point);
     activePoints.push_front(&poly->vertices[at]);
+}
+
+void Editor::refuseVertex() {
+    printAndLog("%s", kVertexBoundText.c_str());
+    infoDialog(kVertexBoundText);
 }
 
 void Editor::createObject(int type, const Qor::Vector2<float>& point) {

@@ -31,8 +31,8 @@ void ktPolygonProperties::setPolygon(QuibPolygon* p) {
     polygon = p;
     if (!p) return;
     canAttachBox->checked = p->hasProperty(QuibPolygon::CAN_ATTACH);
-    // A texture index from a damaged file falls back to the first name.
-    textureList->selectedIndex = (p->texture >= 0 && p->texture < 13) ? p->texture : 0;
+    // The page shows the texture the game draws, whatever number is stored.
+    textureList->selectedIndex = p->drawnTexture();
 }
 
 void ktPolygonProperties::onResize() {
@@ -63,7 +63,9 @@ void ktPolygonProperties::onUpdate(const Qor::Vector2<float>&) {
             visible = false;
             if (polygon) {
                 polygon->setProperty(QuibPolygon::CAN_ATTACH, canAttachBox->checked);
-                if (sel >= 0 && sel < 13) polygon->texture = sel;
+                // A number outside the list stays as stored unless another
+                // texture was chosen: the game draws both the same.
+                if (sel >= 0 && sel < 13 && sel != polygon->drawnTexture()) polygon->texture = sel;
             }
         }
     }

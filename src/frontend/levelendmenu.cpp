@@ -1,7 +1,5 @@
 #include "levelendmenu.h"
 
-#include <cctype>
-
 #include "device.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
@@ -17,13 +15,6 @@ const Qor::Vector3 BLUE(0, 0, 0.8f);
 const Qor::Vector3 RED(0.8f, 0, 0);
 const float CAMPAIGN_INPUT_LOCK = 0.25f;  // seconds
 const float FAILED_SHOW_DELAY = 0.2f;     // seconds
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper((unsigned char)a[i]) != std::toupper((unsigned char)b[i])) return false;
-    return true;
-}
 
 bool pressed(int key) { return Qor::globalDevice()->input->keyPressed(key); }
 
@@ -286,7 +277,9 @@ int LevelEndMenu::updateNameEntry(float dt) {
         // like an empty one: the entry stays open.
         if (!isValidReplayName(candidate)) return NOTHING;
         const std::string path = namedReplayPath(candidate);
-        if (!fileExists(path)) return acceptName();
+        // A name differing only in letter case is the same name: the score
+        // cache keeps one entry for both, whatever the disk does.
+        if (filesNamedIgnoringCase(path).empty()) return acceptName();
         if (equalIgnoringCase(path, replayPath)) {
             backToMenu();  // the replay's own name
             return NOTHING;

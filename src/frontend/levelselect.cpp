@@ -51,6 +51,8 @@ LevelSelect::LevelSelect() {
     helpLines.push_back(helpLine({{"Press ", text},
                                   {"media/textures/Replay Menu/Space.png", Qor::Vector2<float>(40, 20)},
                                   {" to view replays for this level.", text}}));
+    // Silent before its first load, which runs with the switch as it finds it.
+    previewGame.soundEnabled = false;
     backgroundTexture = frontend::textureNoMipMaps("media/textures/gosubackground.png");
     foregroundTexture = frontend::textureNoMipMaps("media/textures/Levelselectforground.png");
     wheelOffset = 0;

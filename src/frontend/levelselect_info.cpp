@@ -119,7 +119,9 @@ void LevelSelect::computeItemInfo() {
     if (e.flags != SelectItem::FILE_ITEM) return;
     const std::string ext = getExtension(removePath(e.path));  // the file's own, not a dotted folder's
     ResourceList* r = globalResources();
-    if (ext == "quib" && r) {
+    // A level that did not load shows no scores: the preview game still holds
+    // the identity of the last level that did.
+    if (ext == "quib" && r && previewState == PREVIEW_LEVEL) {
         ScoreDataLock lock;
         infoLines = levelInfoLines(r->levelHashTable.levels[previewGame.level.hash], r->profileManager);
     } else if (ext == "rep") {

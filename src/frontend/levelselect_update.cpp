@@ -40,8 +40,11 @@ void LevelSelect::openSelected() {
         }
         return;
     }
-    // The file's own extension: a dotted folder name must not count.
-    if (item.flags == SelectItem::FILE_ITEM && getExtension(removePath(item.path)) == "quib") {
+    // The file's own extension: a dotted folder name must not count. A level
+    // that did not load has no identity of its own: the preview game still
+    // holds the last one that did.
+    if (item.flags == SelectItem::FILE_ITEM && getExtension(removePath(item.path)) == "quib" &&
+        previewState == PREVIEW_LEVEL) {
         state = ENTER;
         dirStack.push_back(DirItem{REPLAY_LIST_MARKER, selectedIndex});
         replayListLevel = previewGame.level.hash;

@@ -1,5 +1,6 @@
 #include "maingame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "atomicfile.h"
@@ -21,10 +22,20 @@ void MainGame::disable() {
     finished = false;
 }
 
+void MainGame::readTier(LevelOrderer& order, int tier) {
+    order.setDirectory("lev/" + difficultyNames[tier]);
+    // The folder may also hold replays, sub-folders and other files, which the
+    // browser lists; a run plays its ".quib" files only.
+    auto notALevel = [](const SelectItem& item) {
+        return item.flags != SelectItem::FILE_ITEM || getExtension(removePath(item.path)) != "quib";
+    };
+    order.items.erase(std::remove_if(order.items.begin(), order.items.end(), notALevel), order.items.end());
+}
+
 void MainGame::setDifficultyLevel(int tier) {
     if (tier != difficulty) {
         difficulty = tier;
-        levelOrder.setDirectory("lev/" + difficultyNames[tier]);
+        readTier(levelOrder, tier);
     }
     levelIndex = 0;
     active = true;
@@ -81,7 +92,7 @@ bool saveLevelList(const std::string& fileName) {
     std::string table = "Difficulty,Index,Hash,Name,Screenshot\r\n";
     for (int tier = 0; tier < MainGame::NUM_TIERS; ++tier) {
         LevelOrderer order;
-        order.setDirectory("lev/" + difficultyNames[tier]);
+        MainGame::readTier(order, tier);
         for (size_t i = 0; i < order.items.size(); ++i) {
             // An unreadable level keeps its line, with the all-zero identity.
             QuibLevel level;

@@ -42,6 +42,8 @@ public:
     const std::string& getDifficultyName(int tier) const;
     // The first tier whose name equals `name` exactly, else -1.
     static int getDifficultyLevelFromName(const std::string& name);
+    // The tier folder's levels in play order: its ".quib" files, nothing else.
+    static void readTier(LevelOrderer& order, int tier);
 
     bool active = false;
     int32_t difficulty = -1;  // the tier levelOrder holds; -1 before the first run

@@ -111,15 +111,18 @@ void PlayerSelectMenu::backToList() {
     }
 }
 
-void PlayerSelectMenu::enterName(float dt) {
+// Escape ends an entry and the frame: a Return pressed with it would submit
+// the field, which for the password holds the name put back.
+bool PlayerSelectMenu::enterName(float dt) {
     if (pressed(KEY_ESCAPE)) {
         frontendMenuSound(1, 1.0f);
         menu.snapToSelection = true;
         state = PLAYER_ADD;
+        return false;
     }
-    if (entry.update(dt) != 1) return;
+    if (entry.update(dt) != 1) return true;
     pendingName = entry.text;
-    if (!validText(pendingName)) return;
+    if (!validText(pendingName)) return true;
     frontendMenuSound(1, 1.0f);
     if (addChoice == ROW_CREATE_LOCAL) {
         PlayerProfile fresh;
@@ -133,24 +136,26 @@ void PlayerSelectMenu::enterName(float dt) {
         menu.selection = (int32_t)menu.items.size() - 1;
         menu.jumpToSelection();
         menu.snapToSelection = true;
-        return;
+        return true;
     }
     entry.text.clear();
     state = PLAYER_ENTER_PASSWORD;
     // A retrieved account's password is typed unseen; a new one is shown so
     // the player can check it.
     entry.masked = addChoice == ROW_RETRIEVE_ONLINE;
+    return true;
 }
 
-void PlayerSelectMenu::enterPassword(float dt) {
+bool PlayerSelectMenu::enterPassword(float dt) {
     if (pressed(KEY_ESCAPE)) {
         frontendMenuSound(1, 1.0f);
         wipeSecret(entry.text);
         entry.text = pendingName;
         entry.masked = false;
         state = PLAYER_ENTER_NAME;
+        return false;
     }
-    if (entry.update(dt) != 1 || !validText(entry.text)) return;
+    if (entry.update(dt) != 1 || !validText(entry.text)) return true;
     frontendMenuSound(1, 1.0f);
     PlayerProfile fresh;
     fresh.name = pendingName;
@@ -164,6 +169,7 @@ void PlayerSelectMenu::enterPassword(float dt) {
     }
     // The login has its own copy; ours goes now.
     wipeSecret(digest);
+    return true;
 }
 
 int PlayerSelectMenu::update(float dt) {
@@ -174,8 +180,8 @@ int PlayerSelectMenu::update(float dt) {
     // Each step tests the state as it stands when reached, so a state entered
     // by one step is handled by a later one in the same frame. Every key test
     // consumes its press, so the key that caused the change is not seen again.
-    if (state == PLAYER_ENTER_NAME) enterName(dt);
-    if (state == PLAYER_ENTER_PASSWORD) enterPassword(dt);
+    if (state == PLAYER_ENTER_NAME && !enterName(dt)) return -1;
+    if (state == PLAYER_ENTER_PASSWORD && !enterPassword(dt)) return -1;
 
     if (state == PLAYER_REMOVE) {
         if (pressed(KEY_ESCAPE)) backToList();

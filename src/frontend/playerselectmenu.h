@@ -73,6 +73,7 @@ public:
 private:
     void backToList();
     void saveProfiles();
-    void enterName(float dt);
-    void enterPassword(float dt);
+    // False when Escape ended the entry: nothing else acts in that frame.
+    bool enterName(float dt);
+    bool enterPassword(float dt);
 };

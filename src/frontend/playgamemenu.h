@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "maingame.h"
 #include "shipmenu.h"
 #include "smartptr.h"
 #include "texture.h"
@@ -67,6 +68,10 @@ public:
     int32_t chosenDifficulty = 0;
     float boxScale[6] = {1, 1, 1, 1, 1, 1};
     std::vector<MainGameScoreDisplayInfo> displayScores;
+    // Only reads a tier's play order for the saved run's level name (again only
+    // when the tier changes): the shared campaign run is never started from a
+    // panel that is merely shown, since no run may outlive the campaign screens.
+    MainGame tierOrder;
 
 private:
     bool savedRunOfChosenTier();

@@ -206,13 +206,8 @@ void PlayGameMenu::drawSavedGamePanel() {
     const float shift = 3 * Qor::sineAcceleratedPosition(1, 0, p);
     const MainGameSave& saved = r->profileManager.getCurrentProfile().saves[chosenDifficulty];
 
-    // The saved level's name comes from the tier's play order, which the shared
-    // campaign run reads (again only when the tier changes).
-    std::string levelName = "Complete";
-    if (MainGame* run = r->mainGame) {
-        run->setDifficultyLevel(chosenDifficulty);
-        levelName = run->getMapName(saved.levelIndex);
-    }
+    tierOrder.setDifficultyLevel(chosenDifficulty);
+    const std::string levelName = tierOrder.getMapName(saved.levelIndex);
 
     push();
     translate(shift, -shift);

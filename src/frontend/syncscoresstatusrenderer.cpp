@@ -25,6 +25,9 @@ SyncScoresStatusRenderer::SyncScoresStatusRenderer() : textEntry(Qor::Vector2<fl
     cancelHint.addText("Press ");
     cancelHint.addImage(frontend::texture("media/textures/Replay Menu/Esc.png"), 24, 22);
     cancelHint.addText(" to cancel.");
+    closeHint.addText("Press ");
+    closeHint.addImage(frontend::texture("media/textures/Replay Menu/Esc.png"), 24, 22);
+    closeHint.addText(" to close.");
     alpha = 0;
     showTextEntry = false;
     textEntryShare = 0;
@@ -50,7 +53,18 @@ bool SyncScoresStatusRenderer::advance(float dt) {
     }
     if (showTextEntry) textEntryShare = std::min(1.0f, textEntryShare + 8 * dt);
     else textEntryShare = std::max(0.0f, textEntryShare - 8 * dt);
+    // The propeller turns only while the job runs (a cancel pending included).
+    if (!g_syncScoresStatus.done && !g_syncScoresStatus.error && !showTextEntry) {
+        rot -= 100 * dt;
+        if (rot < 0) rot += 360;
+    }
     return false;
+}
+
+SyncScoresStatusRenderer::HintRow SyncScoresStatusRenderer::hintRow() const {
+    if (g_syncScoresStatus.cancelled) return HINT_CANCELLING;
+    // Once the worker has ended there is nothing to cancel: Escape closes.
+    return g_syncScoresStatus.done ? HINT_CLOSE : HINT_CANCEL;
 }
 
 bool SyncScoresStatusRenderer::draw(const std::string& title, float dt) {
@@ -77,10 +91,11 @@ bool SyncScoresStatusRenderer::draw(const std::string& title, float dt) {
         renderShadowFont(font, title, shadow, Qor::Vector3(w / 2 - font->advance(title) / 2, top - 50, 0));
         glColor4f(1, 1, 1, alpha);
         renderShadowFont(font, g_syncScoresStatus.getStatus(), shadow, Qor::Vector3(left + 40, top - 90, 0));
-        if (!g_syncScoresStatus.cancelled)
-            cancelHint.draw(Qor::Vector2<float>(left + 40, top - 160), 1);
-        else
+        const HintRow hint = hintRow();
+        if (hint == HINT_CANCELLING)
             renderShadowFont(font, "Cancelling...", shadow, Qor::Vector3(left + 40, top - 160, 0));
+        else
+            (hint == HINT_CLOSE ? closeHint : cancelHint).draw(Qor::Vector2<float>(left + 40, top - 160), 1);
         if (textEntryShare >= 1) {
             textEntry.update(dt);
             renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(0, -50, 0)));
@@ -92,10 +107,6 @@ bool SyncScoresStatusRenderer::draw(const std::string& title, float dt) {
     }
     renderer->popMatrix(Qor::MODELVIEW);
 
-    if (!g_syncScoresStatus.error && !showTextEntry) {
-        rot -= 100 * dt;
-        if (rot < 0) rot += 360;
-    }
     if (ResourceList* r = globalResources()) {
         renderer->pushMatrix(Qor::MODELVIEW);
         renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(right - 34, top - 30, 0)));

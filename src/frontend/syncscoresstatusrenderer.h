@@ -1,9 +1,10 @@
 #pragma once
 // The modal popup shown while a background job of the score client runs
 // (score sync, login, replay download): a box with a title, the job's status
-// line, "Press Esc to cancel." and a spinning propeller. Escape asks the job to
-// cancel. It fades out by itself when the job ends, and stays up showing the
-// error after a failed job until Escape is pressed. Everything it knows comes
+// line, "Press Esc to cancel." and a propeller that turns while the job runs.
+// Escape asks the job to cancel. It fades out by itself when the job ends, and
+// stays up after a failed job, showing the error, a still propeller and
+// "Press Esc to close.", until Escape is pressed. Everything it knows comes
 // from the shared status g_syncScoresStatus.
 #include <string>
 
@@ -24,9 +25,13 @@ public:
     // One frame; true in the frame the popup has faded out after the job ended
     // (nothing is drawn then). Needs a renderer unless only `advance` is used.
     bool draw(const std::string& title, float dt);
-    // The non-drawing part of draw: Escape, the fade and the entry row's
-    // growth. True when the popup has closed.
+    // The non-drawing part of draw: Escape, the fade, the entry row's growth
+    // and the propeller's turn. True when the popup has closed.
     bool advance(float dt);
+    // What the row under the status says: the cancel hint while the job runs,
+    // "Cancelling..." once Escape was pressed, the close hint once it ended.
+    enum HintRow { HINT_CANCEL, HINT_CANCELLING, HINT_CLOSE };
+    HintRow hintRow() const;
     // The box height for the current entry-row share.
     float boxHeight() const;
     // Returns the entry's text when Return was pressed on a non-empty entry.
@@ -34,6 +39,7 @@ public:
 
     Qor::SmartPtr<Qor::Texture> boxTexture;
     TextWithImages cancelHint;
+    TextWithImages closeHint;
     float alpha = 0;
     bool showTextEntry = false;
     float textEntryShare = 0;

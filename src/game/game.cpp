@@ -155,6 +155,7 @@ Game::Game()
 Game::~Game() = default;
 
 void Game::initializePlay(bool playMusicNow) {
+    replaySaveFailed = false;
     ship.reset();  // the old ship goes first: it owns its own physics world
     ship.reset(new PlayerRenderable());
     ship->soundEnabled = soundEnabled;

@@ -124,6 +124,9 @@ public:
     float cameraPullback = 0.5f;
     bool completed = false;
     int timeMs = 0;
+    // The attempt's replay could not be written (a full disk): no score was
+    // filed for it and the player is to be told.
+    bool replaySaveFailed = false;
     Qor::SmartPtr<Qor::Texture> backgrounds[NUM_TIERS];
     Qor::SmartPtr<Qor::Texture> background;
     Qor::SmartPtr<Qor::Texture> planetTexture;

@@ -3,6 +3,7 @@
 // heads-up items and the campaign's life icons.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "device.h"
@@ -57,9 +58,11 @@ void Game::draw(bool drawHud3D, bool drawLivesNow) {
     r->pushMatrix(Qor::MODELVIEW);
     Qor::Vector2<float> c = p;
     if (died) {
-        // The camera glides on from where the ship died, slowing down.
+        // The camera glides on from where the ship died, slowing down. A frame
+        // longer than the glide (slow machine, fast playback) stops it; an
+        // unclamped factor would turn negative and fling the camera away.
         deathPos += deathVel * step;
-        deathVel *= (1 - step);
+        deathVel *= std::min(std::max(1 - step, 0.0f), 1.0f);
         c = deathPos;
     }
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(-c.x, -c.y, z)));

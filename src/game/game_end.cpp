@@ -34,20 +34,26 @@ void Game::endAttempt() {
     const std::string namedRoot = resources ? resources->namedReplaysRoot : "lev/Named Replays";
     const std::string unnamedRoot = resources ? resources->unnamedReplaysRoot : "unnamedreplays";
 
+    // A score is filed only for a replay file that was written: a failed save
+    // (a full disk) leaves the old files and their entries as they were, and
+    // its prune would delete a real replay for a score that has none.
+    replaySaveFailed = false;
     if (completed || timeMs > KEEP_LAST_REPLAY_MS) {
         const std::string lastReplay = namedRoot + "/Last Replay.rep";
-        replay.save(lastReplay, false);
-        if (resources) resources->levelHashTable.addScoreFromReplay(replay, lastReplay);
+        if (!replay.save(lastReplay, false)) replaySaveFailed = true;
+        else if (resources) resources->levelHashTable.addScoreFromReplay(replay, lastReplay);
     }
     if (completed) {
-        printf("added score\n");
         createDirectory(unnamedRoot);
-        replay.save(unnamedRoot + "/", true);
-        if (resources) {
+        if (!replay.save(unnamedRoot + "/", true)) {
+            replaySaveFailed = true;
+        } else if (resources) {
+            printf("added score\n");
             resources->levelHashTable.addScoreFromReplay(replay, "");
             resources->levelHashTable.pruneLevel(replay.levelHash);
         }
     }
+    if (replaySaveFailed) printf("the replay could not be saved; no score filed\n");
     state = STATE_FINISHED;
 }
 

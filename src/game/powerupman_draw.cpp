@@ -2,11 +2,11 @@
 // Needs a GL context and the loaded resource list; the timers in
 // powerupman.cpp do not.
 #include <GL/gl.h>
-#include <SDL/SDL.h>
 
 #include <cstdio>
 
 #include "bitmapfont.h"
+#include "device.h"
 #include "draw2d.h"
 #include "levelrenderer.h"
 #include "matrix4.h"
@@ -67,7 +67,8 @@ void PowerupMan::draw3D() {
             char caption[16];
             std::snprintf(caption, sizeof caption, "%d", static_cast<int>(p.timeLeft));
             glColor4f(1, 1, 1, 1);
-            const float time = slot * 30 + SDL_GetTicks() / 1000.0f;
+            const Qor::Device* device = Qor::globalDevice();
+            const float time = slot * 30 + (device ? device->getTime() / 1000.0f : 0.0f);
             drawOverlayObject(p.type, Qor::Vector2<float>(kColumnX, kColumnTop - d), s * 0.05f, time, caption);
         }
         d += kSlot;

@@ -131,7 +131,7 @@ void LevelRenderer::tessellate() {
             // get no front and no walls.
             if (p.vertices.size() < 3) continue;
             RenderState key;
-            key.texture = p.texture >= 0 && p.texture < TEXTURE_COUNT ? p.texture : 12;
+            key.texture = p.drawnTexture();
             key.alpha = p.hasProperty(QuibPolygon::CAN_ATTACH) ? 1.0f : kTranslucent;
             tessellated.current = &tessellated.batches[key];
 

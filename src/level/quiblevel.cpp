@@ -37,6 +37,15 @@ int64_t nowUS() {
 
 int64_t remainingBytes(Qor::ReadFile& f) { return (int64_t)f.getSize() - f.tell(); }
 
+// Not a number and infinity fail the comparison too.
+bool coordinateInRange(float v) { return std::fabs(v) <= QuibLevel::MAX_COORDINATE; }
+
+bool inRange(const QuibPolygon& p) {
+    for (const auto& v : p.vertices)
+        if (!coordinateInRange(v.x) || !coordinateInRange(v.y)) return false;
+    return true;
+}
+
 }  // namespace
 
 void QuibLevel::scramble(unsigned char* data, size_t len, int32_t seed) {
@@ -92,11 +101,21 @@ int QuibLevel::loadBytes(std::vector<char>& bytes) {
         // Counts come from the file: never allocate more than the bytes left can hold.
         ok = polyCount >= 0 && (int64_t)polyCount * kMinPolygonBytes <= remainingBytes(f);
     }
+    const char* why = "level data is damaged";
     if (ok) {
         polygons.reserve(polyCount);
+        int64_t vertexCount = 0;
         for (int32_t i = 0; i < polyCount && ok; ++i) {
             polygons.emplace_back();
             ok = polygons.back().load(&f, version);
+            vertexCount += (int64_t)polygons.back().vertices.size();
+            if (ok && !inRange(polygons.back())) {
+                why = "a vertex lies outside the coordinate bound";
+                ok = false;
+            } else if (ok && vertexCount > MAX_VERTICES) {
+                why = "more vertices than the vertex bound";
+                ok = false;
+            }
         }
     }
     if (ok) ok = f.read(&objCount, 4) == 4;
@@ -108,12 +127,16 @@ int QuibLevel::loadBytes(std::vector<char>& bytes) {
         objects.resize(objCount);
         for (auto& o : objects) {
             o.load(&f);
-            if (!std::isfinite(o.x) || !std::isfinite(o.y)) ok = false;
+            if (!coordinateInRange(o.x) || !coordinateInRange(o.y)) {
+                why = "an object lies outside the coordinate bound";
+                ok = false;
+            }
         }
         ok = ok && f.read(identity.digest, kTrailerBytes) == kTrailerBytes && !f.failed();
     }
     if (!ok) {
-        printf("level data is damaged\n");
+        printAndLog("Level refused: %s (at most %d vertices, coordinates within +-%g)", why,
+                    (int)MAX_VERTICES, (double)MAX_COORDINATE);
         polygons.clear();
         objects.clear();
         return LOAD_DAMAGED;

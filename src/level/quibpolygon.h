@@ -14,6 +14,7 @@ class WriteFile;
 class QuibPolygon {
 public:
     enum { CAN_ATTACH = 1 };  // the beam may attach to this polygon's edges
+    enum { TEXTURE_COUNT = 13 };
 
     int tier = -1;  // nesting depth: even = rock, odd = hole, -1 = not computed
     std::vector<Qor::Vector2<float>> vertices;
@@ -21,6 +22,9 @@ public:
     int properties = 1;                            // bit set, see CAN_ATTACH
     float minX = 0, minY = 0, maxX = 0, maxY = 0;  // filled by the tier computation
 
+    // The texture the game draws: a number outside 0..12 (a damaged or
+    // hand-made file) draws as the last one.
+    int drawnTexture() const { return texture >= 0 && texture < TEXTURE_COUNT ? texture : TEXTURE_COUNT - 1; }
     bool hasProperty(int bits) const { return (properties & bits) != 0; }
     void setProperty(int bits, bool on) {
         if (on)

@@ -48,9 +48,10 @@ bool Segment::find_intersection(const Segment& other, Qor::Vector2<float>& out) 
 void Segment::addOdeContacts(ContactSearchInfo* info) const {
     float ex = b.x - a.x, ey = b.y - a.y;
     float len = std::sqrt(ex * ex + ey * ey);
-    // A zero-length edge has no normal; dividing by its length would hand the
-    // ship a NaN normal, so it simply gives no contact.
-    if (!(len > 0)) return;
+    // A zero-length edge has no normal, and one whose length overflowed to
+    // infinity has none either; dividing by either would hand ODE a NaN normal,
+    // which aborts it, so such an edge gives no contact.
+    if (!(len > 0) || !std::isfinite(len)) return;
     Qor::Vector2<float> n = V2(ey / len, -ex / len);
     float dn = n.x * a.x + n.y * a.y;
 

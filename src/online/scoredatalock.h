@@ -20,3 +20,9 @@ public:
 private:
     std::lock_guard<std::recursive_mutex> guard;
 };
+
+class PlayerProfile;
+// The current profile of the global resource list, copied under the lock: for
+// readers on the main thread that only show it while a login may add or rename
+// profiles.
+PlayerProfile copyOfCurrentProfile();

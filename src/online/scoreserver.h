@@ -35,7 +35,8 @@ struct ServerLoginInfo;
 void requestProfile(ServerLoginInfo& info);
 // UpdateUnlockedLevels for the current profile; nothing for a local player.
 void updateUnlockedLevels();
-// GetScores: merges the server's best scores into the score cache.
+// GetScores: merges the server's best scores into the score cache. Levels the
+// request did not name are dropped unmerged, and then the error says so.
 void downloadScores();
 // GetNeededReplays: keeps in `list` only the entries the server wants; the
 // list is empty when the operation stops or the reply is bad.

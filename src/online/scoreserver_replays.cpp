@@ -1,11 +1,13 @@
 // The replay operations: which of the player's replays the server wants, the
 // upload of those, and the download of other players' replays.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "atomicfile.h"
 #include "levelhashtable.h"
 #include "recordio.h"
+#include "replay.h"
 #include "resourcelist.h"
 #include "scoredatalock.h"
 #include "scoreserver.h"
@@ -13,6 +15,35 @@
 #include "serverreply.h"
 #include "syncscoresstatus.h"
 #include "utils.h"
+
+namespace {
+
+// The level whose score list holds `replay`; false when no level's does.
+bool levelOfReplay(const MD5Hash& replay, MD5Hash& level) {
+    ScoreDataLock lock;
+    for (const auto& l : globalResources()->levelHashTable.levels)
+        for (const LevelScore& s : l.second.scores)
+            if (s.replayHash == replay) {
+                level = l.first;
+                return true;
+            }
+    return false;
+}
+
+// True when the bytes are the replay file `replay` of a run on `level`. The
+// file is read, then built again from what was read with its own seed: only a
+// whole, well-formed file whose trailer is the digest of its content comes back
+// byte for byte, so a trailer merely copied onto other bytes does not pass.
+bool isAskedReplay(const char* data, size_t size, const MD5Hash& replay, const MD5Hash& level) {
+    Replay r;
+    r.loadFromMemory(data, static_cast<int>(size));
+    if (r.loadStatus != Replay::LOADED || r.replayHash != replay || r.levelHash != level) return false;
+    std::vector<char> rebuilt = r.buildFile(readInt(data + 8));
+    return rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), data) &&
+           r.replayHash == replay;
+}
+
+}  // namespace
 
 void getNeededReplays(std::vector<ReplayUploadInfo>& list) {
     std::printf("sending %d scores to server to check if it needs them\n", static_cast<int>(list.size()));
@@ -81,6 +112,7 @@ void getReplays(const std::vector<ReplayUploadInfo>& list) {
         return;
     }
     std::printf("numReplays=%d\n", static_cast<int>(entries.size()));
+    int strangers = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& fileName = list[i].localFilename;
         if (!isSafeReplayPath(fileName)) {
@@ -93,8 +125,22 @@ void getReplays(const std::vector<ReplayUploadInfo>& list) {
             // The server has no such replay: the score that points to it goes.
             ScoreDataLock lock;
             globalResources()->levelHashTable.deleteScoreByHash(list[i].replayHash);
-        } else if (!Qor::writeFileAtomic(fileName, reply.data() + entries[i].offset, entries[i].size)) {
+            continue;
+        }
+        const char* bytes = reply.data() + entries[i].offset;
+        MD5Hash level;
+        if (!levelOfReplay(list[i].replayHash, level) ||
+            !isAskedReplay(bytes, entries[i].size, list[i].replayHash, level)) {
+            std::printf("not the replay asked for, skipped: %s\n", fileName.c_str());
+            ++strangers;
+        } else if (!Qor::writeFileAtomic(fileName, bytes, entries[i].size)) {
             std::printf("could not write %s\n", fileName.c_str());
         }
+    }
+    if (strangers > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "ERROR: %d downloaded replay%s\nnot the one%s asked for.", strangers,
+                      strangers == 1 ? " was" : "s were", strangers == 1 ? "" : "s");
+        setError(text);
     }
 }

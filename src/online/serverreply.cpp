@@ -231,6 +231,9 @@ void wipeBytes(void* data, size_t size) {
 }
 
 void wipeBytes(std::string& bytes) {
+    // The whole buffer: a reply cut down in place (its headers erased) keeps
+    // stale bytes of the secret past its end.
+    bytes.resize(bytes.capacity());
     if (!bytes.empty()) wipeBytes(&bytes[0], bytes.size());
     bytes.clear();
 }

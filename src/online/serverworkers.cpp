@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_thread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "httprequest.h"
 #include "levelhashtable.h"
 #include "profilemanager.h"
 #include "resourcelist.h"
@@ -21,19 +25,24 @@ bool stopped() { return g_syncScoresStatus.cancelled || g_syncScoresStatus.error
 
 // Workers are not joined by anyone waiting for them; the previous one is
 // reaped when the next starts (it has raised `done`, so it is at its return),
-// which keeps thread records from piling up over a long run.
+// which keeps thread records from piling up over a long run, or at exit.
 SDL_Thread* lastWorker = nullptr;
 
-void startWorker(int (*body)(void*)) {
-    SyncScoresStatus::createMutex();
+void reapWorker() {
     if (lastWorker && g_syncScoresStatus.done) {
         SDL_WaitThread(lastWorker, nullptr);
         lastWorker = nullptr;
     }
+}
+
+void startWorker(int (*body)(void*)) {
+    SyncScoresStatus::createMutex();
+    reapWorker();
     loadScoreServerAddress();
     g_syncScoresStatus.cancelled = false;
     g_syncScoresStatus.error = false;
     g_syncScoresStatus.done = false;
+    g_syncScoresStatus.setTimeLimit(serverWorkTimeLimitMs);
     SDL_Thread* t = SDL_CreateThread(body, nullptr);
     if (!t) {
         // Without a worker nothing would ever raise `done`.
@@ -45,6 +54,19 @@ void startWorker(int (*body)(void*)) {
 }
 
 }  // namespace
+
+int serverWorkTimeLimitMs = 120000;
+
+bool endServerWork(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (!g_syncScoresStatus.done) g_syncScoresStatus.cancelled = true;
+    while (!g_syncScoresStatus.done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!g_syncScoresStatus.done) return false;
+    reapWorker();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return waitForConnectThreads(std::max(0, static_cast<int>(left.count())));
+}
 
 void beginSyncingScores() { startWorker(syncScores); }
 
@@ -112,6 +134,8 @@ int serverLoginFunc(void*) {
         ProfileManager& profiles = globalResources()->profileManager;
         profiles.checkAddProfileCaseInsensitive(info.playerGUID);
         profiles.getCurrentProfile().authToken = info.authToken;
+        // The profile holds the token now; no copy stays behind.
+        wipeBytes(info.authToken.digest, sizeof info.authToken.digest);
     } else {
         std::printf("loggin failed\n");
     }

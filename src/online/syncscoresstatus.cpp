@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 SyncScoresStatus g_syncScoresStatus;
 
 namespace {
@@ -36,6 +38,19 @@ void SyncScoresStatus::setError(const std::string& text) {
     // After the text, so a menu that sees the flag shows the message.
     error = true;
 }
+
+namespace {
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void SyncScoresStatus::setTimeLimit(int ms) { deadlineMs = nowMs() + ms; }
+
+void SyncScoresStatus::clearTimeLimit() { deadlineMs = INT64_MAX; }
+
+bool SyncScoresStatus::timeUp() const { return nowMs() > deadlineMs.load(); }
 
 std::string SyncScoresStatus::getStatus() {
     StatusLock lock;

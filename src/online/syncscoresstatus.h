@@ -6,6 +6,7 @@
 // network wait, and raises `done` as its very last act, so whatever it wrote
 // before is visible to a menu that has seen `done`.
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 class SyncScoresStatus {
@@ -21,12 +22,20 @@ public:
     // A copy of the text, taken under the status lock.
     std::string getStatus();
 
+    // The time limit of the running work: set by the work starters on the main
+    // thread before their worker exists, `ms` from now; the transport ends a
+    // request as an error once it has passed. Without a limit set, none holds.
+    void setTimeLimit(int ms);
+    void clearTimeLimit();
+    bool timeUp() const;
+
     // Creates the status lock; the work starters call it on the main thread
     // before their worker exists. Until then only one thread uses the text.
     static void createMutex();
 
 private:
     std::string statusText;
+    std::atomic<int64_t> deadlineMs{INT64_MAX};  // steady clock
 };
 
 extern SyncScoresStatus g_syncScoresStatus;

@@ -19,6 +19,17 @@ void LevelData::addScore(const LevelScore& score, bool fromServer) {
 }
 
 void LevelData::prune(const ScoreCacheSettings& settings) {
+    std::vector<MD5Hash> dropped;
+    prune(settings, dropped);
+    for (const MD5Hash& replay : dropped) {
+        if (namesReplay(replay)) continue;
+        LevelScore named;
+        named.replayHash = replay;
+        removeReplayFile(named.getLocalFilename(settings.unnamedReplaysRoot));
+    }
+}
+
+void LevelData::prune(const ScoreCacheSettings& settings, std::vector<MD5Hash>& dropped) {
     printf("PRUNING LEVEL: currently has %d scores\n", static_cast<int>(scores.size()));
     const ProfileManager* profiles = settings.profiles;
     if (!profiles || !profiles->profilesReadWhole()) {
@@ -33,22 +44,41 @@ void LevelData::prune(const ScoreCacheSettings& settings) {
         PruneInfo& pi = players[it->playerGUID];
         bool local = profiles->profileExists(it->playerGUID);
         printf("score time=%d  pi.numScores=%d\n", it->time, pi.numScores);
-        int limit = local ? LOCAL_PLAYER_LIMIT : OTHER_PLAYER_LIMIT;
-        bool drop = pi.numScores >= limit || (!local && otherScores >= OTHER_PLAYERS_LIMIT) || it->stale;
+        bool drop;
+        if (it->flags & LevelScore::LOCAL_REPLAY) {
+            // Recorded on this machine: only the player's own better replays
+            // push it out, never a server list. A player missing from the
+            // profile list may be one whose entry was lost with a damaged or
+            // deleted profile file, so every player is bounded as a local one.
+            drop = pi.ownScores >= LOCAL_PLAYER_LIMIT;
+        } else {
+            int limit = local ? LOCAL_PLAYER_LIMIT : OTHER_PLAYER_LIMIT;
+            drop = pi.numScores >= limit || (!local && otherScores >= OTHER_PLAYERS_LIMIT) || it->stale;
+        }
         if (drop) {
-            std::string file = it->getLocalFilename(settings.unnamedReplaysRoot);
-            int ret = remove(file.c_str());
-            printf("removed %s, ret=%d\n", file.c_str(), ret);
-            if (ret != 0) perror("remove");
+            dropped.push_back(it->replayHash);
             it = scores.erase(it);
             continue;
         }
         ++pi.numScores;
+        if (it->flags & LevelScore::LOCAL_REPLAY) ++pi.ownScores;
         if (!local) ++otherScores;
         printf("score end time=%d\n", it->time);
         ++it;
     }
     printf("num player ids=%d\n", static_cast<int>(players.size()));
+}
+
+bool LevelData::namesReplay(const MD5Hash& replayHash) const {
+    for (const LevelScore& s : scores)
+        if (s.replayHash == replayHash) return true;
+    return false;
+}
+
+void LevelData::removeReplayFile(const std::string& file) {
+    int ret = remove(file.c_str());
+    printf("removed %s, ret=%d\n", file.c_str(), ret);
+    if (ret != 0) perror("remove");
 }
 
 void LevelData::addReplaysToUpload(std::vector<ReplayUploadInfo>& list, const ScoreCacheSettings& settings) const {

@@ -18,6 +18,7 @@ struct ReplayUploadInfo {
 // Scores kept so far for one player during a prune.
 struct PruneInfo {
     int numScores = 0;
+    int ownScores = 0;  // of them, made from replays on this machine
 };
 
 class LevelData {
@@ -35,9 +36,20 @@ public:
     // stored score is marked as listed there and no longer stale.
     void addScore(const LevelScore& score, bool fromServer);
     // Keeps the 5 best scores of each local player and the best of each of the
-    // 10 best other players, drops stale scores, and deletes the replay files of
-    // the scores it drops. Does nothing when the local players are unknown.
+    // 10 best other players, and drops stale server scores. A score made from a
+    // replay on this machine is bounded only by its player's 5 best such
+    // scores, whoever the player, and never dropped as stale. Deletes the
+    // replay files of the dropped scores that no kept score of this level
+    // still names. Does nothing when the local players are unknown.
     void prune(const ScoreCacheSettings& settings);
+    // The same, but touches no file: appends the replay identities of the
+    // dropped scores to `dropped`, for the caller to delete once it knows no
+    // other level names them.
+    void prune(const ScoreCacheSettings& settings, std::vector<MD5Hash>& dropped);
+    // Some score of this level names that replay.
+    bool namesReplay(const MD5Hash& replayHash) const;
+    // Deletes a replay file, reporting a failure on standard output.
+    static void removeReplayFile(const std::string& file);
     // Appends the best score of the current (online) player that the server has
     // not got yet.
     void addReplaysToUpload(std::vector<ReplayUploadInfo>& list, const ScoreCacheSettings& settings) const;

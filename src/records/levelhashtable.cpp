@@ -40,7 +40,24 @@ void LevelHashTable::addScoreFromReplay(const Replay& replay, const std::string&
     info.score = score;
 }
 
-void LevelHashTable::pruneLevel(const MD5Hash& levelHash) { levels[levelHash].prune(settings); }
+void LevelHashTable::pruneLevel(const MD5Hash& levelHash) {
+    std::vector<MD5Hash> dropped;
+    levels[levelHash].prune(settings, dropped);
+    removeReplayFiles(dropped);
+}
+
+void LevelHashTable::removeReplayFiles(const std::vector<MD5Hash>& dropped) {
+    for (const MD5Hash& replay : dropped) {
+        bool named = false;
+        for (const auto& l : levels) named = named || l.second.namesReplay(replay);
+        // Another score may name the same file: a forged server score can carry
+        // the identity of one of this machine's replays.
+        if (named) continue;
+        LevelScore s;
+        s.replayHash = replay;
+        LevelData::removeReplayFile(s.getLocalFilename(settings.unnamedReplaysRoot));
+    }
+}
 
 void LevelHashTable::deleteScoresForMissingLevels() {
     bool anySeen = false;
@@ -49,15 +66,16 @@ void LevelHashTable::deleteScoresForMissingLevels() {
         if (!levels.empty()) printf("the level scan found no level at all; keeping every score\n");
         return;
     }
+    std::vector<MD5Hash> dropped;
     for (auto it = levels.begin(); it != levels.end();) {
         if (it->second.seen) {
             ++it;
             continue;
         }
-        for (const LevelScore& s : it->second.scores)
-            remove(s.getLocalFilename(settings.unnamedReplaysRoot).c_str());
+        for (const LevelScore& s : it->second.scores) dropped.push_back(s.replayHash);
         it = levels.erase(it);
     }
+    removeReplayFiles(dropped);
 }
 
 void LevelHashTable::deleteScoreByHash(const MD5Hash& replayHash) {

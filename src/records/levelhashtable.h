@@ -71,6 +71,12 @@ public:
     // replays when there is no usable file. A file that exists but cannot be
     // read whole is kept aside as <path>.damaged first.
     void loadCache(const std::string& path);
+    // Where the last loadCache kept a damaged or unreadable file aside; empty
+    // when it did not.
+    std::string keptAside;
+    // The last loadCache found a file that could not be kept aside, so this
+    // run never writes over it.
+    bool saveBlocked() const { return !blockedPath.empty(); }
     // The cache file's bytes.
     std::vector<char> buildCacheFile() const;
     // Reads the body of a cache file (after magic and version) into the table;
@@ -82,8 +88,15 @@ public:
     // read whole changes nothing and gives false.
     bool loadCompressedScores(Qor::ReadFile& reply);
 
+    // Deletes the unnamed replay files of dropped scores, except those that a
+    // score of any level still names.
+    void removeReplayFiles(const std::vector<MD5Hash>& dropped);
+
 private:
     void rebuild();
+    // Adds the scores of unnamed replay files that the cache does not list (a
+    // run that ended before its exit save won them) and prunes their levels.
+    void addUnlistedReplays();
     std::string lastRandomReplay;
     // A damaged cache file that could not be kept aside: never overwritten.
     std::string blockedPath;

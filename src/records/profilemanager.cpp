@@ -152,6 +152,7 @@ bool ProfileManager::loadFromMemory(const char* data, int size) {
 
 void ProfileManager::load(const std::string& path) {
     readWhole = true;
+    keptAside.clear();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         // No file yet: a first run, not a damaged one.
@@ -163,5 +164,5 @@ void ProfileManager::load(const std::string& path) {
     ok = loadFromMemory(bytes.data(), static_cast<int>(bytes.size())) && ok;
     if (ok) return;
     readWhole = false;
-    if (!records::keepDamagedAside(path)) blockedPath = path;
+    if (!records::keepDamagedAside(path, &keptAside)) blockedPath = path;
 }

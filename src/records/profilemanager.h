@@ -55,6 +55,11 @@ public:
     // False after a load that found a file it could not read whole. The real
     // players are then unknown, so score pruning must not drop anything.
     bool profilesReadWhole() const { return readWhole; }
+    // Where the last load kept a damaged file aside; empty when it did not.
+    std::string keptAside;
+    // The last load found a damaged file that could not be kept aside, so this
+    // run never writes over it.
+    bool saveBlocked() const { return !blockedPath.empty(); }
 
 private:
     void ensureNotEmpty();

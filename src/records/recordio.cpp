@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "atomicfile.h"
+#include "utils.h"
 
 namespace records {
 
@@ -33,14 +34,20 @@ bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize) {
     return count * minRecordSize <= bytesLeft(f);
 }
 
-bool readWholeFile(const std::string& path, std::vector<char>& out) {
+bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxBytes) {
     out.clear();
     FILE* fp = fopen(path.c_str(), "rb");
     if (!fp) return false;
     bool ok = fseek(fp, 0, SEEK_END) == 0;
     long size = ok ? ftell(fp) : -1;
     // Our formats keep sizes in 32-bit fields; anything larger is not one of them.
-    if (size < 0 || size > 0x7fffffffL || fseek(fp, 0, SEEK_SET) != 0) ok = false;
+    if (maxBytes > 0x7fffffff) maxBytes = 0x7fffffff;
+    if (size > maxBytes) {
+        printAndLog("%s is %ld bytes, more than such a file can hold (%lld); not read", path.c_str(), size,
+                    (long long)maxBytes);
+        ok = false;
+    }
+    if (size < 0 || fseek(fp, 0, SEEK_SET) != 0) ok = false;
     if (ok) {
         out.resize(static_cast<size_t>(size));
         ok = size == 0 || fread(out.data(), 1, out.size(), fp) == out.size();
@@ -50,13 +57,21 @@ bool readWholeFile(const std::string& path, std::vector<char>& out) {
     return ok;
 }
 
-bool keepDamagedAside(const std::string& path) {
-    printf("%s could not be read whole; keeping it as %s.damaged\n", path.c_str(), path.c_str());
-    if (Qor::copyDamagedAside(path)) return true;
-    std::string aside = path + ".damaged";
-    if (rename(path.c_str(), aside.c_str()) == 0) return true;
-    printf("could not keep %s aside; it will not be overwritten\n", path.c_str());
-    return false;
+bool keepDamagedAside(const std::string& path, std::string* asideName) {
+    std::string aside;
+    bool kept = Qor::copyDamagedAside(path, &aside);
+    if (!kept) {
+        // Not even readable: moved instead, under a name no earlier copy has.
+        aside = Qor::unusedDamagedName(path);
+        kept = rename(path.c_str(), aside.c_str()) == 0;
+    }
+    if (!kept) {
+        printf("%s could not be read whole, nor kept aside; it will not be overwritten\n", path.c_str());
+        return false;
+    }
+    printf("%s could not be read whole; kept as %s\n", path.c_str(), aside.c_str());
+    if (asideName) *asideName = aside;
+    return true;
 }
 
 void scramble(char* data, int64_t len, uint32_t seed) {

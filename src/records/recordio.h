@@ -32,14 +32,15 @@ int64_t bytesLeft(Qor::ReadFile& f);
 bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize);
 
 // Reads a whole file straight from disk; false when it cannot be opened or read
-// whole.
-bool readWholeFile(const std::string& path, std::vector<char>& out);
+// whole, or (with a message, before anything is read) is larger than maxBytes.
+bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxBytes = 0x7fffffff);
 
 // Keeps a user file that could not be read whole out of harm's way before
-// anything can overwrite it: copied to <path>.damaged, or, when it cannot even
-// be read, moved there. False when neither worked; the caller must then not
-// replace the file.
-bool keepDamagedAside(const std::string& path);
+// anything can overwrite it: copied to <path>.damaged (or .damaged.1, .2, ...
+// when earlier copies exist), or, when it cannot even be read, moved there.
+// The name used goes to *asideName. False when neither worked; the caller must
+// then not replace the file.
+bool keepDamagedAside(const std::string& path, std::string* asideName = nullptr);
 
 // The byte-feedback scrambler of replays: the state starts at `seed`; each byte
 // is XORed with the state's low byte, and the state then takes in the stored

@@ -125,22 +125,33 @@ void Replay::load(const std::string& path) {
     loadStatus = NEW;
     printf("opening replay %s\n", path.c_str());
     std::vector<char> bytes;
-    if (!records::readWholeFile(path, bytes)) {
+    if (!records::readWholeFile(path, bytes, MAX_FILE_SIZE)) {
         loadStatus = UNREADABLE;
         return;
     }
     printf("in.getSize=%d\n", static_cast<int>(bytes.size()));
-    loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+    parse(bytes);
 }
 
 void Replay::loadFromMemory(const char* data, int size) {
     clearPlayback();
     loadStatus = NEW;
-    if (!data || size < MIN_FILE_SIZE) {
+    if (!data || size < MIN_FILE_SIZE || size > MAX_FILE_SIZE) {
         loadStatus = UNREADABLE;
         return;
     }
     std::vector<char> bytes(data, data + size);
+    parse(bytes);
+}
+
+void Replay::parse(std::vector<char>& bytes) {
+    clearPlayback();
+    loadStatus = NEW;
+    const int size = static_cast<int>(bytes.size());
+    if (size < MIN_FILE_SIZE) {
+        loadStatus = UNREADABLE;
+        return;
+    }
     Qor::MemoryReadFile in(bytes.data(), size);
     int32_t magic = 0, version = 0, seed = 0;
     records::readInt(in, magic);

@@ -3,6 +3,7 @@
 // its full physics state every 120 ticks, plus a header naming the level, the
 // player and the result. Stored as a ".rep" file whose MD5 trailer is the
 // replay's identity.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ public:
     static constexpr int FULL_STATE_INTERVAL = 120;
     // Header and trailer: the smallest file that passes the size test.
     static constexpr int MIN_FILE_SIZE = 28;
+    // The longest attempt a replay file is taken to hold: a day of play at 60
+    // ticks a second. Attempts last minutes; the level time has no limit of its own.
+    static constexpr int64_t MAX_TICKS = 24LL * 3600 * 60;
+    // The largest honest file: the fixed fields with the longest name, and for the
+    // longest attempt a 5-byte key tick on every tick plus the 24-byte state that
+    // every 120th tick carries (about 27 MB). A larger file is refused unread.
+    static constexpr int64_t MAX_FILE_SIZE =
+        12 + 32 + 4 + 511 + 5 * 4 + 16 + MAX_TICKS * 5 + (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
 
     std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
     int currentTick = 0;     // playback: number of the next tick to play
@@ -62,4 +71,6 @@ public:
 
 private:
     void clearPlayback();
+    // Parses a file's bytes, unscrambling them in place.
+    void parse(std::vector<char>& bytes);
 };

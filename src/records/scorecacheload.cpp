@@ -58,11 +58,33 @@ void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named
 
 void LevelHashTable::rebuild() {
     update(settings.unnamedReplaysRoot, true, false);
-    for (auto& l : levels) l.second.prune(settings);
+    std::vector<MD5Hash> dropped;
+    for (auto& l : levels) l.second.prune(settings, dropped);
+    removeReplayFiles(dropped);
+}
+
+void LevelHashTable::addUnlistedReplays() {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->fileNinja) return;
+    std::set<std::string> listed;
+    for (const auto& l : levels)
+        for (const LevelScore& s : l.second.scores) listed.insert(s.replayHash.getString() + ".rep");
+    std::set<MD5Hash> changed;
+    const std::set<Qor::FileInfo> entries = device->fileNinja->getDirectoryListing(settings.unnamedReplaysRoot);
+    for (const Qor::FileInfo& e : entries) {
+        if (e.isDirectory || getExtension(e.name) != "rep" || listed.count(e.name)) continue;
+        tmpReplay.load(settings.unnamedReplaysRoot + "/" + e.name);
+        if (tmpReplay.loadStatus != Replay::LOADED || tmpReplay.replayHash.getString() + ".rep" != e.name) continue;
+        printf("adding the score of %s, which the cache did not list\n", e.name.c_str());
+        addScoreFromReplay(tmpReplay, std::string());
+        changed.insert(tmpReplay.levelHash);
+    }
+    for (const MD5Hash& level : changed) pruneLevel(level);
 }
 
 void LevelHashTable::loadCache(const std::string& path) {
     printf("SCORECACHE\n");
+    keptAside.clear();
     Qor::SmartPtr<Qor::ReadFile> file;
     std::vector<char> bytes;
     std::unique_ptr<Qor::MemoryReadFile> fromDisk;
@@ -77,7 +99,12 @@ void LevelHashTable::loadCache(const std::string& path) {
         fromDisk.reset(new Qor::MemoryReadFile(bytes.data(), static_cast<int>(bytes.size())));
         in = fromDisk.get();
     }
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
     if (!in) {
+        // A file that is there but cannot be opened (no read permission) holds
+        // what a rebuild cannot bring back: kept aside like a damaged one.
+        if (exists && !records::keepDamagedAside(path, &keptAside)) blockedPath = path;
         rebuild();
         return;
     }
@@ -85,10 +112,12 @@ void LevelHashTable::loadCache(const std::string& path) {
     // The magic is not checked: a file with the right version reads as good.
     bool whole = records::readInt(*in, magic) && records::readInt(*in, version) && version == CACHE_VERSION &&
                  readCacheBody(*in);
-    if (whole) return;
+    if (whole) {
+        addUnlistedReplays();
+        return;
+    }
     // Server and campaign scores cannot be rebuilt from the replays: keep the
     // file for the player before the exit's save replaces it.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !records::keepDamagedAside(path)) blockedPath = path;
+    if (exists && !records::keepDamagedAside(path, &keptAside)) blockedPath = path;
     rebuild();
 }

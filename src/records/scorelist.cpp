@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "levelhashtable.h"
+#include "profilemanager.h"
 #include "recordio.h"
 
 namespace {
@@ -49,6 +50,7 @@ bool LevelHashTable::loadCompressedScores(Qor::ReadFile& reply) {
         printf("the server's score list is damaged; nothing merged\n");
         return false;
     }
+    std::vector<MD5Hash> dropped;
     // Whatever this list does not confirm again is dropped by the prunes below.
     for (auto& l : levels)
         for (const LevelScore& s : l.second.scores)
@@ -58,11 +60,18 @@ bool LevelHashTable::loadCompressedScores(Qor::ReadFile& reply) {
         printf("%d level hash=%s levelName=%s num scores=%d\n", static_cast<int>(i),
                list[i].hash.getString().c_str(), level.fileName.c_str(), static_cast<int>(list[i].scores.size()));
         for (const LevelScore& s : list[i].scores) {
+            // This machine has its own players' scores; the server may only
+            // confirm one it already holds.
+            if (settings.profiles && settings.profiles->profileExists(s.playerGUID) && !level.scores.count(s)) {
+                printf("ignored: server score under a player of this machine\n");
+                continue;
+            }
             level.addScore(s, true);
             printf("score: player=%s replay=%s\n", s.playerGUID.getString().c_str(),
                    s.replayHash.getString().c_str());
         }
-        level.prune(settings);
+        level.prune(settings, dropped);
     }
+    removeReplayFiles(dropped);
     return true;
 }

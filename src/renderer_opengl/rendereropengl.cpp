@@ -58,6 +58,16 @@ unsigned int nextPowerOfTwo(int n) {
     return p;
 }
 
+// OpenGL 1.4 and later make a texture's mip-maps when its picture is given.
+bool driverMakesMipMaps() {
+    static const bool yes = [] {
+        const char* v = (const char*)glGetString(GL_VERSION);
+        int major = 0, minor = 0;
+        return v && std::sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || (major == 1 && minor >= 4));
+    }();
+    return yes;
+}
+
 // Runs `step` with the given matrix stack selected and restores the mode after.
 template <class F>
 void withMatrixMode(MatrixType type, F step) {
@@ -66,6 +76,36 @@ void withMatrixMode(MatrixType type, F step) {
     glMatrixMode(glStack(type));
     step();
     glMatrixMode((GLenum)mode);
+}
+
+// The desktop's size, read before the first video mode replaces it; 0 when SDL
+// cannot tell.
+int desktopWidth = 0, desktopHeight = 0;
+
+// SDL 1.2 reads a side of 0 as "the desktop's" and succeeds, and a window far
+// larger than the desktop dies with an X error; neither is a size anyone chose.
+bool usableWindowSize(int width, int height) {
+    if (width < 1 || height < 1) return false;
+    return desktopWidth <= 0 || desktopHeight <= 0 || (width <= desktopWidth && height <= desktopHeight);
+}
+
+// The mixer converts every sound to the device rate, and SDL's converter crashes
+// or hangs on rates no sound card offers; keep to the range the sound checker
+// accepts for files (4000-192000 Hz), which covers every real device.
+int usableAudioRate(int configured) {
+    if (configured >= 4000 && configured <= 192000) return configured;
+    printAndLog("[Sound] frequency=%d in config.ini is outside 4000-192000 Hz; using 44100", configured);
+    return 44100;
+}
+
+// Asks for the mode unless its size is refused; false when there is no window.
+bool openVideoMode(int width, int height, bool fullscreen) {
+    if (!usableWindowSize(width, height)) {
+        printAndLog("Window size %dx%d refused: not between 1x1 and the desktop's %dx%d", width, height,
+                    desktopWidth, desktopHeight);
+        return false;
+    }
+    return SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen)) != nullptr;
 }
 
 }  // namespace
@@ -91,7 +131,7 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         messageBoxAndQuit("Error", "Unable to initialize SDL.");
     }
 
-    int frequency = g_config.getInt("Sound", "frequency");
+    const int frequency = usableAudioRate(g_config.getInt("Sound", "frequency"));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(frequency, AUDIO_S16LSB, 2, 1024) < 0) {
         disableAllSounds = true;
         printf("Error initializing sound system\n");
@@ -123,7 +163,11 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
     if (!icon) icon = createWindowIcon();
     if (icon) SDL_WM_SetIcon(icon, nullptr);
 
-    if (!SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen))) {
+    if (const SDL_VideoInfo* desktop = SDL_GetVideoInfo()) {
+        desktopWidth = desktop->current_w;
+        desktopHeight = desktop->current_h;
+    }
+    if (!openVideoMode(width, height, fullscreen)) {
         printf("Error initializing video, trying 640x480 window\n");
         fflush(stdout);
         if (!SDL_SetVideoMode(640, 480, 32, videoFlags(false))) {
@@ -139,8 +183,13 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         width = 640;
         height = 480;
         fullscreen = false;
-        if (globalDevice()) globalDevice()->updateFakeSize(640, 480);
     }
+    // The size the window really has is the one to draw in.
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        width = screen->w;
+        height = screen->h;
+    }
+    if (globalDevice()) globalDevice()->updateFakeSize(width, height);
 
     glViewport(0, 0, width, height);
     this->width = (float)width;
@@ -268,7 +317,15 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     int components = TextureOpenGL::bytesPerPixel(format);
+    // A power-of-two picture goes to the card as it is, and the driver makes its
+    // mip-maps (the same 2x2 averages GLU would make, without GLU's slow copies).
+    // Other sizes are first scaled to powers of two, as the oldest cards need.
+    const bool powerOfTwo = nextPowerOfTwo(width) == (unsigned)width && nextPowerOfTwo(height) == (unsigned)height;
     if (!mipmapped) {
+        if (powerOfTwo) {
+            glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+            return name;
+        }
         unsigned int w = nextPowerOfTwo(width), h = nextPowerOfTwo(height);
         // Rows of the scaled copy follow the pack alignment, which is at most 4,
         // so 4 bytes per texel always leave room.
@@ -277,26 +334,29 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
                       GL_UNSIGNED_BYTE, scratch.data());
         glTexImage2D(GL_TEXTURE_2D, 0, format, (GLsizei)w, (GLsizei)h, 0, (GLenum)format, GL_UNSIGNED_BYTE,
                      scratch.data());
-    } else {
-        if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
-        // GLU uploads the levels it makes with the caller's unpack alignment although
-        // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
-        // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
-        // and alignment 1; the rows given to us follow the current alignment.
-        GLint align = 4;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
-        if (align < 1) align = 1;
-        size_t tight = (size_t)width * (size_t)components;
-        size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
-        std::vector<unsigned char> packed(tight * (size_t)height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride,
-                        tight);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE,
-                          packed.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, align);
+        return name;
     }
+    if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    if (powerOfTwo && driverMakesMipMaps()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+        return name;
+    }
+    // GLU uploads the levels it makes with the caller's unpack alignment although
+    // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
+    // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
+    // and alignment 1; the rows given to us follow the current alignment.
+    GLint align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+    if (align < 1) align = 1;
+    size_t tight = (size_t)width * (size_t)components;
+    size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
+    std::vector<unsigned char> packed(tight * (size_t)height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE, packed.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, align);
     return name;
 }
 
@@ -440,7 +500,7 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     glGenTextures(1, &probe);
     glBindTexture(GL_TEXTURE_2D, probe);
 
-    if (!SDL_SetVideoMode(width, height, 32, videoFlags(fullscreen))) {
+    if (!openVideoMode(width, height, fullscreen)) {
         printf("failed, trying 640x480window: ");
         fflush(stdout);
         width = 640;
@@ -455,6 +515,10 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     }
     printf("success.\n");
     fflush(stdout);
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        width = screen->w;
+        height = screen->h;
+    }
     if (globalDevice()) globalDevice()->updateFakeSize(width, height);
     glViewport(0, 0, width, height);
     this->width = (float)width;

@@ -1,3 +1,5 @@
+#include <dirent.h>
+
 #include "shell_fixture.h"
 
 namespace {
@@ -99,6 +101,53 @@ TEST_F(AttractTest, OneReplayOnlyGoesBackAfterIt) {
     // The same replay is never drawn twice in a row, so there is no second one.
     EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
     EXPECT_EQ(shell->attractReplayCount, 0);
+}
+
+// Unreadable replays are skipped: attract mode plays one that loads, or none.
+// It never shows the game as it was left, where a live attempt would play on
+// without input and overwrite the last replay.
+TEST_F(AttractTest, UnreadableReplaysAreSkipped) {
+    winLevel("lev/Noob/a.quib");
+    winLevel("lev/Noob/b.quib");
+    std::vector<std::string> replays;
+    for (const std::string& name : {std::string("unnamedreplays")}) {
+        DIR* d = opendir(name.c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') replays.push_back(name + "/" + e->d_name);
+        closedir(d);
+    }
+    ASSERT_EQ(replays.size(), 2u);
+    const std::string damaged = "QvRP, then nothing";
+    ASSERT_TRUE(writeFile(path(replays[0]), damaged));
+
+    // One damaged, one good: the good one plays, whichever is drawn first.
+    game->playLevel("lev/Noob/a.quib", false);  // a live attempt left on the game
+    idle(31);
+    ASSERT_EQ(shell->transition.next, SCREEN_ATTRACT_REPLAY);
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    EXPECT_EQ(game->replay.loadStatus, Replay::LOADED);
+    shell->attractStep(0.1f, *keys);
+    keys->currentState[27] = 1;
+    shell->attractStep(0.1f, *keys);
+    settle();
+    clearKeys();
+
+    // Both damaged: nothing plays, the live attempt stays untouched, and the last
+    // replay and the damaged files are kept.
+    ASSERT_TRUE(writeFile(path(replays[1]), damaged));
+    const std::string last = readFile(path("lev/Named Replays/Last Replay.rep"));
+    ASSERT_FALSE(last.empty());
+    game->playLevel("lev/Noob/a.quib", false);
+    testing::internal::CaptureStdout();
+    idle(31);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
+    EXPECT_FALSE(shell->transition.running());
+    EXPECT_EQ(game->mode, MODE_LIVE);
+    EXPECT_NE(out.find("could not be read; attract mode skips it"), std::string::npos) << out;
+    EXPECT_EQ(readFile(path("lev/Named Replays/Last Replay.rep")), last);
+    for (const std::string& r : replays) EXPECT_EQ(readFile(path(r)), damaged);
 }
 
 }  // namespace

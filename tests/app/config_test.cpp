@@ -89,14 +89,26 @@ TEST_F(ConfigTest, BindingValues) {
         {"-1", 27},
         {"-2147483648", 27},
         {"99999999999", 27},
-        {"abc", 0},  // the parser's own reading: no digits is 0, a key never pressed
-        {"50x", 50},
+        {"113  ", 113},  // trailing spaces of a hand edit
+        // Not whole numbers: read as numbers they would bind 0, 1 or 50 and leave
+        // the control dead.
+        {"abc", 27},
+        {"1e30", 27},
+        {"0x20", 27},
+        {"50x", 27},
+        {"- 5", 27},
     };
     for (const Case& c : cases) {
         g_config = Qor::INIParse();
-        ASSERT_TRUE(writeFile(path("config.ini"), std::string("[Keys]\nescape=") + c.text + "\n"));
+        const std::string text = std::string("[Keys]\nescape=") + c.text + "\n";
+        ASSERT_TRUE(writeFile(path("config.ini"), text));
+        testing::internal::CaptureStdout();
         loadConfig();
+        const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(KEY_ESCAPE, c.expected) << "escape=" << c.text;
+        const bool refused = c.expected == 27 && std::string(c.text) != "";
+        EXPECT_EQ(out.find("Key binding escape=") != std::string::npos, refused) << c.text << ": " << out;
+        EXPECT_EQ(readFile(path("config.ini")), text) << "the file is left as the player wrote it";
     }
 }
 

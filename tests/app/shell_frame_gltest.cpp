@@ -13,6 +13,8 @@
 #include "resourcelist.h"
 #include "shell.h"
 #include "soundswitch.h"
+#include "startuprecords.h"
+#include "tiptextbox.h"
 
 namespace {
 
@@ -138,6 +140,34 @@ TEST_F(ShellFrameGLTest, ProgressBarLightsBoxesUpToTheStep) {
         EXPECT_NEAR(p[0], 128, 3) << box;
         EXPECT_NEAR(p[1], 38, 3) << box;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Trouble with the player's files (a damaged file kept aside, a folder that
+// cannot be written) shows in the main menu's tip box, also to a player with a
+// profile of his own, who otherwise gets no tip.
+TEST_F(ShellFrameGLTest, MainMenuTellsOfTroubleWithThePlayersFiles) {
+    TipTextBox tip;
+    Shell::Screens s;
+    s.game = game.get();
+    s.tipBox = &tip;
+    shell.reset(new Shell(s));
+    PlayerProfile kim;
+    kim.name = "kim";
+    kim.buildGUID();
+    globalResources()->profileManager.checkAddProfileCaseInsensitive(kim.GUID);  // added and current
+    shell->transition.cut(SCREEN_MAIN_MENU);
+    device->frameLength = 0.1f;
+    clearUserFilesNotice();
+    EXPECT_TRUE(shell->frame());
+    EXPECT_FALSE(tip.shown);
+    addUserFilesNotice("profiles.dat was damaged; it is kept as profiles.dat.damaged.");
+    EXPECT_TRUE(shell->frame());
+    EXPECT_TRUE(tip.shown);
+    clearUserFilesNotice();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "file_size_limit.h"
+#include "keybindings.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -119,6 +120,40 @@ TEST_F(ShellTest, WonBrowserLevelShowsTheLevelEndScreenAtOnce) {
     EXPECT_TRUE(fileExists("lev/Named Replays/Last Replay.rep"));
 }
 
+// A key pressed in the frame that ends an attempt was meant for the game: the
+// level-end screen, which a won browser level or replay shows at once, takes
+// keys from the next frame on.
+TEST_F(ShellTest, KeysOfTheFrameThatEndsAnAttemptStayWithTheGame) {
+    writeWinningLevel("lev/Noob/one.quib");
+    for (const char* chosen : {"lev/Noob/one.quib", "lev/Named Replays/Last Replay.rep"}) {
+        SCOPED_TRACE(chosen);
+        shell->transition.cut(SCREEN_LEVEL_SELECT);
+        shell->startFromBrowser(chosen, 1);
+        settle();
+        clearKeys();
+        device->frameLength = 0.25f;
+        // The countdown (or a replay's camera pull-in) runs out without a tick.
+        for (int i = 0; i < 100 && (game->state == STATE_READY_GO || game->state == STATE_RESUMING); ++i)
+            shell->updateGames(0.25f, *keys);
+        ASSERT_EQ(game->state, STATE_RUNNING);
+        ASSERT_FALSE(game->levelOver);
+
+        // Game, then level-end screen, in the order of the shell's frame.
+        for (int key : {KEY_RETURN, KEY_DOWN}) keys->currentState[key] = 1;
+        shell->updateGames(0.25f, *keys);
+        ASSERT_TRUE(game->won);
+        ASSERT_EQ(shell->transition.current, SCREEN_LEVEL_END);
+        EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
+        EXPECT_EQ(levelEnd->menu.selection, 0);
+
+        // Pressed again, in a frame of its own, Return takes the first item.
+        clearKeys();
+        keys->currentState[KEY_RETURN] = 1;
+        EXPECT_EQ(levelEnd->update(0.25f), levelEnd->menu.items[0].id);
+        clearKeys();
+    }
+}
+
 TEST_F(ShellTest, CampaignWinUnlocksAdvancesAndFinishes) {
     writeWinningLevel("lev/Noob/a.quib");
     writeWinningLevel("lev/Noob/b.quib");
@@ -197,17 +232,98 @@ TEST_F(ShellTest, CreditsFromTheOptionsAndBack) {
     EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
 }
 
-// A tier folder with fewer levels than a saved run expects plays no level
-// instead of reading past the list.
-TEST_F(ShellTest, CampaignIndexOutsideTheSequence) {
+// A saved run whose level lies past the end of the tier (the folder lost levels
+// since) is no saved run: the tier starts afresh, with a message, and the saved
+// run in the profile is left as it was.
+TEST_F(ShellTest, SavedRunPastTheEndOfTheTierStartsAfresh) {
     writeWinningLevel("lev/Noob/a.quib");
     PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
-    p.saves[1].levelIndex = 5;
-    p.saves[1].lives = 1;
+    for (int index : {5, 1, -7}) {
+        p.saves[1].levelIndex = index;
+        p.saves[1].lives = 0;
+        p.saves[1].timeUsed = 99000;
+        testing::internal::CaptureStdout();
+        shell->startCampaign(1, true);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("the tier starts afresh"), std::string::npos) << index << ": " << out;
+        EXPECT_EQ(run->levelIndex, 0);
+        EXPECT_EQ(run->timeUsed, 0);
+        EXPECT_EQ(game->lives, MainGame::START_LIVES);
+        EXPECT_EQ(shell->campaignLevelPath(), "lev/Noob/a.quib");
+        EXPECT_EQ(game->level.loadResult, 0);
+        EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+        EXPECT_EQ(p.saves[1].levelIndex, index);
+    }
+}
+
+// A tier's sub-folders, replays and files of other kinds are no levels: a run
+// plays the ".quib" files alone and ends after the last of them.
+TEST_F(ShellTest, CampaignPlaysOnlyTheTiersLevelFiles) {
+    writeWinningLevel("lev/Noob/a.quib");
+    writeWinningLevel("lev/Noob/b.quib");
+    ASSERT_TRUE(createDirectories("lev/Noob/extra"));
+    writeWinningLevel("lev/Noob/extra/c.quib");
+    ASSERT_TRUE(writeFile(path("lev/Noob/notes"), "hand-written notes"));
+    ASSERT_TRUE(writeFile(path("lev/Noob/old.rep"), "not read"));
+    ASSERT_TRUE(writeFile(path("lev/Noob/picture.png"), "not read"));
+    shell->startCampaign(1, false);
+    ASSERT_EQ(run->levelOrder.items.size(), 2u);
+    EXPECT_EQ(run->getMapName(0), "a");
+    EXPECT_EQ(run->getMapName(1), "b");
+    for (int level = 0; level < 2; ++level) {
+        settle();
+        playOut();
+        shell->gameEnded();
+        EXPECT_EQ(levelEnd->levelCount, 2);
+        if (level == 0) shell->levelEndResult(LevelEndMenu::CONTINUE);
+    }
+    EXPECT_TRUE(run->finished);
+}
+
+// A tier without levels is not started; the menu stays, and says why.
+TEST_F(ShellTest, EmptyTierCannotBeStarted) {
+    ASSERT_TRUE(createDirectories("lev/Noob/sub"));
+    ASSERT_TRUE(writeFile(path("lev/Noob/old.rep"), "x"));
+    shell->transition.cut(SCREEN_PLAY_GAME_MENU);
+    for (bool loadSave : {false, true}) {
+        testing::internal::CaptureStdout();
+        shell->startCampaign(1, loadSave);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("The Noob tier has no levels"), std::string::npos) << out;
+        EXPECT_FALSE(run->active);
+        EXPECT_NE(shell->transition.next, SCREEN_GAME);
+        EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
+    }
+}
+
+// A campaign level that cannot be loaded (damaged on disk) ends the run and
+// brings the menu back with a message, on the first start and on Continue; the
+// file is kept.
+TEST_F(ShellTest, CampaignLevelThatFailsToLoadReturnsToTheMenu) {
+    writeWinningLevel("lev/Noob/a.quib");
+    const std::string damaged = "QUIB but nothing after";
+    ASSERT_TRUE(writeFile(path("lev/Noob/b.quib"), damaged));
+    shell->startCampaign(1, false);
+    settle();
+    playOut();
+    shell->gameEnded();
+    testing::internal::CaptureStdout();
+    shell->levelEndResult(LevelEndMenu::CONTINUE);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Campaign level lev/Noob/b.quib could not be loaded"), std::string::npos) << out;
+    EXPECT_FALSE(run->active);
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+    EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
+
+    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    p.saves[1].levelIndex = 1;
+    testing::internal::CaptureStdout();
     shell->startCampaign(1, true);
-    EXPECT_EQ(shell->campaignLevelPath(), "");
-    EXPECT_NE(game->level.loadResult, 0);
-    EXPECT_EQ(game->lives, 1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("could not be loaded"), std::string::npos) << out;
+    EXPECT_FALSE(run->active);
+    EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+    EXPECT_EQ(readFile(path("lev/Noob/b.quib")), damaged);
 }
 
 TEST_F(ShellTest, LevelEndQuitAndSaveQuitInACampaign) {
@@ -305,6 +421,37 @@ TEST_F(NamedReplayTest, RenameToOtherCaseReplacesTheFile) {
     levelEnd->replayPath = "lev/Named Replays/Run.rep";
     shell->levelEndResult(LevelEndMenu::RENAME);
     EXPECT_TRUE(fileExists("lev/Named Replays/Run.rep"));
+}
+
+// Naming a replay after one whose name differs only in letter case replaces
+// it: one file and one index entry, under the new spelling.
+TEST_F(NamedReplayTest, OverwritingANameInOtherLettersLeavesOneReplay) {
+    levelEnd->replayName = "RUN2";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    ASSERT_TRUE(fileExists("lev/Named Replays/RUN2.rep"));
+    levelEnd->replayName = "run2";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    EXPECT_TRUE(fileExists("lev/Named Replays/run2.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/RUN2.rep"));
+    // The index compares names without case: its one entry for both
+    // spellings must carry the file's name, which the replay list opens.
+    const auto& index = globalResources()->levelHashTable.namedReplays;
+    const size_t entries = index.size();
+    auto entry = index.find("lev/Named Replays/run2.rep");
+    ASSERT_NE(entry, index.end());
+    EXPECT_EQ(entry->first, "lev/Named Replays/run2.rep");
+    EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/run2.rep");
+
+    // A rename to other letters keeps the replay listed, under its new name.
+    levelEnd->replayPath = "lev/Named Replays/run2.rep";
+    levelEnd->replayName = "Run2";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_TRUE(fileExists("lev/Named Replays/Run2.rep"));
+    EXPECT_FALSE(fileExists("lev/Named Replays/run2.rep"));
+    EXPECT_EQ(index.size(), entries);
+    entry = index.find("lev/Named Replays/run2.rep");
+    ASSERT_NE(entry, index.end());
+    EXPECT_EQ(entry->first, "lev/Named Replays/Run2.rep");
 }
 
 TEST_F(NamedReplayTest, DeleteRemovesFileAndNameButKeepsTheScore) {

@@ -4,109 +4,24 @@
 // turns into a window-close request) ends it through the orderly exit.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
-#include "temp_dir_test.h"
-#include "utils.h"
+#include "program_run_fixture.h"
 
 namespace {
 
-// A data package with one entry, for builds without the media tools: every
-// texture, font and model is then missing, which the program survives.
-bool writeMinimalPackage(const std::string& path) {
-    zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!z) return false;
-    zip_fileinfo info = {};
-    const char text[] = "minimal package\n";
-    bool ok = zipOpenNewFileInZip(z, "readme.txt", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) == ZIP_OK &&
-              zipWriteInFileInZip(z, text, sizeof text - 1) == ZIP_OK && zipCloseFileInZip(z) == ZIP_OK;
-    return zipClose(z, nullptr) == ZIP_OK && ok;
-}
-
-class VaultwingRunTest : public vwtest::TempDirTest {
-protected:
-    std::string start, docs, root;
-    pid_t pid = -1;
-
-    void SetUp() override {
-        TempDirTest::SetUp();
-        start = path("game dir");
-        docs = path("docs");
-        root = docs + "/Vaultwing";
-        ASSERT_TRUE(createDirectories(start));
-        ASSERT_TRUE(createDirectories(root));
-        // A small window: full screen has no meaning under Xvfb.
-        ASSERT_TRUE(writeFile(root + "/config.ini",
-                              "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n"));
-    }
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        TempDirTest::TearDown();
-    }
-
-    void providePackage() {
-#ifdef VW_GAMEDATA
-        ASSERT_EQ(symlink(VW_GAMEDATA "/data.dat", (start + "/data.dat").c_str()), 0);
-        ASSERT_EQ(symlink(VW_GAMEDATA "/media", (start + "/media").c_str()), 0);
-#else
-        ASSERT_TRUE(writeMinimalPackage(start + "/data.dat"));
-#endif
-    }
-
-    void launch() {
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (chdir(start.c_str()) != 0) _exit(120);
-            setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // As in the test programs: Mesa's software driver stays loaded to the
-            // end, so the leak checker can name what it keeps until exit.
-            const char* driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
-            if (access(driver, R_OK) == 0) setenv("LD_PRELOAD", driver, 1);
-            const std::string out = docs + "/stdout.txt";
-            if (!freopen(out.c_str(), "w", stdout)) _exit(121);
-            execl(VW_APP_EXE, VW_APP_EXE, (char*)nullptr);
-            _exit(122);
-        }
-    }
-
-    // The exit status, or -1 when the program had not ended after `seconds`.
-    int waitForExit(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-
-    bool logHas(const std::string& text) {
-        return readFile(root + "/log.txt").find(text) != std::string::npos;
-    }
-
-    static int run(const std::string& command) { return std::system(command.c_str()); }
-};
+using vwtest::writeMinimalPackage;
+using VaultwingRunTest = vwtest::ProgramRunTest;
 
 TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     providePackage();
     launch();
     // Loading lasts a little over 3.7 s; the main menu's frames follow.
-    ASSERT_EQ(waitForExit(8), -1) << readFile(docs + "/stdout.txt");
+    ASSERT_EQ(waitForExit(8), -1) << output();
     ASSERT_TRUE(logHas("Engine initializing..."));
 
     // F8 through the X server, held long enough for a frame to see it.
@@ -164,7 +79,7 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
 TEST_F(VaultwingRunTest, SurvivesAPackageWithoutMedia) {
     ASSERT_TRUE(writeMinimalPackage(start + "/data.dat"));
     launch();
-    ASSERT_EQ(waitForExit(6), -1) << readFile(docs + "/stdout.txt");
+    ASSERT_EQ(waitForExit(6), -1) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(20), 0);
     EXPECT_TRUE(logHas("Engine exiting..."));

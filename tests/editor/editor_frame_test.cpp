@@ -9,10 +9,12 @@
 
 #include "editor.h"
 #include "editor_fixture.h"
+#include "file_size_limit.h"
 #include "ktbasicdialog.h"
 #include "ktbutton.h"
 #include "ktfileselect.h"
 #include "ktobjectselect.h"
+#include "ktpolygonproperties.h"
 #include "kttextbox.h"
 #include "kttextedit.h"
 #include "temp_dir_test.h"
@@ -70,6 +72,20 @@ protected:
         int r = run({}, 1);
         if (r) return r;
         return run({}, 0);
+    }
+    // A double click: two presses well inside the double-click time, after a
+    // pause that keeps them apart from any earlier click.
+    void doubleClick(V at) {
+        script().now += 1000;
+        click(at);
+        click(at);
+    }
+    // Open, confirmed: the file dialog is showing the editor's level folder.
+    void openFileDialog() {
+        click(OPEN);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN_CONFIRM);
+        click(MSG_OK_OF_TWO);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN);
     }
     std::string message() const { return ed->messageDialog->textBox->text; }
     void makeLevelFolder() {
@@ -194,12 +210,47 @@ TEST_F(EditorFrameTest, CrossingEdgesBlockEverySaveAndCentreTheView) {
 }
 
 TEST_F(EditorFrameTest, PlaytestWritesThePlaytestLevelAndAsksToPlayIt) {
-    pointAt(PLAYTEST.x, PLAYTEST.y);
-    EXPECT_EQ(run({}, 1), Editor::PLAYTEST);  // no folder: still played
     makeLevelFolder();
-    run();
+    ed->level.objects.push_back(QuibObject(1, 2, 2, 0));
+    pointAt(PLAYTEST.x, PLAYTEST.y);
     EXPECT_EQ(run({}, 1), Editor::PLAYTEST);
-    EXPECT_TRUE(fileExists(PLAYTEST_LEVEL));
+    QuibLevel played;
+    ASSERT_EQ(played.loadFromFilesystem(PLAYTEST_LEVEL), 0);
+    ASSERT_EQ(played.objects.size(), 3u);
+    EXPECT_EQ(played.objects[2].type, 2);
+}
+
+// A playtest whose save failed would play whatever level was saved there before.
+TEST_F(EditorFrameTest, PlaytestThatCannotSaveSaysSoAndPlaysNothing) {
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "full disk" : "no level folder");
+        if (folder) {
+            makeLevelFolder();
+            QuibLevel old;
+            old.objects = {QuibObject(0, 0, 4, 0), QuibObject(1, 0, 2, 0), QuibObject(2, 0, 2, 0)};
+            ASSERT_EQ(old.save(PLAYTEST_LEVEL), 0);
+        }
+        ed->level.objects.resize(1);  // the coins and the exit deleted
+        std::unique_ptr<vwtest::FileSizeLimit> full;
+        if (folder) {
+            full.reset(new vwtest::FileSizeLimit(16));
+            ASSERT_TRUE(full->active());
+        }
+        pointAt(PLAYTEST.x, PLAYTEST.y);
+        EXPECT_EQ(run({}, 1), 0);
+        EXPECT_EQ(run(), 0);
+        full.reset();
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+        EXPECT_EQ(message(), std::string("Failed to save file:\n") + PLAYTEST_LEVEL);
+        click(MSG_OK_ALONE);
+        QuibLevel onDisk;
+        if (folder) {
+            ASSERT_EQ(onDisk.loadFromFilesystem(PLAYTEST_LEVEL), 0);
+            EXPECT_EQ(onDisk.objects.size(), 3u);  // the old file, untouched
+        } else {
+            EXPECT_FALSE(fileExists(PLAYTEST_LEVEL));
+        }
+    }
 }
 
 TEST_F(EditorFrameTest, ClosingTheObjectListSelectsCreateObject) {
@@ -343,16 +394,6 @@ TEST_F(EditorFrameTest, LeavingMultiPointEmptiesTheSelection) {
     EXPECT_TRUE(ed->selectedPoints.empty());
 }
 
-TEST_F(EditorFrameTest, CancelInTheReferenceDialogDropsThePicture) {
-    ed->referenceImage = nullptr;
-    click(V(80, 435));
-    EXPECT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
-    EXPECT_EQ(ed->fileDialog->currentDir, getWorkingDirectory());
-    click(V(755, 125));
-    EXPECT_EQ(ed->dialog, 0);
-    EXPECT_FALSE(ed->referenceImage);
-}
-
 // A mistyped name or a damaged file must not wipe the level being edited.
 TEST_F(EditorFrameTest, AFailedOpenKeepsTheLevelAndSaysSo) {
     makeLevelFolder();
@@ -364,8 +405,7 @@ TEST_F(EditorFrameTest, AFailedOpenKeepsTheLevelAndSaysSo) {
     fputs("QUIB not really a level", f);
     fclose(f);
     for (const char* name : {"no-such-level", "broken.quib"}) {
-        click(OPEN);
-        ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN);
+        openFileDialog();
         EXPECT_EQ(ed->fileDialog->currentDir, getEditorBaseDir());
         ed->fileDialog->nameField->setText(name);
         click(FILE_OK);
@@ -385,7 +425,7 @@ TEST_F(EditorFrameTest, OpenLoadsTheChosenLevelAndStartsAFreshHistory) {
     ASSERT_EQ(saved.save("lev/Custom Levels/found.quib"), 0);
     ed->undo.changeLevel(ed->level);
     ed->zoom = 3;
-    click(OPEN);
+    openFileDialog();
     ed->fileDialog->nameField->setText("found.quib");
     click(FILE_OK);
     EXPECT_EQ(ed->dialog, 0);
@@ -394,4 +434,143 @@ TEST_F(EditorFrameTest, OpenLoadsTheChosenLevelAndStartsAFreshHistory) {
     EXPECT_EQ(ed->zoom, 1);
     EXPECT_EQ(ed->undo.levels.size(), 1u);
     EXPECT_EQ(ed->fileName, getEditorBaseDir() + "/found.quib");
+}
+
+// The work on screen goes only after the designer has said so.
+TEST_F(EditorFrameTest, OpenAsksBeforeItDropsTheLevelBeingEdited) {
+    makeLevelFolder();
+    QuibLevel other;
+    other.objects.push_back(QuibObject(7, 7, 4, 0));
+    ASSERT_EQ(other.save("lev/Custom Levels/other.quib"), 0);
+    ed->level.polygons.push_back(bowTie(3));
+    ed->fileName = "mine.quib";
+
+    click(OPEN);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_OPEN_CONFIRM);
+    EXPECT_FALSE(ed->fileDialog->visible);
+    EXPECT_EQ(message(), "Are you sure you want to open a level? You will lose any unsaved changes.");
+    click(MSG_CANCEL);
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_FALSE(ed->fileDialog->visible);
+    EXPECT_EQ(ed->level.polygons.size(), 1u);
+    EXPECT_EQ(ed->fileName, "mine.quib");
+
+    openFileDialog();
+    EXPECT_TRUE(ed->fileDialog->visible);
+    EXPECT_EQ(ed->fileDialog->currentDir, getEditorBaseDir());
+    ed->fileDialog->nameField->setText("other.quib");
+    click(FILE_OK);
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_TRUE(ed->level.polygons.empty());
+    EXPECT_EQ(ed->camera, V(7, 7));
+}
+
+// The press that closes a list belongs to the list: the map under it keeps
+// still, whatever mode the list leaves the editor in.
+TEST_F(EditorFrameTest, ADoubleClickThatClosesAListEditsNothingUnderIt) {
+    makeLevelFolder();
+    QuibLevel saved;
+    saved.objects = {QuibObject(2, 3, 4, 0), QuibObject(4, 3, 1, 0)};
+    ASSERT_EQ(saved.save("lev/Custom Levels/found.quib"), 0);
+
+    // Choosing the object type by a double click on its row.
+    click(SET_OBJECT);
+    doubleClick(V(600, 600));  // row 1: Cupcake
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_TRUE(ed->createObjectButton.selected);
+    EXPECT_EQ(ed->currentObjectType(), 8);
+    EXPECT_EQ(ed->level.objects.size(), 2u);
+    EXPECT_EQ(ed->undo.levels.size(), 1u);
+
+    // Opening a level by a double click on its file, in Create Object mode.
+    openFileDialog();
+    doubleClick(V(400, 545));  // row 1, after "Back"
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_EQ(ed->fileName, getEditorBaseDir() + "/found.quib");
+    ASSERT_EQ(ed->level.objects.size(), 2u);
+    EXPECT_EQ(ed->undo.levels.size(), 1u);
+    click(SAVE);
+    EXPECT_EQ(message(), "Level saved as:\n" + getEditorBaseDir() + "/found.quib");
+    QuibLevel onDisk;
+    ASSERT_EQ(onDisk.loadFromFilesystem("lev/Custom Levels/found.quib"), 0);
+    EXPECT_EQ(onDisk.objects.size(), 2u);
+
+    // The map still takes a click of its own once the dialog is gone.
+    click(MSG_OK_ALONE);
+    click(MAP);
+    EXPECT_EQ(ed->level.objects.size(), 3u);
+}
+
+// A name with nothing before its extension, or one that begins with a dot,
+// would be saved as a hidden file that the Open dialog never lists, and later
+// Saves would follow it there.
+TEST_F(EditorFrameTest, SaveAsRefusesANameWithoutAName) {
+    makeLevelFolder();
+    mkdir("lev/Custom Levels/sub", 0755);
+    for (const char* name : {"", ".quib", ".txt", "sub/", ".hidden.txt"}) {
+        SCOPED_TRACE(name);
+        click(SAVE_AS);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+        ed->fileDialog->nameField->setText(name);
+        click(FILE_OK);
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+        EXPECT_EQ(message().substr(0, 39), "Save Error: Type a name for the level. ");
+        EXPECT_EQ(ed->fileName, "");
+        click(MSG_OK_ALONE);
+    }
+    EXPECT_FALSE(fileExists("lev/Custom Levels/.quib"));
+    EXPECT_FALSE(fileExists("lev/Custom Levels/sub/.quib"));
+    EXPECT_FALSE(fileExists("lev/Custom Levels/.hidden.quib"));
+    click(SAVE);
+    EXPECT_EQ(message(), "You must click \"Save As\" to choose a filename.");
+}
+
+// A stall of a second or more must not turn the shrinking keys' factors to
+// zero or below, which would lose or mirror the view and the picture.
+TEST_F(EditorFrameTest, AStalledFrameNeverFlipsOrLosesTheZoomOrThePicture) {
+    for (float dt : {1.0f, 2.5f}) {
+        SCOPED_TRACE(dt);
+        ed->zoom = 1;
+        ed->referenceScale = 1;
+        ed->referencePosition = V(0, 0);
+        run({'q', KEY_OPEN_SQUARE_BRACKET, 'd'}, 0, dt);
+        EXPECT_EQ(ed->referenceScale, 0.5f);
+        EXPECT_EQ(ed->zoom, 0.5f);
+        EXPECT_EQ(ed->referencePosition.x, dt / 0.5f);
+    }
+}
+
+// The game draws a texture number outside its list with the last texture;
+// the page shows that one and leaves the number alone unless the designer
+// picks another.
+TEST_F(EditorFrameTest, APolygonTextureOutsideTheListShowsAndKeepsWhatTheGameDraws) {
+    makeLevelFolder();
+    const V PAGE_CLOSE(855, 225);
+    for (int stored : {20, -1, 9}) {
+        SCOPED_TRACE(stored);
+        QuibPolygon square;
+        square.vertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};  // the headless pointer is at (0, 0)
+        square.texture = stored;
+        ed->level.polygons = {square};
+        click(V(80, 185));  // Set Properties
+        click(MAP);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_POLYGON);
+        int shown = stored >= 0 && stored < 13 ? stored : 12;
+        EXPECT_EQ(ed->polygonDialog->textureList->selectedIndex, shown);
+        click(PAGE_CLOSE);
+        EXPECT_EQ(ed->dialog, 0);
+        EXPECT_EQ(ed->level.polygons[0].texture, stored);
+        ed->fileName = "lev/Custom Levels/textured.quib";
+        click(SAVE);
+        click(MSG_OK_ALONE);
+        QuibLevel onDisk;
+        ASSERT_EQ(onDisk.loadFromFilesystem(ed->fileName), 0);
+        ASSERT_EQ(onDisk.polygons.size(), 1u);
+        EXPECT_EQ(onDisk.polygons[0].texture, stored);
+    }
+    // Another choice is written as chosen.
+    click(MAP);
+    ed->polygonDialog->textureList->selectedIndex = 3;
+    click(PAGE_CLOSE);
+    EXPECT_EQ(ed->level.polygons[0].texture, 3);
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -65,6 +66,7 @@ protected:
     }
     void TearDown() override {
         ed.reset();
+        red = nullptr;
         if (g_resources) freeGlobalResources();
         sdlwrap_set_backend(nullptr);
         sdlwrap_reset();
@@ -94,6 +96,46 @@ protected:
         script().mouseX = (int)std::ceil(vx * 1024.0 / 1023.0);
         script().mouseY = 768 - (int)std::ceil(vy * 768.0 / 767.0);
     }
+    // Press and release the left button at a virtual point.
+    void click(V at) {
+        pointAt(at.x, at.y);
+        run(1);
+        run(0);
+    }
+    // Ctrl held and key k pressed for one frame, then both released.
+    void ctrl(int k) {
+        script().keys[LCTRL] = 1;
+        run();
+        script().keys[k] = 1;
+        run();
+        script().keys[k] = 0;
+        script().keys[LCTRL] = 0;
+        run();
+    }
+    // A solid red picture put into the renderer's cache under the name the
+    // dialog builds, then chosen in the Reference Image dialog.
+    void loadRedPicture() {
+        std::string path = getWorkingDirectory() + "/ref.png";
+        SDL_Surface* surface =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+        ASSERT_NE(surface, nullptr);
+        for (int i = 0; i < 4; ++i) ((uint32_t*)surface->pixels)[i] = 0xFF0000FF;
+        Qor::Image image;
+        image.surface = surface;
+        Qor::Renderer* r = device->renderer;
+        r->useMipMaps = false;
+        red = r->createTexture(&image, path);
+        r->useMipMaps = true;
+        SDL_FreeSurface(surface);
+        image.surface = nullptr;
+
+        click(V(80, 435));  // Reference Image
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
+        ed->fileDialog->nameField->setText("ref.png");
+        click(V(675, 125));  // Ok
+        ASSERT_EQ(ed->dialog, 0);
+        ASSERT_TRUE(ed->referenceImage);
+    }
     // Pixels of row y between x0 and x1 whose colour passes the test.
     template <class F>
     int countRow(int y, int x0, int x1, F test) {
@@ -103,6 +145,7 @@ protected:
     }
 
     std::unique_ptr<Editor> ed;
+    Qor::SmartPtr<Qor::Texture> red;
 };
 
 TEST_F(EditorGL, ToolbarShowsSelectedHoveredAndPlainButtons) {
@@ -180,31 +223,7 @@ TEST_F(EditorGL, LevelOutlinesAreRedWhereTheBeamAttachesAndBlueElsewhere) {
 }
 
 TEST_F(EditorGL, ReferencePictureLiesBehindTheLevelAndFollowsItsKeys) {
-    // A solid red picture already in the renderer's cache under the name the
-    // dialog will build.
-    std::string path = getWorkingDirectory() + "/ref.png";
-    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
-    ASSERT_NE(surface, nullptr);
-    for (int i = 0; i < 4; ++i) ((uint32_t*)surface->pixels)[i] = 0xFF0000FF;
-    Qor::Image image;
-    image.surface = surface;
-    Qor::Renderer* r = device->renderer;
-    r->useMipMaps = false;
-    Qor::SmartPtr<Qor::Texture> red = r->createTexture(&image, path);
-    r->useMipMaps = true;
-    SDL_FreeSurface(surface);
-    image.surface = nullptr;
-
-    pointAt(80, 435);  // Reference Image
-    run(1);
-    run(0);
-    ASSERT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
-    ed->fileDialog->nameField->setText("ref.png");
-    pointAt(675, 125);  // Ok
-    run(1);
-    run(0);
-    ASSERT_EQ(ed->dialog, 0);
-    ASSERT_TRUE(ed->referenceImage);
+    loadRedPicture();
     pointAt(900, 700);
     run();
     auto isRed = [](RGB p) { return p.r > 200 && p.g < 60 && p.b < 60; };
@@ -220,4 +239,68 @@ TEST_F(EditorGL, ReferencePictureLiesBehindTheLevelAndFollowsItsKeys) {
     EXPECT_NEAR(ed->referencePosition.x, 1.0f, 1e-4);
     EXPECT_FALSE(isRed(pixel(512 - 10, 384)));
     EXPECT_TRUE(isRed(pixel(512 + 10, 384)));
+}
+
+TEST_F(EditorGL, CancelInTheReferenceDialogDropsThePicture) {
+    loadRedPicture();
+    click(V(80, 435));  // Reference Image
+    ASSERT_EQ(ed->dialog, Editor::DIALOG_REFERENCE);
+    EXPECT_EQ(ed->fileDialog->currentDir, getWorkingDirectory());
+    click(V(755, 125));  // Cancel
+    EXPECT_EQ(ed->dialog, 0);
+    EXPECT_FALSE(ed->referenceImage);
+    pointAt(900, 700);
+    run();
+    EXPECT_FALSE(near(pixel(512, 384), 255, 0, 0));
+}
+
+// Undo must bring back what the designer saw while drawing: placed points,
+// never the point that followed the pointer, which sat on top of the last
+// placed one when the snapshot was taken.
+TEST_F(EditorGL, UndoAfterDrawingRestoresOnlyThePlacedPoints) {
+    click(V(80, 305));  // Create Vertex
+    for (V p : {V(400, 300), V(600, 300), V(600, 500)}) {
+        pointAt(p.x, p.y);
+        run();  // the pointer moves there; the new point follows it
+        click(p);
+    }
+    pointAt(500, 600);
+    run();
+    run(4);  // right click: done
+    run(0);
+    ASSERT_EQ(ed->editState, 0);
+    ASSERT_EQ(ed->level.polygons.size(), 1u);
+    const std::vector<V> drawn = ed->level.polygons[0].vertices;
+    ASSERT_EQ(drawn.size(), 3u);
+
+    ctrl('z');
+    EXPECT_EQ(ed->level.polygons[0].vertices, std::vector<V>(drawn.begin(), drawn.begin() + 2));
+    ed->fileName = getWorkingDirectory() + "/drawn.quib";
+    click(V(80, 655));  // Save
+    click(V(550, 325));
+    QuibLevel onDisk;
+    ASSERT_EQ(onDisk.loadFromFilesystem(ed->fileName), 0);
+    ASSERT_EQ(onDisk.polygons.size(), 1u);
+    const std::vector<V>& saved = onDisk.polygons[0].vertices;  // the loader may turn the ring round
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(std::is_permutation(saved.begin(), saved.end(), drawn.begin()));
+    ctrl('z');
+    EXPECT_EQ(ed->level.polygons[0].vertices, std::vector<V>(drawn.begin(), drawn.begin() + 1));
+    ctrl('z');
+    EXPECT_TRUE(ed->level.polygons.empty());
+    for (int i = 0; i < 3; ++i) ctrl('y');
+    EXPECT_EQ(ed->level.polygons[0].vertices, drawn);
+
+    // A point added to a finished polygon: one undo takes it away again.
+    pointAt(600, 300);
+    click(V(600, 300));  // on the second vertex: a new point after it
+    ASSERT_EQ(ed->editState, 2);
+    pointAt(700, 400);
+    run();
+    click(V(700, 400));
+    run(4);
+    run(0);
+    ASSERT_EQ(ed->level.polygons[0].vertices.size(), 4u);
+    ctrl('z');
+    EXPECT_EQ(ed->level.polygons[0].vertices, drawn);
 }

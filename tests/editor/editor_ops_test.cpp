@@ -32,6 +32,33 @@ protected:
     std::unique_ptr<Editor> ed;
 };
 
+// A level past the loader's vertex bound could not be opened again: at the
+// bound, neither a new polygon nor an inserted vertex is added, and the player
+// is told why.
+TEST_F(EditorOpsTest, NoVertexIsAddedPastTheLoadersBound) {
+    QuibPolygon big;
+    for (int i = 0; i < QuibLevel::MAX_VERTICES - 1; ++i)
+        big.vertices.emplace_back((float)(i % 200) * 0.01f, (float)(i / 200) * 0.01f);
+    ed->level.polygons.push_back(big);
+    ed->insertAfter = true;
+    testing::internal::CaptureStdout();
+    ed->createVertex(V(50, 50));
+    EXPECT_EQ(ed->level.polygons.size(), 1u) << "a new polygon starts with two vertices: one too many";
+    EXPECT_EQ(ed->dialog, (int)Editor::DIALOG_INFO);
+    ed->dialog = Editor::DIALOG_NONE;
+
+    ed->activePoints.push_back(&ed->level.polygons[0].vertices[5]);
+    ed->createVertex(V(40, 40));
+    ASSERT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLevel::MAX_VERTICES) << "the last one fits";
+    ed->activePoints.clear();
+    ed->activePoints.push_back(&ed->level.polygons[0].vertices[5]);
+    ed->createVertex(V(30, 30));
+    EXPECT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLevel::MAX_VERTICES);
+    EXPECT_EQ(ed->dialog, (int)Editor::DIALOG_INFO);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("as many vertices as a level may have"), std::string::npos) << out;
+}
+
 TEST_F(EditorOpsTest, NewEditorHoldsStartAndExitAndOneSnapshot) {
     ASSERT_EQ(ed->level.objects.size(), 2u);
     EXPECT_EQ(ed->level.objects[0].type, 4);

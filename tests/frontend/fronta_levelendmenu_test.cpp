@@ -347,6 +347,22 @@ TEST_F(LevelEndMenuTest, AnotherReplaysNameIsTakenOnlyAfterOverwriteYes) {
     EXPECT_EQ(0, m.confirmMenu.selection);  // reset
 }
 
+// File names that differ only in letter case name the same replay: the game
+// keeps one index entry per name whatever the file system does.
+TEST_F(LevelEndMenuTest, ANameInOtherLettersIsTakenOnlyAfterOverwriteYes) {
+    for (const char* onDisk : {"RUN2", "Run2", "run2"}) {
+        SCOPED_TRACE(onDisk);
+        touch(named(onDisk));
+        LevelEndMenu m;
+        m.startLevelSelectWinMenu("intro", 5000, false, "");
+        enterName(m, 2, "run2");
+        EXPECT_EQ(-1, frame(m, {RET}));
+        EXPECT_EQ(LevelEndMenu::OVERWRITE, m.state);
+        EXPECT_EQ("", m.replayName);
+        ASSERT_EQ(0, std::remove(named(onDisk).c_str()));
+    }
+}
+
 TEST_F(LevelEndMenuTest, RenamingReturnsTheOldFileAndTheNewNameOrNothingForItsOwnName) {
     touch(named("abc"));
     LevelEndMenu m;

@@ -105,6 +105,18 @@ TEST_F(PreviewTest, EachKindOfEntryGivesItsPreviewState) {
     EXPECT_TRUE(fileExists("lev/Noob/a.quib"));
 }
 
+// The first preview loads before any refresh turns the sound off: a browser
+// whose selection starts on a level must not play it aloud.
+TEST_F(PreviewTest, ABrowserIsSilentFromItsFirstPreview) {
+    LevelSelect ls;
+    EXPECT_FALSE(ls.previewGame.soundEnabled);
+    ls.items = {entry("lev/Noob/a.quib", 0), entry("GOBACK", SelectItem::GO_BACK)};
+    ls.selectedIndex = 0;
+    ls.previewGame.playLevel("lev/Noob/a.quib", true);  // as the load does, before the switch
+    ASSERT_TRUE(ls.previewGame.ship);
+    EXPECT_FALSE(ls.previewGame.ship->soundEnabled);
+}
+
 TEST_F(PreviewTest, EveryLoadClearsTheLivesAndDrawsANewPropSeed) {
     LevelSelect ls;
     ls.previewGame.lives = 2;

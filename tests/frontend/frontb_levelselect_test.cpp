@@ -8,6 +8,8 @@
 #include "frontendonline.h"
 #include "levelhashtable.h"
 #include "levelselect.h"
+#include "leveltext.h"
+#include "quiblevel.h"
 #include "playerprofile.h"
 #include "profilemanager.h"
 
@@ -370,28 +372,58 @@ TEST_F(LevelSelectTest, ReturnOnAFileChoosesItsPathForOneFrame) {
 
 TEST_F(LevelSelectTest, SpaceOpensOnlyALevelsReplayList) {
     put("lev/Custom/notes", "");
+    QuibLevel good;
+    std::string error;
+    ASSERT_TRUE(parseLevelText("polygon texture=0 properties=1\n  -5 -3\n  5 -3\n  5 -2\n  -5 -2\nend\n"
+                               "object \"Start\" 0 0\n",
+                               good, error))
+        << error;
+    ASSERT_EQ(0, good.save(path("lev/Custom/Good.quib")));
+    put("lev/Custom/Bad.quib", "x");
     LevelSelect ls;
     open(ls, "Custom");
     ls.selectedIndex = indexOf(ls, "notes");
     press(ls, SPACE);
     settle(ls);
     EXPECT_EQ(1u, ls.dirStack.size());
-    // Space on a level whose preview loaded: its replay list, "Go Back" selected.
-    put("lev/Custom/Lev.quib", "x");
-    ls.updateItemList();
-    ls.selectedIndex = indexOf(ls, "Lev");
+
+    // A level whose preview loaded: its scores on the panel.
+    ls.selectedIndex = indexOf(ls, "Good");
     step(ls, {});
-    ls.previewGame.level.hash.digest[0] = 9;
+    ASSERT_EQ(LevelSelect::PREVIEW_LEVEL, ls.previewState);
+    const MD5Hash goodHash = ls.previewGame.level.hash;
+    LevelScore score;
+    score.time = 4200;
+    globalResources()->levelHashTable.levels[goodHash].addScore(score, false);
+    ls.computeItemInfo();
+    EXPECT_EQ((std::vector<std::string>{"Scores: 1  (Local)"}), ls.infoLines);
+
+    // A level whose preview failed: neither the last level's scores nor its
+    // replay list.
+    ls.selectedIndex = indexOf(ls, "Bad");
+    step(ls, {});
+    ASSERT_EQ(LevelSelect::PREVIEW_BAD_LEVEL, ls.previewState);
+    EXPECT_TRUE(ls.infoLines.empty());
+    press(ls, SPACE);
+    settle(ls);
+    ASSERT_EQ(1u, ls.dirStack.size());
+    EXPECT_EQ("Bad", ls.items[ls.selectedIndex].name);
+
+    // Space on the level that loaded: its replay list, "Go Back" selected.
+    ls.selectedIndex = indexOf(ls, "Good");
+    step(ls, {});
     press(ls, SPACE);
     settle(ls);
     ASSERT_EQ(2u, ls.dirStack.size());
     EXPECT_EQ(LevelSelect::REPLAY_LIST_MARKER, ls.dirStack.back().name);
-    EXPECT_EQ(9, ls.replayListLevel.digest[0]);
-    EXPECT_EQ((std::vector<std::string>{"Go Back"}), names(ls));
+    EXPECT_EQ(goodHash, ls.replayListLevel);
+    ASSERT_EQ(2u, ls.items.size());  // its one score, then "Go Back"
+    EXPECT_EQ(ls.selectedIndex, 1);
+    EXPECT_EQ("Go Back", ls.items[1].name);
     press(ls, RET);  // "Go Back": the level is selected again
     settle(ls);
     EXPECT_EQ(1u, ls.dirStack.size());
-    EXPECT_EQ("Lev", ls.items[ls.selectedIndex].name);
+    EXPECT_EQ("Good", ls.items[ls.selectedIndex].name);
 }
 
 TEST_F(LevelSelectTest, ResetRestsAtTheCurrentList) {

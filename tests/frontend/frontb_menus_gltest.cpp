@@ -345,9 +345,12 @@ TEST_F(MenusGL, SavedRunPanelNamesTheLevelFromTheTiersOrder) {
     menu.hasSavedGame = true;
     menu.startTimer = 0.5f;
     clearVirtualScreen();
-    menu.draw(0);
-    EXPECT_EQ(1, run.difficulty);  // the tier's order was read for the name
-    EXPECT_EQ("An Extremely Long Level Name That Goes On", run.getMapName(0));
+    for (int frame = 0; frame < 3; ++frame) menu.draw(0);
+    // The shared run is left alone: showing a saved run starts none, and a
+    // browser level played next must not count as a campaign level.
+    EXPECT_FALSE(run.active);
+    EXPECT_EQ(-1, run.difficulty);
+    EXPECT_EQ("An Extremely Long Level Name That Goes On", menu.tierOrder.getMapName(0));
     // About 380 units wide, with 309 to the box's right edge after "Level: ".
     const float cx = device->fakeWidth / 2;
     EXPECT_TRUE(is(cx + 190, 210, 0, 0, 255)) << "the panel's box";

@@ -109,6 +109,31 @@ TEST_F(PopupTest, AnErrorStaysUntilEscape) {
     EXPECT_GT(closePopup(p), 0);
 }
 
+// Running: a turning propeller and the cancel hint. Ended with an error: the
+// propeller stands still and the hint offers Escape to close.
+TEST_F(PopupTest, AFailedJobShowsItsEndState) {
+    SyncScoresStatusRenderer p;
+    jobRuns();
+    const float start = SyncScoresStatusRenderer::rot;
+    frame({});
+    p.advance(0.01f);
+    EXPECT_NE(start, SyncScoresStatusRenderer::rot);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CANCEL, p.hintRow());
+    g_syncScoresStatus.error = true;
+    g_syncScoresStatus.done = true;
+    const float stopped = SyncScoresStatusRenderer::rot;
+    for (int i = 0; i < 10; ++i) {
+        frame({});
+        ASSERT_FALSE(p.advance(0.01f));
+    }
+    EXPECT_EQ(stopped, SyncScoresStatusRenderer::rot);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CLOSE, p.hintRow());
+    frame({ESC});
+    p.advance(0.01f);
+    EXPECT_EQ(SyncScoresStatusRenderer::HINT_CANCELLING, p.hintRow());
+    EXPECT_GT(closePopup(p), 0);
+}
+
 TEST_F(PopupTest, EscapeWhileRunningWaitsForTheWorker) {
     SyncScoresStatusRenderer p;
     jobRuns();
@@ -310,6 +335,40 @@ TEST_F(PlayerSelectTest, EscapeWalksBackThroughTheEntries) {
     type(m, "ace");
     press(m, {RET});
     EXPECT_FALSE(m.entry.masked);  // a new password shows as typed
+}
+
+// Escape ends an entry; a Return in the same frame belongs to no screen, so
+// it neither submits the name put back into the field nor the field itself.
+TEST_F(PlayerSelectTest, EscapeWithReturnInOneFrameSendsNothing) {
+    const struct {
+        const char* row;
+        bool toPassword;
+        int32_t after;
+    } cases[] = {
+        {"Create Online Player", true, PlayerSelectMenu::PLAYER_ENTER_NAME},
+        {"Retrieve Online Player", true, PlayerSelectMenu::PLAYER_ENTER_NAME},
+        {"Create Local Player", false, PlayerSelectMenu::PLAYER_ADD},
+        {"Create Online Player", false, PlayerSelectMenu::PLAYER_ADD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.toPassword ? " password" : " name"));
+        calls = Calls();
+        PlayerSelectMenu m;
+        choose(m, "Add Player");
+        choose(m, c.row);
+        type(m, "Ace");
+        if (c.toPassword) {
+            press(m, {RET});
+            ASSERT_EQ(PlayerSelectMenu::PLAYER_ENTER_PASSWORD, m.state);
+            type(m, "pw");
+        }
+        EXPECT_EQ(-1, press(m, {ESC, RET}));
+        EXPECT_EQ(c.after, m.state);
+        EXPECT_EQ(0, calls.logins);
+        EXPECT_EQ(1u, pm().profiles.size());
+        EXPECT_FALSE(fileExists("profiles.dat"));
+        if (c.toPassword) EXPECT_EQ("Ace", m.entry.text);
+    }
 }
 
 TEST_F(PlayerSelectTest, OnlineLoginSendsOnlyTheDigest) {

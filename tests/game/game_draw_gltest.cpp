@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cmath>
+
 #include "default_key_bindings.h"
 #include "device.h"
 #include "explodingship.h"
@@ -164,6 +166,32 @@ TEST_F(GameDrawTest, ZestyRainAndTheExplosionDraw) {
     EXPECT_NEAR(g.deathPos.x, before.x + 0.1f, 1e-5);
     EXPECT_NEAR(g.deathVel.x, 0.9f, 1e-6);
     EXPECT_TRUE(isSky(pixel(W / 2, H / 2)));
+}
+
+// A very slow frame at fast playback must not fling the camera: the glide
+// stops, and the rain stays around the camera.
+TEST_F(GameDrawTest, DeathGlideStaysNearAtLongFramesAndFastPlayback) {
+    writeLevel("lev/Zesty/slow.quib");
+    Game g;
+    play(g, "lev/Zesty/slow.quib");
+    std::vector<Qor::BasicModel> none;
+    globalExplodingShip().buildTrimeshes(none, false);
+    g.ship->die();
+    g.update(0.05f);
+    ASSERT_TRUE(g.died);
+    g.speed = 6;
+    g.deathVel = Qor::Vector2<float>(1, 0);
+    const Qor::Vector2<float> start = g.deathPos;
+    device->frameLength = 0.4f;  // 2.5 frames a second
+    for (int i = 0; i < 60; ++i) {
+        drawFrame(g);
+        ASSERT_LT(std::fabs(g.deathPos.x - start.x), 10) << "frame " << i;
+    }
+    EXPECT_NEAR(g.deathPos.x, start.x + 2.4f, 1e-4);  // one frame's glide, then rest
+    EXPECT_EQ(g.deathVel.x, 0);
+    device->frameLength = 0.02f;
+    drawFrame(g);
+    EXPECT_GT(countRainPixels(), 20);
 }
 
 // After a win the rain keeps falling around the camera, which stays on the ship;

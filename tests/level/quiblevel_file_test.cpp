@@ -2,6 +2,7 @@
 // the atomic save.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "file_size_limit.h"
@@ -285,6 +286,70 @@ TEST(QuibFile, NonFiniteCoordinatesAreDamaged) {
         EXPECT_TRUE(level.polygons.empty()) << c.what;
         EXPECT_TRUE(level.objects.empty()) << c.what;
     }
+}
+
+// Finite coordinates far outside anything the editor makes are damaged too:
+// near +-1.7e38 an edge's length overflows and the ship's contacts go NaN.
+TEST(QuibFile, CoordinatesBeyondTheBoundAreDamaged) {
+    auto bits = [](float f) {
+        int32_t i;
+        memcpy(&i, &f, 4);
+        return i;
+    };
+    const int32_t one = bits(1), edge = bits(QuibLevel::MAX_COORDINATE);
+    struct Case {
+        const char* what;
+        std::vector<int32_t> body;
+        int expected;
+    } cases[] = {
+        {"vertex x 1.7e38", {1, 3, 0, 0, one, 0, bits(1.7e38f), one, 0, 1, 0}, 1},
+        {"vertex y -1.7e38", {1, 3, 0, 0, one, 0, one, bits(-1.7e38f), 0, 1, 0}, 1},
+        {"vertex just past the bound", {1, 3, 0, 0, one, 0, bits(10000.001f), one, 0, 1, 0}, 1},
+        {"object x 1e20", {0, 1, bits(1e20f), 0, 0}, 1},
+        {"object y past the bound", {0, 1, 0, bits(-10001.0f), 0}, 1},
+        {"vertex on the bound", {1, 3, 0, 0, edge, 0, edge, bits(-QuibLevel::MAX_COORDINATE), 0, 1, 0}, 0},
+        {"object on the bound", {0, 1, bits(-QuibLevel::MAX_COORDINATE), edge, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        QuibLevel level;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadBytes(level, forgeFile(c.body)), c.expected) << c.what;
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.expected == 0) continue;
+        EXPECT_NE(out.find("Level refused: "), std::string::npos) << out;
+        EXPECT_NE(out.find("outside the coordinate bound"), std::string::npos) << out;
+        EXPECT_TRUE(level.polygons.empty()) << c.what;
+        EXPECT_TRUE(level.objects.empty()) << c.what;
+    }
+}
+
+// The vertex bound counts every polygon together; a level at the bound loads.
+TEST(QuibFile, MoreVerticesThanTheBoundAreRefused) {
+    auto ringLevel = [](int total, int polygons) {
+        QuibLevel src;
+        for (int p = 0; p < polygons; ++p) {
+            QuibPolygon poly;
+            const int n = total / polygons + (p < total % polygons ? 1 : 0);
+            for (int i = 0; i < n; ++i) {
+                const double a = 6.2831853 * i / n;
+                poly.vertices.emplace_back((float)(3 * p + std::cos(a)), (float)std::sin(a));
+            }
+            src.polygons.push_back(poly);
+        }
+        std::vector<char> bytes;
+        MD5Hash id;
+        src.buildFile(5, bytes, id);
+        return bytes;
+    };
+    QuibLevel level;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES, 1)), 0);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES, 7)), 0);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES + 1, 1)), 1);
+    EXPECT_TRUE(level.polygons.empty());
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES + 1, 7)), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Level refused: more vertices than the vertex bound"), std::string::npos) << out;
 }
 
 TEST(QuibFile, BoundingBoxCoversVerticesAndObjects) {

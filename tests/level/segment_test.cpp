@@ -112,10 +112,17 @@ TEST_F(SphereFixture, ContactTable) {
     }
 }
 
-// A zero-length edge has no normal: it must give no contact at all, rather
-// than a contact whose normal is NaN.
-TEST_F(SphereFixture, ZeroLengthEdgeGivesNoContact) {
+// A zero-length edge has no normal, and neither has one whose length overflows
+// float (finite ends near +-1.7e38): each must give no contact at all, rather
+// than a contact whose normal is NaN, on which ODE aborts.
+TEST_F(SphereFixture, EdgesWithoutAFiniteLengthGiveNoContact) {
     const Segment dot(V2(1, 1), V2(1, 1));
     for (V2 c : {V2(1, 1), V2(1.1f, 1), V2(1, 1.05f), V2(0.9f, 0.9f)})
         EXPECT_TRUE(contactsAt(dot, c.x, c.y).empty()) << c.x << ", " << c.y;
+    // The first overflows in the difference of its ends, the others in the square.
+    for (const Segment& huge : {Segment(V2(-3e38f, 0), V2(3e38f, 0)), Segment(V2(-1.7e38f, 0), V2(1.7e38f, 0)),
+                                Segment(V2(0, -3e19f), V2(0, 3e19f)),
+                                Segment(V2(-1.7e38f, -1.7e38f), V2(1.7e38f, 1.7e38f))})
+        for (V2 c : {V2(0, 0), V2(0.1f, 0.1f), V2(0.1f, -0.1f), V2(0, -0.1f)})
+            EXPECT_TRUE(contactsAt(huge, c.x, c.y).empty()) << huge.b.x << " at " << c.x << ", " << c.y;
 }

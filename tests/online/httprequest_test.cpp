@@ -31,6 +31,12 @@ TEST(HttpReplyTest, SplitsStatusHeadersAndBody) {
         {"empty body", "HTTP/1.0 200 OK\r\n\r\n", HTTP_OK, ""},
         {"server error", "HTTP/1.0 500 Internal Server Error\r\n\r\nxx", HTTP_BAD_REPLY, ""},
         {"Okay is not OK", "HTTP/1.0 200 Okay\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"a failure whose text holds OK", "HTTP/1.0 500 BROKEN\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"not found, OK", "HTTP/1.1 404 OK\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"OK before the code", "HTTP/1.0 OK 200\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"a longer code", "HTTP/1.0 2000 OK\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"not HTTP", "XTTP/1.0 200 OK\r\n\r\nxx", HTTP_BAD_REPLY, ""},
+        {"bare OK", "OK\r\n\r\nxx", HTTP_BAD_REPLY, ""},
         {"no line end", "HTTP/1.0 200 OK", HTTP_BAD_REPLY, ""},
         {"no blank line", "HTTP/1.0 200 OK\r\nServer: x\r\n", HTTP_BAD_REPLY, ""},
         {"nothing at all", "", HTTP_BAD_REPLY, ""},
@@ -104,6 +110,22 @@ TEST_F(HttpRequestTest, ResultsAndStatusMessages) {
         setErrorFromResponse(result, response);
         EXPECT_EQ(failed(), !c.message.empty()) << c.name;
         EXPECT_EQ(status(), c.message.empty() ? "working" : c.message) << c.name;
+    }
+}
+
+TEST_F(HttpRequestTest, ReplyUpToTheCapIsReadWholeAndOneByteMoreIsRefused) {
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+    for (size_t extra : {0, 1}) {
+        const std::string raw = head + std::string(MAX_REPLY_BYTES - head.size() + extra, 'b');
+        serve([raw](const ReceivedRequest&) {
+            ServerReply r;
+            r.raw = raw;
+            return r;
+        });
+        std::string response;
+        int result = request("", response);
+        EXPECT_EQ(result, extra ? HTTP_READ_FAILED : HTTP_OK) << extra;
+        if (!extra) EXPECT_EQ(response.size(), MAX_REPLY_BYTES - head.size());
     }
 }
 
@@ -232,7 +254,7 @@ TEST_F(HttpRequestTest, PeerThatHangsUpMidRequestIsASendFailure) {
 TEST(WriteAllTest, CancelFailsEvenWithNothingToSend) {
     g_syncScoresStatus.cancelled = true;
     // The cancel test comes first, so no socket is touched.
-    EXPECT_TRUE(writeAll(nullptr, ""));
+    EXPECT_TRUE(writeAll(-1, ""));
     g_syncScoresStatus.cancelled = false;
 }
 

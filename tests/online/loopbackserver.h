@@ -35,6 +35,18 @@ struct ServerReply {
     std::string raw;             // bytes sent as they are
     bool hold = false;           // after sending, keep the connection open until the client leaves
     bool stopListening = false;  // after this request, refuse every later connection
+    int dripMs = 0;              // above 0: send one byte at a time, this long apart
+    bool reset = false;          // after sending, drop the connection with a reset
+};
+
+// How the server treats every connection, fixed when it starts.
+struct ServerOptions {
+    // Take each connection but never read from it; hold it until the client
+    // leaves or the server ends.
+    bool neverRead = false;
+    // Called on the server's thread with the request's byte count so far, each
+    // time more of it arrives.
+    std::function<void(size_t)> onRequestBytes;
 };
 
 // A socket listening on 127.0.0.1 at a port the system picks, with room for
@@ -62,7 +74,8 @@ class LoopbackServer {
 public:
     using Handler = std::function<ServerReply(const ReceivedRequest&)>;
 
-    explicit LoopbackServer(Handler h, int lifetimeMs = 20000) : handler(std::move(h)) {
+    explicit LoopbackServer(Handler h, int lifetimeMs = 20000, ServerOptions o = ServerOptions())
+        : handler(std::move(h)), options(std::move(o)) {
         listenFd = listenOnLoopback(8, port_);
         if (listenFd < 0) std::abort();
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
@@ -117,6 +130,14 @@ private:
     bool serve(int fd) {
         std::string in;
         char buf[4096];
+        if (options.neverRead) {
+            // Until the client gives up: its socket closes, or its buffers fill.
+            while (!expired()) {
+                pollfd p{fd, POLLRDHUP, 0};
+                if (poll(&p, 1, 50) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
+            }
+            return false;
+        }
         size_t headerEnd = std::string::npos;
         size_t need = 0;
         while (in.size() < (64u << 20)) {
@@ -130,6 +151,7 @@ private:
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) return false;
             in.append(buf, static_cast<size_t>(n));
+            if (options.onRequestBytes) options.onRequestBytes(in.size());
         }
         if (headerEnd == std::string::npos) return false;
         ReceivedRequest r;
@@ -150,10 +172,17 @@ private:
             listenFd = -1;
         }
         size_t at = 0;
-        while (at < reply.raw.size()) {
-            ssize_t n = send(fd, reply.raw.data() + at, reply.raw.size() - at, MSG_NOSIGNAL);
+        while (at < reply.raw.size() && !expired()) {
+            size_t piece = reply.dripMs > 0 ? 1 : reply.raw.size() - at;
+            ssize_t n = send(fd, reply.raw.data() + at, piece, MSG_NOSIGNAL);
             if (n <= 0) break;
             at += static_cast<size_t>(n);
+            if (reply.dripMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.dripMs));
+        }
+        if (reply.reset) {
+            linger hard{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            return reply.stopListening;
         }
         if (reply.hold) {
             // Until the client gives up (its cancel closes the socket).
@@ -172,6 +201,7 @@ private:
     }
 
     Handler handler;
+    ServerOptions options;
     int listenFd = -1;
     uint16_t port_ = 0;
     std::chrono::steady_clock::time_point deadline;

@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "globalconfig.h"
+#include "httprequest.h"
 #include "loopbackserver.h"
+#include "replay.h"
 #include "resourcelist.h"
 #include "scoreserver.h"
+#include "serverworkers.h"
 #include "syncscoresstatus.h"
 #include "temp_dir_test.h"
 #include "utils.h"
@@ -31,8 +34,10 @@ protected:
         resetStatus();
     }
     void TearDown() override {
-        // No worker may outlive the records it uses.
-        waitDone();
+        // No worker may outlive the records it uses, nor any thread the test.
+        EXPECT_TRUE(endServerWork(15000)) << "a thread of the score client is still running";
+        EXPECT_EQ(runningConnectThreads(), 0);
+        serverWorkTimeLimitMs = defaultTimeLimit;
         server.reset();
         freeGlobalResources();
         g_config.sections.erase("Online");
@@ -40,8 +45,8 @@ protected:
         TempDirTest::TearDown();
     }
 
-    void serve(LoopbackServer::Handler handler) {
-        server.reset(new LoopbackServer(std::move(handler)));
+    void serve(LoopbackServer::Handler handler, ServerOptions options = ServerOptions()) {
+        server.reset(new LoopbackServer(std::move(handler), 20000, std::move(options)));
         g_config.entry("Online", "host").value = "127.0.0.1";
         g_config.entry("Online", "port").value = std::to_string(server->port());
         loadScoreServerAddress();
@@ -52,6 +57,7 @@ protected:
         g_syncScoresStatus.error = false;
         g_syncScoresStatus.done = true;
         g_syncScoresStatus.setStatus("");
+        g_syncScoresStatus.clearTimeLimit();
     }
 
     // Waits for the running worker; false when it did not end in time.
@@ -93,8 +99,26 @@ protected:
         cache().levels[level].scores.insert(s);
     }
 
+    // The bytes of a genuine replay file of `player` on `level`; `id` gets its
+    // identity.
+    static std::string replayFile(const MD5Hash& level, const std::string& player, int time, MD5Hash& id) {
+        Replay r;
+        r.levelHash = level;
+        r.playerName = player;
+        r.playerGUID = hashOf(player);
+        r.completed = true;
+        r.time = time;
+        PlayerState s;
+        s.keyBits = PlayerState::KEY_BIT_LEFT;
+        for (int i = 0; i < 130; ++i) r.addTick(s, false);
+        std::vector<char> bytes = r.buildFile(time);
+        id = r.replayHash;
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     std::unique_ptr<LoopbackServer> server;
     std::string oldDir;
+    const int defaultTimeLimit = serverWorkTimeLimitMs;
 };
 
 }  // namespace vwtest

@@ -68,6 +68,7 @@ TEST_F(ScoreServerTest, AddressComesFromTheOnlineSettings) {
 
 TEST_F(ScoreServerTest, GetScoresMergesTheServersList) {
     MD5Hash level = hashOf("level"), ann = hashOf("ann"), bob = hashOf("bob");
+    cache().levels[level];  // known here, so asked for
     answer(Body()
                .i32(2)
                .i32(1)
@@ -85,8 +86,7 @@ TEST_F(ScoreServerTest, GetScoresMergesTheServersList) {
     ReceivedRequest r = onlyRequest();
     EXPECT_EQ(r.path, "/vaultwing/vaultwingservice.asmx/GetScores");
     EXPECT_EQ(r.method, "GET");
-    // With an empty score cache exactly 16 bytes: 2, 10, 1, 0.
-    EXPECT_EQ(r.body, Body().i32(2).i32(10).i32(1).i32(0).bytes);
+    EXPECT_EQ(r.body, Body().i32(2).i32(10).i32(1).i32(1).hash(level).bytes);
     ASSERT_EQ(scoreCount(level), 2u);
     const LevelScore& best = *cache().levels[level].scores.begin();
     EXPECT_EQ(best.time, 4000);
@@ -124,6 +124,7 @@ TEST_F(ScoreServerTest, BadScoreRepliesChangeNothing) {
         {"bad version", okHead + Body().i32(3).i32(0).bytes,
          "ERROR: Please upgrade Vaultwing\nbefore syncing scores."},
         {"wrong status", "HTTP/1.0 404 Not Found\r\n\r\n" + full, INTERNAL},
+        {"failure whose text holds OK", "HTTP/1.0 500 BROKEN\r\n\r\n" + full, INTERNAL},
     };
     for (const Case& c : cases) {
         answerRaw(c.raw);
@@ -289,7 +290,8 @@ TEST_F(ScoreServerTest, SubmitReplaysRefusedToken) {
 }
 
 TEST_F(ScoreServerTest, GetReplaysWritesFilesAndDropsScoresOfMissingOnes) {
-    MD5Hash level = hashOf("level"), gone = hashOf("gone"), kept = hashOf("kept");
+    MD5Hash level = hashOf("level"), gone = hashOf("gone"), kept;
+    const std::string replay = replayFile(level, "cy", 2000, kept);
     addScore(level, hashOf("bob"), gone, 1000, 2 | 4);
     addScore(level, hashOf("cy"), kept, 2000, 2 | 4);
     std::vector<ReplayUploadInfo> list(2);
@@ -297,8 +299,7 @@ TEST_F(ScoreServerTest, GetReplaysWritesFilesAndDropsScoresOfMissingOnes) {
     list[0].localFilename = "unnamedreplays/gone.rep";
     list[1].replayHash = kept;
     list[1].localFilename = "unnamedreplays/kept.rep";
-    std::string replay("0123456789", 10);
-    answer(Body().i32(2).i32(2).i32(0).i32(10).raw(replay).bytes);
+    answer(Body().i32(2).i32(2).i32(0).i32(static_cast<int32_t>(replay.size())).raw(replay).bytes);
     getReplays(list);
     EXPECT_FALSE(failed()) << status();
     ReceivedRequest r = onlyRequest();
@@ -340,17 +341,28 @@ TEST_F(ScoreServerTest, GetReplaysBadReplyWritesNothing) {
 
 TEST_F(ScoreServerTest, GetReplaysNeverWritesOutsideItsFolder) {
     ASSERT_EQ(createDirectory("unnamedreplays"), 0);
+    MD5Hash level = hashOf("level"), a, b;
+    const std::string replayA = replayFile(level, "ann", 1000, a),
+                      replayB = replayFile(level, "bob", 2000, b);
+    addScore(level, hashOf("ann"), a, 1000, 2 | 4);
+    addScore(level, hashOf("bob"), b, 2000, 2 | 4);
     std::vector<ReplayUploadInfo> list(2);
-    list[0].replayHash = hashOf("a");
+    list[0].replayHash = a;
     list[0].localFilename = "unnamedreplays/../escaped.rep";
-    list[1].replayHash = hashOf("b");
+    list[1].replayHash = b;
     list[1].localFilename = "unnamedreplays/b.rep";
-    std::string replay(12, 'r');
-    answer(Body().i32(2).i32(2).i32(12).raw(replay).i32(12).raw(replay).bytes);
+    answer(Body()
+               .i32(2)
+               .i32(2)
+               .i32(static_cast<int32_t>(replayA.size()))
+               .raw(replayA)
+               .i32(static_cast<int32_t>(replayB.size()))
+               .raw(replayB)
+               .bytes);
     getReplays(list);
     EXPECT_FALSE(failed());
     EXPECT_FALSE(fileExists("escaped.rep"));
-    EXPECT_EQ(readFile("unnamedreplays/b.rep"), replay);
+    EXPECT_EQ(readFile("unnamedreplays/b.rep"), replayB);
 }
 
 }  // namespace

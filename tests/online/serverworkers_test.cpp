@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "online_fixture.h"
+#include "scoredatalock.h"
 #include "serverreply.h"
 
 using namespace vwtest;
@@ -209,6 +211,84 @@ TEST_F(ServerWorkersTest, CreatedPlayerIsAppendedAndMadeCurrent) {
     EXPECT_EQ(profiles().getCurrentProfile().authToken, hashOf("t"));
 }
 
+// The frame loop shows the current profile every frame while a first online
+// player is appended to a list that held only "Default" (the list grows and
+// may move). ThreadSanitizer reports any read that is not under the lock.
+TEST_F(ServerWorkersTest, TheCurrentProfileCanBeShownWhileALoginAddsAPlayer) {
+    profiles().getCurrentProfile();  // as loaded: "Default" alone
+    ASSERT_EQ(profiles().profiles.size(), 1u);
+    PlayerProfile neo;
+    neo.name = "Neo";
+    neo.online = 1;
+    neo.buildGUID();
+    serveOperations({{"/CreateProfile", Body().i32(2).i32(0).hash(hashOf("t")).bytes},
+                     {"/UpdateUnlockedLevels",
+                      Body().i32(2).i32(0).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes}});
+    std::set<std::string> shown;
+    beginServerLogin(neo.GUID, hashOf("pw"), true);
+    while (!g_syncScoresStatus.done) {
+        shown.insert(copyOfCurrentProfile().name);
+        std::this_thread::yield();
+    }
+    shown.insert(copyOfCurrentProfile().name);
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(shown.count("Neo"), 1u);
+    for (const std::string& name : shown) EXPECT_TRUE(name == "Default" || name == "Neo") << name;
+}
+
+// What the exit does before it saves and frees the records.
+TEST_F(ServerWorkersTest, EndingTheWorkCancelsAndJoinsTheWorker) {
+    MD5Hash level = hashOf("level");
+    addScore(level, hashOf("bob"), hashOf("r"), 3000, 2 | 4);
+    serve([](const ReceivedRequest&) {
+        ServerReply r;
+        r.raw = "HTTP/1.0 200 OK\r\n\r\n";  // and then nothing, for as long as the client stays
+        r.hold = true;
+        return r;
+    });
+    beginSyncingScores();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(g_syncScoresStatus.done);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(endServerWork(3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(g_syncScoresStatus.done);
+    EXPECT_EQ(runningConnectThreads(), 0);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(cache().levels[level].scores.size(), 1u);
+    EXPECT_TRUE(endServerWork(0));  // nothing left to end
+}
+
+TEST_F(ServerWorkersTest, EndingTheWorkWaitsForAStuckConnectOnlyAsLongAsAllowed) {
+    // A listener whose accept queue is full: a connect hangs until room is made.
+    uint16_t port = 0;
+    int listener = listenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    g_config.entry("Online", "host").value = "127.0.0.1";
+    g_config.entry("Online", "port").value = std::to_string(port);
+
+    beginDownloadingReplays({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(endServerWork(500));  // the worker ended; its connect thread did not
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(g_syncScoresStatus.done);
+    EXPECT_EQ(runningConnectThreads(), 1);
+
+    // Room made: the late connection opens, is closed, and its thread ends.
+    int first = accept(listener, nullptr, nullptr);
+    EXPECT_TRUE(waitForConnectThreads(10000));
+    close(first);
+    close(filler);
+    close(listener);
+}
+
 TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
     serveOperations({{"/GetReplays", Body().i32(2).i32(0).bytes}});
     beginDownloadingReplays({});
@@ -220,14 +300,18 @@ TEST_F(ServerWorkersTest, DownloadWithAnEmptyListAsksForNothing) {
 }
 
 TEST_F(ServerWorkersTest, DownloadWritesTheReplays) {
+    MD5Hash level = hashOf("level"), id;
+    const std::string replay = replayFile(level, "bob", 3000, id);
+    addScore(level, hashOf("bob"), id, 3000, 2 | 4);
     std::vector<ReplayUploadInfo> list(1);
-    list[0].replayHash = hashOf("r");
+    list[0].replayHash = id;
     list[0].localFilename = "unnamedreplays/R.rep";
-    serveOperations({{"/GetReplays", Body().i32(2).i32(1).i32(9).raw("ninebytes").bytes}});
+    serveOperations(
+        {{"/GetReplays", Body().i32(2).i32(1).i32(static_cast<int32_t>(replay.size())).raw(replay).bytes}});
     beginDownloadingReplays(list);
     ASSERT_TRUE(waitDone());
     EXPECT_FALSE(failed()) << status();
-    EXPECT_EQ(readFile("unnamedreplays/R.rep"), "ninebytes");
+    EXPECT_EQ(readFile("unnamedreplays/R.rep"), replay);
 }
 
 TEST_F(ServerWorkersTest, StartingAgainAfterAnErrorClearsIt) {

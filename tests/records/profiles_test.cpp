@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "profilemanager.h"
+#include "unprivileged.h"
 #include "records_fixture.h"
 #include "utils.h"
 
@@ -333,32 +334,54 @@ TEST_F(ProfilesOnDisk, AFileThatCannotBeReadIsMovedAsideOrNeverReplaced) {
         EXPECT_FALSE(m.profilesReadWhole());
         EXPECT_EQ(m.getCurrentProfile().name, "Default");
         // It could not be copied, so it was moved aside whole.
+        EXPECT_EQ(m.keptAside, "profiles.dat.damaged");
         EXPECT_EQ(readFile(path("profiles.dat.damaged/inside")), "keep me");
         EXPECT_TRUE(m.save("profiles.dat"));
     }
 
-    // Nowhere to keep it: then this run never replaces it.
+    // A later damage goes beside the earlier copy, never over it.
     remove("profiles.dat");
     ASSERT_EQ(mkdir("profiles.dat", 0700), 0);
     ASSERT_TRUE(writeFile(path("profiles.dat/inside"), "keep me too"));
-    ProfileManager m;
-    m.load("profiles.dat");
-    EXPECT_FALSE(m.profilesReadWhole());
-    EXPECT_FALSE(m.save("profiles.dat"));
-    EXPECT_EQ(readFile(path("profiles.dat/inside")), "keep me too");
-    EXPECT_EQ(readFile(path("profiles.dat.damaged/inside")), "keep me");
-    EXPECT_TRUE(m.save("elsewhere.dat"));  // other files are written as usual
+    {
+        ProfileManager m;
+        m.load("profiles.dat");
+        EXPECT_EQ(m.keptAside, "profiles.dat.damaged.1");
+        EXPECT_EQ(readFile(path("profiles.dat.damaged.1/inside")), "keep me too");
+        EXPECT_EQ(readFile(path("profiles.dat.damaged/inside")), "keep me");
+    }
+
+    // Nowhere to keep it (the folder cannot be written): then this run never
+    // replaces it.
+    ASSERT_EQ(mkdir("profiles.dat", 0700), 0);
+    ASSERT_TRUE(writeFile(path("profiles.dat/inside"), "keep me three"));
+    ASSERT_EQ(mkdir("elsewhere", 0777), 0);
+    ASSERT_EQ(chmod("elsewhere", 0777), 0);
+    ASSERT_EQ(chmod(tempDir().c_str(), 0500), 0);
+    vwtest::asUnprivilegedUser(tempDir(), [] {
+        ProfileManager m;
+        m.load("profiles.dat");
+        EXPECT_FALSE(m.profilesReadWhole());
+        EXPECT_TRUE(m.keptAside.empty());
+        EXPECT_FALSE(m.save("profiles.dat"));
+        EXPECT_TRUE(m.save("elsewhere/other.dat"));  // other files are written as usual
+    });
+    ASSERT_EQ(chmod(tempDir().c_str(), 0700), 0);
+    EXPECT_EQ(readFile(path("profiles.dat/inside")), "keep me three");
+    EXPECT_TRUE(fileExists("elsewhere/other.dat"));
 }
 
 TEST_F(ProfilesOnDisk, AFileWithoutReadPermissionIsKeptAside) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     std::string original = twoProfiles();
     ASSERT_TRUE(writeFile(path("profiles.dat"), original));
     ASSERT_EQ(chmod("profiles.dat", 0), 0);
-    ProfileManager m;
-    m.load("profiles.dat");
-    EXPECT_FALSE(m.profilesReadWhole());
-    ASSERT_TRUE(m.save("profiles.dat"));
+    vwtest::asUnprivilegedUser(tempDir(), [] {
+        ProfileManager m;
+        m.load("profiles.dat");
+        EXPECT_FALSE(m.profilesReadWhole());
+        EXPECT_EQ(m.keptAside, "profiles.dat.damaged");
+        ASSERT_TRUE(m.save("profiles.dat"));
+    });
     ASSERT_EQ(chmod("profiles.dat.damaged", 0600), 0);
     EXPECT_EQ(readFile(path("profiles.dat.damaged")), original);
 }

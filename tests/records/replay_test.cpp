@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -298,6 +299,39 @@ TEST_F(ReplayOnDisk, TrailerIsTakenAsStored) {
     r.load("odd.rep");
     expectTinyReplay(r);
     EXPECT_EQ(r.replayHash.digest[15], 0x72 ^ 0x55);
+}
+
+// A file larger than the longest honest replay is refused before a byte is read
+// (a 1 GB file in the named-replay folder used to cost 2 GB at every start); the
+// file itself is left alone.
+TEST_F(ReplayOnDisk, FileLargerThanAnyReplayIsRefusedUnreadAndKept) {
+    for (int64_t size : {Replay::MAX_FILE_SIZE + 1, int64_t(1) << 30}) {
+        ASSERT_TRUE(writeFile(path("huge.rep"), std::string(tinyFile.begin(), tinyFile.end())));
+        ASSERT_EQ(truncate("huge.rep", size), 0);  // sparse: no disk is used
+        Replay r;
+        testing::internal::CaptureStdout();
+        r.load("huge.rep");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.loadStatus, Replay::UNREADABLE);
+        EXPECT_TRUE(r.keyTicks.empty());
+        EXPECT_NE(out.find("huge.rep is " + std::to_string(size) + " bytes, more than such a file can hold"),
+                  std::string::npos)
+            << out;
+        struct stat st;
+        ASSERT_EQ(stat("huge.rep", &st), 0);
+        EXPECT_EQ(st.st_size, size);
+    }
+    // The bound leaves room: an hour of play with the buttons changing on every
+    // tick, the densest recording there is, takes under a twentieth of it.
+    Replay dense;
+    for (int i = 0; i < 3600 * 60; ++i) dense.addTick(buttons(static_cast<uint8_t>(i & 1)), false);
+    const std::vector<char> bytes = dense.buildFile(3);
+    EXPECT_LT(static_cast<int64_t>(bytes.size()) * 20, Replay::MAX_FILE_SIZE);
+    ASSERT_TRUE(dense.save("dense.rep", false));
+    Replay back;
+    back.load("dense.rep");
+    EXPECT_EQ(back.loadStatus, Replay::LOADED);
+    EXPECT_EQ(back.numTicks, 3600 * 60);
 }
 
 struct BadReplayCase {

@@ -118,6 +118,8 @@ TEST_F(ScoreCacheTest, PruneKeepsFiveLocalOneOtherAndTenOthers) {
             MD5Hash who = e.player == 'A' ? ann : e.player == 'B' ? ben : playerGUID(std::string(1, e.player), 1);
             LevelScore s = score(e.time, e.completed, who, ++id);
             s.stale = e.stale;
+            // Strangers' scores and stale ones come from the server's lists.
+            if (e.stale || (e.player != 'A' && e.player != 'B')) s.flags = (s.flags & ~LevelScore::LOCAL_REPLAY) | LevelScore::FROM_SERVER;
             touchReplayFile(s);
             level.addScore(s, false);
             made.push_back(s);

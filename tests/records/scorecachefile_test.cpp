@@ -205,7 +205,9 @@ TEST_F(ScoreCacheTest, DamagedCacheKeepsWhatWasReadWholeAndIsKeptAside) {
         LevelHashTable t;
         t.settings = table.settings;
         t.loadCache("scorecache.dat");
-        EXPECT_EQ(readFile(path("scorecache.dat.damaged")), toString(c.bytes));
+        // Each damage is kept under its own name.
+        ASSERT_FALSE(t.keptAside.empty());
+        EXPECT_EQ(readFile(path(t.keptAside)), toString(c.bytes));
         EXPECT_EQ(t.levels.count(hashN(1)), c.levelsReadWhole);
         EXPECT_EQ(t.levels.count(hashN(3)), 0u);
         // The rebuild still brings back every local replay.
@@ -227,6 +229,7 @@ TEST_F(ScoreCacheTest, FailedCacheSaveLeavesTheOldFile) {
 }
 
 TEST_F(ScoreCacheTest, ServerListGoldenBytesMerge) {
+    profiles.deleteProfile(ann);  // Ann plays on another machine here
     std::vector<char> reply(tinyScoreList.begin(), tinyScoreList.end());
     ASSERT_TRUE(merge(table, reply));
     ASSERT_EQ(table.levels.size(), 1u);
@@ -246,7 +249,7 @@ TEST_F(ScoreCacheTest, ServerListMergeReplacesWhatTheServerSaidBefore) {
     profiles.currentProfile = 2;  // Ben, online
     LevelScore mine = score(500, true, ben, 1);            // local, the server will list it back
     LevelScore dropped = score(400, true, ben, 2);         // the server listed it before, not now
-    dropped.flags |= LevelScore::FROM_SERVER;
+    dropped.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
     LevelScore elsewhere = score(300, true, ben, 3);       // server score of a level not in this reply
     elsewhere.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
     touchReplayFile(mine);
@@ -333,4 +336,58 @@ TEST_F(ScoreCacheTest, CacheIsReadFromDiskWithoutAFileSystem) {
     ASSERT_EQ(t.levels.size(), 1u);
     EXPECT_EQ(t.levels.begin()->second.fileName, "lev/a.quib");
     EXPECT_EQ(t.mainGameScores.size(), 1u);
+}
+
+// A player's own won replay survives every kind of server list, across runs
+// that each start from the saved cache: his score coming back and then falling
+// out of the top ten, a stranger's score naming his replay, and forged scores
+// under his own identity.
+TEST_F(ScoreCacheTest, ServerListsNeverCostAPlayerHisOwnReplay) {
+    const MD5Hash level = hashN(1), otherLevel = hashN(2);
+    profiles.currentProfile = 2;  // Ben, online
+    Replay won = saveReplay("unnamedreplays/", true, level, ben, 5000, true);
+    const std::string file = "unnamedreplays/" + won.replayHash.getString() + ".rep";
+    const std::string bytes = readFile(path(file));
+    ASSERT_FALSE(bytes.empty());
+    table.addScoreFromReplay(won, "");
+    table.pruneLevel(level);
+    ASSERT_EQ(table.levels.at(level).scores.size(), 1u);
+    const LevelScore mine = *table.levels.at(level).scores.begin();
+
+    std::vector<ListedScore> tenFaster;
+    for (int i = 0; i < 10; ++i) tenFaster.push_back({1000 + i, playerGUID("fast" + std::to_string(i), 1), hashN(0x40 + i)});
+    std::vector<ListedScore> withBen = tenFaster;
+    withBen.resize(9);
+    withBen.push_back({5000, ben, won.replayHash});
+    std::vector<ListedScore> forged = {{4000, playerGUID("Zed", 1), won.replayHash}};
+    for (int i = 0; i < 5; ++i) forged.push_back({100 + i, ben, hashN(0x60 + i)});
+    // A stranger's score elsewhere naming his replay, pushed out by ten faster ones.
+    std::vector<ListedScore> elsewhere = tenFaster;
+    elsewhere.push_back({9000, playerGUID("Yan", 1), won.replayHash});
+
+    const std::vector<std::vector<char>> syncs = {
+        scoreList({{level, withBen}}),
+        scoreList({{level, tenFaster}}),
+        scoreList({{level, forged}}),
+        scoreList({{level, tenFaster}, {otherLevel, elsewhere}}),
+    };
+    for (size_t run = 0; run < syncs.size(); ++run) {
+        SCOPED_TRACE("sync " + std::to_string(run));
+        LevelHashTable next;
+        next.settings.profiles = &profiles;
+        if (run > 0) next.loadCache("scorecache.dat");
+        else next = table;
+        ASSERT_TRUE(merge(next, syncs[run]));
+        ASSERT_TRUE(next.saveCache("scorecache.dat"));
+
+        const std::set<LevelScore>& scores = next.levels.at(level).scores;
+        int bens = 0;
+        for (const LevelScore& s : scores) bens += s.playerGUID == ben;
+        EXPECT_EQ(bens, 1) << "only his own score stands under his name";
+        auto it = scores.find(mine);
+        ASSERT_NE(it, scores.end());
+        EXPECT_EQ(it->playerGUID, ben);
+        EXPECT_TRUE(it->flags & LevelScore::LOCAL_REPLAY);
+        EXPECT_EQ(readFile(path(file)), bytes);
+    }
 }

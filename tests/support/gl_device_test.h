@@ -42,10 +42,14 @@ protected:
         g_config = Qor::INIParse();
         g_config.defaultInt("Sound", "frequency", 44100);
         g_config.defaultInt("Video", "vsync", 0);
+        configure();
         device = Qor::createDevice(width_, height_, fullscreen_);
         ASSERT_TRUE(device);
         r = device->rendererGL;
     }
+
+    // Settings of g_config for the start-up, over the defaults above.
+    virtual void configure() {}
 
     void TearDown() override {
         r = nullptr;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -93,7 +95,14 @@ bool writeFileAtomic(const std::string& path, const std::vector<char>& bytes, in
     return writeFileAtomic(path, bytes.data(), bytes.size(), mode);
 }
 
-bool copyDamagedAside(const std::string& path) {
+std::string unusedDamagedName(const std::string& path) {
+    std::string name = path + ".damaged";
+    struct stat st;
+    for (int i = 1; lstat(name.c_str(), &st) == 0; ++i) name = path + ".damaged." + std::to_string(i);
+    return name;
+}
+
+bool copyDamagedAside(const std::string& path, std::string* copyName) {
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
     struct stat st;
@@ -110,7 +119,58 @@ bool copyDamagedAside(const std::string& path) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
     std::fclose(in);
-    return writeFileAtomic(path + ".damaged", bytes, mode);
+    const std::string name = unusedDamagedName(path);
+    if (!writeFileAtomic(name, bytes, mode)) return false;
+    if (copyName) *copyName = name;
+    return true;
+}
+
+namespace {
+
+bool allDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The writer's process id when `name` is <something>.tmp<pid>_<n>, else 0.
+long tempFilePid(const std::string& name) {
+    size_t dot = name.rfind(".tmp");
+    if (dot == std::string::npos || dot == 0) return 0;
+    std::string tail = name.substr(dot + 4);
+    size_t under = tail.find('_');
+    if (under == std::string::npos) return 0;
+    std::string pid = tail.substr(0, under), n = tail.substr(under + 1);
+    if (!allDigits(pid) || !allDigits(n) || pid.size() > 9) return 0;
+    return std::stol(pid);
+}
+
+}  // namespace
+
+int removeStaleTempFiles(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (struct dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        long pid = tempFilePid(name);
+        if (pid <= 0) continue;
+        // Another running copy of the program may be saving this one now.
+        if (pid != (long)getpid() && (kill((pid_t)pid, 0) == 0 || errno == EPERM)) continue;
+        std::string full = dir + "/" + name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(full);
+    }
+    closedir(d);
+    int removed = 0;
+    for (const std::string& f : stale) {
+        if (::unlink(f.c_str()) == 0) {
+            std::printf("removed %s, left by a save that never finished\n", f.c_str());
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace Qor

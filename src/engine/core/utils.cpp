@@ -1,9 +1,12 @@
 #include "utils.h"
 
 #include <SDL.h>
+#include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,33 @@ bool fileExists(const std::string& path) {
     bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     std::fclose(f);
     return regular;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+std::vector<std::string> filesNamedIgnoringCase(const std::string& path) {
+    std::vector<std::string> found;
+    const std::string folder = removeFilename(path);
+    const std::string name = removePath(path);
+    if (name.empty()) return found;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    while (const dirent* e = readdir(dir)) {
+        if (!equalIgnoringCase(e->d_name, name)) continue;
+        const std::string file = folder.empty() ? std::string(e->d_name) : folder + "/" + e->d_name;
+        if (!fileExists(file)) continue;
+        if (file == path)
+            found.insert(found.begin(), file);
+        else
+            found.push_back(file);
+    }
+    closedir(dir);
+    return found;
 }
 
 int createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
@@ -130,6 +160,17 @@ std::string getUserDataPath(const std::string& name) {
     convertToForwardSlashes(path);
     createDirectory(path);
     return withoutTrailingSlashes(path);
+}
+
+void printAndLog(const char* format, ...) {
+    char line[Qor::Logger::LINE_BUFFER];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    Qor::Logger::print(0, "%s", line);
 }
 
 int messageBox(const std::string& caption, const std::string& text) {

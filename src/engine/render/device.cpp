@@ -39,7 +39,7 @@ void Device::updateFakeSize(int width, int height) {
     fakeAspect = fakeWidth / 767.0f;
 }
 
-uint32_t Device::getTime() const { return SDL_GetTicks(); }
+uint32_t Device::getTime() const { return (uint32_t)(getTimeUS() / 1000u); }
 
 uint64_t Device::getTimeUS() const { return readClock() - startTime; }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "sdlreadfile.h"
+#include "imagecheck.h"
+#include "utils.h"
 
 namespace Qor {
 
@@ -73,7 +74,8 @@ SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
 }
 
 bool Image::flipRows(SDL_Surface* s) {
-    if (s->h < 2) return true;
+    // A picture without pixels has no rows to swap (and a null pixel pointer).
+    if (s->h < 2 || s->pitch <= 0 || !s->pixels) return true;
     int pitch = s->pitch;
     unsigned char* row = (unsigned char*)std::malloc((size_t)pitch);
     if (!row) return false;
@@ -92,7 +94,22 @@ bool Image::flipRows(SDL_Surface* s) {
 bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytesPerPixel) {
     surface = nullptr;
     if (!file) return false;
-    SDL_RWops* rw = SDL_RWFromReadFile(file);
+    const int64_t size = (int64_t)file->getSize() - file->tell();
+    if (size > MAX_IMAGE_FILE_BYTES) {
+        printAndLog("IMG_Load: the file is %lld bytes, more than a picture may have", (long long)size);
+        return false;
+    }
+    std::string bytes(size > 0 ? (size_t)size : 0, '\0');
+    if (size > 0 && file->read(&bytes[0], (int)size) != (int)size) {
+        printAndLog("IMG_Load: the file could not be read whole");
+        return false;
+    }
+    const std::string problem = imageProblem(bytes, extension);
+    if (!problem.empty()) {
+        printAndLog("IMG_Load: %s", problem.c_str());
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
     SDL_Surface* decoded = nullptr;
     if (rw) {
         if (extension.empty()) {

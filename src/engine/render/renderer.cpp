@@ -48,7 +48,8 @@ SmartPtr<Texture> Renderer::loadCached(const std::string& name, bool mipMaps) {
         auto forced = textureBytesPerPixel.find(name);
         if (forced != textureBytesPerPixel.end()) bytesPerPixel = forced->second;
         Image image;
-        image.loadFromFile(file.get(), ext, bytesPerPixel);
+        if (!image.loadFromFile(file.get(), ext, bytesPerPixel) && file)
+            printAndLog("Picture %s was not loaded; drawn without it", name.c_str());
         result = createTexture(&image, name);
         if (image.surface) SDL_FreeSurface(image.surface);
         image.surface = nullptr;

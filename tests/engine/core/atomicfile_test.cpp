@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,11 +102,43 @@ TEST_F(AtomicFileTest, DamagedCopyKeepsBytesAndMode) {
     EXPECT_TRUE(Qor::copyDamagedAside(p));
     EXPECT_EQ(readFile(p + ".damaged"), readFile(p));
     EXPECT_EQ(modeOf(p + ".damaged"), 0600);
-    writeFile(p, "newer");
-    EXPECT_TRUE(Qor::copyDamagedAside(p));  // replaces an older copy
-    EXPECT_EQ(readFile(p + ".damaged"), "newer");
+    const std::string first = readFile(p);
+    // Each later damage gets a copy of its own; none replaces an earlier one.
+    for (const char* later : {"newer", "newest"}) {
+        writeFile(p, later);
+        std::string name;
+        EXPECT_TRUE(Qor::copyDamagedAside(p, &name));
+        EXPECT_EQ(readFile(name), later);
+    }
+    EXPECT_EQ(readFile(p + ".damaged"), first);
+    EXPECT_EQ(readFile(p + ".damaged.1"), "newer");
+    EXPECT_EQ(readFile(p + ".damaged.2"), "newest");
     EXPECT_FALSE(Qor::copyDamagedAside(path("missing.dat")));
     EXPECT_FALSE(Qor::copyDamagedAside(tempDir()));
+}
+
+// A save killed before its rename leaves <name>.tmp<pid>_<n>; the next start
+// deletes exactly those, and never the file of a save still running elsewhere.
+TEST_F(AtomicFileTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);  // a process id that has surely ended
+    const std::string dead = std::to_string((long)child), live = std::to_string((long)getppid());
+    const std::vector<std::string> stale = {"profiles.dat.tmp" + dead + "_0", "scorecache.dat.tmp" + dead + "_17",
+                                            "a b.rep.tmp" + std::to_string((long)getpid()) + "_3"};
+    const std::vector<std::string> kept = {
+        "profiles.dat",           "scorecache.dat.tmp",          "x.tmp" + dead,           "x.tmp" + dead + "_",
+        "x.tmp_3",                "x.tmp" + dead + "_3a",        "x.tmp" + dead + "_3.rep",
+        "x.tmp" + live + "_0",    "x.tmp-" + dead + "_1",        "config.ini.damaged"};
+    for (const std::string& n : stale) writeFile(path(n), "half");
+    for (const std::string& n : kept) writeFile(path(n), "keep");
+    ASSERT_EQ(mkdir(path("dir.tmp" + dead + "_2").c_str(), 0755), 0);
+    EXPECT_EQ(Qor::removeStaleTempFiles(tempDir()), (int)stale.size());
+    std::vector<std::string> expected = kept;
+    expected.push_back("dir.tmp" + dead + "_2");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
 }
 
 }  // namespace

@@ -104,6 +104,16 @@ TEST_F(DeviceTest, ResetFrameLengthMeasuresFromThatMoment) {
     EXPECT_EQ(device().getTimeUS(), 1500250u);
 }
 
+// Animations read the same clock as the frame lengths, so a frame of 1/60 s
+// moves them by 1/60 s whatever the wall clock did.
+TEST_F(DeviceTest, MillisecondTimeIsTheFrameClockSinceTheDeviceStarted) {
+    EXPECT_EQ(device().getTime(), 0u);
+    fakeNow += 2500400;
+    EXPECT_EQ(device().getTime(), 2500u);
+    fakeNow += 16667;
+    EXPECT_EQ(device().getTime(), 2517u);
+}
+
 TEST_F(DeviceTest, FramesPerSecondIsRenewedAboutOnceASecond) {
     device().endFrame();
     for (int i = 0; i < 59; ++i) {

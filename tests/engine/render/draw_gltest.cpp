@@ -86,6 +86,32 @@ TEST_F(DrawGL, FileTextureIsUploadedInItsOwnFormat) {
     EXPECT_EQ(h, 256);
 }
 
+// A power-of-two picture reaches the card as it is; with mip-maps each level
+// holds the 2 x 2 averages of the one above.
+TEST_F(DrawGL, PowerOfTwoTexturesKeepTheirTexelsAndGetAveragedMipMaps) {
+    // 4 x 2, RGB: left half black and white columns, right half grey 100.
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char v = x < 2 ? (x == 0 ? 0 : 200) : 100;
+            bytes.insert(bytes.end(), {v, v, v});
+        }
+    for (bool mip : {false, true}) {
+        SCOPED_TRACE(mip ? "mip-mapped" : "single level");
+        SmartPtr<Texture> t = textureFromBytes(mip ? "pot mip" : "pot", 3, 4, 2, bytes, mip);
+        EXPECT_EQ(readTexture(static_cast<TextureOpenGL*>(t.get())), bytes);
+        if (!mip) continue;
+        std::vector<unsigned char> level1(2 * 3), level2(3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, level1.data());
+        glGetTexImage(GL_TEXTURE_2D, 2, GL_RGB, GL_UNSIGNED_BYTE, level2.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_NEAR(level1[0], 100, 1);
+        EXPECT_NEAR(level1[3], 100, 1);
+        EXPECT_NEAR(level2[0], 100, 1);
+    }
+}
+
 TEST_F(DrawGL, FilledRectangleFullScreenRectangleWireRectangleAndLine) {
     glColor3f(0, 1, 0);
     drawRectangle(Vector2<float>(10, 10), Vector2<float>(60, 40));

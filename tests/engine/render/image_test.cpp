@@ -206,3 +206,95 @@ TEST(Image, NoFileAndUndecodableBytesFail) {
         EXPECT_EQ(out.rfind("IMG_Load: ", 0), 0u) << out;
     }
 }
+
+namespace {
+
+void putBe32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (char)(v >> (24 - 8 * i));
+}
+
+// A one-colour BMP of the given size as SDL writes it.
+std::string flatBmp(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    std::string b = saveBmp(s);
+    SDL_FreeSurface(s);
+    return b;
+}
+
+struct HostileImage {
+    const char* what;
+    std::string bytes;
+    const char* ext;
+    const char* reason;
+};
+
+}  // namespace
+
+// Files that used to cost gigabytes, hang the PNG decoder for ever or reach
+// flipRows with no pixels are refused before decoding, each with its reason.
+TEST(Image, HeadersThatDoNotFitTheBytesOrTheBoundAreRefusedBeforeDecoding) {
+    const std::string png = fixture("image_rgba_3x3.png");
+    const size_t idat = png.find("IDAT") - 4;
+    std::string runsPast = png, noWidth = png, huge = png, notLast = png;
+    putBe32(runsPast, idat, 0x00100000);
+    putBe32(noWidth, 16, 0);
+    putBe32(huge, 16, 8000);
+    putBe32(huge, 20, 8000);
+    notLast.resize(idat + 10);  // cut inside the image data, no IEND
+    std::string tgaHuge = tga(1, 1, {0, 0, 0});
+    tgaHuge[12] = (char)(8195 & 0xFF);
+    tgaHuge[13] = (char)(8195 >> 8);
+    tgaHuge[14] = (char)(64786 & 0xFF);
+    tgaHuge[15] = (char)(64786 >> 8);
+    tgaHuge.resize(24);
+    std::string tgaShort = tga(4, 4, std::vector<unsigned char>(4 * 3 * 3));  // a row short
+    std::string bmpNoWidth = flatBmp(4, 4);
+    bmpNoWidth[18] = bmpNoWidth[19] = 0;
+    std::string bmpTall = flatBmp(4, 4);
+    bmpTall[22] = (char)0x10;  // 16 rows declared, 4 stored
+    std::string jpeg = fixture("image_16x16.jpg");
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    std::string jpegNoHeight = jpeg, jpegHuge = jpeg;
+    jpegNoHeight[sof + 5] = jpegNoHeight[sof + 6] = 0;
+    jpegHuge[sof + 5] = jpegHuge[sof + 7] = (char)0x60;  // 24592 x 24592
+
+    const HostileImage cases[] = {
+        {"24-byte TGA declaring 8195x64786", tgaHuge, "tga", "larger than"},
+        {"TGA with fewer pixels than declared", tgaShort, "tga", "fewer pixels"},
+        {"PNG chunk length past the file", runsPast, "png", "runs past the end"},
+        {"PNG cut before its last chunk", notLast, "png", "runs past the end"},
+        {"PNG 0 pixels wide", noWidth, "png", "no pixels"},
+        {"PNG declaring 8000x8000 in a few bytes", huge, "png", "larger than"},
+        {"BMP 0 pixels wide", bmpNoWidth, "bmp", "no pixels"},
+        {"BMP with rows missing", bmpTall, "bmp", "fewer pixels"},
+        {"JPEG 0 rows high", jpegNoHeight, "jpg", "no pixels"},
+        {"JPEG larger than the side bound", jpegHuge, "jpg", "larger than"},
+        {"GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), "gif", "not a PNG"},
+    };
+    for (const HostileImage& c : cases) {
+        testing::internal::CaptureStdout();
+        Loaded l(c.bytes, c.ext, -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(l.ok) << c.what;
+        EXPECT_EQ(l.image.surface, nullptr) << c.what;
+        EXPECT_EQ(out.rfind("IMG_Load: ", 0), 0u) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << c.what << ": " << out;
+    }
+    // The honest forms of the same files decode.
+    for (const auto& ok : {std::make_pair(png, "png"), std::make_pair(jpeg, "jpg"),
+                           std::make_pair(flatBmp(4, 4), "bmp"),
+                           std::make_pair(tga(2, 2, std::vector<unsigned char>(12)), "tga")}) {
+        Loaded l(ok.first, ok.second, -1);
+        EXPECT_TRUE(l.ok && l.image.surface) << ok.second;
+    }
+}
+
+TEST(Image, FlipRowsOfAPictureWithoutPixelsDoesNothing) {
+    for (auto wh : {std::make_pair(0, 4), std::make_pair(4, 0), std::make_pair(0, 0)}) {
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, wh.first, wh.second, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(Image::flipRows(s));
+        SDL_FreeSurface(s);
+    }
+}

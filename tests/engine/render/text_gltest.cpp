@@ -11,6 +11,7 @@
 
 #include "bitmapfont.h"
 #include "draw2d.h"
+#include "file_size_limit.h"
 #include "gl_device_fixture.h"
 
 using namespace Qor;
@@ -166,13 +167,13 @@ TEST_F(TextGL, ScreenshotIntoAMissingFolderFailsAndWritesNothing) {
     EXPECT_FALSE(glBufferToBMP(path("no such folder/shot.bmp")));
     EXPECT_FALSE(fileExists(path("no such folder/shot.bmp")));
 
-    // A failed save keeps the old picture.
+    // A failed save (here a full disk, which fails for root too) keeps the old
+    // picture.
     ASSERT_TRUE(writeFile(path("old.bmp"), "old"));
-    ASSERT_EQ(chmod(tempDir().c_str(), 0500), 0);
-    bool saved = glBufferToBMP(path("old.bmp"));
-    chmod(tempDir().c_str(), 0700);
-    if (geteuid() != 0) {  // root writes anywhere
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(readFile(path("old.bmp")), "old");
+    {
+        vwtest::FileSizeLimit full(16);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(glBufferToBMP(path("old.bmp")));
     }
+    EXPECT_EQ(readFile(path("old.bmp")), "old");
 }

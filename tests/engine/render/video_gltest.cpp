@@ -287,3 +287,72 @@ TEST_F(NoAudioGL, MissingAudioDeviceDisablesSoundAndTheWindowStillOpens) {
     drawRectangle(Vector2<float>(0, 0), Vector2<float>(50, 50));
     EXPECT_TRUE(near(pixel(25, 25), 0, 255, 0));
 }
+
+namespace {
+
+// A start-up with a hand-edited configuration: the window size and the sound
+// frequency come from the parameter.
+struct BadSettings {
+    int width, height, frequency;
+};
+
+class BadSettingsGL : public vwtest::DeviceGLTest, public testing::WithParamInterface<BadSettings> {
+protected:
+    BadSettingsGL() {
+        width_ = GetParam().width;
+        height_ = GetParam().height;
+    }
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        vwtest::DeviceGLTest::SetUp();
+        out = testing::internal::GetCapturedStdout();
+    }
+    void configure() override { g_config.setInt("Sound", "frequency", GetParam().frequency); }
+    std::string out;
+};
+
+}  // namespace
+
+// Sides below 1 or beyond Xvfb's 1280x1024 desktop are refused before SDL sees
+// them (0 would silently mean "desktop size", 100000 dies with an X error), and
+// rates outside 4000-192000 Hz never reach the mixer.
+TEST_P(BadSettingsGL, StartUpRefusesTheValueWithAMessageAndUsesTheFallback) {
+    const BadSettings bad = GetParam();
+    const bool sizeOk = bad.width >= 1 && bad.height >= 1 && bad.width <= 1280 && bad.height <= 1024;
+    const bool rateOk = bad.frequency >= 4000 && bad.frequency <= 192000;
+    const int w = sizeOk ? bad.width : 640, h = sizeOk ? bad.height : 480;
+
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->w, w);
+    EXPECT_EQ(screen->h, h);
+    EXPECT_EQ(r->width, w) << "the renderer draws in the window SDL made";
+    EXPECT_EQ(r->height, h);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], w);
+    EXPECT_EQ(viewport[3], h);
+    EXPECT_NEAR(device->fakeHeight, 767, 1e-3);
+    EXPECT_GE(device->fakeWidth, 1023);
+    EXPECT_EQ(out.find("Window size") != std::string::npos, !sizeOk) << out;
+
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    EXPECT_EQ(frequency, rateOk ? bad.frequency : 44100);
+    EXPECT_EQ(out.find("frequency=") != std::string::npos, !rateOk) << out;
+    EXPECT_EQ(g_config.getInt("Sound", "frequency"), bad.frequency) << "the player's value is kept";
+
+    // Only a refused window size rewrites config.ini, with the size in use.
+    EXPECT_EQ(fileExists("config.ini"), !sizeOk);
+    glColor3f(0, 1, 0);
+    drawRectangle(Vector2<float>(0, 0), Vector2<float>(50, 50));
+    EXPECT_TRUE(near(pixel(25, 25), 0, 255, 0)) << "the window draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BadSettingsGL,
+                         testing::Values(BadSettings{0, 0, 44100}, BadSettings{0, 480, 44100},
+                                         BadSettings{-640, 480, 44100}, BadSettings{100000, 100000, 44100},
+                                         BadSettings{320, 240, 100000000}, BadSettings{320, 240, -44100},
+                                         BadSettings{320, 240, 1}, BadSettings{320, 240, 2147483647},
+                                         BadSettings{320, 240, 4000}, BadSettings{320, 240, 192000}));

@@ -1,0 +1,181 @@
+#pragma once
+// A player's journey through the real program: the menus reached by their keys,
+// the level browser driven to an entry by name, and the records on disk read
+// back with the game's own loaders.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "levelhashtable.h"
+#include "leveltext.h"
+#include "profilemanager.h"
+#include "program_run_fixture.h"
+#include "qrandom.h"
+#include "quiblevel.h"
+#include "replay.h"
+
+namespace vwtest {
+
+// A shaft whose ceiling is in the beam's reach straight above the start: the
+// beam fired at once holds there, and reeling in (the up key, held) lifts the
+// ship through the coin into the exit. No timing can miss it.
+inline const char* const LIFT_LEVEL =
+    "polygon texture=8 properties=1\n"
+    "  -6 -3\n   6 -3\n   6  6\n  -6  6\nend\n"
+    "polygon properties=1\n"
+    "  -2  0\n   2  0\n   2 2.6\n  -2 2.6\nend\n"
+    "object Start 0 0.4\n"
+    "object Coin 0 1.2\n"
+    "object Exit 0 2.0\n";
+
+class JourneyTest : public ProgramRunTest {
+protected:
+    std::string customLevels() const { return root + "/lev/Custom Levels"; }
+
+    // Writes a level from its text with the game's level writer; its identity.
+    MD5Hash writeLevel(const std::string& text, const std::string& file) {
+        QuibLevel level;
+        std::string error;
+        EXPECT_TRUE(parseLevelText(text, level, error)) << error;
+        EXPECT_TRUE(createDirectories(removeFilename(file)));
+        Qor::qsrand(1);
+        EXPECT_EQ(level.save(file), 0) << file;
+        QuibLevel back;
+        EXPECT_EQ(back.loadFromFilesystem(file), 0) << file;
+        return back.hash;
+    }
+
+    // Starts the program with the package and waits until its main menu takes
+    // keys; fails the test when no window comes.
+    void startProgram() {
+        if (starts == 0) providePackage();
+        ASSERT_TRUE(launchAndFocus()) << output();
+        ASSERT_TRUE(mainMenuTakesKeys());
+    }
+
+    // The main menu's first frames after loading may miss a key.
+    bool mainMenuTakesKeys() { return menuTakesKeys(0, 0.1); }
+
+    // A menu entered by a screen change reads no keys until the change is over,
+    // which under load can take longer than any fixed pause. Down moves the
+    // cursor (the ship left of the rows, between x0 and x1 as shares of the
+    // width) once the menu reads keys; Up brings it back.
+    bool menuTakesKeys(double x0, double x1) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            pause(0.5);
+            const std::string before = screenshot("menu");
+            if (!press("Down")) return false;
+            const std::string after = screenshot("menu-cursor-down");
+            Picture a(before), b(after);
+            const int w = a.width(), h = a.height();
+            if (a.loaded() && b.loaded() &&
+                b.differenceIn(a, (int)(x0 * w), h / 10, (int)(x1 * w), h * 8 / 10) > 0.03) {
+                std::remove(before.c_str());
+                std::remove(after.c_str());
+                return press("Up");
+            }
+        }
+        ADD_FAILURE() << "the menu never took a key";
+        return false;
+    }
+
+    // The entry the level browser reported last ("lev/Tutorials", ...).
+    std::string browserSelection() const {
+        static const std::regex line("^[0-9]+  (.*)$");
+        const std::string out = output();
+        std::string last;
+        size_t at = 0;
+        while (at < out.size()) {
+            size_t end = out.find('\n', at);
+            if (end == std::string::npos) break;
+            std::smatch m;
+            const std::string text = out.substr(at, end - at);
+            if (std::regex_match(text, m, line)) last = m[1];
+            at = end + 1;
+        }
+        return last;
+    }
+
+    // Turns the browser's wheel, one short tap at a time, until `entry` is
+    // selected. A tap is shorter than one step of the wheel, so the program's
+    // report of the new selection is awaited after each.
+    bool browseTo(const std::string& entry) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string at = browserSelection();
+            // Replay rows are named by their file; "first.rep" finds ".../first.rep".
+            if (at == entry || (at.size() > entry.size() && at.compare(at.size() - entry.size() - 1, std::string::npos,
+                                                                       "/" + entry) == 0))
+                return true;
+            run("xdotool keydown Down sleep 0.04 keyup Down");
+            pause(0.5);
+        }
+        ADD_FAILURE() << "the browser never selected " << entry << "; last: " << browserSelection();
+        return false;
+    }
+
+    // Main menu -> Play Game -> Level Select, the browser at its top list.
+    void openLevelSelect() {
+        ASSERT_TRUE(press("Return"));  // Play Game
+        pause(1.0);
+        ASSERT_TRUE(press("Right"));
+        ASSERT_TRUE(press("Return"));  // Level Select
+        ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
+        pause(1.0);
+    }
+
+    // In the browser: opens a folder, or starts the level selected.
+    void openEntry(const std::string& entry) {
+        ASSERT_TRUE(browseTo(entry));
+        ASSERT_TRUE(press("Return"));
+        pause(1.0);
+    }
+
+    // Starts the level selected in the browser and waits until it is played.
+    void playSelectedLevel() {
+        const size_t from = output().size();
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("Music played", 30, from));
+        pause(1.0);
+    }
+
+    // In a level, at its start: fires the beam straight up and reels in.
+    void rideTheLift() {
+        const size_t from = output().size();
+        ASSERT_TRUE(press("space", 0.2));
+        ASSERT_TRUE(hold("Up", 3.0));
+        ASSERT_TRUE(waitForOutput("added score", 30, from)) << "the level was not won";
+        pause(1.0);
+    }
+
+    // The replay files in a folder (full paths).
+    static std::vector<std::string> replayFiles(const std::string& folder) {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (getExtension(name) == "rep") out.push_back(folder + "/" + name);
+            }
+            closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // The score cache as the game reads it.
+    LevelHashTable loadScoreCache() {
+        LevelHashTable table;
+        table.loadCache(root + "/scorecache.dat");
+        return table;
+    }
+    ProfileManager loadProfiles() {
+        ProfileManager profiles;
+        profiles.load(root + "/profiles.dat");
+        return profiles;
+    }
+};
+
+}  // namespace vwtest

@@ -1,0 +1,441 @@
+// A player's journeys through the real program, across screens and across
+// starts: each starts `vaultwing` as ./run.sh does, with a fresh home, drives its
+// window through the X server, and checks the screen and the files on disk.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <map>
+
+#include "iniparse.h"
+#include "journey_fixture.h"
+
+namespace {
+
+using vwtest::JourneyTest;
+using vwtest::Picture;
+
+// The share of light pixels (the pale text on the dark screens) in a
+// rectangle of a screenshot.
+double textShare(const Picture& p, int x0, int y0, int x1, int y1) {
+    long light = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const uint32_t c = p.at(x, y);
+            if (((c >> 16) & 255) > 100 && ((c >> 8) & 255) > 100 && (c & 255) > 100) ++light;
+        }
+    return all ? (double)light / (double)all : 0;
+}
+
+// First start: the first tutorial level won live, its replay named at the
+// level end, then found and watched in Level Select; the menus lead out. The
+// next start still has the time, the replay and the profile.
+// Disabled: the first tutorial level cannot yet be won by following its hint
+// with held keys (issue "Levels worth playing").
+TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(press("Return"));  // Play Game
+    pause(1.0);
+    ASSERT_TRUE(press("Return"));  // Main Game
+    pause(1.0);
+    size_t from = output().size();
+    ASSERT_TRUE(press("Return"));  // Tutorial
+    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+    pause(2.0);
+
+    // The hint: the beam at the ceiling, then swing to the exit.
+    from = output().size();
+    ASSERT_TRUE(press("space", 0.2));
+    ASSERT_TRUE(hold("Right", 4.0));
+    ASSERT_TRUE(waitForOutput("added score", 30, from)) << "the level was not won";
+    pause(1.5);
+    screenshot("level-complete");
+
+    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Return"));  // Name Replay
+    pause(0.5);
+    ASSERT_TRUE(typeText("first"));
+    ASSERT_TRUE(press("Return"));
+    const std::string named = root + "/lev/Named Replays/first.rep";
+    for (int i = 0; i < 50 && !fileExists(named); ++i) pause(0.2);
+    ASSERT_TRUE(fileExists(named));
+    ASSERT_TRUE(press("Down"));  // Save and Quit
+    ASSERT_TRUE(press("Return"));
+    pause(0.5);
+    ASSERT_TRUE(press("Up"));  // "Yes"
+    ASSERT_TRUE(press("Return"));
+    pause(1.5);
+    ASSERT_TRUE(press("Escape"));  // the tier choice -> Main Game / Level Select
+    pause(1.5);
+    ASSERT_TRUE(press("Right"));
+    ASSERT_TRUE(press("Return"));
+    ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
+    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Tutorials"));
+    ASSERT_TRUE(browseTo("lev/Tutorials/Simple.quib"));
+    pause(1.0);
+    const std::string listed = screenshot("level-with-its-time");
+    Picture withTime(listed);
+    ASSERT_TRUE(withTime.loaded());
+    EXPECT_GT(textShare(withTime, 360, 370, 460, 386), 0.03) << "no time listed";
+    ASSERT_TRUE(press("space"));  // the level's replays
+    pause(1.5);
+    ASSERT_TRUE(browseTo("first.rep"));
+    screenshot("named-replay-listed");
+    Replay firstReplay;
+    firstReplay.load(named);
+    ASSERT_EQ(firstReplay.loadStatus, Replay::LOADED);
+    from = output().size();
+    ASSERT_TRUE(press("Return"));  // watch it
+    ASSERT_TRUE(waitForOutput("opening replay", 30, from));
+    pause(firstReplay.time / 1000.0 + 6.0);
+    screenshot("replay-watched");
+
+    ASSERT_TRUE(press("Escape"));  // Go Back: the browser
+    pause(1.5);
+    for (int level = 0; level < 2; ++level) {  // the replay list, then the tier
+        ASSERT_TRUE(press("Escape"));  // to "Go Back"
+        pause(1.5);
+        ASSERT_TRUE(press("Return"));
+        pause(1.5);
+    }
+    ASSERT_TRUE(press("Escape"));  // the browser's top list -> Main Game / Level Select
+    pause(1.5);
+    ASSERT_TRUE(press("Escape"));  // the main menu
+    pause(1.5);
+    pressToLeave("Escape");
+    ASSERT_EQ(waitForExit(60), 0) << output();
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_EQ(closeWindow(), 0) << output();
+    LevelHashTable cache = loadScoreCache();
+    const LevelData* simple = nullptr;
+    for (const auto& level : cache.levels)
+        if (level.second.fileName == "lev/Tutorials/Simple.quib") simple = &level.second;
+    ASSERT_NE(simple, nullptr);
+    ASSERT_EQ(simple->scores.size(), 1u);
+    const LevelScore& best = *simple->scores.begin();
+    EXPECT_TRUE(best.completed());
+    const std::string file = best.getLocalFilename(root + "/unnamedreplays");
+    Replay won;
+    won.load(file);
+    ASSERT_EQ(won.loadStatus, Replay::LOADED) << file;
+    EXPECT_EQ(won.replayHash, best.replayHash);
+    EXPECT_EQ(won.time, best.time);
+    EXPECT_TRUE(won.completed);
+    firstReplay.load(named);
+    ASSERT_EQ(firstReplay.loadStatus, Replay::LOADED);
+    EXPECT_EQ(firstReplay.levelHash, won.levelHash);
+    EXPECT_EQ(firstReplay.time, won.time);
+    bool namedListed = false;
+    for (const auto& entry : cache.namedReplays) namedListed |= removePath(entry.first) == "first.rep";
+    EXPECT_TRUE(namedListed);
+    ProfileManager profiles = loadProfiles();
+    EXPECT_GE(profiles.getCurrentProfile().unlocked[0], 1);
+}
+
+// Win a level, get killed (SIGKILL) before any orderly exit; the next start
+// lists the best time. An earlier start that ended in order has left a score
+// cache, as on any machine that has run the game before.
+TEST_F(JourneyTest, KilledAfterAWinKeepsTheBestTime) {
+    const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_EQ(closeWindow(), 0) << output();
+    ASSERT_TRUE(fileExists(root + "/scorecache.dat"));
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(openLevelSelect());
+    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
+    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
+    pause(1.0);
+    const std::string before = screenshot("browser-before-the-win");
+    ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
+    ASSERT_NO_FATAL_FAILURE(rideTheLift());
+    screenshot("level-complete");
+    killHard();
+
+    const std::vector<std::string> replays = replayFiles(root + "/unnamedreplays");
+    ASSERT_EQ(replays.size(), 1u);
+    Replay won;
+    won.load(replays[0]);
+    ASSERT_EQ(won.loadStatus, Replay::LOADED);
+    EXPECT_TRUE(won.completed);
+    EXPECT_EQ(won.levelHash, lift);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(openLevelSelect());
+    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
+    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
+    pause(1.0);
+    const std::string after = screenshot("browser-after-the-kill");
+    // The score list under the preview: empty before the win, one row after it.
+    Picture empty(before), listed(after);
+    ASSERT_TRUE(empty.loaded() && listed.loaded());
+    EXPECT_LT(textShare(empty, 360, 370, 460, 386), 0.01);
+    EXPECT_GT(textShare(listed, 360, 370, 460, 386), 0.03);
+    EXPECT_EQ(closeWindow(), 0) << output();
+
+    LevelHashTable cache = loadScoreCache();
+    ASSERT_EQ(cache.levels.count(lift), 1u);
+    const std::set<LevelScore>& scores = cache.levels[lift].scores;
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores.begin()->time, won.time);
+    EXPECT_EQ(scores.begin()->replayHash, won.replayHash);
+    EXPECT_TRUE(fileExists(replays[0]));
+}
+
+// Options: a new player, both volumes down a step, another window size
+// applied; the next start has them all.
+TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Return"));  // Options
+    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(press("Return"));  // Choose Profile
+    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
+    ASSERT_TRUE(press("Return"));  // Add Player
+    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
+    ASSERT_TRUE(press("Return"));  // Create Local Player
+    pause(0.5);
+    ASSERT_TRUE(typeText("ace"));
+    ASSERT_TRUE(press("Return"));
+    pause(0.5);
+    screenshot("player-created");
+    ASSERT_TRUE(press("Escape"));  // back to Options
+    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Down"));  // SFX Volume
+    ASSERT_TRUE(press("Left"));
+    ASSERT_TRUE(press("Down"));  // Music Volume
+    ASSERT_TRUE(press("Left"));
+    screenshot("volumes");
+    ASSERT_TRUE(press("Up"));
+    ASSERT_TRUE(press("Up"));
+    ASSERT_TRUE(press("Return"));  // Video Options
+    ASSERT_TRUE(menuTakesKeys(0.12, 0.2));
+    ASSERT_TRUE(press("Right"));  // the next resolution
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(press("Return"));  // Apply Settings
+    pause(1.0);
+    const std::string applied = screenshot("applied");
+
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(mainMenuTakesKeys());
+    pressToLeave("Escape");  // the main menu's Escape leaves the program
+    ASSERT_EQ(waitForExit(60), 0) << output();
+
+    Qor::INIParse config;
+    ASSERT_TRUE(config.readFile(root + "/config.ini"));
+    EXPECT_FLOAT_EQ(config.getFloat("Sound", "sfxvolume"), 0.8f);
+    EXPECT_NEAR(config.getFloat("Sound", "musicvolume"), 0.4f, 1.0f / 128);
+    const int width = config.getInt("Video", "width"), height = config.getInt("Video", "height");
+    EXPECT_FALSE(width == 640 && height == 480) << "the resolution did not change";
+    EXPECT_EQ(config.getInt("Video", "fullscreen"), 0);
+    ProfileManager profiles = loadProfiles();
+    EXPECT_EQ(profiles.getCurrentProfile().name, "ace");
+
+    // The size shows at once, and again at the next start.
+    Picture appliedPicture(applied);
+    EXPECT_EQ(appliedPicture.width(), width);
+    EXPECT_EQ(appliedPicture.height(), height);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::string shot = screenshot("next-start");
+    Picture picture(shot);
+    ASSERT_TRUE(picture.loaded());
+    EXPECT_EQ(picture.width(), width);
+    EXPECT_EQ(picture.height(), height);
+    EXPECT_EQ(closeWindow(), 0) << output();
+    profiles = loadProfiles();
+    EXPECT_EQ(profiles.getCurrentProfile().name, "ace");
+    ASSERT_TRUE(config.readFile(root + "/config.ini"));
+    EXPECT_FLOAT_EQ(config.getFloat("Sound", "sfxvolume"), 0.8f);
+    EXPECT_NEAR(config.getFloat("Sound", "musicvolume"), 0.4f, 1.0f / 128);
+}
+
+// A campaign run saved at the third tutorial level: its lives lost, the
+// continue declined, the run is saved; the tier's "Saved Game" panel shows it;
+// back out of the campaign screens, a browser level failed and retried is the
+// same browser level again, and the saved run is untouched.
+TEST_F(JourneyTest, ASavedRunStaysApartFromTheBrowser) {
+    const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
+    {
+        ProfileManager profiles;
+        PlayerProfile ace;
+        ace.name = "ace";
+        ace.buildGUID();
+        ace.saves[0].levelIndex = 2;
+        ace.saves[0].timeUsed = 88210;
+        ace.saves[0].lives = 2;
+        profiles.profiles.push_back(ace);
+        profiles.currentProfile = (int)profiles.profiles.size() - 1;
+        ASSERT_TRUE(profiles.save(root + "/profiles.dat"));
+    }
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(press("Return"));  // Play Game
+    pause(1.0);
+    ASSERT_TRUE(press("Return"));  // Main Game
+    pause(1.0);
+    size_t from = output().size();
+    ASSERT_TRUE(press("Return"));  // Tutorial: its saved run is offered
+    pause(1.5);
+    ASSERT_TRUE(press("Return"));  // Continue
+    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+
+    // Every life lost: two deaths are retried, the third asks to continue.
+    for (int death = 0; death < 3; ++death) {
+        pause(2.0);
+        ASSERT_TRUE(press("Escape"));
+        pause(1.5);
+        if (death == 2) break;
+        from = output().size();
+        ASSERT_TRUE(press("Return"));  // Retry
+        ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+    }
+    // Declined (Escape) once the question shows: the run is saved.
+    MainGameSave saved;
+    for (int attempt = 0; attempt < 5 && saved.continuesUsed == 0; ++attempt) {
+        ASSERT_TRUE(press("Escape"));
+        for (int wait = 0; wait < 30 && saved.continuesUsed == 0; ++wait) {
+            pause(0.2);
+            saved = loadProfiles().getCurrentProfile().saves[0];
+        }
+    }
+    ASSERT_EQ(saved.continuesUsed, 1);
+    EXPECT_EQ(saved.levelIndex, 2);
+    pause(1.5);
+    const std::string tiers = screenshot("tier-choice");
+    ASSERT_TRUE(press("Return"));  // the tier again: the panel shows the saved run
+    pause(1.5);
+    const std::string panel = screenshot("saved-game-panel");
+    Picture without(tiers), with(panel);
+    ASSERT_TRUE(without.loaded() && with.loaded());
+    EXPECT_GT(without.difference(with), 0.05) << "no saved-run panel";
+
+    ASSERT_TRUE(press("Escape"));  // the panel closes
+    pause(1.0);
+    ASSERT_TRUE(press("Escape"));  // back to Main Game / Level Select
+    pause(1.5);
+    ASSERT_TRUE(press("Right"));
+    ASSERT_TRUE(press("Return"));  // Level Select
+    ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
+    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
+    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
+    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
+    ASSERT_TRUE(press("Escape"));  // the attempt fails
+    pause(1.5);
+    screenshot("browser-level-failed");
+    from = output().size();
+    ASSERT_TRUE(press("Return"));  // Retry
+    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(rideTheLift());  // wins only in the browser level
+    screenshot("retried-level-won");
+    EXPECT_EQ(closeWindow(), 0) << output();
+
+    const std::vector<std::string> replays = replayFiles(root + "/unnamedreplays");
+    ASSERT_EQ(replays.size(), 1u);
+    Replay won;
+    won.load(replays[0]);
+    EXPECT_EQ(won.levelHash, lift);
+    const MainGameSave after = loadProfiles().getCurrentProfile().saves[0];
+    EXPECT_EQ(after.levelIndex, saved.levelIndex);
+    EXPECT_EQ(after.timeUsed, saved.timeUsed);
+    EXPECT_EQ(after.continuesUsed, saved.continuesUsed);
+    EXPECT_EQ(after.lives, saved.lives);
+}
+
+// A replay of `player` on the lift level, as the game records a win.
+std::string writeWonReplay(const std::string& folder, const MD5Hash& level, const PlayerProfile& player, int ms) {
+    Replay r;
+    r.levelHash = level;
+    r.playerName = player.name;
+    r.playerGUID = player.GUID;
+    r.completed = true;
+    r.time = ms;
+    PlayerState state;
+    for (int tick = 0; tick < ms / 10; ++tick) r.addTick(state, tick == 0);
+    EXPECT_TRUE(r.save(folder + "/", true));
+    return folder + "/" + r.replayHash.getString() + ".rep";
+}
+
+// A damaged "profiles.dat" (its last player cut off) with replays of its players
+// on disk: three starts in a row keep the damaged copy, tell the player on the
+// main menu, and delete no replay.
+TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
+    const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
+    PlayerProfile ace, bee;
+    ace.name = "ace";
+    bee.name = "bee";
+    ace.buildGUID();
+    bee.buildGUID();
+    ProfileManager profiles;
+    profiles.profiles.push_back(ace);
+    profiles.currentProfile = (int)profiles.profiles.size() - 1;
+    profiles.profiles.push_back(bee);  // the last record: the one the damage cuts
+    ASSERT_TRUE(profiles.save(root + "/profiles.dat"));
+    const std::string whole = readFile(root + "/profiles.dat");
+    const std::string replays = root + "/unnamedreplays";
+    ASSERT_TRUE(createDirectories(replays));
+    std::map<std::string, std::string> kept;  // path -> bytes
+    for (int i = 0; i < 5; ++i) {
+        const std::string file = writeWonReplay(replays, lift, bee, 3000 + 100 * i);
+        kept[file] = readFile(file);
+    }
+    const std::string own = writeWonReplay(replays, lift, ace, 2500);
+    kept[own] = readFile(own);
+
+    // The main menu as it shows with the profiles whole.
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    pause(2.0);
+    const std::string clean = screenshot("main-menu-profiles-whole");
+    ASSERT_EQ(closeWindow(), 0) << output();
+
+    // The last player cut off in the middle of its record.
+    const std::string damaged = whole.substr(0, whole.size() - ProfileManager::RECORD_SIZE / 2);
+    ASSERT_TRUE(writeFile(root + "/profiles.dat", damaged));
+    std::remove((root + "/profiles.dat.damaged").c_str());
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        pause(2.0);
+        const std::string menu = screenshot("main-menu-start-" + std::to_string(run));
+        if (run == 1) {
+            // The tip box (lower right) tells of the damaged file.
+            Picture before(clean), now(menu);
+            ASSERT_TRUE(before.loaded() && now.loaded());
+            EXPECT_GT(now.differenceIn(before, 455, 365, 630, 470), 0.10) << "the player was not told";
+        }
+        if (run == 2) {
+            // A win files a score for the level and prunes its list: the
+            // cut-off player's replays must not go as a stranger's.
+            ASSERT_NO_FATAL_FAILURE(openLevelSelect());
+            ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
+            ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
+            pause(1.0);
+            ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
+            ASSERT_NO_FATAL_FAILURE(rideTheLift());
+        }
+        ASSERT_EQ(closeWindow(), 0) << output();
+
+        bool copyKept = false;
+        if (DIR* d = opendir(root.c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.rfind("profiles.dat.damaged", 0) == 0 && readFile(root + "/" + name) == damaged)
+                    copyKept = true;
+            }
+            closedir(d);
+        }
+        EXPECT_TRUE(copyKept) << "the damaged copy is gone";
+        for (const auto& file : kept) EXPECT_EQ(readFile(file.first), file.second) << file.first;
+    }
+}
+
+}  // namespace

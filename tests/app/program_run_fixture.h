@@ -1,0 +1,285 @@
+#pragma once
+// The real program, started as a user starts it: from a folder holding its data
+// package (laid out as ./run.sh lays it out), with a home and a documents folder
+// of its own, under the test run's X server. It is driven from outside through
+// the X server with xdotool, as a player drives it: a key goes down, stays down
+// until the program has drawn a frame that saw it, and comes up again.
+//
+// The proof that a frame saw a key is a screenshot: F8 goes down while the key
+// is still held, and the screenshot file appears only once a frame has polled
+// both. Those proof pictures are removed again; the pictures a test asks for
+// are kept in "shots/" of the test's folder, beside each start's output
+// ("output-N.txt") and the documents folder, so a failed test leaves them all.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "temp_dir_test.h"
+#include "utils.h"
+
+namespace vwtest {
+
+// A data package with one entry, for builds without the media tools: every
+// texture, font and model is then missing, which the program survives.
+inline bool writeMinimalPackage(const std::string& path) {
+    zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!z) return false;
+    zip_fileinfo info = {};
+    const char text[] = "minimal package\n";
+    bool ok = zipOpenNewFileInZip(z, "readme.txt", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) == ZIP_OK &&
+              zipWriteInFileInZip(z, text, sizeof text - 1) == ZIP_OK && zipCloseFileInZip(z) == ZIP_OK;
+    return zipClose(z, nullptr) == ZIP_OK && ok;
+}
+
+// A screenshot as written by the program (24-bit BMP), read through SDL.
+class Picture {
+public:
+    explicit Picture(const std::string& path) : surface(SDL_LoadBMP(path.c_str())) {}
+    ~Picture() {
+        if (surface) SDL_FreeSurface(surface);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool loaded() const { return surface != nullptr; }
+    int width() const { return surface ? surface->w : 0; }
+    int height() const { return surface ? surface->h : 0; }
+    // The colour at (x, y), y counted from the top, as 0xRRGGBB.
+    uint32_t at(int x, int y) const {
+        Uint8 r = 0, g = 0, b = 0;
+        if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+        const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                         x * surface->format->BytesPerPixel;
+        Uint32 v = 0;
+        for (int i = 0; i < surface->format->BytesPerPixel; ++i) v |= (Uint32)p[i] << (8 * i);
+        SDL_GetRGB(v, surface->format, &r, &g, &b);
+        return (uint32_t)r << 16 | (uint32_t)g << 8 | b;
+    }
+    // The share of pixels in the rectangle whose colour differs from `other`'s
+    // by more than `tolerance` in some channel.
+    double differenceIn(const Picture& other, int x0, int y0, int x1, int y1, int tolerance = 24) const {
+        long differing = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t a = at(x, y), b = other.at(x, y);
+                ++all;
+                for (int s = 0; s < 24; s += 8)
+                    if (std::abs((int)((a >> s) & 255) - (int)((b >> s) & 255)) > tolerance) {
+                        ++differing;
+                        break;
+                    }
+            }
+        return all ? (double)differing / (double)all : 0;
+    }
+    double difference(const Picture& other) const { return differenceIn(other, 0, 0, width(), height()); }
+
+private:
+    SDL_Surface* surface;
+};
+
+class ProgramRunTest : public TempDirTest {
+protected:
+    std::string start, home, docs, root;
+    pid_t pid = -1;
+    int starts = 0;  // programs started so far; output-N.txt belongs to the Nth
+    int shots = 0;
+
+    static constexpr const char* SMALL_WINDOW =
+        "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        start = path("game dir");
+        home = path("home");
+        docs = home + "/Documents";
+        root = docs + "/Vaultwing";
+        ASSERT_TRUE(createDirectories(start));
+        ASSERT_TRUE(createDirectories(root));
+        ASSERT_TRUE(createDirectories(path("shots")));
+        // A small window: full screen has no meaning under Xvfb.
+        ASSERT_TRUE(writeFile(root + "/config.ini", SMALL_WINDOW));
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        TempDirTest::TearDown();
+    }
+
+    void providePackage() {
+#ifdef VW_GAMEDATA
+        ASSERT_EQ(symlink(VW_GAMEDATA "/data.dat", (start + "/data.dat").c_str()), 0);
+        ASSERT_EQ(symlink(VW_GAMEDATA "/media", (start + "/media").c_str()), 0);
+#else
+        ASSERT_TRUE(writeMinimalPackage(start + "/data.dat"));
+#endif
+    }
+
+    // The output (standard output and error) of the current start.
+    std::string outputPath() const { return path("output-" + std::to_string(starts) + ".txt"); }
+    std::string output() const { return readFile(outputPath()); }
+
+    void launch() {
+        ++starts;
+        const std::string out = outputPath();
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(start.c_str()) != 0) _exit(120);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // As in the test programs: Mesa's software driver stays loaded to the
+            // end, so the leak checker can name what it keeps until exit. The
+            // output goes out line by line, so a test can follow it.
+            std::string preload;
+            for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/libexec/coreutils/libstdbuf.so"})
+                if (access(lib, R_OK) == 0) preload += (preload.empty() ? "" : ":") + std::string(lib);
+            if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
+            setenv("_STDBUF_O", "L", 1);
+            if (!freopen(out.c_str(), "w", stdout)) _exit(121);
+            dup2(fileno(stdout), 2);
+            execl(VW_APP_EXE, VW_APP_EXE, (char*)nullptr);
+            _exit(122);
+        }
+    }
+
+    // Starts the program and waits for its window after loading; false when
+    // none came.
+    bool launchAndFocus() {
+        launch();
+        if (pid <= 0) return false;
+        // Loading lasts a few seconds; the window takes the name "Vaultwing"
+        // when the first screen after it begins. The window may still be
+        // changing then, so the focus is tried again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (run("timeout 90 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window "
+                    "%1 10 10 >/dev/null 2>&1") == 0)
+                return true;
+            pause(1.0);
+        }
+        return false;
+    }
+
+    // The exit status, or -1 when the program had not ended after `seconds`.
+    int waitForExit(double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    // Closes the window (SDL turns SIGTERM into a close request); the exit status.
+    int closeWindow() {
+        if (pid <= 0 || kill(pid, SIGTERM) != 0) return -1;
+        return waitForExit(60);
+    }
+
+    void killHard() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    bool logHas(const std::string& text) { return readFile(root + "/log.txt").find(text) != std::string::npos; }
+
+    // Waits until the current start's output holds `text` after byte `from`.
+    bool waitForOutput(const std::string& text, double seconds = 60, size_t from = 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            const std::string out = output();
+            if (out.size() > from && out.find(text, from) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+    static int run(const std::string& command) { return std::system(command.c_str()); }
+    static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+    // xdotool key names: "Return", "Escape", "Up", "space", "a", ...
+    static void keyDown(const std::string& key) { run("xdotool keydown " + key); }
+    static void keyUp(const std::string& key) { run("xdotool keyup " + key); }
+
+    // Holds `key` until a frame has seen it (at least `seconds`), then lets go;
+    // false when no frame came.
+    bool press(const std::string& key, double seconds = 0.15) {
+        keyDown(key);
+        pause(seconds);
+        const bool seen = frameSeen();
+        keyUp(key);
+        return seen;
+    }
+    // A key that ends the program: no frame after it can prove it was seen.
+    static void pressToLeave(const std::string& key) { run("xdotool keydown " + key + " sleep 0.3 keyup " + key); }
+    // Presses each character of `text` (lower-case letters, digits) in turn.
+    bool typeText(const std::string& text) {
+        for (char c : text)
+            if (!press(std::string(1, c), 0.05)) return false;
+        return true;
+    }
+    // Holds `key` for `seconds`, with the proof that frames saw it.
+    bool hold(const std::string& key, double seconds) { return press(key, seconds); }
+
+    // A screenshot of the next frame, kept as shots/NN-<name>.bmp; its path, or
+    // empty when the program drew none.
+    std::string screenshot(const std::string& name) {
+        const std::string taken = takeScreenshot();
+        if (taken.empty()) return taken;
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", ++shots);
+        const std::string kept = path("shots/" + std::string(number) + name + ".bmp");
+        return rename(taken.c_str(), kept.c_str()) == 0 ? kept : std::string();
+    }
+
+private:
+    // F8 goes down and up as a player presses it; the program names the file
+    // after the first free number, so with the folder emptied each time the
+    // next one is always "screenshot.bmp". Waits until it is whole.
+    std::string takeScreenshot() {
+        const std::string file = root + "/Screenshots/screenshot.bmp";
+        std::remove(file.c_str());
+        keyDown("F8");
+        const bool made = waitForWholeBmp(file, 60);
+        keyUp("F8");
+        return made ? file : std::string();
+    }
+    bool frameSeen() {
+        const std::string file = takeScreenshot();
+        if (file.empty()) return false;
+        std::remove(file.c_str());
+        return true;
+    }
+    static bool waitForWholeBmp(const std::string& file, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            const std::string bytes = readFile(file);
+            if (bytes.size() >= 6 && bytes.compare(0, 2, "BM") == 0) {
+                const uint32_t size = (uint8_t)bytes[2] | (uint8_t)bytes[3] << 8 | (uint8_t)bytes[4] << 16 |
+                                      (uint32_t)(uint8_t)bytes[5] << 24;
+                if (bytes.size() >= size) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+};
+
+}  // namespace vwtest
