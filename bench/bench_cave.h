@@ -11,13 +11,7 @@
 
 namespace bench {
 
-class Silent : public ObjectSoundSink {
-public:
-    void play(int, float) override {}
-    void playAt(int, float, const Qor::Vector3&) override {}
-    void stop(int) override {}
-    void updatePosition(int, const Qor::Vector3&) override {}
-};
+using Silent = SilentSoundSink;
 
 // A rock slab with a bumpy round cave of `n` vertices cut into it: its radius is
 // `radius` give or take `bump`, in `lobes` waves around; the ship starts at (0, startY).

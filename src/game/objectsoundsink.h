@@ -12,6 +12,15 @@ public:
     virtual void updatePosition(int id, const Qor::Vector3& position) = 0;
 };
 
+// A sink that plays nothing: for ships stepped without sound (tools, benchmarks).
+class SilentSoundSink : public ObjectSoundSink {
+public:
+    void play(int, float) override {}
+    void playAt(int, float, const Qor::Vector3&) override {}
+    void stop(int) override {}
+    void updatePosition(int, const Qor::Vector3&) override {}
+};
+
 // The sink in use.
 ObjectSoundSink& objectSoundSink();
 // Installs a sink (not owned); null goes back to the sound registry.

@@ -38,8 +38,6 @@ const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 3, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
     {"Gosu", "Bone Caverns", 37, 54, 2.5f, 0.9f, 3, 5, 3, 1, 10, 8, "three chambers, spike balls and a black hole"},
-    {"Zesty", "Flood Caves", 41, 62, 2.5f, 1.0f, 3, 6, 4, 2, 3, 5, "a rain-soaked cave with pits"},
-    {"Psycho", "Maw", 53, 70, 2.4f, 1.1f, 4, 7, 6, 2, 9, 12, "the longest cave, full of hazards"},
 };
 
 // A small deterministic generator, so the levels do not depend on the
@@ -155,7 +153,12 @@ std::string levelText(const Recipe& r) {
         const float x = kFlat + 2 + (r.length - 2 * kFlat - 4) * (k + 0.5f) / r.coins;
         const size_t i = at(x);
         // Alternately within reach of a ship sliding on the floor and up in the hall.
-        const float y = k % 2 ? (c.floor[i] + c.ceiling[i]) / 2 : std::max(c.floor[i], c.floor[at(x - 0.2f)]) + 0.3f;
+        float y = k % 2 ? (c.floor[i] + c.ceiling[i]) / 2 : std::max(c.floor[i], c.floor[at(x - 0.2f)]) + 0.3f;
+        for (size_t b = 0; b < c.boulderX.size(); ++b) {
+            // Over a boulder: halfway between its top and the ceiling.
+            const float top = c.boulderY[b] + c.boulderR[b] * 1.1f;
+            if (k % 2 && std::fabs(x - c.boulderX[b]) < c.boulderR[b] * 1.1f + 0.4f) y = (top + c.ceiling[i]) / 2;
+        }
         t += "object Coin " + num(x) + " " + num(y) + "\n";
     }
     for (int k = 0; k < r.spikes; ++k) {

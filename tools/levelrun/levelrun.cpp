@@ -9,6 +9,7 @@
 
 #include "atomicfile.h"
 #include "game.h"
+#include "levelorderer.h"
 #include "leveltext.h"
 #include "memoryreadfile.h"
 #include "objectsoundsink.h"
@@ -18,33 +19,6 @@
 #include "tetherixsound.h"
 
 namespace levelrun {
-
-namespace {
-
-class QuietSounds : public ObjectSoundSink {
-public:
-    void play(int, float) override {}
-    void playAt(int, float, const Qor::Vector3&) override {}
-    void stop(int) override {}
-    void updatePosition(int, const Qor::Vector3&) override {}
-};
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n' || c == '\r' || c == '\0') {
-            if (!line.empty()) out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) out.push_back(line);
-    return out;
-}
-
-}  // namespace
 
 uint8_t stepKeys(char step, int tick) {
     enum : uint8_t {
@@ -103,7 +77,7 @@ void takeState(const Player& ship, const QuibLevel& level, RunResult& r) {
 }  // namespace
 
 RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace) {
-    QuietSounds quiet;
+    SilentSoundSink quiet;
     setObjectSoundSink(&quiet);
     QuibLevel level = source;
     tetherixParams = TetherixParams();
@@ -185,7 +159,7 @@ std::set<std::string> levelNames(const std::string& root, const std::string& tie
 
 std::vector<Source> loadLevels(const std::string& root, std::vector<std::string>& errors) {
     std::vector<Source> out;
-    for (const std::string& tier : lines(readText(root + "/order.txt"))) {
+    for (const std::string& tier : LevelOrderer::splitLines(readText(root + "/order.txt"))) {
         for (const std::string& name : levelNames(root, tier)) {
             Source s{tier, name, QuibLevel()};
             std::string error;
@@ -200,7 +174,7 @@ std::vector<Source> loadLevels(const std::string& root, std::vector<std::string>
 
 std::map<std::string, std::string> parseRuns(const std::string& text) {
     std::map<std::string, std::string> runs;
-    for (const std::string& line : lines(text)) {
+    for (const std::string& line : LevelOrderer::splitLines(text)) {
         size_t tab = line.find('\t');
         if (tab != std::string::npos) runs[line.substr(0, tab)] = line.substr(tab + 1);
     }
