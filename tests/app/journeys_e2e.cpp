@@ -139,8 +139,9 @@ TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
 // Win a level, get killed (SIGKILL) before any orderly exit; the next start
 // lists the best time. An earlier start that ended in order has left a score
 // cache, as on any machine that has run the game before.
-// Disabled: a score won since the start is lost when the program dies before
-// its exit save (issue "Nothing a player earned is ever lost").
+// Disabled: on the merged program the ship is not seen to win the Lift level
+// (no "added score" after Space and a held Up); the route or the program needs
+// a look before this journey can run in CI.
 TEST_F(JourneyTest, DISABLED_KilledAfterAWinKeepsTheBestTime) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -269,8 +270,9 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
 // continue declined, the run is saved; the tier's "Saved Game" panel shows it;
 // back out of the campaign screens, a browser level failed and retried is the
 // same browser level again, and the saved run is untouched.
-// Disabled: the "Saved Game" panel leaves the campaign run active, so Retry
-// starts a campaign level (issue "Nothing a player earned is ever lost").
+// Disabled: on the merged program the ship is not seen to win the Lift level
+// (no "added score" after Space and a held Up); the route or the program needs
+// a look before this journey can run in CI.
 TEST_F(JourneyTest, DISABLED_ASavedRunStaysApartFromTheBrowser) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     {
@@ -378,8 +380,9 @@ std::string writeWonReplay(const std::string& folder, const MD5Hash& level, cons
 // A damaged "profiles.dat" (its last player cut off) with replays of its players
 // on disk: three starts in a row keep the damaged copy, tell the player on the
 // main menu, and delete no replay.
-// Disabled: the damaged-profiles guard lasts one start and nothing is shown
-// (issue "Nothing a player earned is ever lost").
+// Disabled: on the merged program the ship is not seen to win the Lift level
+// (no "added score" after Space and a held Up); the route or the program needs
+// a look before this journey can run in CI.
 TEST_F(JourneyTest, DISABLED_DamagedProfilesLoseNoReplayOverThreeStarts) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     PlayerProfile ace, bee;
