@@ -34,6 +34,10 @@ int Image::targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel) {
         n = decoded->format->BytesPerPixel;
         if (n == 1 && !hasGreyPalette(decoded)) n = (decoded->flags & SDL_SRCCOLORKEY) ? 4 : 3;
     }
+    // One-channel luminance is made from 8-bit pictures only: SDL has no
+    // palette to map deeper pixels into a single byte, and its converter reads
+    // past its tables when asked to. Deeper pictures keep their colours.
+    if (n == 1 && decoded->format->BytesPerPixel != 1) n = decoded->format->Amask ? 4 : 3;
     return (n == 1 || n == 2 || n == 4) ? n : 3;
 }
 

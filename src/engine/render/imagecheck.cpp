@@ -87,6 +87,24 @@ std::string jpegProblem(const std::string& b, int64_t maxPixels) {
     }
 }
 
+// Colour masks of a BMP whose pixels are read through them: SDL's converter
+// takes each mask to be one run of bits inside the pixel, apart from the others,
+// and runs off its tables on anything else.
+std::string bmpMaskProblem(const std::string& b, int bits) {
+    if (bits != 16 && bits != 32) return "the BMP colour masks are damaged";
+    if (b.size() < 54 + 12) return "the BMP header is cut short";
+    uint32_t seen = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t mask = le32(b, 54 + 4 * i);
+        if (mask == 0 || (mask & seen) != 0) return "the BMP colour masks are damaged";
+        if (bits == 16 && (mask >> 16) != 0) return "the BMP colour masks are damaged";
+        const uint32_t run = mask >> __builtin_ctz(mask);
+        if ((run & (run + 1)) != 0) return "the BMP colour masks are damaged";
+        seen |= mask;
+    }
+    return std::string();
+}
+
 std::string bmpProblem(const std::string& b, int64_t maxPixels) {
     const uint64_t size = b.size();
     if (size < 26) return "the BMP header is cut short";
@@ -108,9 +126,14 @@ std::string bmpProblem(const std::string& b, int64_t maxPixels) {
     if (14 + headerSize > size) return "the BMP header is cut short";
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return "the BMP pixel size is damaged";
+    std::string why;
     // SDL reads uncompressed rows (with or without colour masks) only.
     if (compression != 0 && compression != 3) return "the BMP is compressed";
-    std::string why = sizeProblem(width, height, maxPixels);
+    if (compression == 3) {
+        why = bmpMaskProblem(b, bits);
+        if (!why.empty()) return why;
+    }
+    why = sizeProblem(width, height, maxPixels);
     if (!why.empty()) return why;
     const int64_t rowBytes = (width * bits + 31) / 32 * 4;
     if (offset > size || rowBytes * height > static_cast<int64_t>(size - offset))
