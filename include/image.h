@@ -29,6 +29,8 @@ public:
     static int targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel);
     // A new surface in the layout for 1, 2, 3 or 4 bytes per pixel; null on failure.
     static SDL_Surface* convert(SDL_Surface* decoded, int bytesPerPixel);
+    // One byte of luminance a pixel, made from the RGBA layout of any picture.
+    static SDL_Surface* luminanceOf(SDL_Surface* decoded);
     // Reverses the row order in place; false when no row buffer could be had.
     static bool flipRows(SDL_Surface* surface);
 

@@ -28,20 +28,36 @@ bool hasGreyPalette(const SDL_Surface* s) {
 
 }  // namespace
 
+SDL_Surface* Image::luminanceOf(SDL_Surface* decoded) {
+    SDL_Surface* wide = convert(decoded, 4);
+    if (!wide) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, wide->w, wide->h, 8, 0xFF, 0xFF, 0xFF, 0);
+    if (out && SDL_LockSurface(wide) == 0) {
+        for (int y = 0; y < wide->h; ++y) {
+            const Uint8* src = (const Uint8*)wide->pixels + (size_t)y * wide->pitch;
+            Uint8* dst = (Uint8*)out->pixels + (size_t)y * out->pitch;
+            // Weights summing to 256: a grey pixel keeps its exact value.
+            for (int x = 0; x < wide->w; ++x, src += 4) dst[x] = (Uint8)((77 * src[0] + 150 * src[1] + 29 * src[2]) >> 8);
+        }
+        SDL_UnlockSurface(wide);
+    }
+    SDL_FreeSurface(wide);
+    return out;
+}
+
 int Image::targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel) {
     int n = bytesPerPixel;
     if (n == -1) {
         n = decoded->format->BytesPerPixel;
         if (n == 1 && !hasGreyPalette(decoded)) n = (decoded->flags & SDL_SRCCOLORKEY) ? 4 : 3;
     }
-    // One-channel luminance is made from 8-bit pictures only: SDL has no
-    // palette to map deeper pixels into a single byte, and its converter reads
-    // past its tables when asked to. Deeper pictures keep their colours.
-    if (n == 1 && decoded->format->BytesPerPixel != 1) n = decoded->format->Amask ? 4 : 3;
     return (n == 1 || n == 2 || n == 4) ? n : 3;
 }
 
 SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
+    // SDL's converter reads past its tables when it narrows deeper pixels to
+    // one byte, so luminance is taken here from the RGBA layout instead.
+    if (bytesPerPixel == 1 && decoded->format->BytesPerPixel != 1) return luminanceOf(decoded);
     // Little-endian layouts that OpenGL reads as RGB, RGBA, LUMINANCE and
     // LUMINANCE_ALPHA bytes. No palette, no colour key, surface alpha 0.
     SDL_PixelFormat fmt;
