@@ -23,9 +23,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 # Mesa and the X libraries keep a few allocations until exit; they are not ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
-
 # The score client's threads, the records they share and the shell that reads
 # them, once more under ThreadSanitizer: its own build folder, only those tests
 # and what they link, no fuzzers. Any report fails the run.
@@ -37,8 +34,12 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   || { cat "$tsan.cmake.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target online_tests records_tests app_tests app_gltests
 # llvmpipe's own threads are not ours to check: one thread draws.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66} LP_NUM_THREADS=0
+tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
 for t in online/online_tests records/records_tests app/app_tests; do
-  timeout 900 "$tsan/tests/$t" --gtest_brief=1
+  "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
-timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$tsan/tests/app/app_gltests" --gtest_brief=1
+"${tsan_env[@]}" timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$tsan/tests/app/app_gltests" --gtest_brief=1
+
+# Last, so that its summary closes the run.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
