@@ -188,12 +188,8 @@ TEST_F(HttpRequestTest, CancelWhileConnectingEndsQuietlyAndTheLateConnectionIsCl
     uint16_t port = 0;
     int listener = vwtest::listenOnLoopback(0, port);
     ASSERT_GE(listener, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    int filler = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int filler = vwtest::connectToLoopback(port);
+    ASSERT_GE(filler, 0);
 
     g_syncScoresStatus.setStatus("Logging in...");
     std::thread canceller([] {

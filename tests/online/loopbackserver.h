@@ -70,6 +70,23 @@ inline int listenOnLoopback(int backlog, uint16_t& port) {
     return fd;
 }
 
+// Connects to 127.0.0.1:`port` and returns the socket; -1 when it could not
+// connect. Against a listener with no backlog this fills its accept queue, so
+// the next connect hangs until room is made.
+inline int connectToLoopback(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class LoopbackServer {
 public:
     using Handler = std::function<ServerReply(const ReceivedRequest&)>;

@@ -264,12 +264,8 @@ TEST_F(ServerWorkersTest, EndingTheWorkWaitsForAStuckConnectOnlyAsLongAsAllowed)
     uint16_t port = 0;
     int listener = listenOnLoopback(0, port);
     ASSERT_GE(listener, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    int filler = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int filler = connectToLoopback(port);
+    ASSERT_GE(filler, 0);
     g_config.entry("Online", "host").value = "127.0.0.1";
     g_config.entry("Online", "port").value = std::to_string(port);
 
