@@ -201,7 +201,10 @@ public:
             beam = select(next, width);
         }
         if (winners.empty()) return "";
-        return holdLonger(mostTolerant(winners));
+        const std::string best = holdLonger(mostTolerant(winners));
+        // A run that still wins is kept unless the new one is more jitter-proof.
+        const bool earlierWins = std::find(winners.begin(), winners.end(), earlier) != winners.end();
+        return earlierWins && rank(best) <= rank(earlier) ? earlier : best;
     }
 
     // The best candidates, one per place, beam state and coins left.

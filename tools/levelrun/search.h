@@ -21,7 +21,7 @@ struct SearchLimits {
 
 // The winning steps, or an empty string when none was found within the limits.
 // The search also starts from the prefixes of an earlier run (may be empty),
-// and takes that run itself as a winner to beat when it still wins.
+// and keeps that run when it still wins and nothing more jitter-proof is found.
 std::string findWinningRun(const QuibLevel& level, const SearchLimits& limits, const std::string& earlier);
 
 }  // namespace levelrun
