@@ -186,7 +186,7 @@ public:
             if (c.outcome.playState == Player::WON) winners.push_back(c.steps);
             if (c.outcome.playState == Player::PLAYING) next.push_back(std::move(c));
         }
-        int stopAt = winners.empty() ? depth : kExtraSteps;
+        int stopAt = winners.empty() ? depth : std::min(depth, kExtraSteps);
         std::vector<Candidate> beam = select(next, width);
         for (int level = 0; level < stopAt && !beam.empty() && (int)winners.size() < kMostWinners; ++level) {
             std::vector<std::string> steps;
