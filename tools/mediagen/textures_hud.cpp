@@ -140,8 +140,10 @@ bool makeHudTextures(const std::string& root) {
     bool ok = savePng(root, t + "healthbar.png", healthFrame(), PngKind::RGBA);
     ok &= savePng(root, t + "health1.png", healthFill(), PngKind::RGBA);
     ok &= savePng(root, t + "health2.png", megaFill(), PngKind::GreyAlpha);
+    // Light text is drawn on it (white, yellow, red, green): dark and nearly
+    // opaque, so stars and menus behind it do not show through the letters.
     ok &= savePng(root, t + "tutorialtextbox.png",
-                  panel(Rgba(0.22f, 0.22f, 0.22f), Rgba(0.10f, 0.10f, 0.10f), Rgba(0.85f, 0.85f, 0.85f, 1), 0.85f),
+                  panel(Rgba(0.15f, 0.15f, 0.15f), Rgba(0.07f, 0.07f, 0.07f), Rgba(0.85f, 0.85f, 0.85f, 1), 0.96f),
                   PngKind::GreyAlpha);
     // Drawn tinted grey: authored light so the tint decides its shade.
     ok &= savePng(root, t + "textbox.png",
