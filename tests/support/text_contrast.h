@@ -58,17 +58,17 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
     };
     std::vector<char> ink((size_t)f.width * f.height, 0);
     TextReading out;
-    double inkLum = 0;
+    double inkMin = 1, inkMax = 0;
     for (int y = std::max(0, search.y0); y <= std::min(f.height - 1, search.y1); ++y)
         for (int x = std::max(0, search.x0); x <= std::min(f.width - 1, search.x1); ++x)
             if (isInk(at(shown, x, y)) && changed(x, y)) {
                 ink[(size_t)y * f.width + x] = 1;
                 ++out.inkPixels;
                 if (!box.contains(x, y)) ++out.inkOutside;
-                inkLum += luminance(at(shown, x, y));
+                inkMin = std::min(inkMin, luminance(at(shown, x, y)));
+                inkMax = std::max(inkMax, luminance(at(shown, x, y)));
             }
     if (out.inkPixels == 0) return out;
-    inkLum /= out.inkPixels;
     auto nearInk = [&](int x, int y) {
         for (int dy = -margin; dy <= margin; ++dy)
             for (int dx = -margin; dx <= margin; ++dx) {
@@ -78,15 +78,29 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
             }
         return false;
     };
+    std::vector<int> groundPixels;  // x, y pairs
+    double groundSum = 0;
     for (int y = std::max(0, box.y0); y <= std::min(f.height - 1, box.y1); ++y) {
         bool rowHasInk = false;
-        for (int x = box.x0; x <= box.x1 && !rowHasInk; ++x) rowHasInk = ink[(size_t)y * f.width + x];
+        for (int x = std::max(0, box.x0); x <= std::min(f.width - 1, box.x1) && !rowHasInk; ++x)
+            rowHasInk = ink[(size_t)y * f.width + x];
         if (!rowHasInk) continue;
         for (int x = std::max(0, box.x0); x <= std::min(f.width - 1, box.x1); ++x)
             if (!nearInk(x, y)) {
-                const double c = contrastRatio(inkLum, luminance(at(ground, x, y)));
-                if (c < out.worst) out.worst = c, out.worstX = x, out.worstY = y;
+                groundPixels.push_back(x);
+                groundPixels.push_back(y);
+                groundSum += luminance(at(ground, x, y));
             }
+    }
+    if (groundPixels.empty()) return out;
+    // The text's own colour is where its letters cover a pixel fully: the ink
+    // pixel farthest from the ground (edges blend towards the ground).
+    const double groundMean = groundSum / (groundPixels.size() / 2);
+    const double inkLum = inkMax - groundMean > groundMean - inkMin ? inkMax : inkMin;
+    for (size_t i = 0; i < groundPixels.size(); i += 2) {
+        const int x = groundPixels[i], y = groundPixels[i + 1];
+        const double c = contrastRatio(inkLum, luminance(at(ground, x, y)));
+        if (c < out.worst) out.worst = c, out.worstX = x, out.worstY = y;
     }
     return out;
 }
