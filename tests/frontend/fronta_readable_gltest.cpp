@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bitmapfont.h"
+#include "continuemenu.h"
 #include "device.h"
 #include "fileninja.h"
 #include "frontendonline.h"
@@ -38,6 +39,7 @@
 #include "resourcelist.h"
 #include "soundswitch.h"
 #include "syncscoresstatus.h"
+#include "syncscoresstatusrenderer.h"
 #include "text_contrast.h"
 #include "utils.h"
 
@@ -63,6 +65,8 @@ struct Text {
     std::string what;
     Ink ink;
     Box artwork;  // the inner rectangle of the picture the text belongs on
+    // Where to look for the text; by default the artwork and 60 units around it.
+    Box search{0, 0, 0, 0};
 };
 
 void noSound(int, float) {}
@@ -175,7 +179,10 @@ protected:
             SCOPED_TRACE(screen + ": " + t.what);
             const vwtest::PixelRect box = pixels(t.artwork);
             // Search well beyond the artwork for text that runs out of it.
-            const vwtest::PixelRect search{box.x0 - 60, box.y0 - 60, box.x1 + 60, box.y1 + 60};
+            const vwtest::PixelRect search =
+                t.search.x1 > t.search.x0
+                    ? pixels(t.search)
+                    : vwtest::PixelRect{box.x0 - 60, box.y0 - 60, box.x1 + 60, box.y1 + 60};
             const vwtest::TextReading reading =
                 vwtest::readText({&shown, &ground, width_, height_}, box, search, t.ink, 1);
             EXPECT_GT(reading.inkPixels, 5) << "the text was drawn";
@@ -197,7 +204,7 @@ protected:
     // Inside the panel's border.
     Box savedGamePanel() const {
         const float cx = device->fakeWidth / 2;
-        return Box{cx - 200, 199, cx + 200, 569}.inset(8);
+        return Box{cx - 200, 199, cx + 200, 569}.inset(10);
     }
     // The play-game menu starting that tier: the panel offers to continue.
     std::function<void()> drawSavedGamePanel = [this] {
@@ -208,6 +215,15 @@ protected:
         menu.chosenDifficulty = 1;
         menu.hasSavedGame = true;
         menu.startTimer = 0.5f;
+        overlay();
+        menu.draw(0);
+    };
+
+    // The player list with its tip shown in the bottom right corner.
+    std::function<void()> drawTipBox = [this] {
+        PlayerSelectMenu menu;
+        menu.onlineTip.shown = true;
+        menu.onlineTip.animation = 1;
         overlay();
         menu.draw(0);
     };
@@ -232,6 +248,46 @@ TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
     globalResources()->mainGame = nullptr;
 }
 
+// The panel picture is shared: the tip box, the server popup and the continue
+// screen draw their light text on it too. (Their small red titles are in the
+// disabled test below.)
+TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
+    const float w = device->fakeWidth;
+    // Small text: its letters' cores are as dim as the glyph page's smaller
+    // mip-map levels leave them, so hue decides what is text.
+    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[1] < 50 && p[2] < 50; };
+    const Ink white = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
+    const Ink green = [](const unsigned char* p) { return p[1] > 120 && p[0] < 60 && p[2] < 60; };
+    // The tip's text starts 5 units in from the panel's left edge.
+    const Box tip = Box{w - 305, 5, w - 5, 205}.inset(4.5f);
+    check("Tip box", drawTipBox, {{"text, white", white, tip}});
+    // The title and the status line, left of the propeller spinning in the
+    // top right corner and above the key hint.
+    g_syncScoresStatus.setStatus("Sending scores");
+    const Box popup = Box{w / 2 - 277, 345, w / 2 + 203, 455}.inset(10);
+    check("Server popup",
+          [&] {
+              PlayerSelectMenu menu;
+              SyncScoresStatusRenderer status;
+              status.alpha = 1;
+              overlay();
+              menu.draw(0);
+              status.draw("Communicating with server...", 0);
+          },
+          {{"status, white", white, popup, popup}});
+    const Box box = Box{w / 2 - 200, 150, w / 2 + 200, 450}.inset(10);
+    check("Continue screen",
+          [&] {
+              ContinueMenu menu;
+              menu.restart(75250, 2);
+              menu.state = ContinueMenu::MENU;
+              menu.fade = 0.35f;
+              overlay();
+              menu.draw();
+          },
+          {{"Continue?, red", red, box}, {"times, green", green, box}});
+}
+
 // Not reachable by pictures alone, so disabled until the drawing changes:
 // - the player list draws its commands dark blue and red and the names near
 //   white and yellow in one column, on the pane it shares with the option
@@ -242,7 +298,10 @@ TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
 //   of which draw white, yellow, red or green text over most of it, and the
 //   continue screen's rows and lines split the picture at a height where the
 //   saved game's lines sit.
-TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
+// - the red titles of the tip box and the server popup are basic-font text at
+//   its smallest: pure red reaches only 5.25:1 even on black, and letters that
+//   small never cover a pixel fully, so their reddest pixels stay below 4.5:1.
+TEST_F(ReadableGL, DISABLED_PlayerNamesSavedGameRowsAndSmallRedTitlesRead) {
     MainGame run;
     savedGame(run);
     const Box panel = savedGamePanel();
@@ -273,6 +332,9 @@ TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
           },
           {{"local player, grey", colour(194, 194, 177, 25), pane},
            {"online player, yellow", colour(204, 184, 41, 30), pane}});
+    const float w = device->fakeWidth;
+    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[1] < 50 && p[2] < 50; };
+    check("Tip box", drawTipBox, {{"title, red", red, Box{w - 305, 5, w - 5, 205}.inset(4.5f)}});
 }
 
 TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
@@ -362,7 +424,8 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
         g.update(0.25f);
     }
     device->frameLength = 0;
-    // The digits are small: their brightest pixels stand for them.
+    // The digits are small: their brightest pixels stand for them. The coin
+    // wobbles; its enamel face covers 8 units around the centre at any turn.
     const Ink light = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
     check("HUD coin counter",
           [&] {
@@ -373,5 +436,5 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
               r->clearScreen(true, true, false);
               g.draw(true, true);
           },
-          {{"coins left, white", light, Box{115 - 10, 722 - 10, 115 + 10, 722 + 10}}});
+          {{"coins left, white", light, Box{115 - 8, 722 - 8, 115 + 8, 722 + 8}}});
 }
