@@ -139,9 +139,9 @@ Mesh coin() {
     Mesh m;
     int gold = m.material("gold", 240, 195, 40), bright = m.material("bright", 255, 230, 110),
         enamel = m.material("enamel", 70, 38, 12);
-    m.ringZ(8, 6.2, -1.5, 1.5, 28, gold);
-    m.ringZ(6.25, 5.2, -1.1, 1.1, 28, bright);
-    m.ringZ(5.25, 0.0001, -0.9, 0.9, 28, enamel);
+    m.ringZ(8, 6.7, -1.5, 1.5, 28, gold);
+    m.ringZ(6.75, 6.0, -1.1, 1.1, 28, bright);
+    m.ringZ(6.05, 0.0001, -0.9, 0.9, 28, enamel);
     return m;
 }
 
