@@ -132,14 +132,6 @@ protected:
         r->clearScreen(true, true, false);
     }
 
-    std::vector<unsigned char> readBack() const {
-        std::vector<unsigned char> px((size_t)width_ * height_ * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return px;
-    }
-
     // Every font draws nothing while `hidden`: its glyph page becomes one
     // transparent texel, and the glyphs keep their sizes.
     void hideText(bool hidden) {
@@ -170,10 +162,10 @@ protected:
     void check(const std::string& screen, const std::function<void()>& draw, const std::vector<Text>& texts) {
         hideText(false);
         draw();
-        const std::vector<unsigned char> shown = readBack();
+        const std::vector<unsigned char> shown = readFrame();
         hideText(true);
         draw();
-        const std::vector<unsigned char> ground = readBack();
+        const std::vector<unsigned char> ground = readFrame();
         hideText(false);
         for (const Text& t : texts) {
             SCOPED_TRACE(screen + ": " + t.what);

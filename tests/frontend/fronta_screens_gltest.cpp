@@ -120,18 +120,11 @@ protected:
         return n;
     }
 
-    std::vector<unsigned char> readBack() const {
-        std::vector<unsigned char> px((size_t)width_ * height_ * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return px;
-    }
     // Ink is every pixel `isInk` accepts on the rows y0..y1 (virtual units);
     // the ground is the rest of the artwork's inner rectangle x0..x1 on those
     // rows, 4 pixels clear of the ink for its shadow.
     vwtest::TextReading read(float x0, float y0, float x1, float y1, bool (*isInk)(const unsigned char*)) const {
-        const std::vector<unsigned char> px = readBack();
+        const std::vector<unsigned char> px = readFrame();
         auto wx = [&](float x) { return (int)std::lround(x * width_ / device->fakeWidth); };
         auto wy = [&](float y) { return (int)std::lround(y * height_ / (device->fakeHeight + 1)); };
         const vwtest::PixelRect box{wx(x0), wy(y0), wx(x1), wy(y1)};
