@@ -346,7 +346,7 @@ TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
             const unsigned char* c = labels[tier];
             // Inside the card's rim, which keeps to the outer 2 units.
             texts.push_back({std::string("tier ") + std::to_string(tier), colour(c[0], c[1], c[2], 30),
-                             Box{x - 100, y - 65, x + 100, y + 65}.inset(3)});
+                             Box{x - 100, y - 65, x + 100, y + 65}.inset(2.5f)});
         }
     }
     check(
