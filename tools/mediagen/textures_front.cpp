@@ -360,6 +360,9 @@ bool makeFrontTextures(const std::string& root) {
                   PngKind::RGBA);
     ok &= savePng(root, t + "Levelselect_icon.png",
                   card(680, 440, levelSelectScene, Rgba(0.9f, 0.95f, 1.0f)).resized(512, 256), PngKind::RGBA);
+    // Tier labels not chosen are magenta, yellow, green, blue, red and white,
+    // stretched over the whole card: each card is dark under its label, but
+    // Gosu's is light under its blue one.
     ok &= savePng(root, t + "Tutorials_icon.png", tierIcon(Rgba(0.03f, 0.13f, 0.07f), Rgba(0.01f, 0.05f, 0.03f), 0, 361),
                   PngKind::RGBA);
     ok &= savePng(root, t + "Noob_icon.png", tierIcon(Rgba(0.10f, 0.22f, 0.50f), Rgba(0.04f, 0.10f, 0.30f), 1, 362),
