@@ -35,7 +35,7 @@ struct Recipe {
 
 // The recipes, by tier; each tier's caves grow in length and hazards.
 const Recipe kRecipes[] = {
-    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 3, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
+    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
     {"Gosu", "Bone Caverns", 37, 54, 2.5f, 0.9f, 3, 5, 3, 1, 10, 8, "three chambers, spike balls and a black hole"},
 };
