@@ -530,12 +530,21 @@ class EditorJourney : public JourneyTest {
 protected:
     using Spot = EditorWindow::Spot;
 
-    bool clickButton(EditorButton b) { return click(EditorWindow::buttonX(), EditorWindow::buttonY(b)); }
-    bool clickSpot(const Spot& s, int button = 1) { return click(s.px, s.py, button); }
+    // A click that frames saw, or what kept them from it.
+    testing::AssertionResult clicked(int x, int y, int button = 1) {
+        if (click(x, y, button)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no frame saw the click at " << x << "," << y << ": " << programState();
+    }
+    testing::AssertionResult clickButton(EditorButton b) {
+        return clicked(EditorWindow::buttonX(), EditorWindow::buttonY(b));
+    }
+    testing::AssertionResult clickSpot(const Spot& s, int button = 1) { return clicked(s.px, s.py, button); }
     // The message box's Ok: alone, or left of Cancel when it asks.
-    bool clickMessageOk(bool asks) { return click(EditorWindow::x(asks ? 480 : 550), EditorWindow::y(325)); }
+    testing::AssertionResult clickMessageOk(bool asks) {
+        return clicked(EditorWindow::x(asks ? 480 : 550), EditorWindow::y(325));
+    }
     // The file dialog's Ok.
-    bool clickFileOk() { return click(EditorWindow::x(675), EditorWindow::y(125)); }
+    testing::AssertionResult clickFileOk() { return clicked(EditorWindow::x(675), EditorWindow::y(125)); }
 
     // Waits until the editor fills the window (after a screen change).
     bool waitForEditor(const std::string& name, double seconds = 60) {
@@ -621,7 +630,7 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     ASSERT_TRUE(doubleClick(rowX, rowY));
     if (!waitForOutput("loading level", 10, from)) {
         pause(1.0);
-        ASSERT_TRUE(click(rowX, rowY));
+        ASSERT_TRUE(clicked(rowX, rowY));
         screenshot("open-row-chosen");
         ASSERT_TRUE(clickFileOk());
     }

@@ -178,6 +178,17 @@ protected:
         return false;
     }
 
+    // What a step that saw no frame met: a program still running (but too slow
+    // or stuck), or one that has ended, and how.
+    std::string programState() {
+        if (pid <= 0) return "no program running";
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return "the program runs but drew no frame";
+        pid = -1;
+        return WIFEXITED(status) ? "the program exited with " + std::to_string(WEXITSTATUS(status))
+                                 : "the program was killed by signal " + std::to_string(WTERMSIG(status));
+    }
+
     // The exit status, or -1 when the program had not ended after `seconds`.
     int waitForExit(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
