@@ -10,7 +10,8 @@
 
 namespace Qor {
 class BitmapFont;
-}
+class Texture;
+}  // namespace Qor
 
 // The two triangles of a rectangle given lower-left, upper-left, upper-right,
 // lower-right.
@@ -23,8 +24,16 @@ void drawRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& ma
                    const Qor::Vector2<float>& uvMin, const Qor::Vector2<float>& uvMax);
 // Four prepared vertices: lower-left, upper-left, upper-right, lower-right.
 void drawRectangle(Qor::VertexUVs* quad);
+// The rectangle uv 0..1 of `texture` (bound by the caller), blended by its
+// alpha with GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, without the cells where the
+// texture is fully transparent: there it would change no pixel. Null or a
+// texture without such cells: the whole rectangle.
+void drawBlendedLayer(const Qor::Texture* texture, const Qor::Vector2<float>& min,
+                      const Qor::Vector2<float>& max);
 // One unit beyond every edge of the virtual screen.
 void drawFullScreenRectangle();
+// drawBlendedLayer over the rectangle of drawFullScreenRectangle.
+void drawFullScreenBlendedLayer(const Qor::Texture* texture);
 void drawWireRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max);
 void drawLine(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
 

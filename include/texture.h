@@ -4,6 +4,8 @@
 // destructor takes the name out of that cache.
 #include <string>
 
+#include "alphagrid.h"
+
 namespace Qor {
 
 class Renderer;
@@ -21,6 +23,9 @@ public:
 
     Renderer* renderer;
     std::string name;
+    // Where the picture is fully transparent; empty for pictures loaded with
+    // mip-maps (their smaller levels filter wider) or without any such part.
+    AlphaGrid alphaGrid;
 };
 
 }  // namespace Qor

@@ -200,7 +200,8 @@ void Credits::draw() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     frontend::bind(overlayTexture);
     glColor4f(1, 1, 1, 1);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(W, device->fakeHeight));
+    drawBlendedLayer(overlayTexture.get(), Qor::Vector2<float>(0, 0),
+                     Qor::Vector2<float>(W, device->fakeHeight));
 
     glColor4f(1, 0, 0, 0.8f);
     renderCenteredShadowFont(frontend::allcapsFont(), "VAULTWING CREDITS", Qor::Vector2<float>(5, -5),

@@ -41,7 +41,7 @@ void GameEndScreen::draw() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     frontend::bind(overlayTexture);
     glColor4f(1, 1, 1, 1);
-    drawFullScreenRectangle();
+    drawFullScreenBlendedLayer(overlayTexture.get());
 
     glColor4f(1, 0, 0, 0.8f);
     renderCenteredShadowFont(frontend::allcapsFont(), "CONGRATULATIONS", Qor::Vector2<float>(5, -5),

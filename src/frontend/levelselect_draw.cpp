@@ -114,7 +114,7 @@ void LevelSelect::draw(float dt) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1, 1, 1, 1);
     frontend::bind(foregroundTexture);
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
+    drawBlendedLayer(foregroundTexture.get(), Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
     // The help line fades in and out, so it is drawn blended too.
     drawHelpLine(dt);
     drawNotice();

@@ -52,7 +52,8 @@ void MainMenu::draw(float dt) {
     dropLogo(device->frameLength);
     renderer->pushMatrix(Qor::MODELVIEW);
     frontend::bind(logoTexture);
-    drawRectangle(Qor::Vector2<float>(35, 595 + logoDrop), Qor::Vector2<float>(560, 755 + logoDrop));
+    drawBlendedLayer(logoTexture.get(), Qor::Vector2<float>(35, 595 + logoDrop),
+                     Qor::Vector2<float>(560, 755 + logoDrop));
     renderer->popMatrix(Qor::MODELVIEW);
 
     menu.draw(Qor::Vector2<float>(110, 580));

@@ -41,8 +41,8 @@ void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     frontend::bind(overlay);
-    drawRectangle(Qor::Vector2<float>(0, 0),
-                  Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
+    drawBlendedLayer(overlay.get(), Qor::Vector2<float>(0, 0),
+                     Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
 }
 
 int updateMenu(const Qor::Vector2<float>& position, ShipMenu& menu, float dt) {

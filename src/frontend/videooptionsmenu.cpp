@@ -102,7 +102,7 @@ void VideoOptionsMenu::draw() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     frontend::bind(foregroundTexture);
-    drawFullScreenRectangle();
+    drawFullScreenBlendedLayer(foregroundTexture.get());
     glDisable(GL_TEXTURE_2D);
 
     renderer->pushMatrix(Qor::MODELVIEW);

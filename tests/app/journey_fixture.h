@@ -75,6 +75,12 @@ protected:
         return false;
     }
 
+    // From the main menu's first row (where a start leaves it) down to `row`,
+    // each step seen on the screen.
+    void mainMenuRow(int row) {
+        for (int i = 0; i < row; ++i) ASSERT_TRUE(moveCursor("Down", 0, 0.1)) << "row " << i + 1;
+    }
+
     // Presses `key` until the menu's cursor is seen to move (at most `tries`).
     bool moveCursor(const std::string& key, double x0, double x1, int tries = 3) {
         for (int attempt = 0; attempt < tries; ++attempt) {
@@ -153,12 +159,19 @@ protected:
         pause(1.0);
     }
 
-    // In a level, at its start: fires the beam straight up and reels in.
-    void rideTheLift() {
+    // In a level, at its start: fires the beam straight up and reels in. Up
+    // stays held until the win is filed: a loaded machine draws fewer frames,
+    // and the game then runs slower than the clock on the wall.
+    void rideTheLift() { winWithBeamThenHold("Up"); }
+
+    // Taps the beam, then holds `key` until the game files the win.
+    void winWithBeamThenHold(const std::string& key) {
         const size_t from = output().size();
         ASSERT_TRUE(press("space", 0.2));
-        ASSERT_TRUE(hold("Up", 3.0));
-        ASSERT_TRUE(waitForOutput("added score", 30, from)) << "the level was not won";
+        keyDown(key);
+        const bool won = waitForOutput("added score", 60, from);
+        keyUp(key);
+        ASSERT_TRUE(won) << "the level was not won";
         pause(1.0);
     }
 

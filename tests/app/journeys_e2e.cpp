@@ -34,9 +34,7 @@ double textShare(const Picture& p, int x0, int y0, int x1, int y1) {
 // First start: the first tutorial level won live, its replay named at the
 // level end, then found and watched in Level Select; the menus lead out. The
 // next start still has the time, the replay and the profile.
-// Disabled: the first tutorial level cannot yet be won by following its hint
-// with held keys (issue "Levels worth playing").
-TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
+TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(press("Return"));  // Play Game
     pause(2.0);
@@ -48,11 +46,8 @@ TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
     pause(2.0);
 
     // The hint: the beam at the ceiling, then swing to the exit.
-    from = output().size();
-    ASSERT_TRUE(press("space", 0.2));
-    ASSERT_TRUE(hold("Right", 4.0));
-    ASSERT_TRUE(waitForOutput("added score", 30, from)) << "the level was not won";
-    pause(1.5);
+    ASSERT_NO_FATAL_FAILURE(winWithBeamThenHold("Right"));
+    pause(0.5);
     screenshot("level-complete");
 
     ASSERT_TRUE(press("Down"));
@@ -98,10 +93,9 @@ TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
 
     ASSERT_TRUE(press("Escape"));  // Go Back: the browser
     pause(1.5);
+    // In the browser Escape turns the wheel to "Go Back" and takes it.
     for (int level = 0; level < 2; ++level) {  // the replay list, then the tier
-        ASSERT_TRUE(press("Escape"));  // to "Go Back"
-        pause(1.5);
-        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(press("Escape"));
         pause(1.5);
     }
     ASSERT_TRUE(press("Escape"));  // the browser's top list -> Main Game / Level Select
@@ -132,9 +126,8 @@ TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
     ASSERT_EQ(firstReplay.loadStatus, Replay::LOADED);
     EXPECT_EQ(firstReplay.levelHash, won.levelHash);
     EXPECT_EQ(firstReplay.time, won.time);
-    bool namedListed = false;
-    for (const auto& entry : cache.namedReplays) namedListed |= removePath(entry.first) == "first.rep";
-    EXPECT_TRUE(namedListed);
+    // Named replays are found by their folder at each start, not kept in the cache.
+    EXPECT_NE(output().find("loading replay: lev/Named Replays/first.rep"), std::string::npos);
     ProfileManager profiles = loadProfiles();
     EXPECT_GE(profiles.getCurrentProfile().unlocked[0], 1);
 }
@@ -142,10 +135,7 @@ TEST_F(JourneyTest, DISABLED_FirstLevelWonNamedAndWatched) {
 // Win a level, get killed (SIGKILL) before any orderly exit; the next start
 // lists the best time. An earlier start that ended in order has left a score
 // cache, as on any machine that has run the game before.
-// Disabled: on the merged program the ship is not seen to win the Lift level
-// (no "added score" after Space and a held Up); the route or the program needs
-// a look before this journey can run in CI.
-TEST_F(JourneyTest, DISABLED_KilledAfterAWinKeepsTheBestTime) {
+TEST_F(JourneyTest, KilledAfterAWinKeepsTheBestTime) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_EQ(closeWindow(), 0) << output();
@@ -196,8 +186,7 @@ TEST_F(JourneyTest, DISABLED_KilledAfterAWinKeepsTheBestTime) {
 // applied; the next start has them all.
 TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_TRUE(press("Down"));
-    ASSERT_TRUE(press("Down"));
+    ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
     ASSERT_TRUE(press("Return"));  // Options
     ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
     ASSERT_TRUE(press("Return"));  // Choose Profile
@@ -273,10 +262,7 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
 // continue declined, the run is saved; the tier's "Saved Game" panel shows it;
 // back out of the campaign screens, a browser level failed and retried is the
 // same browser level again, and the saved run is untouched.
-// Disabled: on the merged program the ship is not seen to win the Lift level
-// (no "added score" after Space and a held Up); the route or the program needs
-// a look before this journey can run in CI.
-TEST_F(JourneyTest, DISABLED_ASavedRunStaysApartFromTheBrowser) {
+TEST_F(JourneyTest, ASavedRunStaysApartFromTheBrowser) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     {
         ProfileManager profiles;
@@ -383,10 +369,7 @@ std::string writeWonReplay(const std::string& folder, const MD5Hash& level, cons
 // A damaged "profiles.dat" (its last player cut off) with replays of its players
 // on disk: three starts in a row keep the damaged copy, tell the player on the
 // main menu, and delete no replay.
-// Disabled: on the merged program the ship is not seen to win the Lift level
-// (no "added score" after Space and a held Up); the route or the program needs
-// a look before this journey can run in CI.
-TEST_F(JourneyTest, DISABLED_DamagedProfilesLoseNoReplayOverThreeStarts) {
+TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
     const MD5Hash lift = writeLevel(vwtest::LIFT_LEVEL, customLevels() + "/Lift.quib");
     PlayerProfile ace, bee;
     ace.name = "ace";

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "private_x_server.h"
+
 #include "temp_dir_test.h"
 #include "utils.h"
 
@@ -94,12 +96,16 @@ protected:
     int shots = 0;
     // A journey starts with a home of its own too (no caches of earlier runs).
     bool ownHome = false;
+    PrivateXServer xServer;
 
     static constexpr const char* SMALL_WINDOW =
         "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
 
     void SetUp() override {
         TempDirTest::SetUp();
+        // An X server of its own: the keys typed go to this test's program
+        // only, so program tests may run beside each other.
+        ASSERT_TRUE(xServer.start()) << "Xvfb did not start";
         start = path("game dir");
         home = path("home");
         docs = home + "/Documents";
@@ -115,6 +121,7 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        xServer.stop();
         TempDirTest::TearDown();
     }
 
@@ -300,13 +307,18 @@ private:
     // F8 goes down and up as a player presses it; the program names the file
     // after the first free number, so with the folder emptied each time the
     // next one is always "screenshot.bmp". Waits until it is whole.
+    // A press the program took for something else (a key that ends its
+    // attract replay, say) makes no picture: F8 is then pressed again.
     std::string takeScreenshot() {
         const std::string file = root + "/Screenshots/screenshot.bmp";
         std::remove(file.c_str());
-        keyDown("F8");
-        const bool made = waitForWholeBmp(file, 60);
-        keyUp("F8");
-        return made ? file : std::string();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            keyDown("F8");
+            const bool made = waitForWholeBmp(file, 20);
+            keyUp("F8");
+            if (made) return file;
+        }
+        return std::string();
     }
     bool frameSeen() {
         const std::string file = takeScreenshot();

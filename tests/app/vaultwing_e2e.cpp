@@ -25,8 +25,7 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     ASSERT_TRUE(logHas("Engine initializing..."));
 
     // F8 through the X server, held long enough for a frame to see it.
-    run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window %1 10 "
-        "10 >/dev/null 2>&1");
+    ASSERT_TRUE(focusWindow());
     run("xdotool keydown F8; sleep 0.3; xdotool keyup F8");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -62,14 +61,18 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
                           "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Keys]\nescape=113\n"));
     providePackage();
     launch();
-    ASSERT_EQ(run("timeout 20 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove "
-                  "--window %1 10 "
-                  "10 >/dev/null 2>&1"),
-              0);
-    run("xdotool keydown Escape; sleep 0.3; xdotool keyup Escape");
+    // Waits for the window after loading, which a loaded machine makes slow.
+    ASSERT_TRUE(focusWindow());
+    // Proven seen by a frame, so a missed key cannot pass for an ignored one.
+    ASSERT_TRUE(press("Escape"));
     EXPECT_EQ(waitForExit(1.5), -1);
-    run("xdotool keydown q; sleep 0.3; xdotool keyup q");
-    EXPECT_EQ(waitForExit(20), 0);
+    // The main menu's first frames may miss a key: q is pressed again until it leaves.
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
+        pressToLeave("q");
+        status = waitForExit(10);
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(logHas("Engine exiting..."));
     EXPECT_NE(readFile(root + "/config.ini").find("escape=113\n"), std::string::npos);
 }

@@ -62,6 +62,15 @@ protected:
     // its data folders (the folder's name has a dot, so the kind is given).
     void mountTempDir() { ASSERT_EQ(device->fileNinja->addSearchPath(tempDir() + "/", "_directory"), 0); }
 
+    // The whole back buffer as RGBA rows, the bottom row first.
+    std::vector<unsigned char> readFrame() const {
+        std::vector<unsigned char> px((size_t)width_ * height_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return px;
+    }
+
     // RGBA of one pixel of the back buffer, y from the bottom.
     static std::vector<int> pixel(int x, int y) {
         unsigned char p[4] = {0, 0, 0, 0};

@@ -37,7 +37,8 @@ if(TARGET fontgen)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${fonts} ${gen}/fonts
     COMMAND fontgen ${fontdir}/DejaVuSans.ttf 28 ${fonts}/basic.fnt
     COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 40 ${fonts}/aircut.fnt
-    COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 80 ${fonts}/allcaps.fnt 32-96,123-126
+    # Room around each capital (about 72 px of advance), so labels stretched over a box keep off its rim.
+    COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 80 ${fonts}/allcaps.fnt 32-96,123-126 --side 7 --raise 5
     COMMAND mediagen fontcaps ${fonts}/allcaps.fnt
     COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 30 ${fonts}/allcapssmall.fnt 32-96,123-126
     COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 23 ${gen}/fonts/smallcaps.fnt 65-90

@@ -97,11 +97,34 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A whole number of pixels for an option, within 0..max.
+bool readPixels(const char* text, int max, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < 0 || v > max) return false;
+    out = (int)v;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Options come last: --side N widens every glyph's cell by N pixels on each
+    // side, --raise N lifts every glyph N pixels within its line. Fonts that are
+    // stretched into a box need the room so their letters stay off its edges.
+    int sidePad = 0, raise = 0;
+    while (argc >= 6 && argv[argc - 2][0] == '-') {
+        const std::string opt = argv[argc - 2];
+        int* target = opt == "--side" ? &sidePad : opt == "--raise" ? &raise : nullptr;
+        if (!target || !readPixels(argv[argc - 1], 64, *target)) {
+            std::fprintf(stderr, "fontgen: bad option %s %s\n", argv[argc - 2], argv[argc - 1]);
+            return 2;
+        }
+        argc -= 2;
+    }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES, e.g. 32-126,160-255]\n");
+        std::fprintf(stderr,
+                     "usage: fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES, e.g. 32-126,160-255] [--side N] [--raise N]\n");
         return 2;
     }
     std::string fontPath = argv[1];
@@ -145,9 +168,9 @@ int main(int argc, char** argv) {
         g.id = id;
         g.width = (int)slot->bitmap.width;
         g.height = (int)slot->bitmap.rows;
-        g.xoffset = slot->bitmap_left;
-        g.yoffset = base - slot->bitmap_top;
-        g.xadvance = (int)(slot->advance.x >> 6);
+        g.xoffset = slot->bitmap_left + sidePad;
+        g.yoffset = base - slot->bitmap_top - raise;
+        g.xadvance = (int)(slot->advance.x >> 6) + 2 * sidePad;
         g.coverage.resize((size_t)g.width * g.height);
         for (int y = 0; y < g.height; ++y)
             std::memcpy(&g.coverage[(size_t)y * g.width],

@@ -133,17 +133,15 @@ Mesh startModel() {
     return m;
 }
 
+// A gold rim around a dark enamel face: the heads-up counter writes the coins
+// left in white on the face, so the face stays dark where the digits land.
 Mesh coin() {
     Mesh m;
-    int gold = m.material("gold", 240, 195, 40), bright = m.material("bright", 255, 230, 110);
-    m.ringZ(8, 6.2, -1.5, 1.5, 28, gold);
-    m.ringZ(6.25, 0.0001, -0.9, 0.9, 28, gold);
-    std::vector<V3> star;
-    for (int k = 0; k < 10; ++k) {
-        double a = PI / 2 + k * PI / 5, r = k % 2 ? 1.9 : 4.4;
-        star.push_back(V3(r * std::cos(a), r * std::sin(a), 0));
-    }
-    m.prism(star, -1.4, 1.4, bright);
+    int gold = m.material("gold", 240, 195, 40), bright = m.material("bright", 255, 230, 110),
+        enamel = m.material("enamel", 70, 38, 12);
+    m.ringZ(8, 6.7, -1.5, 1.5, 28, gold);
+    m.ringZ(6.75, 6.0, -1.1, 1.1, 28, bright);
+    m.ringZ(6.05, 0.0001, -0.9, 0.9, 28, enamel);
     return m;
 }
 

@@ -137,17 +137,21 @@ Canvas sunflare() {  // grey light rays from the upper right
     return toSquare(c);
 }
 
-// A rounded picture card with a soft edge; `scene` paints its inside.
-Canvas card(int W, int H, const std::function<Rgba(float u, float v)>& scene, const Rgba& border) {
+// A rounded picture card with a soft edge; `scene` paints its inside. The
+// card keeps `inset` pixels off the picture's edge, its rim is a ring
+// `rimWidth` pixels wide inside that, and `radius` is the corner radius as a
+// share of the height.
+Canvas card(int W, int H, const std::function<Rgba(float u, float v)>& scene, const Rgba& border, float inset = 3,
+            float rimWidth = 10, float radius = 0.12f) {
     Canvas c(W, H, Rgba(1, 1, 1, 0));
-    float r = H * 0.12f;
+    const float r = H * radius, half = rimWidth / 2;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            float d = sdRoundRect(x + 0.5f, y + 0.5f, W / 2.0f, H / 2.0f, W / 2.0f - 3, H / 2.0f - 3, r);
+            float d = sdRoundRect(x + 0.5f, y + 0.5f, W / 2.0f, H / 2.0f, W / 2.0f - inset, H / 2.0f - inset, r);
             float cover = clamp01(0.5f - d);
             if (cover <= 0) continue;
             Rgba p = scene((x + 0.5f) / W, (y + 0.5f) / H);
-            float ring = clamp01(1.0f - std::fabs(d + 5) / 4);
+            float ring = clamp01(1.0f - std::fabs(d + half) / (half - 1));
             p = mix(p, border, ring);
             p.a = cover;
             c.at(x, y) = p;
@@ -155,14 +159,23 @@ Canvas card(int W, int H, const std::function<Rgba(float u, float v)>& scene, co
     return c;
 }
 
+// The mode icons' labels are drawn over v 0.51-0.66 (from the top) of the
+// picture, in light green, purple or white: that band is kept near black
+// across the whole card, and the picture keeps above it.
+const float kLabelTop = 0.47f, kLabelBottom = 0.70f;
+bool inLabelBand(float v) { return v > kLabelTop && v < kLabelBottom; }
+const Rgba kLabelBand(0.015f, 0.015f, 0.03f);
+
 Rgba mainGameScene(float u, float v) {
-    Rgba sky = mix(Rgba(0.05f, 0.08f, 0.25f), Rgba(0.20f, 0.45f, 0.85f), v);
+    if (inLabelBand(v)) return kLabelBand;
+    if (v >= kLabelBottom) return mix(Rgba(0.03f, 0.05f, 0.14f), Rgba(0.02f, 0.03f, 0.08f), (v - kLabelBottom) / 0.3f);
+    Rgba sky = mix(Rgba(0.05f, 0.08f, 0.25f), Rgba(0.20f, 0.45f, 0.85f), v / kLabelTop);
     float n = tileFbm(u, v, 4, 4, 321) * 0.5f + 0.5f;
     sky = mix(sky, Rgba(0.8f, 0.85f, 1.0f), smoothstep(0.6f, 0.85f, n) * 0.4f);
     // Rock ceiling, the beam and the ship swinging from it.
     float ceiling = 0.12f + 0.05f * std::sin(u * 17) + 0.03f * tileFbm(u, 0.5f, 8, 2, 322);
     if (v < ceiling) return Rgba(0.35f, 0.25f, 0.20f);
-    float ax = 0.35f, ay = ceiling, sx = 0.62f, sy = 0.45f;
+    float ax = 0.35f, ay = ceiling, sx = 0.62f, sy = 0.32f;
     float t = clamp01(((u - ax) * (sx - ax) + (v - ay) * (sy - ay)) / ((sx - ax) * (sx - ax) + (sy - ay) * (sy - ay)));
     float dl = std::hypot(u - (ax + t * (sx - ax)), (v - (ay + t * (sy - ay))) * 0.65f);
     if (dl < 0.006f && t < 1) return Rgba(0.7f, 1.0f, 1.0f);
@@ -170,14 +183,14 @@ Rgba mainGameScene(float u, float v) {
     // Ship: a small arrow pointing right and down.
     float along = dx * 0.8f + dy * 0.6f, across = -dx * 0.6f + dy * 0.8f;
     if (along > -0.06f && along < 0.07f && std::fabs(across) < (0.07f - along) * 0.45f) return Rgba(0.9f, 0.92f, 0.95f);
-    // Lower band stays calm: the label is drawn there.
-    return scaleRgb(sky, v > 0.65f ? 0.75f : 1.0f);
+    return sky;
 }
 
 Rgba levelSelectScene(float u, float v) {
-    Rgba bg = mix(Rgba(0.12f, 0.16f, 0.25f), Rgba(0.05f, 0.06f, 0.10f), v);
-    // A grid of six little level thumbnails above the label area.
-    float gx = u * 3, gy = (v - 0.08f) / 0.55f * 2;
+    if (inLabelBand(v)) return kLabelBand;
+    Rgba bg = mix(Rgba(0.12f, 0.16f, 0.25f), Rgba(0.03f, 0.04f, 0.07f), v);
+    // A grid of six little level thumbnails above the label band.
+    float gx = u * 3, gy = (v - 0.05f) / (kLabelTop - 0.06f) * 2;
     int ix = (int)gx, iy = (int)gy;
     if (gy >= 0 && iy < 2 && ix < 3) {
         float fx = gx - ix, fy = gy - iy;
@@ -209,13 +222,13 @@ Canvas tierIcon(const Rgba& a, const Rgba& b, int motif, uint32_t seed) {
         float n = tileFbm(u, v, 3, 4, seed) * 0.5f + 0.5f;
         switch (motif) {
             case 0:  // chalk lines
-                if (std::fabs(std::fmod(v * 6 + 0.5f, 1.0f) - 0.5f) < 0.03f) c = mix(c, Rgba(1, 1, 1), 0.25f);
+                if (std::fabs(std::fmod(v * 6 + 0.5f, 1.0f) - 0.5f) < 0.03f) c = mix(c, Rgba(1, 1, 1), 0.06f);
                 break;
             case 1:  // soft clouds
-                c = mix(c, Rgba(1, 1, 1), smoothstep(0.55f, 0.8f, n) * 0.5f);
+                c = mix(c, Rgba(1, 1, 1), smoothstep(0.55f, 0.8f, n) * 0.15f);
                 break;
             case 2:  // dusk bands
-                c = mix(c, Rgba(1.0f, 0.8f, 0.4f), smoothstep(0.5f, 0.9f, tileFbm2(u, v, 1, 5, 3, seed) * 0.5f + 0.5f) * 0.5f);
+                c = mix(c, Rgba(1.0f, 0.8f, 0.4f), smoothstep(0.5f, 0.9f, tileFbm2(u, v, 1, 5, 3, seed) * 0.5f + 0.5f) * 0.15f);
                 break;
             case 3: {  // stars
                 float s = hashf((int)(u * 120), (int)(v * 80), seed) > 0.985f ? 0.9f : 0;
@@ -224,19 +237,21 @@ Canvas tierIcon(const Rgba& a, const Rgba& b, int motif, uint32_t seed) {
             }
             case 4: {  // rain
                 float r = std::fmod(u * 30 + v * 8 + hashf((int)(u * 30 + v * 8), 0, seed) * 3, 1.0f);
-                if (r < 0.06f) c = mix(c, Rgba(0.8f, 0.95f, 1.0f), 0.5f);
+                if (r < 0.06f) c = mix(c, Rgba(0.8f, 0.95f, 1.0f), 0.04f);
                 break;
             }
             default: {  // swirl
                 float x = u - 0.5f, y = (v - 0.5f) * 0.65f;
                 float ang = std::atan2(y, x), rr = std::sqrt(x * x + y * y);
                 float s = 0.5f + 0.5f * std::sin(ang * 3 + rr * 30);
-                c = mix(c, Rgba(1, 1, 1), s * 0.35f);
+                c = mix(c, Rgba(1, 1, 1), s * 0.15f);
             }
         }
         return c;
     };
-    return card(400, 260, scene, Rgba(0.95f, 0.95f, 0.95f)).resized(256, 128);
+    // The tier's label is stretched over the whole box: a thin rim and small
+    // corners leave it the room.
+    return card(400, 260, scene, Rgba(0.95f, 0.95f, 0.95f), 0.5f, 3, 0.07f).resized(256, 128);
 }
 
 Canvas scorePanel() {  // 200 x 745 units, grey: ten rows under a heading
@@ -345,17 +360,20 @@ bool makeFrontTextures(const std::string& root) {
                   PngKind::RGBA);
     ok &= savePng(root, t + "Levelselect_icon.png",
                   card(680, 440, levelSelectScene, Rgba(0.9f, 0.95f, 1.0f)).resized(512, 256), PngKind::RGBA);
-    ok &= savePng(root, t + "Tutorials_icon.png", tierIcon(Rgba(0.10f, 0.40f, 0.25f), Rgba(0.05f, 0.22f, 0.15f), 0, 361),
+    // Tier labels not chosen are magenta, yellow, green, blue, red and white,
+    // stretched over the whole card: each card is dark under its label, but
+    // Gosu's is light under its blue one.
+    ok &= savePng(root, t + "Tutorials_icon.png", tierIcon(Rgba(0.03f, 0.13f, 0.07f), Rgba(0.01f, 0.05f, 0.03f), 0, 361),
                   PngKind::RGBA);
-    ok &= savePng(root, t + "Noob_icon.png", tierIcon(Rgba(0.35f, 0.65f, 0.95f), Rgba(0.15f, 0.35f, 0.70f), 1, 362),
+    ok &= savePng(root, t + "Noob_icon.png", tierIcon(Rgba(0.10f, 0.22f, 0.50f), Rgba(0.04f, 0.10f, 0.30f), 1, 362),
                   PngKind::RGBA);
-    ok &= savePng(root, t + "Medium_icon.png", tierIcon(Rgba(0.95f, 0.55f, 0.20f), Rgba(0.45f, 0.15f, 0.35f), 2, 363),
+    ok &= savePng(root, t + "Medium_icon.png", tierIcon(Rgba(0.45f, 0.18f, 0.05f), Rgba(0.25f, 0.05f, 0.15f), 2, 363),
                   PngKind::RGBA);
-    ok &= savePng(root, t + "Gosu_icon.png", tierIcon(Rgba(0.10f, 0.12f, 0.35f), Rgba(0.02f, 0.03f, 0.10f), 3, 364),
+    ok &= savePng(root, t + "Gosu_icon.png", tierIcon(Rgba(0.92f, 0.93f, 1.0f), Rgba(0.76f, 0.80f, 0.92f), 3, 364),
                   PngKind::RGBA);
-    ok &= savePng(root, t + "Zesty_icon.png", tierIcon(Rgba(0.25f, 0.40f, 0.38f), Rgba(0.08f, 0.14f, 0.14f), 4, 365),
+    ok &= savePng(root, t + "Zesty_icon.png", tierIcon(Rgba(0.02f, 0.06f, 0.06f), Rgba(0.01f, 0.03f, 0.03f), 4, 365),
                   PngKind::RGBA);
-    ok &= savePng(root, t + "Psycho_icon.png", tierIcon(Rgba(0.55f, 0.55f, 0.55f), Rgba(0.20f, 0.20f, 0.20f), 5, 366),
+    ok &= savePng(root, t + "Psycho_icon.png", tierIcon(Rgba(0.30f, 0.30f, 0.30f), Rgba(0.12f, 0.12f, 0.12f), 5, 366),
                   PngKind::GreyAlpha);
     ok &= savePng(root, t + "score.png", scorePanel(), PngKind::GreyAlpha);
     ok &= savePng(root, t + "Levelselectforground.png", levelSelectForeground(), PngKind::RGBA);

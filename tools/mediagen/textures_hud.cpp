@@ -83,8 +83,8 @@ Canvas megaFill() {  // grey shimmer over the red bar, stored as grey + alpha
 
 // A plain panel with a border; it is stretched to many shapes, so the border is
 // thin and the corners small. Text is drawn 5 units in from a box's edge, so the
-// border keeps to the outer 3 texels.
-Canvas panel(const Rgba& fillTop, const Rgba& fillBottom, const Rgba& border, float fillAlpha) {
+// border keeps to the outer 2 texels.
+Canvas panel(const Rgba& fillTop, const Rgba& fillBottom, const Rgba& border, float fillAlpha, float sheen = 0.12f) {
     const int S = 256;
     Canvas c(S, S, Rgba(1, 1, 1, 0));
     for (int y = 0; y < S; ++y)
@@ -95,10 +95,10 @@ Canvas panel(const Rgba& fillTop, const Rgba& fillBottom, const Rgba& border, fl
             if (cover <= 0) continue;
             Rgba fill = mix(fillTop, fillBottom, fy / S);
             fill.a = fillAlpha;
-            float ring = clamp01(1.0f - std::fabs(d + 1.5f) / 1.5f);
+            float ring = clamp01(1.0f - std::fabs(d + 1.0f));
             Rgba p = mix(fill, border, ring);
-            float sheen = clamp01(1 - fy / 50) * 0.12f * (1 - ring);
-            p.r += sheen, p.g += sheen, p.b += sheen;
+            float lift = clamp01(1 - fy / 50) * sheen * (1 - ring);
+            p.r += lift, p.g += lift, p.b += lift;
             p.a *= cover;
             c.at(x, y) = p;
         }
@@ -140,8 +140,10 @@ bool makeHudTextures(const std::string& root) {
     bool ok = savePng(root, t + "healthbar.png", healthFrame(), PngKind::RGBA);
     ok &= savePng(root, t + "health1.png", healthFill(), PngKind::RGBA);
     ok &= savePng(root, t + "health2.png", megaFill(), PngKind::GreyAlpha);
+    // Light text is drawn on it (white, yellow, red, green): dark and nearly
+    // opaque, so stars and menus behind it do not show through the letters.
     ok &= savePng(root, t + "tutorialtextbox.png",
-                  panel(Rgba(0.22f, 0.22f, 0.22f), Rgba(0.10f, 0.10f, 0.10f), Rgba(0.85f, 0.85f, 0.85f, 1), 0.85f),
+                  panel(Rgba(0.06f, 0.06f, 0.06f), Rgba(0.03f, 0.03f, 0.03f), Rgba(0.85f, 0.85f, 0.85f, 1), 0.96f, 0.03f),
                   PngKind::GreyAlpha);
     // Drawn tinted grey: authored light so the tint decides its shade.
     ok &= savePng(root, t + "textbox.png",

@@ -11,6 +11,7 @@
 #include "device.h"
 #include "matrix4.h"
 #include "renderer.h"
+#include "texture.h"
 
 using Qor::Vector2;
 using Qor::Vector3;
@@ -56,10 +57,46 @@ void drawRectangle(const Vector2<float>& min, const Vector2<float>& max, const V
 
 void drawRectangle(VertexUVs* quad) { renderer()->drawPrimitives(Qor::TRIANGLES, quad, rectIndices, 6); }
 
-void drawFullScreenRectangle() {
+void drawBlendedLayer(const Qor::Texture* texture, const Vector2<float>& min, const Vector2<float>& max) {
+    if (!texture || texture->alphaGrid.empty()) {
+        drawRectangle(min, max);
+        return;
+    }
+    const Qor::AlphaGrid& grid = texture->alphaGrid;
+    // Neighbouring pieces share their edges' coordinates exactly, so every
+    // pixel is filled once, with the uv the whole rectangle would give it.
+    auto x = [&](int column) { return min.x + (max.x - min.x) * ((float)column / (float)grid.columns); };
+    auto y = [&](int row) { return min.y + (max.y - min.y) * ((float)row / (float)grid.rows); };
+    for (int row = 0; row < grid.rows; ++row) {
+        int column = 0;
+        while (column < grid.columns) {
+            if (grid.isClear(column, row)) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < grid.columns && !grid.isClear(column, row)) ++column;
+            drawRectangle(
+                Vector2<float>(x(first), y(row)), Vector2<float>(x(column), y(row + 1)),
+                Vector2<float>((float)first / (float)grid.columns, (float)row / (float)grid.rows),
+                Vector2<float>((float)column / (float)grid.columns, (float)(row + 1) / (float)grid.rows));
+        }
+    }
+}
+
+namespace {
+// One unit beyond every edge of the virtual screen.
+Vector2<float> fullScreenMin() { return Vector2<float>(-1, -1); }
+Vector2<float> fullScreenMax() {
     Qor::Device* d = Qor::globalDevice();
-    drawRectangle(Vector2<float>(-1, -1), Vector2<float>(d->fakeWidth + 1, d->fakeHeight + 1),
-                  Vector2<float>(0, 0), Vector2<float>(1, 1));
+    return Vector2<float>(d->fakeWidth + 1, d->fakeHeight + 1);
+}
+}  // namespace
+
+void drawFullScreenRectangle() { drawRectangle(fullScreenMin(), fullScreenMax()); }
+
+void drawFullScreenBlendedLayer(const Qor::Texture* texture) {
+    drawBlendedLayer(texture, fullScreenMin(), fullScreenMax());
 }
 
 void drawWireRectangle(const Vector2<float>& min, const Vector2<float>& max) {

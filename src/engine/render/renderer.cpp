@@ -51,6 +51,7 @@ SmartPtr<Texture> Renderer::loadCached(const std::string& name, bool mipMaps) {
         if (!image.loadFromFile(file.get(), ext, bytesPerPixel) && file)
             printAndLog("Picture %s was not loaded; drawn without it", name.c_str());
         result = createTexture(&image, name);
+        if (!mipMaps && result) result->alphaGrid = AlphaGrid::of(image.surface);
         if (image.surface) SDL_FreeSurface(image.surface);
         image.surface = nullptr;
     }

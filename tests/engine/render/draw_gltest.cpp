@@ -4,8 +4,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
+#include "alphagrid.h"
 #include "draw2d.h"
 #include "gl_device_fixture.h"
 #include "textureopengl.h"
@@ -236,4 +240,54 @@ TEST_F(DrawGL, FixedStateAfterStartUp) {
     EXPECT_EQ(func, GL_LEQUAL);
     EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
     EXPECT_NEAR(device->fakeWidth, 1023, 1e-3);
+}
+
+TEST_F(DrawGL, BlendedLayerLeavingOutClearCellsShowsWhatTheWholeRectangleShows) {
+    // 64 x 64, clear but for a translucent orange ring and one opaque texel at the
+    // edge of a cell; 8 x 8 cells.
+    const int n = 64;
+    std::vector<unsigned char> rgba((size_t)n * n * 4, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int d2 = (x - 30) * (x - 30) + (y - 34) * (y - 34);
+            unsigned char* p = &rgba[((size_t)y * n + x) * 4];
+            if ((d2 > 100 && d2 < 300) || (x == 56 && y == 8)) {
+                p[0] = 250;
+                p[1] = (unsigned char)(4 * x);
+                p[2] = (unsigned char)(4 * y);
+                p[3] = x == 56 ? 255 : (unsigned char)(60 + 2 * x);
+            }
+        }
+    SmartPtr<Texture> layer = textureFromBytes("layer", 4, n, n, rgba, false);
+    SmartPtr<Texture> under = textureFromBytes("under", 4, 2, 2, QUAD_RGBA, false);
+    SDL_Surface* s = makeSurface(4, n, n, rgba);
+    const AlphaGrid grid = AlphaGrid::of(s, 8);
+    SDL_FreeSurface(s);
+    ASSERT_FALSE(grid.empty());
+
+    // Not 1:1, and not on whole pixels, so every piece filters and rounds.
+    const Vector2<float> lo(3.3f, 5.7f), hi(203.1f, 157.9f);
+    auto frame = [&](bool skipClear) {
+        ortho2D();
+        glEnable(GL_TEXTURE_2D);
+        under->bind();
+        drawRectangle(Vector2<float>(0, 0), Vector2<float>(210, 165));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        layer->bind();
+        layer->alphaGrid = skipClear ? grid : AlphaGrid();
+        drawBlendedLayer(layer.get(), lo, hi);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        std::vector<unsigned char> px((size_t)210 * 165 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 210, 165, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<unsigned char> whole = frame(false), pieces = frame(true);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        worst = std::max(worst, std::abs((int)whole[i] - (int)pieces[i]));
+    EXPECT_LE(worst, 1) << "a channel differs by more than rounding";
+    EXPECT_TRUE(near(pixel(52, 40), 255, 0, 0)) << "a clear cell leaves the picture under it";
 }

@@ -76,6 +76,31 @@ TEST_F(FontGen, WritesADescriptorAndPageTheGameReads) {
     EXPECT_NE(fnt.find("page id=0 file=\"f_00.png\""), std::string::npos);
 }
 
+// A font stretched over a box gets room around each glyph: --side widens every
+// cell on both sides, --raise lifts every glyph within its line.
+TEST_F(FontGen, SideRoomAndRaiseMoveEveryGlyphWithinItsCell) {
+    auto read = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {DEJAVU_TTF, "40", path("f.fnt"), "65-90"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << readFile(path("out.txt"));
+        BitmapFont font(1.0f);
+        std::istringstream in(readFile(path("f.fnt")));
+        font.parseFont(in, font.charset);
+        return font.charset;
+    };
+    const BitmapFont::Charset plain = read({});
+    const BitmapFont::Charset roomy = read({"--side", "6", "--raise", "4"});
+    EXPECT_EQ(plain.lineHeight, roomy.lineHeight);
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        const BitmapFont::Glyph &p = plain.glyphs[c], &g = roomy.glyphs[c];
+        EXPECT_EQ(g.xadvance, p.xadvance + 12) << (char)c;
+        EXPECT_EQ(g.quadLeft, p.quadLeft + 6) << (char)c;
+        EXPECT_EQ(g.quadRight, p.quadRight + 6) << (char)c;
+        EXPECT_EQ(g.quadBottom, p.quadBottom + 4) << (char)c;
+        EXPECT_EQ(g.quadTop, p.quadTop + 4) << (char)c;
+    }
+}
+
 TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
     struct Case {
         std::vector<std::string> args;
@@ -90,6 +115,10 @@ TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
         {{DEJAVU_TTF, "20", path("f.fnt"), "abc"}, 2},
         {{path("none.ttf"), "20", path("f.fnt")}, 1},
         {{DEJAVU_TTF, "20", path("no folder/f.fnt")}, 1},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--side", "-1"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--side", "x"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--wide", "3"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "--raise"}, 2},
     };
     for (const Case& c : cases) {
         std::string line;

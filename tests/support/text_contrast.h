@@ -1,0 +1,108 @@
+#pragma once
+// How well text reads on read-back pixels: the WCAG contrast ratio of the text
+// against the pixels behind it, and whether the text stays inside the artwork
+// drawn for it. Works on RGBA rows as glReadPixels returns them (bottom row
+// first), in window pixels.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace vwtest {
+
+inline double linearChannel(int c) {
+    const double s = c / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+// WCAG relative luminance of an sRGB pixel.
+inline double luminance(const unsigned char* p) {
+    return 0.2126 * linearChannel(p[0]) + 0.7152 * linearChannel(p[1]) + 0.0722 * linearChannel(p[2]);
+}
+inline double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Inclusive rectangle of window pixels.
+struct PixelRect {
+    int x0, y0, x1, y1;
+    bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+struct TextReading {
+    int inkPixels = 0;
+    int inkOutside = 0;            // ink outside the artwork's inner rectangle
+    double worst = 1e9;            // lowest contrast of the ink against a ground pixel
+    int worstX = -1, worstY = -1;  // that ground pixel
+};
+
+struct TextFrame {
+    const std::vector<unsigned char>* shown;   // the screen as drawn
+    const std::vector<unsigned char>* ground;  // the same screen without its text, or null
+    int width, height;
+};
+
+// Ink is every pixel of `search` that `isInk` accepts (and, given a frame
+// without the text, that the text changed). The ground is the rest of the
+// artwork's inner rectangle `box` on rows that carry ink, `margin` pixels clear
+// of the ink, taken from the frame without the text when there is one (so
+// neither the letters nor their shadows count as ground).
+inline TextReading readText(const TextFrame& f, const PixelRect& box, const PixelRect& search,
+                            const std::function<bool(const unsigned char*)>& isInk, int margin) {
+    const std::vector<unsigned char>& shown = *f.shown;
+    const std::vector<unsigned char>& ground = f.ground ? *f.ground : shown;
+    auto at = [&](const std::vector<unsigned char>& px, int x, int y) {
+        return &px[((size_t)y * f.width + x) * 4];
+    };
+    auto changed = [&](int x, int y) {
+        if (!f.ground) return true;
+        const unsigned char *a = at(shown, x, y), *b = at(ground, x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+    };
+    std::vector<char> ink((size_t)f.width * f.height, 0);
+    TextReading out;
+    double inkMin = 1, inkMax = 0;
+    for (int y = std::max(0, search.y0); y <= std::min(f.height - 1, search.y1); ++y)
+        for (int x = std::max(0, search.x0); x <= std::min(f.width - 1, search.x1); ++x)
+            if (isInk(at(shown, x, y)) && changed(x, y)) {
+                ink[(size_t)y * f.width + x] = 1;
+                ++out.inkPixels;
+                if (!box.contains(x, y)) ++out.inkOutside;
+                inkMin = std::min(inkMin, luminance(at(shown, x, y)));
+                inkMax = std::max(inkMax, luminance(at(shown, x, y)));
+            }
+    if (out.inkPixels == 0) return out;
+    auto nearInk = [&](int x, int y) {
+        for (int dy = -margin; dy <= margin; ++dy)
+            for (int dx = -margin; dx <= margin; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && xx < f.width && yy >= 0 && yy < f.height && ink[(size_t)yy * f.width + xx])
+                    return true;
+            }
+        return false;
+    };
+    std::vector<int> groundPixels;  // x, y pairs
+    double groundSum = 0;
+    for (int y = std::max(0, box.y0); y <= std::min(f.height - 1, box.y1); ++y) {
+        bool rowHasInk = false;
+        for (int x = std::max(0, box.x0); x <= std::min(f.width - 1, box.x1) && !rowHasInk; ++x)
+            rowHasInk = ink[(size_t)y * f.width + x];
+        if (!rowHasInk) continue;
+        for (int x = std::max(0, box.x0); x <= std::min(f.width - 1, box.x1); ++x)
+            if (!nearInk(x, y)) {
+                groundPixels.push_back(x);
+                groundPixels.push_back(y);
+                groundSum += luminance(at(ground, x, y));
+            }
+    }
+    if (groundPixels.empty()) return out;
+    // The text's own colour is where its letters cover a pixel fully: the ink
+    // pixel farthest from the ground (edges blend towards the ground).
+    const double groundMean = groundSum / (groundPixels.size() / 2);
+    const double inkLum = inkMax - groundMean > groundMean - inkMin ? inkMax : inkMin;
+    for (size_t i = 0; i < groundPixels.size(); i += 2) {
+        const int x = groundPixels[i], y = groundPixels[i + 1];
+        const double c = contrastRatio(inkLum, luminance(at(ground, x, y)));
+        if (c < out.worst) out.worst = c, out.worstX = x, out.worstY = y;
+    }
+    return out;
+}
+
+}  // namespace vwtest
