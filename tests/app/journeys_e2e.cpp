@@ -565,7 +565,7 @@ protected:
 // and the playtest file: both hold what was drawn, and nothing more.
 TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(moveCursor("Down", 0, 0.1));  // Editor
+    ASSERT_NO_FATAL_FAILURE(mainMenuRow(3));  // Editor
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForEditor("editor")) << "the editor never showed";
 
