@@ -5,8 +5,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "iniparse.h"
 #include "journey_fixture.h"
@@ -433,6 +436,225 @@ TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
         }
         EXPECT_TRUE(copyKept) << "the damaged copy is gone";
         for (const auto& file : kept) EXPECT_EQ(readFile(file.first), file.second) << file.first;
+    }
+}
+
+// The editor in the journeys' 640x480 window. Its toolbar and dialogs are laid
+// out on a 1023x767 screen counted from the bottom left; the map is seen from
+// 4 units away through a 45-degree lens, so at zoom 1 one unit of the level
+// spans 240 / (4 tan 22.5deg) pixels about the camera at the window's middle.
+struct EditorWindow {
+    static constexpr int W = 640, H = 480;
+    static constexpr double SCREEN_W = 1023, SCREEN_H = 767;
+    static double pixelsPerUnit() { return (H / 2.0) / (4 * std::tan(22.5 * M_PI / 180)); }
+
+    // Window pixel of a point of the editor's screen.
+    static int x(double screenX) { return (int)std::lround(screenX * W / SCREEN_W); }
+    static int y(double screenY) { return (int)std::lround(H - screenY * H / SCREEN_H); }
+    // The middle of a toolbar button whose lower edge is at `bottom`.
+    static int buttonX() { return x(80); }
+    static int buttonY(double bottom) { return y(bottom + 15); }
+
+    // Window pixel of a level point in a new level's view (camera at the
+    // origin, zoom 1), and the level point a click there lands on (the pixel
+    // is whole).
+    struct Spot {
+        int px, py;
+        float x, y;
+    };
+    static Spot spot(float lx, float ly) {
+        const double k = pixelsPerUnit();
+        Spot s;
+        s.px = (int)std::lround(W / 2.0 + lx * k);
+        s.py = (int)std::lround(H / 2.0 - ly * k);
+        s.x = (float)((s.px - W / 2.0) / k);
+        s.y = (float)((H / 2.0 - s.py) / k);
+        return s;
+    }
+
+    // The editor shows: the strip between its toolbar buttons and the map is
+    // the toolbar's grey from the top bar to the bottom (no menu, game or fade).
+    static bool shown(const Picture& p) {
+        if (p.width() != W || p.height() != H) return false;
+        for (int py = 30; py < H; py += 15) {
+            const uint32_t c = p.at(x(166), py);
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs((int)((c >> s) & 255) - 51) > 6) return false;
+        }
+        return true;
+    }
+};
+
+// Toolbar buttons by their lower edge on the editor's screen.
+enum EditorButton {
+    BUTTON_OPEN = 670,
+    BUTTON_SAVE_AS = 610,
+    BUTTON_NEW_LEVEL = 580,
+    BUTTON_PLAYTEST = 550,
+    BUTTON_MOVE = 350,
+    BUTTON_CREATE_VERTEX = 290,
+    BUTTON_CREATE_OBJECT = 260,
+};
+
+// Whether an object of `type`, or a polygon corner, lies within `near` of (x, y).
+bool hasObjectNear(const QuibLevel& level, int type, float x, float y, float near) {
+    for (const QuibObject& o : level.objects)
+        if (o.type == type && std::fabs(o.x - x) < near && std::fabs(o.y - y) < near) return true;
+    return false;
+}
+bool hasVertexNear(const QuibLevel& level, float x, float y, float near) {
+    for (const QuibPolygon& p : level.polygons)
+        for (const auto& v : p.vertices)
+            if (std::fabs(v.x - x) < near && std::fabs(v.y - y) < near) return true;
+    return false;
+}
+
+class EditorJourney : public JourneyTest {
+protected:
+    using Spot = EditorWindow::Spot;
+
+    // A click that frames saw, or what kept them from it.
+    testing::AssertionResult clicked(int x, int y, int button = 1) {
+        if (click(x, y, button)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no frame saw the click at " << x << "," << y << ": " << programState();
+    }
+    testing::AssertionResult clickButton(EditorButton b) {
+        return clicked(EditorWindow::buttonX(), EditorWindow::buttonY(b));
+    }
+    testing::AssertionResult clickSpot(const Spot& s, int button = 1) { return clicked(s.px, s.py, button); }
+    // The message box's Ok: alone, or left of Cancel when it asks.
+    testing::AssertionResult clickMessageOk(bool asks) {
+        return clicked(EditorWindow::x(asks ? 480 : 550), EditorWindow::y(325));
+    }
+    // The file dialog's Ok.
+    testing::AssertionResult clickFileOk() { return clicked(EditorWindow::x(675), EditorWindow::y(125)); }
+
+    // Waits until the editor fills the window (after a screen change).
+    bool waitForEditor(const std::string& name, double seconds = 60) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            const std::string shot = screenshot(name);
+            Picture p(shot);
+            if (EditorWindow::shown(p)) return true;
+            std::remove(shot.c_str());
+            pause(0.5);
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+    // One polygon, corner by corner: the first click starts it, each click
+    // places a corner and takes up the next, the right click drops that one.
+    void drawPolygon(const std::vector<Spot>& corners) {
+        ASSERT_TRUE(clickButton(BUTTON_CREATE_VERTEX));
+        for (const Spot& c : corners) ASSERT_TRUE(clickSpot(c));
+        ASSERT_TRUE(clickSpot(corners.front(), 3));
+    }
+
+    // Move mode: the object at `from` picked up, and put down at `to`.
+    void moveObject(const Spot& from, const Spot& to) {
+        ASSERT_TRUE(clickButton(BUTTON_MOVE));
+        ASSERT_TRUE(clickSpot(from));
+        ASSERT_TRUE(clickSpot(to));
+    }
+};
+
+// The designer's way through the editor: from the main menu, a rock with a
+// hole drawn, the new level's Start and Exit moved into the hole, a Coin
+// placed; saved under a new name, the editor cleared, the level opened again,
+// playtested, and back in the editor. The game's loader reads the saved file
+// and the playtest file: both hold what was drawn, and nothing more.
+TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(mainMenuRow(3));  // Editor
+    ASSERT_TRUE(press("Return"));
+    ASSERT_TRUE(waitForEditor("editor")) << "the editor never showed";
+
+    using E = EditorWindow;
+    const std::vector<Spot> rock = {E::spot(-1.3f, -1.3f), E::spot(2.0f, -1.3f), E::spot(2.0f, 1.35f),
+                                    E::spot(-1.3f, 1.35f)};
+    const std::vector<Spot> hole = {E::spot(-0.9f, -0.9f), E::spot(1.6f, -0.9f), E::spot(1.6f, 0.95f),
+                                    E::spot(-0.9f, 0.95f)};
+    // A new level has its Start and its Exit beside the origin.
+    const Spot start = E::spot(-0.6f, -0.6f), exit = E::spot(1.3f, 0.6f), coin = E::spot(0.4f, 0.2f);
+    ASSERT_NO_FATAL_FAILURE(drawPolygon(rock));
+    ASSERT_NO_FATAL_FAILURE(drawPolygon(hole));
+    ASSERT_NO_FATAL_FAILURE(moveObject(E::spot(-0.5f, 0), start));
+    ASSERT_NO_FATAL_FAILURE(moveObject(E::spot(0.5f, 0), exit));
+    ASSERT_TRUE(clickButton(BUTTON_CREATE_OBJECT));  // of the type listed first: Coin
+    ASSERT_TRUE(clickSpot(coin));
+    screenshot("drawn");
+
+    // Save As, under a name typed into the file dialog.
+    const std::string saved = customLevels() + "/mine.quib";
+    size_t from = output().size();
+    ASSERT_TRUE(clickButton(BUTTON_SAVE_AS));
+    ASSERT_TRUE(waitForOutput("currentDir=", 30, from)) << "no file dialog";
+    ASSERT_TRUE(typeText("mine"));
+    screenshot("save-as");
+    ASSERT_TRUE(clickFileOk());
+    for (int i = 0; i < 100 && !fileExists(saved); ++i) pause(0.1);
+    ASSERT_TRUE(fileExists(saved));
+    screenshot("saved");
+    ASSERT_TRUE(clickMessageOk(false));
+
+    // A new level (asked), then the saved one opened again (asked too).
+    ASSERT_TRUE(clickButton(BUTTON_NEW_LEVEL));
+    ASSERT_TRUE(clickMessageOk(true));
+    screenshot("new-level");
+    from = output().size();
+    ASSERT_TRUE(clickButton(BUTTON_OPEN));
+    ASSERT_TRUE(clickMessageOk(true));
+    ASSERT_TRUE(waitForOutput("currentDir=", 30, from)) << "no file dialog";
+    // The list: "Back", then the one level. A double click on its row opens
+    // it (with Create Object still the mode: a press the map took too would
+    // leave a second Coin); should the frames be too slow to see a double
+    // click, its row chosen, a while later, and Ok.
+    const int rowX = E::x(400), rowY = E::y(575 - 16);
+    ASSERT_TRUE(doubleClick(rowX, rowY));
+    if (!waitForOutput("loading level", 10, from)) {
+        pause(1.0);
+        ASSERT_TRUE(clicked(rowX, rowY));
+        screenshot("open-row-chosen");
+        ASSERT_TRUE(clickFileOk());
+    }
+    ASSERT_TRUE(waitForOutput("loading level " + saved, 30, from)) << output().substr(from);
+    screenshot("reopened");
+
+    // Playtest, and back: Escape ends the attempt.
+    from = output().size();
+    ASSERT_TRUE(clickButton(BUTTON_PLAYTEST));
+    ASSERT_TRUE(waitForOutput("PLAYGAME:", 60, from)) << "the playtest never started";
+    pause(1.0);
+    Picture played(screenshot("playtest"));
+    ASSERT_TRUE(played.loaded());
+    EXPECT_FALSE(EditorWindow::shown(played)) << "the editor stayed on screen";
+    bool back = false;
+    for (int attempt = 0; attempt < 5 && !back; ++attempt) {
+        ASSERT_TRUE(press("Escape"));
+        back = waitForEditor("back-in-editor", 15);
+    }
+    ASSERT_TRUE(back) << "the editor never came back";
+    EXPECT_EQ(closeWindow(), 0) << output();
+
+    // What the game reads: two polygons of four corners where they were
+    // clicked, one Start, one Coin, one Exit where they were put; the
+    // playtest played the same.
+    const std::string playtest = customLevels() + "/Playtest.quib";
+    for (const std::string& file : {saved, playtest}) {
+        SCOPED_TRACE(file);
+        QuibLevel level;
+        ASSERT_EQ(level.loadFromFilesystem(file), QuibLevel::LOAD_OK);
+        ASSERT_EQ(level.polygons.size(), 2u);
+        for (const QuibPolygon& p : level.polygons) EXPECT_EQ(p.vertices.size(), 4u);
+        for (const std::vector<Spot>* outline : {&rock, &hole})
+            for (const Spot& c : *outline) EXPECT_TRUE(hasVertexNear(level, c.x, c.y, 0.02f)) << c.x << " " << c.y;
+        EXPECT_EQ(level.objects.size(), 3u);
+        EXPECT_EQ(level.countObjects(4), 1);  // Start
+        EXPECT_EQ(level.countObjects(2), 1);  // Coin
+        EXPECT_EQ(level.countObjects(1), 1);  // Exit
+        EXPECT_TRUE(hasObjectNear(level, 4, start.x, start.y, 0.02f));
+        EXPECT_TRUE(hasObjectNear(level, 2, coin.x, coin.y, 0.02f));
+        EXPECT_TRUE(hasObjectNear(level, 1, exit.x, exit.y, 0.02f));
     }
 }
 

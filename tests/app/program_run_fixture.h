@@ -185,6 +185,17 @@ protected:
         return false;
     }
 
+    // What a step that saw no frame met: a program still running (but too slow
+    // or stuck), or one that has ended, and how.
+    std::string programState() {
+        if (pid <= 0) return "no program running";
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return "the program runs but drew no frame";
+        pid = -1;
+        return WIFEXITED(status) ? "the program exited with " + std::to_string(WEXITSTATUS(status))
+                                 : "the program was killed by signal " + std::to_string(WTERMSIG(status));
+    }
+
     // The exit status, or -1 when the program had not ended after `seconds`.
     int waitForExit(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -252,6 +263,28 @@ protected:
     // Holds `key` for `seconds`, with the proof that frames saw it.
     bool hold(const std::string& key, double seconds) { return press(key, seconds); }
 
+    // Presses mouse `button` at pixel (x, y) of the window, held until a frame
+    // has seen it, then lets go until a frame has seen that too: a press and
+    // its release inside one slow frame would be no click at all, and the next
+    // press must find the button up. False when no frame came.
+    bool click(int x, int y, int button = 1) {
+        const std::string b = std::to_string(button);
+        if (run(onWindow(pointerTo(x, y) + " mousedown " + b)) != 0) return false;
+        pause(0.05);
+        const bool down = frameSeen();
+        run("xdotool mouseup " + b);
+        return frameSeen() && down;
+    }
+    // Two clicks of the left button at (x, y), each press and release held
+    // for `seconds` so that a frame can see it, all within a double-click
+    // time: one xdotool command, since each call takes 0.1-0.3 s. A frame
+    // slower than that misses a part; the caller checks what the double click did.
+    static bool doubleClick(int x, int y, double seconds = 0.1) {
+        const std::string hold = " sleep " + std::to_string(seconds) + " ";
+        return run(onWindow(pointerTo(x, y) + " mousedown 1" + hold + "mouseup 1" + hold + "mousedown 1" + hold +
+                            "mouseup 1")) == 0;
+    }
+
     // A screenshot of the next frame, kept as shots/NN-<name>.bmp; its path, or
     // empty when the program drew none.
     std::string screenshot(const std::string& name) {
@@ -264,6 +297,13 @@ protected:
     }
 
 private:
+    // An xdotool command whose "%1" is the program's window.
+    static std::string onWindow(const std::string& actions) {
+        return "xdotool search --name '^Vaultwing$' " + actions + " >/dev/null 2>&1";
+    }
+    static std::string pointerTo(int x, int y) {
+        return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
+    }
     // F8 goes down and up as a player presses it; the program names the file
     // after the first free number, so with the folder emptied each time the
     // next one is always "screenshot.bmp". Waits until it is whole.
