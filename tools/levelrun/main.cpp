@@ -1,13 +1,15 @@
 // levelrun: finds, checks and measures the winning runs of the game's levels.
 //
-//   levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--write]
-//   levelrun measure LEVELS RUNS [--readme FILE]
+//   levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] [--write]
+//   levelrun measure LEVELS RUNS [--readme FILE] [--threads N]
 //   levelrun play LEVEL.txt STEPS
 //
 // LEVELS is the level source tree (levels/), RUNS the winning runs file
 // (tests/levels/winning_runs.txt). "solve" keeps every recorded run that still
 // wins and searches the other levels (those whose "Tier/Name" contains PART,
-// when given); with --write it rewrites RUNS. "measure" prints the table of
+// when given; with --fresh it searches those whose run still wins as well,
+// and keeps the old run unless a more jitter-proof one turns up); with
+// --write it rewrites RUNS. --threads plays on that many worker processes. "measure" prints the table of
 // every level's figures and, with --readme, puts it into FILE between the
 // table markers. "play" plays the steps on one level source and prints the
 // ship after every step: the scripted check of a level being made. Exit status: 0 done, 1 a level without a winning run or a
@@ -33,8 +35,9 @@ const char* const kTableEnd = "<!-- levelrun measure: end -->";
 
 int usage() {
     fprintf(stderr,
-            "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--write]\n"
-            "       levelrun measure LEVELS RUNS [--readme FILE]\n"
+            "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] "
+            "[--write]\n"
+            "       levelrun measure LEVELS RUNS [--readme FILE] [--threads N]\n"
             "       levelrun play LEVEL.txt STEPS\n");
     return 2;
 }
@@ -48,14 +51,14 @@ bool positive(const char* text, int& out) {
 }
 
 int solve(const std::vector<Source>& levels, const std::string& runsPath, const std::string& only,
-          const SearchLimits& limits, bool write) {
+          const SearchLimits& limits, bool fresh, bool write) {
     std::map<std::string, std::string> runs = parseRuns(readText(runsPath));
     int failed = 0;
     for (const Source& s : levels) {
         if (!only.empty() && s.id().find(only) == std::string::npos) continue;
         auto old = runs.find(s.id());
         const std::string earlier = old == runs.end() ? std::string() : old->second;
-        if (!earlier.empty() && playRun(s.level, earlier).playState == Player::WON) {
+        if (!fresh && !earlier.empty() && playRun(s.level, earlier).playState == Player::WON) {
             printf("%s\t%s\n", s.id().c_str(), earlier.c_str());
             continue;
         }
@@ -99,12 +102,12 @@ int play(const std::string& path, const std::string& steps) {
     return r.playState == Player::WON ? 0 : 1;
 }
 
-int measure(const std::vector<Source>& levels, const std::string& runsPath, const std::string& readme) {
+int measure(const std::vector<Source>& levels, const std::string& runsPath, const std::string& readme, int workers) {
     std::map<std::string, std::string> runs = parseRuns(readText(runsPath));
     std::vector<Measure> rows;
     for (const Source& s : levels) {
         auto run = runs.find(s.id());
-        rows.push_back(measureLevel(s, run == runs.end() ? std::string() : run->second));
+        rows.push_back(measureLevel(s, run == runs.end() ? std::string() : run->second, workers));
         fprintf(stderr, "%s measured\n", s.id().c_str());
     }
     const std::string table = measureTable(rows);
@@ -138,12 +141,16 @@ int main(int argc, char** argv) {
     }
     std::string only, readme;
     SearchLimits limits;
-    bool write = false;
+    bool write = false, fresh = false;
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--write" && command == "solve") {
             write = true;
+        } else if (arg == "--fresh" && command == "solve") {
+            fresh = true;
+        } else if (arg == "--threads" && hasValue) {
+            if (!positive(argv[++i], limits.workers) || limits.workers > 256) return usage();
         } else if (arg == "--level" && hasValue && command == "solve") {
             only = argv[++i];
         } else if (arg == "--width" && hasValue && command == "solve") {
@@ -165,8 +172,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     dInitODE2(0);
-    const int status = command == "solve" ? solve(levels, runsPath, only, limits, write)
-                                          : measure(levels, runsPath, readme);
+    const int status = command == "solve" ? solve(levels, runsPath, only, limits, fresh, write)
+                                          : measure(levels, runsPath, readme, limits.workers);
     dCloseODE();
     return errors.empty() ? status : 1;
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game.h"
+#include "parallel.h"
 #include "player.h"
 
 namespace levelrun {
@@ -54,7 +55,16 @@ std::vector<uint8_t> jitteredKeys(const std::vector<uint8_t>& keys, unsigned see
     return out;
 }
 
-Measure measureLevel(const Source& s, const std::string& steps) {
+int jitteredWins(const QuibLevel& level, const std::vector<uint8_t>& keys, unsigned firstSeed, int copies,
+                 int workers) {
+    std::vector<char> won(copies, 0);
+    parallelFor(copies, workers, sizeof(char), won.data(), [&](int copy, void* slot) {
+        *static_cast<char*>(slot) = playKeys(level, jitteredKeys(keys, firstSeed + copy)).playState == Player::WON;
+    });
+    return static_cast<int>(std::count(won.begin(), won.end(), 1));
+}
+
+Measure measureLevel(const Source& s, const std::string& steps, int workers) {
     Measure m;
     m.tier = s.tier;
     m.name = s.name;
@@ -65,10 +75,8 @@ Measure measureLevel(const Source& s, const std::string& steps) {
     m.wins = r.playState == Player::WON;
     m.seconds = ticksToMs(r.timedTicks) / 1000.0f;
     m.attachments = r.attachments;
-    int won = 0;
-    for (int copy = 0; copy < kToleranceCopies; ++copy)
-        if (playKeys(s.level, jitteredKeys(keys, 1000u + copy)).playState == Player::WON) ++won;
-    m.tolerance = static_cast<float>(won) / kToleranceCopies;
+    m.tolerance = static_cast<float>(jitteredWins(s.level, keys, kToleranceSeed, kToleranceCopies, workers)) /
+                  kToleranceCopies;
     return m;
 }
 

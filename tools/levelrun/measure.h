@@ -27,7 +27,15 @@ constexpr int kMaxShift = 3;
 // after its end.
 std::vector<uint8_t> jitteredKeys(const std::vector<uint8_t>& keys, unsigned seed);
 
-Measure measureLevel(const Source& level, const std::string& steps);
+// How many of the jittered copies seeded firstSeed, firstSeed + 1, ... win,
+// played on the given number of worker processes.
+int jitteredWins(const QuibLevel& level, const std::vector<uint8_t>& keys, unsigned firstSeed, int copies,
+                 int workers);
+
+// The seeds of the copies that measure a run's tolerance.
+constexpr unsigned kToleranceSeed = 1000;
+
+Measure measureLevel(const Source& level, const std::string& steps, int workers = 1);
 
 // The table in Markdown, with each tier's medians and the aims that are met.
 std::string measureTable(const std::vector<Measure>& rows);

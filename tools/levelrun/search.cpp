@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "levelrun.h"
+#include "measure.h"
+#include "parallel.h"
 #include "player.h"
 
 namespace levelrun {
@@ -106,28 +108,46 @@ struct Grid {
     }
 };
 
+// What the search keeps of a played candidate; plain data, so that a worker
+// process can hand it back.
+struct Outcome {
+    float score = 0;
+    int playState = 0;
+    int grappleState = 0;
+    int coinsLeft = 0;
+    float x = 0, y = 0;
+};
+
 struct Candidate {
     std::string steps;
-    RunResult result;
-    float score = 0;
+    Outcome outcome;
 };
+
+// Winners met after the first one are collected for this many more steps, or
+// until there are this many of them.
+constexpr int kExtraSteps = 6;
+constexpr int kMostWinners = 24;
+// The jittered copies that rank winners: seeds of their own, so that the
+// search does not fit the copies the tolerance is measured with.
+constexpr int kRankCopies = 50;
+constexpr unsigned kRankSeed = 50000;
 
 class Search {
 public:
-    explicit Search(const QuibLevel& level) : level_(level), grid_(level) {
+    Search(const QuibLevel& level, int workers) : level_(level), grid_(level), workers_(workers) {
         for (const QuibObject& o : level.objects) {
             if (o.type == 2) coins_.push_back({V2(o.x, o.y), grid_.distancesTo(V2(o.x, o.y))});
             if (o.type == 1 && exit_.empty()) exit_ = grid_.distancesTo(V2(o.x, o.y));
         }
     }
 
-    Candidate evaluate(const std::string& steps) const {
-        Candidate c{steps, playRun(level_, steps), 0};
-        const RunResult& r = c.result;
+    Outcome evaluate(const std::string& steps) const {
+        const RunResult r = playRun(level_, steps);
+        Outcome o{0, r.playState, r.grappleState, r.coinsLeft, r.position.x, r.position.y};
         if (r.playState == Player::WON) {
-            c.score = 1e9f;
+            o.score = 1e9f;
         } else if (r.playState == Player::DEAD) {
-            c.score = -1e9f;
+            o.score = -1e9f;
         } else {
             float d = 1e6f;
             if (r.coinsLeft == 0) {
@@ -138,54 +158,134 @@ public:
                         if (coin.first.x == l.x && coin.first.y == l.y)
                             d = std::min(d, grid_.at(coin.second, r.position));
             }
-            c.score = -(r.coinsLeft * 200.f + d) + r.health * 2;
+            o.score = -(r.coinsLeft * 200.f + d) + r.health * 2;
         }
-        return c;
+        return o;
     }
 
-    // Beam search; returns the winning steps, or an empty string. The search
-    // starts from the prefixes of an earlier run as well as from nothing, so a
-    // run that a small change to the level broke is mended from where it
-    // still goes the right way.
+    std::vector<Candidate> evaluateAll(const std::vector<std::string>& steps) const {
+        std::vector<Outcome> outcomes(steps.size());
+        parallelFor(static_cast<int>(steps.size()), workers_, sizeof(Outcome), outcomes.data(),
+                    [&](int i, void* slot) { *static_cast<Outcome*>(slot) = evaluate(steps[i]); });
+        std::vector<Candidate> out;
+        for (size_t i = 0; i < steps.size(); ++i) out.push_back({steps[i], outcomes[i]});
+        return out;
+    }
+
+    // Beam search; returns the most jitter-proof winner found, or an empty
+    // string. The search starts from the prefixes of an earlier run as well as
+    // from nothing, so a run that a small change to the level broke is mended
+    // from where it still goes the right way.
     std::string run(int width, int depth, const std::string& earlier) const {
-        std::vector<Candidate> start = {evaluate("")};
-        for (size_t n = 5; n < earlier.size(); n += 5) {
-            Candidate c = evaluate(earlier.substr(0, n));
-            if (c.result.playState == Player::WON) return c.steps;
-            if (c.result.playState == Player::PLAYING) start.push_back(std::move(c));
+        std::vector<std::string> starts = {""};
+        for (size_t n = 5; n < earlier.size(); n += 5) starts.push_back(earlier.substr(0, n));
+        if (!earlier.empty()) starts.push_back(earlier);
+        std::vector<std::string> winners;
+        std::vector<Candidate> next;
+        for (Candidate& c : evaluateAll(starts)) {
+            if (c.outcome.playState == Player::WON) winners.push_back(c.steps);
+            if (c.outcome.playState == Player::PLAYING) next.push_back(std::move(c));
         }
-        std::vector<Candidate> beam = select(start, width);
-        for (int level = 0; level < depth && !beam.empty(); ++level) {
-            std::vector<Candidate> next;
+        int stopAt = winners.empty() ? depth : kExtraSteps;
+        std::vector<Candidate> beam = select(next, width);
+        for (int level = 0; level < stopAt && !beam.empty() && (int)winners.size() < kMostWinners; ++level) {
+            std::vector<std::string> steps;
             for (const Candidate& b : beam)
-                for (int k = 0; k < kStepKinds; ++k) {
-                    Candidate c = evaluate(b.steps + char('0' + k));
-                    if (c.result.playState == Player::WON) return c.steps;
-                    if (c.result.playState == Player::PLAYING) next.push_back(std::move(c));
-                }
+                for (int k = 0; k < kStepKinds; ++k) steps.push_back(b.steps + char('0' + k));
+            next.clear();
+            for (Candidate& c : evaluateAll(steps)) {
+                if (c.outcome.playState == Player::WON) winners.push_back(c.steps);
+                if (c.outcome.playState == Player::PLAYING) next.push_back(std::move(c));
+            }
+            if (!winners.empty() && stopAt == depth) stopAt = std::min(depth, level + 1 + kExtraSteps);
             beam = select(next, width);
         }
-        return "";
+        if (winners.empty()) return "";
+        return holdLonger(mostTolerant(winners));
     }
 
     // The best candidates, one per place, beam state and coins left.
     static std::vector<Candidate> select(std::vector<Candidate>& all, int width) {
-        std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        std::sort(all.begin(), all.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.outcome.score > b.outcome.score; });
         std::vector<Candidate> beam;
         std::set<std::string> places;
         for (Candidate& c : all) {
             if ((int)beam.size() >= width) break;
             char key[64];
-            snprintf(key, sizeof key, "%d,%d,%d,%d", (int)std::floor(c.result.position.x / 0.4f),
-                     (int)std::floor(c.result.position.y / 0.4f), c.result.grappleState, c.result.coinsLeft);
+            snprintf(key, sizeof key, "%d,%d,%d,%d", (int)std::floor(c.outcome.x / 0.4f),
+                     (int)std::floor(c.outcome.y / 0.4f), c.outcome.grappleState, c.outcome.coinsLeft);
             if (places.insert(key).second) beam.push_back(std::move(c));
         }
         return beam;
     }
 
 private:
+    // Jittered copies of the run that win; -1 when the run itself does not.
+    int rank(const std::string& steps) const {
+        if (playRun(level_, steps).playState != Player::WON) return -1;
+        return jitteredWins(level_, runKeys(steps), kRankSeed, kRankCopies, workers_);
+    }
+
+    static int keyChanges(const std::string& steps) {
+        const std::vector<uint8_t> keys = runKeys(steps);
+        int changes = 0;
+        for (size_t i = 1; i < keys.size(); ++i) changes += keys[i] != keys[i - 1];
+        return changes;
+    }
+
+    // The winner most of whose copies win; then the one with fewer key
+    // changes, then the shorter.
+    std::string mostTolerant(const std::vector<std::string>& winners) const {
+        std::string best;
+        int bestWins = -1;
+        for (const std::string& w : winners) {
+            const int wins = rank(w);
+            const bool better = wins > bestWins ||
+                                (wins == bestWins && (keyChanges(w) < keyChanges(best) ||
+                                                      (keyChanges(w) == keyChanges(best) && w.size() < best.size())));
+            if (better) {
+                best = w;
+                bestWins = wins;
+            }
+        }
+        return best;
+    }
+
+    // What a step keeps holding after its first tick: a tap lets go.
+    static char held(char step) {
+        switch (step) {
+            case '1':
+                return '0';
+            case '8':
+                return '2';
+            case '9':
+                return '3';
+            default:
+                return step;
+        }
+    }
+
+    // Each step in turn becomes the held part of the step before it, as long
+    // as the run wins as often; a player holds a key rather than tapping it.
+    std::string holdLonger(std::string steps) const {
+        int wins = rank(steps);
+        for (size_t i = 1; i < steps.size(); ++i) {
+            std::string merged = steps;
+            merged[i] = held(steps[i - 1]);
+            if (merged[i] == steps[i]) continue;
+            const int w = rank(merged);
+            if (w >= wins) {
+                steps = merged;
+                wins = w;
+            }
+        }
+        return steps;
+    }
+
     const QuibLevel& level_;
     Grid grid_;
+    int workers_;
     std::vector<std::pair<V2, std::vector<float>>> coins_;
     std::vector<float> exit_;
 };
@@ -193,7 +293,7 @@ private:
 }  // namespace
 
 std::string findWinningRun(const QuibLevel& level, const SearchLimits& limits, const std::string& earlier) {
-    return Search(level).run(limits.width, limits.depth, earlier);
+    return Search(level, limits.workers).run(limits.width, limits.depth, earlier);
 }
 
 }  // namespace levelrun

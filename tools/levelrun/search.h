@@ -3,6 +3,10 @@
 // the start again, scored by the coins it left and its distance along the cave
 // (a grid flood fill around the rock) to the nearest coin, or to the exit once
 // the coins are taken; the best few, one per place and beam state, go on.
+// Of the winning runs it meets, the one that most often still wins with its
+// key changes moved a few ticks (as a player's timing moves them) is kept, and
+// then its steps are merged into held keys wherever that costs no such wins:
+// the recorded run is one a player could repeat.
 #include <string>
 
 #include "quiblevel.h"
@@ -12,10 +16,12 @@ namespace levelrun {
 struct SearchLimits {
     int width = 40;   // candidates kept per step
     int depth = 220;  // the longest run, in steps
+    int workers = 1;  // processes that play candidates side by side
 };
 
 // The winning steps, or an empty string when none was found within the limits.
-// The search also starts from the prefixes of an earlier run (may be empty).
+// The search also starts from the prefixes of an earlier run (may be empty),
+// and takes that run itself as a winner to beat when it still wins.
 std::string findWinningRun(const QuibLevel& level, const SearchLimits& limits, const std::string& earlier);
 
 }  // namespace levelrun
