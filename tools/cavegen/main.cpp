@@ -6,6 +6,8 @@
 // few seeded waves, chambers where the ceiling lifts high and boulders hang in
 // the middle (routes over and under them), pits with hazards, and a flat start
 // and end. The walls are sampled finely, so a cave has hundreds of vertices.
+// The long caves of the highest tiers also have forks (an island splits the
+// hall into two routes) and may be upside down, gravity pulling up.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
 // that cannot be written, 2 a wrong command line.
 #include <algorithm>
