@@ -46,6 +46,7 @@ const Recipe kRecipes[] = {
     // The highest tiers: long caves whose chambers and forks give rooms and routes.
     {"Gosu", "Abyss Walk", 41, 116, 2.5f, 0.9f, 3, 6, 3, 3, 10, 8, "pits with black holes between rooms of stone", 3, false, 0.75f},
     {"Zesty", "Cloudburst", 61, 124, 2.5f, 1.0f, 3, 7, 4, 2, 3, 11, "a flooded cave where every room drips", 3, false, 0.75f},
+    {"Zesty", "Sideways", 79, 124, 2.5f, 1.2f, 3, 7, 5, 2, 5, 11, "a hall that keeps stepping up and down", 3, false, 0.75f},
     {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
     {"Psycho", "Final Exam", 97, 134, 2.4f, 1.1f, 4, 8, 6, 4, 9, 12, "every hazard of the caves in one long test", 4, false, 0.75f},
 };
