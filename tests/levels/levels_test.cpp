@@ -218,7 +218,8 @@ TEST(Levels, SizesFitTheGame) {
         float w = s.level.maxX - s.level.minX, h = s.level.maxY - s.level.minY;
         EXPECT_GE(w, 6.0f);
         EXPECT_GE(h, 4.0f);
-        EXPECT_LE(w, 80.0f);
+        // The long caves of the highest tiers run to about 140 units.
+        EXPECT_LE(w, 160.0f);
         EXPECT_LE(h, 80.0f);
     }
 }

@@ -6,6 +6,8 @@
 // few seeded waves, chambers where the ceiling lifts high and boulders hang in
 // the middle (routes over and under them), pits with hazards, and a flat start
 // and end. The walls are sampled finely, so a cave has hundreds of vertices.
+// The long caves of the highest tiers also have forks (an island splits the
+// hall into two routes) and may be upside down, gravity pulling up.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
 // that cannot be written, 2 a wrong command line.
 #include <algorithm>
@@ -31,6 +33,9 @@ struct Recipe {
     int blackHoles;    // in pits of the floor
     int rockTexture, boulderTexture;
     const char* about;
+    int forks = 0;         // long islands splitting the hall into an upper and a lower route
+    bool upsideDown = false;  // mirrored, with gravity pulling up from the start
+    float wallStep = 0.25f;   // wall sampling; the long caves take it coarser, to play fast
 };
 
 // The recipes, by tier; each tier's caves grow in length and hazards.
@@ -38,6 +43,13 @@ const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
     {"Gosu", "Bone Caverns", 37, 54, 2.5f, 0.9f, 3, 5, 3, 1, 10, 8, "three chambers, spike balls and a black hole"},
+    // The highest tiers: long caves whose chambers and forks give rooms and routes.
+    {"Gosu", "Abyss Walk", 41, 116, 2.5f, 0.9f, 3, 6, 3, 3, 10, 8, "pits with black holes between rooms of stone", 3, false, 0.75f},
+    {"Zesty", "Cloudburst", 61, 124, 2.5f, 1.0f, 3, 7, 4, 2, 3, 11, "a flooded cave where every room drips", 3, false, 0.75f},
+    {"Zesty", "Sideways", 79, 124, 2.5f, 1.2f, 3, 7, 5, 2, 5, 11, "a hall that keeps stepping up and down", 3, false, 0.75f},
+    {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
+    {"Psycho", "Final Exam", 97, 134, 2.4f, 1.1f, 4, 8, 6, 4, 9, 12, "every hazard of the caves in one long test", 4, false, 0.75f},
+    {"Psycho", "Upside Down", 107, 132, 2.4f, 1.1f, 4, 8, 6, 3, 9, 12, "the floor is overhead and gravity pulls up", 4, true, 0.75f},
 };
 
 // A small deterministic generator, so the levels do not depend on the
@@ -51,14 +63,16 @@ struct Lcg {
     float range(float a, float b) { return a + (b - a) * next(); }
 };
 
-const float kStep = 0.25f;  // wall sampling
 const float kFlat = 3.0f;   // flat floor at each end
 
 struct Cave {
     std::vector<float> floor, ceiling;  // per sample
+    std::vector<float> islandLow, islandHigh;  // per sample; no island where low >= high
+    std::vector<float> forkX;                  // centres of the forks
     std::vector<float> boulderX, boulderY, boulderR;
     std::vector<float> pitX;  // centres of the pits
-    float x(size_t i) const { return static_cast<float>(i) * kStep; }
+    float step = 0.25f;  // wall sampling
+    float x(size_t i) const { return static_cast<float>(i) * step; }
 };
 
 float smoothBump(float d, float width) {
@@ -67,22 +81,65 @@ float smoothBump(float d, float width) {
     return 0.5f * (1 + std::cos(t * 3.14159265f));
 }
 
+// Forks: stretches where the hall doubles in height around a long island,
+// so the ship may go over it or under it.
+const float kForkHalf = 3.0f;       // flat top of the raised ceiling, each side of the centre
+const float kForkRamp = 1.8f;       // ceiling ramp at each end
+const float kIsland = 2.0f;         // island thickness at the middle
+const float kThinnestIsland = 0.6f; // thinner ends are left open
+
+// 1 along a fork's flat part, easing to 0 over its ramps.
+float forkRise(const Cave& c, float x) {
+    float rise = 0;
+    for (float fx : c.forkX) {
+        const float d = std::fabs(x - fx);
+        if (d <= kForkHalf) return 1;
+        rise = std::max(rise, smoothBump(d - kForkHalf, kForkRamp));
+    }
+    return rise;
+}
+
+// Chambers and forks take turns along the hall, a pit between every other pair.
+void layRooms(const Recipe& r, std::vector<float>& chamberX, Cave& c) {
+    const int rooms = r.chambers + r.forks;
+    const float span = r.length - 2 * kFlat - 8;
+    int chambers = 0, forks = 0;
+    for (int k = 0; k < rooms; ++k) {
+        const float x = kFlat + 4 + span * (k + 0.5f) / rooms;
+        const bool fork = forks < r.forks && (k % 2 == 1 || chambers == r.chambers);
+        if (fork) {
+            c.forkX.push_back(x);
+            ++forks;
+        } else {
+            chamberX.push_back(x);
+            ++chambers;
+        }
+    }
+    for (int k = 0; k < r.blackHoles && 2 * k + 1 < rooms; ++k)
+        c.pitX.push_back(kFlat + 4 + span * (2 * k + 1.0f) / rooms);
+}
+
 Cave makeCave(const Recipe& r) {
     Lcg rng{r.seed};
     Cave c;
-    const size_t n = static_cast<size_t>(r.length / kStep) + 1;
+    c.step = r.wallStep;
+    const size_t n = static_cast<size_t>(r.length / c.step) + 1;
     float phase[3], freq[3];
     for (int k = 0; k < 3; ++k) {
         phase[k] = rng.range(0, 6.283f);
         freq[k] = rng.range(0.08f, 0.25f) * (k + 1);
     }
     std::vector<float> chamberX;
-    for (int k = 0; k < r.chambers; ++k)
-        chamberX.push_back(kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 0.5f) / r.chambers);
-    for (int k = 0; k < r.blackHoles; ++k) {
-        // Pits sit between chambers.
-        const float at = kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 1.0f) / (r.blackHoles + 1);
-        c.pitX.push_back(at + 1.3f);
+    if (r.forks > 0) {
+        layRooms(r, chamberX, c);
+    } else {
+        for (int k = 0; k < r.chambers; ++k)
+            chamberX.push_back(kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 0.5f) / r.chambers);
+        for (int k = 0; k < r.blackHoles; ++k) {
+            // Pits sit between chambers.
+            const float at = kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 1.0f) / (r.blackHoles + 1);
+            c.pitX.push_back(at + 1.3f);
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         const float x = c.x(i);
@@ -91,12 +148,18 @@ Cave makeCave(const Recipe& r) {
         float f = r.waviness * wave;
         float h = r.height + 0.3f * std::sin(x * 0.7f + phase[0]);
         for (float cx : chamberX) h += 3.2f * smoothBump(x - cx, 3.2f);
+        const float fork = forkRise(c, x);
+        c.islandLow.push_back(f + r.height);
+        c.islandHigh.push_back(f + (r.height + kIsland) * fork);
+        h += (r.height + kIsland) * fork;
         for (float px : c.pitX) f -= 1.4f * smoothBump(x - px, 1.2f);
         c.floor.push_back(f);
         c.ceiling.push_back(f + h);
     }
+    for (size_t i = 0; i < n; ++i)
+        if (c.islandHigh[i] - c.islandLow[i] < kThinnestIsland) c.islandHigh[i] = c.islandLow[i];
     // Flatten the two ends.
-    const size_t flatSamples = static_cast<size_t>(kFlat / kStep);
+    const size_t flatSamples = static_cast<size_t>(kFlat / c.step);
     for (size_t i = 0; i <= flatSamples; ++i) {
         c.floor[i] = c.floor[flatSamples + 1];
         c.ceiling[i] = c.floor[i] + r.height;
@@ -104,7 +167,7 @@ Cave makeCave(const Recipe& r) {
         c.ceiling[n - 1 - i] = c.floor[n - 1 - i] + r.height;
     }
     for (float cx : chamberX) {
-        const size_t i = static_cast<size_t>(cx / kStep);
+        const size_t i = static_cast<size_t>(cx / c.step);
         const float mid = (c.floor[i] + c.ceiling[i]) / 2;
         c.boulderX.push_back(cx);
         c.boulderY.push_back(mid + 0.2f);
@@ -120,54 +183,131 @@ std::string num(float v) {
     return s == "-0.00" ? "0.00" : s;
 }
 
+struct Point {
+    float x, y;
+};
+
+// How far the nearest wall straight below (x, y) is.
+float drop(const std::vector<std::vector<Point>>& walls, float x, float y) {
+    float best = 1e9f;
+    for (const std::vector<Point>& w : walls)
+        for (size_t i = 0; i < w.size(); ++i) {
+            const Point a = w[i], b = w[(i + 1) % w.size()];
+            if ((a.x > x) == (b.x > x)) continue;
+            const float wy = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            if (wy <= y) best = std::min(best, y - wy);
+        }
+    return best;
+}
+
+// How far (x, y) is from the nearest wall.
+float clearance(const std::vector<std::vector<Point>>& walls, float x, float y) {
+    float best = 1e9f;
+    for (const std::vector<Point>& w : walls)
+        for (size_t i = 0; i < w.size(); ++i) {
+            const Point a = w[i], b = w[(i + 1) % w.size()];
+            const float ex = b.x - a.x, ey = b.y - a.y, l2 = ex * ex + ey * ey;
+            float t = l2 > 0 ? ((x - a.x) * ex + (y - a.y) * ey) / l2 : 0;
+            t = std::max(0.0f, std::min(1.0f, t));
+            best = std::min(best, std::hypot(a.x + ex * t - x, a.y + ey * t - y));
+        }
+    return best;
+}
+
 std::string levelText(const Recipe& r) {
     const Cave c = makeCave(r);
     Lcg rng{r.seed * 7 + 1};
     const size_t n = c.floor.size();
+    // An upside-down cave is written mirrored, so its floor is overhead.
+    const float flip = r.upsideDown ? -1.0f : 1.0f;
     float lo = 1e9f, hi = -1e9f;
     for (size_t i = 0; i < n; ++i) {
         lo = std::min(lo, c.floor[i]);
         hi = std::max(hi, c.ceiling[i]);
     }
+    std::vector<std::vector<Point>> walls(1);  // the rock's outlines, unmirrored
+    auto point = [&](float x, float y) {
+        walls.back().push_back({x, y});
+        return "  " + num(x) + " " + num(flip * y) + "\n";
+    };
+    auto endPolygon = [&]() {
+        walls.emplace_back();
+        return std::string("end\n");
+    };
+    auto object = [&](const char* type, float x, float y) {
+        return std::string("object ") + type + " " + num(x) + " " + num(flip * y) + "\n";
+    };
     std::string t = std::string("# ") + r.name + ": " + r.about +
                     ".\n# Made by tools/cavegen from its recipe; change the recipe, not this file.\n";
     t += "polygon texture=" + std::to_string(r.rockTexture) + " properties=1\n";
-    t += "  " + num(-3) + " " + num(lo - 3) + "\n  " + num(r.length + 3) + " " + num(lo - 3) + "\n  " +
-         num(r.length + 3) + " " + num(hi + 3) + "\n  " + num(-3) + " " + num(hi + 3) + "\nend\n";
-    t += "polygon properties=1\n";
-    for (size_t i = 0; i < n; ++i) t += "  " + num(c.x(i)) + " " + num(c.floor[i]) + "\n";
-    for (size_t i = n; i-- > 0;) t += "  " + num(c.x(i)) + " " + num(c.ceiling[i]) + "\n";
-    t += "end\n";
+    t += point(-3, lo - 3) + point(r.length + 3, lo - 3) + point(r.length + 3, hi + 3) + point(-3, hi + 3);
+    t += endPolygon() + "polygon properties=1\n";
+    for (size_t i = 0; i < n; ++i) t += point(c.x(i), c.floor[i]);
+    for (size_t i = n; i-- > 0;) t += point(c.x(i), c.ceiling[i]);
+    t += endPolygon();
     for (size_t b = 0; b < c.boulderX.size(); ++b) {
         t += "polygon texture=" + std::to_string(r.boulderTexture) + " properties=1\n";
         for (int k = 0; k < 16; ++k) {
             const float a = k * 6.2831853f / 16;
             const float rad = c.boulderR[b] * rng.range(0.85f, 1.1f);
-            t += "  " + num(c.boulderX[b] + rad * std::cos(a)) + " " + num(c.boulderY[b] + rad * std::sin(a)) + "\n";
+            t += point(c.boulderX[b] + rad * std::cos(a), c.boulderY[b] + rad * std::sin(a));
         }
-        t += "end\n";
+        t += endPolygon();
     }
-    auto at = [&](float x) { return std::min(n - 1, static_cast<size_t>(std::max(0.0f, x) / kStep)); };
-    t += "object Start " + num(1.5f) + " " + num(c.floor[at(1.5f)] + 0.3f) + "\n";
+    auto island = [&](size_t i) { return !c.islandLow.empty() && c.islandHigh[i] > c.islandLow[i]; };
+    for (size_t i = 0; i < n; ++i) {
+        if (!island(i)) continue;
+        size_t last = i;
+        while (last + 1 < n && island(last + 1)) ++last;
+        t += "polygon properties=1\n";
+        for (size_t k = i; k <= last; ++k) t += point(c.x(k), c.islandLow[k]);
+        for (size_t k = last + 1; k-- > i;) t += point(c.x(k), c.islandHigh[k]);
+        t += endPolygon();
+        i = last;
+    }
+    walls.pop_back();
+    auto at = [&](float x) { return std::min(n - 1, static_cast<size_t>(std::max(0.0f, x) / c.step)); };
+    // The long caves' coarser walls can cut across a sample's height: their
+    // objects move along dir until they are clear of the rock by need.
+    auto settle = [&](float x, float y, float need, float dir) {
+        for (int k = 0; r.forks > 0 && k < 60 && clearance(walls, x, y) < need; ++k) y += 0.05f * dir;
+        return y;
+    };
+    // Their heights between samples follow the walls as drawn.
+    auto height = [&](const std::vector<float>& v, float x) {
+        const size_t i = at(x);
+        if (r.forks == 0 || i + 1 >= n) return v[i];
+        const float f = (x - c.x(i)) / c.step;
+        return v[i] + (v[i + 1] - v[i]) * f;
+    };
+    t += object("Start", 1.5f, c.floor[at(1.5f)] + 0.3f);
+    if (r.upsideDown) t += object("\"Gravity Up\"", 1.5f, c.floor[at(1.5f)] + 0.3f);
     for (int k = 0; k < r.coins; ++k) {
         const float x = kFlat + 2 + (r.length - 2 * kFlat - 4) * (k + 0.5f) / r.coins;
         const size_t i = at(x);
         // Alternately within reach of a ship sliding on the floor and up in the hall.
         float y = k % 2 ? (c.floor[i] + c.ceiling[i]) / 2 : std::max(c.floor[i], c.floor[at(x - 0.2f)]) + 0.3f;
+        if (r.forks > 0 && !(k % 2))
+            y = std::max({height(c.floor, x - 0.3f), height(c.floor, x), height(c.floor, x + 0.3f)}) + 0.3f;
         for (size_t b = 0; b < c.boulderX.size(); ++b) {
             // Over a boulder: halfway between its top and the ceiling.
             const float top = c.boulderY[b] + c.boulderR[b] * 1.1f;
             if (k % 2 && std::fabs(x - c.boulderX[b]) < c.boulderR[b] * 1.1f + 0.4f) y = (top + c.ceiling[i]) / 2;
         }
-        t += "object Coin " + num(x) + " " + num(y) + "\n";
+        // Beside an island: in the lower route, so the upper one is a way round.
+        if (k % 2 && island(i)) y = (c.floor[i] + c.islandLow[i]) / 2;
+        y = settle(x, y, 0.25f, k % 2 ? -1.0f : 1.0f);
+        // Not just above a sliding ship's reach, where sliding under it would look enough.
+        const float above = drop(walls, x, y);
+        if (r.forks > 0 && above > 0.4f && above < 0.6f) y += 0.65f - above;
+        t += object("Coin", x, y);
     }
     for (int k = 0; k < r.spikes; ++k) {
         const float x = kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 0.7f) / r.spikes;
-        const size_t i = at(x);
-        t += "object \"Spike Ball\" " + num(x) + " " + num(c.ceiling[i] - 0.45f) + "\n";
+        t += object("\"Spike Ball\"", x, settle(x, height(c.ceiling, x) - 0.45f, 0.35f, -1));
     }
-    for (float px : c.pitX) t += "object \"Black Hole\" " + num(px) + " " + num(c.floor[at(px)] + 0.3f) + "\n";
-    t += "object Exit " + num(r.length - 1.5f) + " " + num(c.floor[at(r.length - 1.5f)] + 0.3f) + "\n";
+    for (float px : c.pitX) t += object("\"Black Hole\"", px, settle(px, height(c.floor, px) + 0.3f, 0.3f, 1));
+    t += object("Exit", r.length - 1.5f, c.floor[at(r.length - 1.5f)] + 0.3f);
     return t;
 }
 
