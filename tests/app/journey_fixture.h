@@ -81,6 +81,41 @@ protected:
         for (int i = 0; i < row; ++i) ASSERT_TRUE(moveCursor("Down", 0, 0.1)) << "row " << i + 1;
     }
 
+    // Presses `key` until the screen is seen to change (another screen, or a
+    // panel over it): a screen still changing over takes no keys, and under
+    // load that can outlast any fixed pause.
+    bool pressForNewScreen(const std::string& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string before = screenshot("before-" + key);
+            if (before.empty() || !press(key)) return false;
+            Picture a(before);
+            for (int look = 0; look < 10; ++look) {
+                pause(0.5);
+                const std::string after = screenshot("after-" + key);
+                const bool changed = Picture(after).difference(a) > 0.05;
+                std::remove(after.c_str());
+                if (changed) {
+                    std::remove(before.c_str());
+                    pause(0.5);  // the rest of the change-over
+                    return true;
+                }
+            }
+            std::remove(before.c_str());
+        }
+        ADD_FAILURE() << key << " never changed the screen";
+        return false;
+    }
+
+    // Presses `key` until the program writes `text` (a level started, say).
+    bool pressUntilOutput(const std::string& key, const std::string& text) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const size_t from = output().size();
+            if (!press(key)) return false;
+            if (waitForOutput(text, attempt == 2 ? 30 : 10, from)) return true;
+        }
+        return false;
+    }
+
     // Presses `key` until the menu's cursor is seen to move (at most `tries`).
     bool moveCursor(const std::string& key, double x0, double x1, int tries = 3) {
         for (int attempt = 0; attempt < tries; ++attempt) {
@@ -163,6 +198,21 @@ protected:
     // stays held until the win is filed: a loaded machine draws fewer frames,
     // and the game then runs slower than the clock on the wall.
     void rideTheLift() { winWithBeamThenHold("Up"); }
+
+    // Main menu -> Level Select -> Custom Levels, with the Lift selected.
+    void selectTheLift() {
+        ASSERT_NO_FATAL_FAILURE(openLevelSelect());
+        ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
+        ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
+        pause(1.0);
+    }
+
+    // From the main menu: the Lift played from the browser and won.
+    void winTheLiftFromTheBrowser() {
+        ASSERT_NO_FATAL_FAILURE(selectTheLift());
+        ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
+        ASSERT_NO_FATAL_FAILURE(rideTheLift());
+    }
 
     // Taps the beam, then holds `key` until the game files the win.
     void winWithBeamThenHold(const std::string& key) {

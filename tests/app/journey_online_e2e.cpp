@@ -107,12 +107,7 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
 
     // The level won by the new player.
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_NO_FATAL_FAILURE(openLevelSelect());
-    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
-    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-    pause(1.0);
-    ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
-    ASSERT_NO_FATAL_FAILURE(rideTheLift());
+    ASSERT_NO_FATAL_FAILURE(winTheLiftFromTheBrowser());
     ASSERT_EQ(closeWindow(), 0) << output();
     const std::vector<std::string> replays = replayFiles(root + "/unnamedreplays");
     ASSERT_EQ(replays.size(), 1u);

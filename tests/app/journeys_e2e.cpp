@@ -36,13 +36,10 @@ double textShare(const Picture& p, int x0, int y0, int x1, int y1) {
 // next start still has the time, the replay and the profile.
 TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_TRUE(press("Return"));  // Play Game
-    pause(2.0);
-    ASSERT_TRUE(press("Return"));  // Main Game
-    pause(2.0);
-    size_t from = output().size();
-    ASSERT_TRUE(press("Return"));  // Tutorial
-    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+    ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
+    ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
+    ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Tutorial
+    size_t from = 0;
     pause(2.0);
 
     // The hint: the beam at the ceiling, then swing to the exit.
@@ -142,10 +139,7 @@ TEST_F(JourneyTest, KilledAfterAWinKeepsTheBestTime) {
     ASSERT_TRUE(fileExists(root + "/scorecache.dat"));
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_NO_FATAL_FAILURE(openLevelSelect());
-    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
-    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(selectTheLift());
     const std::string before = screenshot("browser-before-the-win");
     ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
     ASSERT_NO_FATAL_FAILURE(rideTheLift());
@@ -161,10 +155,7 @@ TEST_F(JourneyTest, KilledAfterAWinKeepsTheBestTime) {
     EXPECT_EQ(won.levelHash, lift);
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_NO_FATAL_FAILURE(openLevelSelect());
-    ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
-    ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-    pause(1.0);
+    ASSERT_NO_FATAL_FAILURE(selectTheLift());
     const std::string after = screenshot("browser-after-the-kill");
     // The score list under the preview: empty before the win, one row after it.
     Picture empty(before), listed(after);
@@ -277,15 +268,11 @@ TEST_F(JourneyTest, ASavedRunStaysApartFromTheBrowser) {
         ASSERT_TRUE(profiles.save(root + "/profiles.dat"));
     }
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_TRUE(press("Return"));  // Play Game
-    pause(1.0);
-    ASSERT_TRUE(press("Return"));  // Main Game
-    pause(1.0);
-    size_t from = output().size();
-    ASSERT_TRUE(press("Return"));  // Tutorial: its saved run is offered
-    pause(1.5);
-    ASSERT_TRUE(press("Return"));  // Continue
-    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+    ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
+    ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
+    ASSERT_TRUE(pressForNewScreen("Return"));  // Tutorial: its saved run is offered
+    ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Continue
+    size_t from = 0;
 
     // Every life lost: two deaths are retried, the third asks to continue.
     for (int death = 0; death < 3; ++death) {
@@ -416,12 +403,7 @@ TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
         if (run == 2) {
             // A win files a score for the level and prunes its list: the
             // cut-off player's replays must not go as a stranger's.
-            ASSERT_NO_FATAL_FAILURE(openLevelSelect());
-            ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
-            ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-            pause(1.0);
-            ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
-            ASSERT_NO_FATAL_FAILURE(rideTheLift());
+            ASSERT_NO_FATAL_FAILURE(winTheLiftFromTheBrowser());
         }
         ASSERT_EQ(closeWindow(), 0) << output();
 
