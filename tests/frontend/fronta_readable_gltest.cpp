@@ -419,6 +419,16 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
     // The digits are small: their brightest pixels stand for them. The coin
     // wobbles; its enamel face covers 8 units around the centre at any turn.
     const Ink light = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
+    // The text is what differs between two frames: the coin must not turn
+    // between them, however long a loaded machine takes to draw them. It is
+    // read face-on, as at the start of the device's clock.
+    static uint64_t frozenNow;
+    frozenNow = Qor::Device::readClock() - device->getTimeUS();
+    struct FrozenClock {
+        uint64_t (*const real)() = Qor::Device::readClock;
+        FrozenClock() { Qor::Device::readClock = [] { return frozenNow; }; }
+        ~FrozenClock() { Qor::Device::readClock = real; }
+    } frozen;
     check("HUD coin counter",
           [&] {
               glViewport(0, 0, width_, height_);
