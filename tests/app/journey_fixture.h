@@ -155,15 +155,24 @@ protected:
     // Turns the browser's wheel, one short tap at a time, until `entry` is
     // selected. A tap is shorter than one step of the wheel, so the program's
     // report of the new selection is awaited after each.
+    // A loaded machine draws few frames: a tap that no frame saw turns
+    // nothing (the next tap is then a little longer), and one long frame can
+    // turn the wheel two rows, past the entry. Each time the wheel comes round
+    // to "Go Back" again it is turned the other way.
     bool browseTo(const std::string& entry) {
-        for (int i = 0; i < 40; ++i) {
+        double tap = 0.04;
+        std::string key = "Down";
+        for (int i = 0; i < 80; ++i) {
             const std::string at = browserSelection();
             // Replay rows are named by their file; "first.rep" finds ".../first.rep".
             if (at == entry || (at.size() > entry.size() && at.compare(at.size() - entry.size() - 1, std::string::npos,
                                                                        "/" + entry) == 0))
                 return true;
-            run("xdotool keydown Down sleep 0.04 keyup Down");
+            run("xdotool keydown " + key + " sleep " + std::to_string(tap) + " keyup " + key);
             pause(0.5);
+            const std::string now = browserSelection();
+            tap = now == at ? std::min(tap + 0.02, 0.12) : 0.04;
+            if (now != at && now == "GOBACK" && i > 0) key = key == "Down" ? "Up" : "Down";
         }
         ADD_FAILURE() << "the browser never selected " << entry << "; last: " << browserSelection();
         return false;
