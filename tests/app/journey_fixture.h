@@ -223,13 +223,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(rideTheLift());
     }
 
-    // Taps the beam, then holds `key` until the game files the win.
+    // Taps the beam, then holds `key` until the game files the win. A tap
+    // made while the level's countdown still runs fires nothing, so when no
+    // win comes the beam is tapped again.
     void winWithBeamThenHold(const std::string& key) {
         const size_t from = output().size();
-        ASSERT_TRUE(press("space", 0.2));
-        keyDown(key);
-        const bool won = waitForOutput("added score", 60, from);
-        keyUp(key);
+        bool won = false;
+        for (int attempt = 0; attempt < 4 && !won; ++attempt) {
+            ASSERT_TRUE(press("space", 0.2));
+            keyDown(key);
+            won = waitForOutput("added score", attempt == 3 ? 60 : 15, from);
+            keyUp(key);
+        }
         ASSERT_TRUE(won) << "the level was not won";
         pause(1.0);
     }
