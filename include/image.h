@@ -29,6 +29,10 @@ public:
     static int targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel);
     // A new surface in the layout for 1, 2, 3 or 4 bytes per pixel; null on failure.
     static SDL_Surface* convert(SDL_Surface* decoded, int bytesPerPixel);
+    // Whether the decoded surface's pixels already lie as convert would lay them
+    // out (no palette, no colour key, the same masks and row padding), so that
+    // it can be used as it is.
+    static bool hasLayout(const SDL_Surface* decoded, int bytesPerPixel);
     // One byte of luminance a pixel, made from the RGBA layout of any picture.
     static SDL_Surface* luminanceOf(SDL_Surface* decoded);
     // Reverses the row order in place; false when no row buffer could be had.

@@ -3,6 +3,8 @@
 // to ASCII letter case and decompressed whole into memory streams. Each package
 // serialises its opens: minizip reads through one handle with a current entry.
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "package.h"
@@ -34,7 +36,17 @@ public:
     static const long long DEFLATE_SLACK = 64;
 
 private:
+    // Where each entry starts, by its name in lower case: the first of the
+    // names that match regardless of case, as a search from the start finds it.
+    // Looking up here spares a walk through the whole directory on every open.
+    struct Position {
+        unsigned long long directoryOffset;
+        unsigned long long entryNumber;
+    };
+    bool seek(const std::string& name);
+
     std::vector<std::string> names;
+    std::unordered_map<std::string, Position> positions;
     void* archive = nullptr;      // minizip's unzFile
     long long archiveSize = 0;    // bytes of the archive file
     std::mutex lock;

@@ -11,9 +11,15 @@
 
 namespace Qor {
 
-// Letters are matched without regard to ASCII case on every system.
-static const int CASE_INSENSITIVE = 2;
 static const int NAME_BUFFER = 400;
+// minizip finds no entry by a name this long or longer.
+static const size_t LONGEST_NAME = 255;
+
+static std::string lowerCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return s;
+}
 
 ZipPackage::~ZipPackage() {
     if (archive) unzClose(static_cast<unzFile>(archive));
@@ -24,6 +30,7 @@ int ZipPackage::setPackage(const std::string& path) {
     if (archive) unzClose(static_cast<unzFile>(archive));
     archive = nullptr;
     names.clear();
+    positions.clear();
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
     unzFile zf = unzOpen64(path.c_str());
@@ -37,6 +44,10 @@ int ZipPackage::setPackage(const std::string& path) {
         // Names of 400 bytes or more keep their first 399.
         size_t len = info.size_filename < (uLong)NAME_BUFFER ? info.size_filename : NAME_BUFFER - 1;
         names.push_back(std::string(buf, strnlen(buf, len)));
+        unz64_file_pos at;
+        if (names.back().size() <= LONGEST_NAME && unzGetFilePos64(zf, &at) == UNZ_OK)
+            positions.emplace(lowerCase(names.back()),
+                              Position{(unsigned long long)at.pos_in_zip_directory, (unsigned long long)at.num_of_file});
     }
     return 0;
 }
@@ -60,7 +71,7 @@ SmartPtr<ReadFile> ZipPackage::open(const std::string& name) {
     std::lock_guard<std::mutex> guard(lock);
     unzFile zf = static_cast<unzFile>(archive);
     if (!zf) return SmartPtr<ReadFile>();
-    if (unzLocateFile(zf, name.c_str(), CASE_INSENSITIVE) != UNZ_OK) return SmartPtr<ReadFile>();
+    if (!seek(name)) return SmartPtr<ReadFile>();
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return SmartPtr<ReadFile>();
@@ -99,7 +110,18 @@ SmartPtr<ReadFile> ZipPackage::open(const std::string& name) {
 bool ZipPackage::exists(const std::string& name) {
     std::lock_guard<std::mutex> guard(lock);
     unzFile zf = static_cast<unzFile>(archive);
-    return zf && unzLocateFile(zf, name.c_str(), CASE_INSENSITIVE) == UNZ_OK;
+    return zf && positions.count(lowerCase(name)) != 0;
+}
+
+// Makes the named entry minizip's current one; the lock is held.
+bool ZipPackage::seek(const std::string& name) {
+    if (name.size() > LONGEST_NAME || name.find('\0') != std::string::npos) return false;
+    auto found = positions.find(lowerCase(name));
+    if (found == positions.end()) return false;
+    unz64_file_pos at;
+    at.pos_in_zip_directory = (ZPOS64_T)found->second.directoryOffset;
+    at.num_of_file = (ZPOS64_T)found->second.entryNumber;
+    return unzGoToFilePos64(static_cast<unzFile>(archive), &at) == UNZ_OK;
 }
 
 void ZipPackage::appendDirectoryListing(const std::string& dir, std::set<FileInfo>& out) {

@@ -54,12 +54,11 @@ int Image::targetBytesPerPixel(const SDL_Surface* decoded, int bytesPerPixel) {
     return (n == 1 || n == 2 || n == 4) ? n : 3;
 }
 
-SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
-    // SDL's converter reads past its tables when it narrows deeper pixels to
-    // one byte, so luminance is taken here from the RGBA layout instead.
-    if (bytesPerPixel == 1 && decoded->format->BytesPerPixel != 1) return luminanceOf(decoded);
-    // Little-endian layouts that OpenGL reads as RGB, RGBA, LUMINANCE and
-    // LUMINANCE_ALPHA bytes. No palette, no colour key, surface alpha 0.
+namespace {
+
+// Little-endian layouts that OpenGL reads as RGB, RGBA, LUMINANCE and
+// LUMINANCE_ALPHA bytes. No palette, no colour key, surface alpha 0.
+SDL_PixelFormat layoutFor(int bytesPerPixel) {
     SDL_PixelFormat fmt;
     std::memset(&fmt, 0, sizeof(fmt));
     fmt.BytesPerPixel = (Uint8)bytesPerPixel;
@@ -90,7 +89,28 @@ SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
             fmt.Bshift = 16;
             break;
     }
+    return fmt;
+}
+
+}  // namespace
+
+SDL_Surface* Image::convert(SDL_Surface* decoded, int bytesPerPixel) {
+    // SDL's converter reads past its tables when it narrows deeper pixels to
+    // one byte, so luminance is taken here from the RGBA layout instead.
+    if (bytesPerPixel == 1 && decoded->format->BytesPerPixel != 1) return luminanceOf(decoded);
+    SDL_PixelFormat fmt = layoutFor(bytesPerPixel);
     return SDL_ConvertSurface(decoded, &fmt, SDL_SWSURFACE);
+}
+
+bool Image::hasLayout(const SDL_Surface* decoded, int bytesPerPixel) {
+    // A one-byte picture reads through its palette, so it is always converted.
+    if (bytesPerPixel < 2 || bytesPerPixel > 4) return false;
+    const SDL_PixelFormat* f = decoded->format;
+    const SDL_PixelFormat want = layoutFor(bytesPerPixel);
+    const int paddedRow = (decoded->w * bytesPerPixel + 3) & ~3;
+    return f->BytesPerPixel == bytesPerPixel && !f->palette && !(decoded->flags & SDL_SRCCOLORKEY) &&
+           f->Rmask == want.Rmask && f->Gmask == want.Gmask && f->Bmask == want.Bmask && f->Amask == want.Amask &&
+           decoded->pitch == paddedRow && decoded->pixels && !(decoded->flags & SDL_RLEACCEL);
 }
 
 bool Image::flipRows(SDL_Surface* s) {
@@ -146,8 +166,15 @@ bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytes
         return false;
     }
     SDL_FreeRW(rw);
-    surface = convert(decoded, targetBytesPerPixel(decoded, bytesPerPixel));
-    SDL_FreeSurface(decoded);
+    // Most pictures decode straight into the layout wanted; copying those
+    // would only cost time at start-up.
+    const int bytesWanted = targetBytesPerPixel(decoded, bytesPerPixel);
+    if (hasLayout(decoded, bytesWanted)) {
+        surface = decoded;
+    } else {
+        surface = convert(decoded, bytesWanted);
+        SDL_FreeSurface(decoded);
+    }
     if (!surface) {
         SDL_SetError("Surface is NULL");
         return true;

@@ -49,6 +49,20 @@ TEST_F(ZipPackageTest, OpensEntriesIgnoringLetterCase) {
     EXPECT_EQ(f.useCount(), 1);
 }
 
+TEST_F(ZipPackageTest, OfNamesAlikeButForCaseTheFirstIsOpenedWhereverItLies) {
+    std::vector<vwtest::ZipEntry> entries;
+    for (int i = 0; i < 50; ++i) entries.push_back({"filler/" + std::to_string(i), std::to_string(i)});
+    entries.push_back({"Same.txt", "first"});
+    entries.push_back({"SAME.TXT", "second"});
+    Qor::ZipPackage z;
+    ASSERT_EQ(z.setPackage(make(entries)), 0);
+    EXPECT_EQ(contents(z.open("same.txt")), "first");
+    EXPECT_EQ(contents(z.open("SAME.TXT")), "first");
+    // Entries opened out of archive order each give their own bytes.
+    for (int i : {49, 0, 31, 7}) EXPECT_EQ(contents(z.open("filler/" + std::to_string(i))), std::to_string(i));
+    EXPECT_FALSE(z.open(std::string("filler/1\0junk", 13)));
+}
+
 TEST_F(ZipPackageTest, ListsOneLevelWithCaseSensitivePrefix) {
     std::string p = make({{"lev/", ""}, {"lev/Noob/a.quib", "a"}, {"lev/Noob/b.quib", "b"}, {"lev/readme.txt", "r"},
                           {"media/textures/x.png", "x"}});

@@ -4,6 +4,7 @@
 #include "image.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,6 +94,29 @@ TEST(Image, ForcedSizesGiveTheirLayouts) {
     EXPECT_EQ(rgb.at(0, 2), (std::vector<int>{1, 2, 100})) << "RGB drops the alpha";
     Loaded la(fixture("image_rgba_3x3.png"), "png", 2);
     EXPECT_EQ(la.at(0, 2)[1], 200) << "LA keeps the alpha in its high byte";
+}
+
+TEST(Image, OnlyADecodedSurfaceInTheWantedLayoutIsUsedWithoutConverting) {
+    struct Case {
+        const char* file;
+        int bpp;
+        bool asItIs;
+    } cases[] = {{"image_rgba_3x3.png", 4, true},           {"image_rgba_3x3.png", 3, false},
+                 {"image_rgba_3x3.png", 2, false},          {"image_rgba_3x3.png", 1, false},
+                 {"image_palette_colour.png", 3, false},    {"image_palette_colour.png", 1, false}};
+    for (const Case& c : cases) {
+        const std::string bytes = fixture(c.file);
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
+        SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+        ASSERT_NE(decoded, nullptr) << c.file;
+        EXPECT_EQ(Image::hasLayout(decoded, c.bpp), c.asItIs) << c.file << " " << c.bpp;
+        // A colour key must be applied by converting, never skipped.
+        if (c.asItIs) {
+            SDL_SetColorKey(decoded, SDL_SRCCOLORKEY, 0);
+            EXPECT_FALSE(Image::hasLayout(decoded, c.bpp)) << c.file;
+        }
+        SDL_FreeSurface(decoded);
+    }
 }
 
 TEST(Image, ColourPaletteKeepsItsColours) {
