@@ -21,6 +21,10 @@ public:
     // it cannot be decoded ("IMG_Load: %s" is printed); true with a null surface
     // when the conversion failed.
     bool loadFromFile(ReadFile* file, const std::string& extension, int bytesPerPixel);
+    // The same without printing, for a thread that must not: a message is put
+    // in `problem`, with whether loadFromFile would also have logged it.
+    bool decode(ReadFile* file, const std::string& extension, int bytesPerPixel, std::string& problem,
+                bool& logProblem);
     // From the surface's bytes per pixel; the surface must not be null.
     PixelFormat getPixelFormat() const;
 

@@ -17,6 +17,7 @@
 namespace Qor {
 
 class Image;
+class PicturePrefetch;
 
 enum PrimitiveType { POINTS = 0, LINES = 1, TRIANGLES = 2, QUAD_STRIP = 3 };
 
@@ -96,6 +97,8 @@ public:
     float height = 0;
     // Bytes per pixel forced for a texture name at load (1, 2, 3 or 4).
     std::map<std::string, int> textureBytesPerPixel;
+    // While set, loads take the pictures it has decoded ahead (start-up).
+    PicturePrefetch* prefetch = nullptr;
 
 private:
     SmartPtr<Texture> loadCached(const std::string& name, bool mipMaps);

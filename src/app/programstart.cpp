@@ -26,6 +26,7 @@
 #include "multisound.h"
 #include "music.h"
 #include "optionsmenu.h"
+#include "pictureprefetch.h"
 #include "playerselectmenu.h"
 #include "playgamemenu.h"
 #include "qrandom.h"
@@ -51,10 +52,46 @@ const char* const sixteenBitTextures[] = {
     "media/textures/Psycho_icon.png",  "media/textures/Space Tiles.png",
 };
 
+// The largest pictures the loading steps ask for, in the order they ask. The
+// worker decodes them while the steps upload the others; one asked for before
+// the worker reached it is simply decoded by the step.
+const char* const largestPictures[] = {
+    "media/fonts/aircut_00.png",           "media/fonts/allcaps_00.png",
+    "media/fonts/allcapssmall_00.png",     "media/textures/seamlessbackground512.jpg",
+    "media/textures/ready.png",            "media/textures/Mediumbackground.png",
+    "media/textures/gosubackground.png",   "media/textures/zestybackground.png",
+    "media/textures/psychobackground.png", "media/textures/Levelselectforground.png",
+    "media/textures/foreground.png",       "media/textures/vaultwing.png",
+    "media/textures/optionsforeground.png", "media/textures/sunflare.png",
+    "media/textures/Maingame_icon.png",    "media/textures/Levelselect_icon.png",
+    "media/textures/score.png",            "media/textures/congratscreen.png",
+};
+
+void startPrefetch(ScreenObjects& o) {
+    Qor::Device* device = Qor::globalDevice();
+    if (!device || !device->renderer || !device->fileNinja) return;
+    std::vector<Qor::PicturePrefetch::Picture> pictures;
+    for (const char* name : largestPictures) {
+        auto forced = device->renderer->textureBytesPerPixel.find(name);
+        pictures.push_back({name, forced == device->renderer->textureBytesPerPixel.end() ? -1 : forced->second});
+    }
+    o.prefetch.reset(new Qor::PicturePrefetch);
+    Qor::FileNinja* files = device->fileNinja;
+    o.prefetch->start(pictures, [files](const std::string& name) { return files->open(name); });
+    device->renderer->prefetch = o.prefetch.get();
+}
+
+void endPrefetch(ScreenObjects& o) {
+    Qor::Device* device = Qor::globalDevice();
+    if (device && device->renderer && device->renderer->prefetch == o.prefetch.get())
+        device->renderer->prefetch = nullptr;
+    o.prefetch.reset();
+}
+
 }  // namespace
 
 ScreenObjects::ScreenObjects() = default;
-ScreenObjects::~ScreenObjects() = default;
+ScreenObjects::~ScreenObjects() { endPrefetch(*this); }
 
 Shell::Screens ScreenObjects::screens() const {
     Shell::Screens s;
@@ -114,6 +151,7 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
     ResourceList* res = globalResources();
     switch (k) {
         case 0:
+            startPrefetch(o);
             loadPlayerRecords(*res);
             break;
         case 1:
@@ -163,6 +201,7 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
                                    "and compete online.";
             o.tipBox->shown = true;
             o.playGameMenu->setMaxDifficultyLevel(3);
+            endPrefetch(o);
             break;
         default:
             break;

@@ -8,6 +8,10 @@
 #include "shell.h"  // also names the screen classes
 #include "smartptr.h"
 
+namespace Qor {
+class PicturePrefetch;
+}
+
 // The screen objects, in the order they are created; members are destroyed in
 // the reverse order, after the resource list is gone, so none of their
 // destructors may use it.
@@ -30,6 +34,8 @@ struct ScreenObjects {
     std::unique_ptr<ContinueMenu> continueMenu;
     std::unique_ptr<VideoOptionsMenu> videoOptionsMenu;
     std::unique_ptr<TipTextBox> tipBox;
+    // The loading steps' largest pictures, decoded ahead on a second thread.
+    std::unique_ptr<Qor::PicturePrefetch> prefetch;
 
     Shell::Screens screens() const;
 };

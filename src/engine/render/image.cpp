@@ -132,21 +132,35 @@ bool Image::flipRows(SDL_Surface* s) {
 }
 
 bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytesPerPixel) {
+    std::string problem;
+    bool logProblem = false;
+    const bool loaded = decode(file, extension, bytesPerPixel, problem, logProblem);
+    if (!problem.empty()) {
+        if (logProblem) printAndLog("%s", problem.c_str());
+        else std::printf("%s\n", problem.c_str());
+    }
+    return loaded;
+}
+
+bool Image::decode(ReadFile* file, const std::string& extension, int bytesPerPixel, std::string& problem,
+                   bool& logProblem) {
     surface = nullptr;
+    problem.clear();
+    logProblem = true;
     if (!file) return false;
     const int64_t size = (int64_t)file->getSize() - file->tell();
     if (size > MAX_IMAGE_FILE_BYTES) {
-        printAndLog("IMG_Load: the file is %lld bytes, more than a picture may have", (long long)size);
+        problem = "IMG_Load: the file is " + std::to_string((long long)size) + " bytes, more than a picture may have";
         return false;
     }
     std::string bytes(size > 0 ? (size_t)size : 0, '\0');
     if (size > 0 && file->read(&bytes[0], (int)size) != (int)size) {
-        printAndLog("IMG_Load: the file could not be read whole");
+        problem = "IMG_Load: the file could not be read whole";
         return false;
     }
-    const std::string problem = imageProblem(bytes, extension);
-    if (!problem.empty()) {
-        printAndLog("IMG_Load: %s", problem.c_str());
+    const std::string unfit = imageProblem(bytes, extension);
+    if (!unfit.empty()) {
+        problem = "IMG_Load: " + unfit;
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
@@ -161,7 +175,8 @@ bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytes
         }
     }
     if (!decoded) {
-        printf("IMG_Load: %s\n", IMG_GetError());
+        problem = std::string("IMG_Load: ") + IMG_GetError();
+        logProblem = false;
         if (rw) SDL_FreeRW(rw);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "device.h"
 #include "fileninja.h"
 #include "image.h"
+#include "pictureprefetch.h"
 #include "utils.h"
 
 namespace Qor {
@@ -39,17 +40,21 @@ SmartPtr<Texture> Renderer::loadCached(const std::string& name, bool mipMaps) {
         // mip-map choice is returned as it is.
         result = SmartPtr<Texture>(entry);
     } else {
-        // The type comes from the file's own name: a dot in a folder name is no extension.
-        std::string ext = getExtension(removePath(name));
-        SmartPtr<ReadFile> file;
-        Device* device = globalDevice();
-        if (device && device->fileNinja) file = device->fileNinja->open(name);
         int bytesPerPixel = -1;
         auto forced = textureBytesPerPixel.find(name);
         if (forced != textureBytesPerPixel.end()) bytesPerPixel = forced->second;
-        Image image;
-        if (!image.loadFromFile(file.get(), ext, bytesPerPixel) && file)
+        PicturePrefetch::Decoded picture;
+        if (!prefetch || !prefetch->take(name, bytesPerPixel, picture)) {
+            // The type comes from the file's own name: a dot in a folder name is no extension.
+            SmartPtr<ReadFile> file;
+            Device* device = globalDevice();
+            if (device && device->fileNinja) file = device->fileNinja->open(name);
+            picture.opened = (bool)file;
+            picture.loaded = picture.image.loadFromFile(file.get(), getExtension(removePath(name)), bytesPerPixel);
+        }
+        if (!picture.loaded && picture.opened)
             printAndLog("Picture %s was not loaded; drawn without it", name.c_str());
+        Image& image = picture.image;
         result = createTexture(&image, name);
         if (!mipMaps && result) result->alphaGrid = AlphaGrid::of(image.surface);
         if (image.surface) SDL_FreeSurface(image.surface);
