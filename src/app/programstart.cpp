@@ -52,26 +52,57 @@ const char* const sixteenBitTextures[] = {
     "media/textures/Psycho_icon.png",  "media/textures/Space Tiles.png",
 };
 
-// The largest pictures the loading steps ask for, in the order they ask. The
+// The pictures of 128 x 128 texels or more that the loading steps ask for, in
+// the order they ask (the level textures poly00 ... come in between). The
 // worker decodes them while the steps upload the others; one asked for before
 // the worker reached it is simply decoded by the step.
-const char* const largestPictures[] = {
-    "media/fonts/aircut_00.png",           "media/fonts/allcaps_00.png",
-    "media/fonts/allcapssmall_00.png",     "media/textures/seamlessbackground512.jpg",
-    "media/textures/ready.png",            "media/textures/Mediumbackground.png",
-    "media/textures/gosubackground.png",   "media/textures/zestybackground.png",
-    "media/textures/psychobackground.png", "media/textures/Levelselectforground.png",
-    "media/textures/foreground.png",       "media/textures/vaultwing.png",
-    "media/textures/optionsforeground.png", "media/textures/sunflare.png",
-    "media/textures/Maingame_icon.png",    "media/textures/Levelselect_icon.png",
-    "media/textures/score.png",            "media/textures/congratscreen.png",
+const char* const picturesBeforeLevelTextures[] = {
+    "media/textures/megahealthplasma.png", "media/fonts/basic_00.png",        "media/fonts/aircut_00.png",
+    "media/fonts/allcaps_00.png",          "media/fonts/allcapssmall_00.png",
 };
+const char* const picturesAfterLevelTextures[] = {
+    "media/textures/seamlessbackground512.jpg",
+    "media/textures/tutorialtextbox.png",
+    "media/textures/ship shield.tga",
+    "media/textures/ready.png",
+    "media/textures/G.png",
+    "media/textures/O.png",
+    "media/textures/Mediumbackground.png",
+    "media/textures/gosubackground.png",
+    "media/textures/zestybackground.png",
+    "media/textures/psychobackground.png",
+    "media/textures/planet.png",
+    "media/textures/Levelselectforground.png",
+    "media/textures/foreground.png",
+    "media/textures/vaultwing.png",
+    "media/textures/optionsforeground.png",
+    "media/textures/sunflare.png",
+    "media/textures/Maingame_icon.png",
+    "media/textures/Levelselect_icon.png",
+    "media/textures/Tutorials_icon.png",
+    "media/textures/Noob_icon.png",
+    "media/textures/Medium_icon.png",
+    "media/textures/Gosu_icon.png",
+    "media/textures/Zesty_icon.png",
+    "media/textures/Psycho_icon.png",
+    "media/textures/score.png",
+    "media/textures/textbox.png",
+    "media/textures/textbox2.png",
+    "media/textures/congratscreen.png",
+};
+
+std::vector<std::string> picturesToDecodeAhead() {
+    std::vector<std::string> names(std::begin(picturesBeforeLevelTextures), std::end(picturesBeforeLevelTextures));
+    for (int k = 0; k < LevelRenderer::TEXTURE_COUNT; ++k) names.push_back(LevelRenderer::textureName(k));
+    names.insert(names.end(), std::begin(picturesAfterLevelTextures), std::end(picturesAfterLevelTextures));
+    return names;
+}
 
 void startPrefetch(ScreenObjects& o) {
     Qor::Device* device = Qor::globalDevice();
     if (!device || !device->renderer || !device->fileNinja) return;
     std::vector<Qor::PicturePrefetch::Picture> pictures;
-    for (const char* name : largestPictures) {
+    for (const std::string& name : picturesToDecodeAhead()) {
         auto forced = device->renderer->textureBytesPerPixel.find(name);
         pictures.push_back({name, forced == device->renderer->textureBytesPerPixel.end() ? -1 : forced->second});
     }

@@ -69,15 +69,17 @@ LevelRenderer::LevelRenderer() {
     lightDir.normalize();
 }
 
+std::string LevelRenderer::textureName(int k) {
+    char name[64];
+    snprintf(name, sizeof name, "media/textures/poly%d%d.jpg", k / 10 % 10, k % 10);
+    return name;
+}
+
 void LevelRenderer::loadTextures() {
     textures.resize(TEXTURE_COUNT);
     Qor::Device* device = Qor::globalDevice();
     if (!device || !device->renderer) return;
-    for (int i = 0; i < TEXTURE_COUNT; ++i) {
-        char name[64];
-        snprintf(name, sizeof name, "media/textures/poly%d%d.jpg", i / 10, i % 10);
-        textures[i] = device->renderer->getTexture(name);
-    }
+    for (int i = 0; i < TEXTURE_COUNT; ++i) textures[i] = device->renderer->getTexture(textureName(i));
 }
 
 void LevelRenderer::setLevel(const QuibLevel* newLevel) {

@@ -50,6 +50,8 @@ struct TessellatedLevel {
 class LevelRenderer {
 public:
     static constexpr int TEXTURE_COUNT = 13;
+    // "media/textures/poly00.jpg" .. "poly12.jpg" for k = 0 .. TEXTURE_COUNT - 1.
+    static std::string textureName(int k);
 
     LevelRenderer();
 
