@@ -33,9 +33,77 @@ void drawBackground(float dt) {
                   Qor::Vector2<float>(u, 0), Qor::Vector2<float>(u + 1, 1 / a));
 }
 
+namespace {
+
+// Whether the driver has the second texture unit the one-pass backdrop needs.
+bool hasTwoTextureUnits() {
+    static const int units = [] {
+        GLint n = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &n);
+        return (int)n;
+    }();
+    return units >= 2;
+}
+
+// The background and the overlay in one pass: the second texture unit mixes
+// the overlay over the background by the overlay's alpha, the same sum that
+// blending the overlay over the drawn background makes. A software renderer
+// then fills the screen once instead of twice.
+void drawBackdropInOnePass(const Qor::SmartPtr<Qor::Texture>& background,
+                           const Qor::SmartPtr<Qor::Texture>& overlay, float dt) {
+    Qor::Device* device = Qor::globalDevice();
+    const float a = device->fakeAspect;
+    advanceTextureOffset(dt, a);
+    const float u = texture_offset / a;
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    frontend::bind(background);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    frontend::bind(overlay);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+
+    // The corners and the diagonal of drawRectangle, with both units' uv.
+    const float w = device->fakeWidth;
+    const float x[4] = {0, 0, w, w}, y[4] = {0, SCREEN_HEIGHT, SCREEN_HEIGHT, 0};
+    const float bgU[4] = {u, u, u + 1, u + 1}, bgV[4] = {0, 1 / a, 1 / a, 0};
+    const float ovU[4] = {0, 0, 1, 1}, ovV[4] = {0, 1, 1, 0};
+    glBegin(GL_TRIANGLES);
+    for (int k : {0, 2, 1, 2, 0, 3}) {
+        glMultiTexCoord2f(GL_TEXTURE0, bgU[k], bgV[k]);
+        glMultiTexCoord2f(GL_TEXTURE1, ovU[k], ovV[k]);
+        glVertex3f(x[k], y[k], 0);
+    }
+    glEnd();
+
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    frontend::bind(overlay);
+}
+
+}  // namespace
+
 void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
                       const Qor::SmartPtr<Qor::Texture>& overlay, float dt) {
     glEnable(GL_TEXTURE_2D);
+    if (background && overlay && hasTwoTextureUnits()) {
+        drawBackdropInOnePass(background, overlay, dt);
+        return;
+    }
     frontend::bind(background);
     drawBackground(dt);
     glEnable(GL_BLEND);
