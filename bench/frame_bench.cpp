@@ -37,6 +37,7 @@
 #include "bench_shots.h"
 #include "device.h"
 #include "editor.h"
+#include "fastlightning.h"
 #include "game.h"
 #include "keybindings.h"
 #include "levelorderer.h"
@@ -218,9 +219,14 @@ int runScreens(const Options& opt) {
         std::fprintf(out, "  %-34s %8s %8s %8s %8s\n", "screen", "mean", "p99", "worst", "cpu");
         Bench bench(opt, shell, out);
 
-        // Each screen starts from the same random state, whatever came before.
+        // Each screen starts from the same random state, whatever came before;
+        // the beam's lightning keeps random values of its own, drawn at start-up
+        // from the clock, so they are drawn again from the seed.
         unsigned seed = 20;
-        auto reseed = [&seed]() { Qor::qsrand(seed++); };
+        auto reseed = [&seed]() {
+            Qor::qsrand(seed++);
+            FastLightning::setNumRandVars(100);
+        };
 
         reseed();
         bench.screen("main menu");
