@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -394,7 +395,7 @@ TEST_F(ReadableGL, ModeLabelsReadBelowTheirPictures) {
     }
 }
 
-TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
+TEST_F(ReadableGL, CoinCounterReadsOnTheCoinAtEveryTurn) {
     // A wide cave of the Noob tier: the counter at (115, 722) is drawn on its
     // coin, over the sky and the rock.
     QuibLevel level;
@@ -420,23 +421,32 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
     // wobbles; its enamel face covers 8 units around the centre at any turn.
     const Ink light = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
     // The text is what differs between two frames: the coin must not turn
-    // between them, however long a loaded machine takes to draw them. It is
-    // read face-on, as at the start of the device's clock.
+    // between them, however long a loaded machine takes to draw them, so the
+    // clock stands still at each of the times below.
     static uint64_t frozenNow;
-    frozenNow = Qor::Device::readClock() - device->getTimeUS();
+    const uint64_t start = Qor::Device::readClock() - device->getTimeUS();
     struct FrozenClock {
         uint64_t (*const real)() = Qor::Device::readClock;
         FrozenClock() { Qor::Device::readClock = [] { return frozenNow; }; }
         ~FrozenClock() { Qor::Device::readClock = real; }
     } frozen;
-    check("HUD coin counter",
-          [&] {
-              glViewport(0, 0, width_, height_);
-              r->setMatrix(Qor::PROJECTION, globalResources()->projection);
-              r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-              glClearColor(0, 0, 0, 1);
-              r->clearScreen(true, true, false);
-              g.draw(true, true);
-          },
-          {{"coins left, white", light, Box{115 - 8, 722 - 8, 115 + 8, 722 + 8}}});
+    // The coin tips by up to 0.4 rad about x (at 0.79 s and 2.36 s) and 0.6 rad
+    // about y (at 1.12 s and 3.37 s); the times cover face-on, each extreme, the
+    // turns between them and, at 25.85 s, the lowest reading of a sweep through
+    // the whole 31 s cycle.
+    for (float seconds : {0.0f, 0.4f, 0.79f, 1.0f, 1.12f, 1.6f, 2.0f, 2.36f, 2.8f, 3.37f, 4.0f, 5.2f, 25.85f}) {
+        frozenNow = start + (uint64_t)(seconds * 1e6f);
+        char screen[48];
+        std::snprintf(screen, sizeof screen, "HUD coin counter at %.2f s", seconds);
+        check(screen,
+              [&] {
+                  glViewport(0, 0, width_, height_);
+                  r->setMatrix(Qor::PROJECTION, globalResources()->projection);
+                  r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+                  glClearColor(0, 0, 0, 1);
+                  r->clearScreen(true, true, false);
+                  g.draw(true, true);
+              },
+              {{"coins left, white", light, Box{115 - 8, 722 - 8, 115 + 8, 722 + 8}}});
+    }
 }
