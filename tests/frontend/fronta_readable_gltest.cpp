@@ -242,8 +242,9 @@ TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
 }
 
 // The panel picture is shared: the tip box, the server popup and the continue
-// screen draw their light text on it too. (Their small red titles are in the
-// disabled test below.)
+// screen draw their light text on it too. The red titles of the tip box and
+// the popup are the basic font at its smallest: pure red reaches 5.25:1 only on
+// black, and only where the thin letters cover a pixel fully.
 TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
     const float w = device->fakeWidth;
     // Small text: its letters' cores are as dim as the glyph page's smaller
@@ -253,7 +254,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
     const Ink green = [](const unsigned char* p) { return p[1] > 120 && p[0] < 60 && p[2] < 60; };
     // The tip's text starts 5 units in from the panel's left edge.
     const Box tip = Box{w - 305, 5, w - 5, 205}.inset(4.5f);
-    check("Tip box", drawTipBox, {{"text, white", white, tip}});
+    check("Tip box", drawTipBox, {{"title, red", red, tip}, {"text, white", white, tip}});
     // The title and the status line, left of the propeller spinning in the
     // top right corner and above the key hint.
     g_syncScoresStatus.setStatus("Sending scores");
@@ -267,7 +268,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
               menu.draw(0);
               status.draw("Communicating with server...", 0);
           },
-          {{"status, white", white, popup, popup}});
+          {{"title, red", red, popup, popup}, {"status, white", white, popup, popup}});
     const Box box = Box{w / 2 - 200, 150, w / 2 + 200, 450}.inset(10);
     check("Continue screen",
           [&] {
@@ -291,10 +292,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
 //   of which draw white, yellow, red or green text over most of it, and the
 //   continue screen's rows and lines split the picture at a height where the
 //   saved game's lines sit.
-// - the red titles of the tip box and the server popup are basic-font text at
-//   its smallest: pure red reaches only 5.25:1 even on black, and letters that
-//   small never cover a pixel fully, so their reddest pixels stay below 4.5:1.
-TEST_F(ReadableGL, DISABLED_PlayerNamesSavedGameRowsAndSmallRedTitlesRead) {
+TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
     MainGame run;
     savedGame(run);
     const Box panel = savedGamePanel();
@@ -325,9 +323,6 @@ TEST_F(ReadableGL, DISABLED_PlayerNamesSavedGameRowsAndSmallRedTitlesRead) {
           },
           {{"local player, grey", colour(194, 194, 177, 25), pane},
            {"online player, yellow", colour(204, 184, 41, 30), pane}});
-    const float w = device->fakeWidth;
-    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[1] < 50 && p[2] < 50; };
-    check("Tip box", drawTipBox, {{"title, red", red, Box{w - 305, 5, w - 5, 205}.inset(4.5f)}});
 }
 
 TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
