@@ -429,7 +429,8 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinAtEveryTurn) {
     // about y (at 1.12 s and 3.37 s); the times cover face-on, each extreme, the
     // turns between them and, at 25.85 s, the lowest reading of a sweep through
     // the whole 31 s cycle.
-    for (float seconds : {0.0f, 0.4f, 0.79f, 1.0f, 1.12f, 1.6f, 2.0f, 2.36f, 2.8f, 3.37f, 4.0f, 5.2f, 25.85f}) {
+    for (float seconds :
+         {0.0f, 0.4f, 0.79f, 1.0f, 1.12f, 1.6f, 2.0f, 2.36f, 2.8f, 3.37f, 4.0f, 5.2f, 25.85f}) {
         frozenNow = start + (uint64_t)(seconds * 1e6f);
         char screen[48];
         std::snprintf(screen, sizeof screen, "HUD coin counter at %.2f s", seconds);
