@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -241,8 +242,9 @@ TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
 }
 
 // The panel picture is shared: the tip box, the server popup and the continue
-// screen draw their light text on it too. (Their small red titles are in the
-// disabled test below.)
+// screen draw their light text on it too. The red titles of the tip box and
+// the popup are the basic font at its smallest: pure red reaches 5.25:1 only on
+// black, and only where the thin letters cover a pixel fully.
 TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
     const float w = device->fakeWidth;
     // Small text: its letters' cores are as dim as the glyph page's smaller
@@ -252,7 +254,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
     const Ink green = [](const unsigned char* p) { return p[1] > 120 && p[0] < 60 && p[2] < 60; };
     // The tip's text starts 5 units in from the panel's left edge.
     const Box tip = Box{w - 305, 5, w - 5, 205}.inset(4.5f);
-    check("Tip box", drawTipBox, {{"text, white", white, tip}});
+    check("Tip box", drawTipBox, {{"title, red", red, tip}, {"text, white", white, tip}});
     // The title and the status line, left of the propeller spinning in the
     // top right corner and above the key hint.
     g_syncScoresStatus.setStatus("Sending scores");
@@ -266,7 +268,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
               menu.draw(0);
               status.draw("Communicating with server...", 0);
           },
-          {{"status, white", white, popup, popup}});
+          {{"title, red", red, popup, popup}, {"status, white", white, popup, popup}});
     const Box box = Box{w / 2 - 200, 150, w / 2 + 200, 450}.inset(10);
     check("Continue screen",
           [&] {
@@ -290,10 +292,7 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
 //   of which draw white, yellow, red or green text over most of it, and the
 //   continue screen's rows and lines split the picture at a height where the
 //   saved game's lines sit.
-// - the red titles of the tip box and the server popup are basic-font text at
-//   its smallest: pure red reaches only 5.25:1 even on black, and letters that
-//   small never cover a pixel fully, so their reddest pixels stay below 4.5:1.
-TEST_F(ReadableGL, DISABLED_PlayerNamesSavedGameRowsAndSmallRedTitlesRead) {
+TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
     MainGame run;
     savedGame(run);
     const Box panel = savedGamePanel();
@@ -324,9 +323,6 @@ TEST_F(ReadableGL, DISABLED_PlayerNamesSavedGameRowsAndSmallRedTitlesRead) {
           },
           {{"local player, grey", colour(194, 194, 177, 25), pane},
            {"online player, yellow", colour(204, 184, 41, 30), pane}});
-    const float w = device->fakeWidth;
-    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[1] < 50 && p[2] < 50; };
-    check("Tip box", drawTipBox, {{"title, red", red, Box{w - 305, 5, w - 5, 205}.inset(4.5f)}});
 }
 
 TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
@@ -394,7 +390,7 @@ TEST_F(ReadableGL, ModeLabelsReadBelowTheirPictures) {
     }
 }
 
-TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
+TEST_F(ReadableGL, CoinCounterReadsOnTheCoinAtEveryTurn) {
     // A wide cave of the Noob tier: the counter at (115, 722) is drawn on its
     // coin, over the sky and the rock.
     QuibLevel level;
@@ -420,23 +416,33 @@ TEST_F(ReadableGL, CoinCounterReadsOnTheCoinOverTheLevel) {
     // wobbles; its enamel face covers 8 units around the centre at any turn.
     const Ink light = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
     // The text is what differs between two frames: the coin must not turn
-    // between them, however long a loaded machine takes to draw them. It is
-    // read face-on, as at the start of the device's clock.
+    // between them, however long a loaded machine takes to draw them, so the
+    // clock stands still at each of the times below.
     static uint64_t frozenNow;
-    frozenNow = Qor::Device::readClock() - device->getTimeUS();
+    const uint64_t start = Qor::Device::readClock() - device->getTimeUS();
     struct FrozenClock {
         uint64_t (*const real)() = Qor::Device::readClock;
         FrozenClock() { Qor::Device::readClock = [] { return frozenNow; }; }
         ~FrozenClock() { Qor::Device::readClock = real; }
     } frozen;
-    check("HUD coin counter",
-          [&] {
-              glViewport(0, 0, width_, height_);
-              r->setMatrix(Qor::PROJECTION, globalResources()->projection);
-              r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-              glClearColor(0, 0, 0, 1);
-              r->clearScreen(true, true, false);
-              g.draw(true, true);
-          },
-          {{"coins left, white", light, Box{115 - 8, 722 - 8, 115 + 8, 722 + 8}}});
+    // The coin tips by up to 0.4 rad about x (at 0.79 s and 2.36 s) and 0.6 rad
+    // about y (at 1.12 s and 3.37 s); the times cover face-on, each extreme, the
+    // turns between them and, at 25.85 s, the lowest reading of a sweep through
+    // the whole 31 s cycle.
+    for (float seconds :
+         {0.0f, 0.4f, 0.79f, 1.0f, 1.12f, 1.6f, 2.0f, 2.36f, 2.8f, 3.37f, 4.0f, 5.2f, 25.85f}) {
+        frozenNow = start + (uint64_t)(seconds * 1e6f);
+        char screen[48];
+        std::snprintf(screen, sizeof screen, "HUD coin counter at %.2f s", seconds);
+        check(screen,
+              [&] {
+                  glViewport(0, 0, width_, height_);
+                  r->setMatrix(Qor::PROJECTION, globalResources()->projection);
+                  r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+                  glClearColor(0, 0, 0, 1);
+                  r->clearScreen(true, true, false);
+                  g.draw(true, true);
+              },
+              {{"coins left, white", light, Box{115 - 8, 722 - 8, 115 + 8, 722 + 8}}});
+    }
 }

@@ -35,7 +35,8 @@ if(TARGET fontgen)
   add_custom_command(OUTPUT ${gen}/fonts.stamp
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${fonts}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${fonts} ${gen}/fonts
-    COMMAND fontgen ${fontdir}/DejaVuSans.ttf 28 ${fonts}/basic.fnt
+    # Drawn at 0.45 and smaller: heavier strokes, so small coloured titles show their full colour.
+    COMMAND fontgen ${fontdir}/DejaVuSans.ttf 28 ${fonts}/basic.fnt 32-126 --bold 2.5
     COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 40 ${fonts}/aircut.fnt
     # Room around each capital (about 72 px of advance), so labels stretched over a box keep off its rim.
     COMMAND fontgen ${fontdir}/DejaVuSans-Bold.ttf 80 ${fonts}/allcaps.fnt 32-96,123-126 --side 7 --raise 5

@@ -2,12 +2,13 @@
 // a BMFont text descriptor "<name>.fnt" and one page "<name>_00.png" (white glyphs,
 // coverage in alpha, so the drawing colour tints them).
 //
-//   fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES]
+//   fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES] [--side N] [--raise N] [--bold PX]
 //
 // RANGES lists byte values as "32-126,160-255" (default 32-126); a byte value is
 // the Latin-1 character of the same number.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <png.h>
 
 #include <cstdio>
@@ -106,25 +107,57 @@ bool readPixels(const char* text, int max, int& out) {
     return true;
 }
 
+// A number of pixels that may have a fraction, within 0..max.
+bool readFraction(const char* text, double max, double& out) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || !(v >= 0 && v <= max)) return false;
+    out = v;
+    return true;
+}
+
+// Renders one character; `bold` pixels thicken every stroke, half on each side,
+// leaving the glyph where it was. Returns false when the font lacks it.
+bool renderGlyph(FT_Face face, int id, double bold) {
+    if (bold <= 0) return FT_Load_Char(face, (FT_ULong)id, FT_LOAD_RENDER) == 0;
+    if (FT_Load_Char(face, (FT_ULong)id, FT_LOAD_NO_BITMAP)) return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // Emboldening grows the outline right and up by the full strength.
+        const FT_Pos strength = (FT_Pos)(bold * 64 + 0.5);
+        FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+        FT_Outline_Translate(&slot->outline, -strength / 2, -strength / 2);
+    }
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Options come last: --side N widens every glyph's cell by N pixels on each
     // side, --raise N lifts every glyph N pixels within its line. Fonts that are
     // stretched into a box need the room so their letters stay off its edges.
+    // --bold PX thickens every stroke by PX pixels (a fraction is allowed) with
+    // the advances unchanged: a font drawn much smaller than its design size
+    // keeps letters solid enough to show their full colour.
     int sidePad = 0, raise = 0;
+    double bold = 0;
     while (argc >= 6 && argv[argc - 2][0] == '-') {
         const std::string opt = argv[argc - 2];
         int* target = opt == "--side" ? &sidePad : opt == "--raise" ? &raise : nullptr;
-        if (!target || !readPixels(argv[argc - 1], 64, *target)) {
+        const bool ok = opt == "--bold" ? readFraction(argv[argc - 1], 16, bold)
+                                        : target && readPixels(argv[argc - 1], 64, *target);
+        if (!ok) {
             std::fprintf(stderr, "fontgen: bad option %s %s\n", argv[argc - 2], argv[argc - 1]);
             return 2;
         }
         argc -= 2;
     }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr,
-                     "usage: fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES, e.g. 32-126,160-255] [--side N] [--raise N]\n");
+        std::fprintf(
+            stderr,
+            "usage: fontgen FONT.ttf PIXEL_SIZE OUT.fnt [RANGES, e.g. 32-126,160-255] [--side N] [--raise N] "
+            "[--bold PX]\n");
         return 2;
     }
     std::string fontPath = argv[1];
@@ -161,7 +194,7 @@ int main(int argc, char** argv) {
 
     std::vector<GlyphBox> glyphs;
     for (int id : ids) {
-        if (FT_Load_Char(face, (FT_ULong)id, FT_LOAD_RENDER)) continue;  // the font lacks it
+        if (!renderGlyph(face, id, bold)) continue;  // the font lacks it
         FT_GlyphSlot slot = face->glyph;
         if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && slot->bitmap.rows > 0) continue;
         GlyphBox g;

@@ -133,15 +133,17 @@ Mesh startModel() {
     return m;
 }
 
-// A gold rim around a dark enamel face: the heads-up counter writes the coins
-// left in white on the face, so the face stays dark where the digits land.
+// A thin gold rim around a dark enamel face: the heads-up counter writes the
+// coins left in white on the face, and the coin wobbles by up to 0.6 rad
+// while seen from the top-left corner of the view. The face is flush with the
+// rim, so no lit inner wall shows as the coin tips, and wide enough that,
+// foreshortened at its steepest, it still fills 8 screen units either side of
+// the digits.
 Mesh coin() {
     Mesh m;
-    int gold = m.material("gold", 240, 195, 40), bright = m.material("bright", 255, 230, 110),
-        enamel = m.material("enamel", 70, 38, 12);
-    m.ringZ(8, 6.7, -1.5, 1.5, 28, gold);
-    m.ringZ(6.75, 6.0, -1.1, 1.1, 28, bright);
-    m.ringZ(6.05, 0.0001, -0.9, 0.9, 28, enamel);
+    int gold = m.material("gold", 240, 195, 40), enamel = m.material("enamel", 70, 38, 12);
+    m.ringZ(12, 11, -0.8, 0.8, 32, gold);
+    m.ringZ(11, 0.0001, -0.8, 0.8, 32, enamel);
     return m;
 }
 

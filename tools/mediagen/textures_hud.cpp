@@ -140,10 +140,13 @@ bool makeHudTextures(const std::string& root) {
     bool ok = savePng(root, t + "healthbar.png", healthFrame(), PngKind::RGBA);
     ok &= savePng(root, t + "health1.png", healthFill(), PngKind::RGBA);
     ok &= savePng(root, t + "health2.png", megaFill(), PngKind::GreyAlpha);
-    // Light text is drawn on it (white, yellow, red, green): dark and nearly
-    // opaque, so stars and menus behind it do not show through the letters.
+    // Light text is drawn on it (white, yellow, red, green): dark and opaque,
+    // so stars and menus behind it do not show through the letters. Pure red
+    // titles near the top reach 4.5:1 only on a ground of luminance 0.008 or
+    // less (grey 22 of 255) even where the border's glow reaches in, so the top
+    // is darkest and has no sheen.
     ok &= savePng(root, t + "tutorialtextbox.png",
-                  panel(Rgba(0.06f, 0.06f, 0.06f), Rgba(0.03f, 0.03f, 0.03f), Rgba(0.85f, 0.85f, 0.85f, 1), 0.96f, 0.03f),
+                  panel(Rgba(0.02f, 0.02f, 0.02f), Rgba(0.035f, 0.035f, 0.035f), Rgba(0.85f, 0.85f, 0.85f, 1), 1.0f, 0.0f),
                   PngKind::GreyAlpha);
     // Drawn tinted grey: authored light so the tint decides its shade.
     ok &= savePng(root, t + "textbox.png",

@@ -2,6 +2,7 @@
 // that the game's own font reader and image loader accept, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,80 @@ TEST_F(FontGen, SideRoomAndRaiseMoveEveryGlyphWithinItsCell) {
     }
 }
 
+// A font drawn far below its design size needs heavier strokes to show its
+// full colour anywhere: --bold thickens each glyph about its own middle and
+// leaves the advances, so lines keep their lengths.
+TEST_F(FontGen, BoldThickensEveryGlyphInPlaceAndKeepsItsAdvance) {
+    struct Rendered {
+        BitmapFont::Charset charset;
+        std::vector<int> ink;        // coverage summed per glyph
+        std::vector<double> middle;  // across each glyph, where its coverage balances
+        int stem = 0;                // fully covered texels across the middle of 'l'
+    };
+    auto read = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {DEJAVU_TTF, "28", path("f.fnt"), "33-126"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << readFile(path("out.txt"));
+        Rendered out;
+        BitmapFont font(1.0f);
+        std::istringstream in(readFile(path("f.fnt")));
+        font.parseFont(in, font.charset);
+        out.charset = font.charset;
+        std::string png = readFile(path("f_00.png"));
+        MemoryReadFile file(png.data(), (int)png.size());
+        Image image;
+        EXPECT_TRUE(image.loadFromFile(&file, "png", -1));
+        out.ink.assign(256, 0);
+        out.middle.assign(256, 0);
+        if (!image.surface) return out;
+        const BitmapFont::Charset& cs = out.charset;
+        for (int c = 33; c <= 126; ++c) {
+            const BitmapFont::Glyph& g = cs.glyphs[c];
+            const int x0 = (int)std::lround(g.texLeft * cs.scaleW),
+                      x1 = (int)std::lround(g.texRight * cs.scaleW);
+            const int y0 = (int)std::lround(g.texBottom * cs.scaleH),
+                      y1 = (int)std::lround(g.texTop * cs.scaleH);
+            auto alpha = [&](int x, int y) {
+                return ((const unsigned char*)image.surface->pixels)[y * image.surface->pitch + x * 4 + 3];
+            };
+            double moment = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    out.ink[c] += alpha(x, y);
+                    moment += alpha(x, y) * (x - x0 + 0.5);
+                }
+            if (out.ink[c] > 0) out.middle[c] = g.quadLeft + moment / out.ink[c];
+            if (c == 'l')
+                for (int x = x0; x < x1; ++x) out.stem += alpha(x, (y0 + y1) / 2) == 255;
+        }
+        SDL_FreeSurface(image.surface);
+        return out;
+    };
+    const Rendered plain = read({});
+    const Rendered bold = read({"--bold", "2.5"});
+    EXPECT_EQ(plain.charset.lineHeight, bold.charset.lineHeight);
+    double shift = 0;
+    for (int c = 33; c <= 126; ++c) {
+        const BitmapFont::Glyph &p = plain.charset.glyphs[c], &b = bold.charset.glyphs[c];
+        EXPECT_EQ(b.xadvance, p.xadvance) << (char)c;
+        // 2.5 pixels wider and taller, with the partly covered pixels at each
+        // edge; sharp corners reach a little further.
+        for (float grown : {(b.quadRight - b.quadLeft) - (p.quadRight - p.quadLeft),
+                            (b.quadTop - b.quadBottom) - (p.quadTop - p.quadBottom)}) {
+            EXPECT_GE(grown, 2) << (char)c;
+            EXPECT_LE(grown, 6) << (char)c;
+        }
+        // Uneven shapes gain unevenly, but none moves off its place.
+        EXPECT_NEAR(bold.middle[c], plain.middle[c], 1.0) << (char)c << " stays where it was";
+        shift += bold.middle[c] - plain.middle[c];
+        EXPECT_GT(bold.ink[c], plain.ink[c] * 5 / 4) << (char)c << " is heavier";
+    }
+    EXPECT_NEAR(shift / (126 - 33 + 1), 0, 0.2) << "the glyphs grow as much to the left as to the right";
+    // The stem of an 'l' is solid across more texels, 2 or 3 more.
+    EXPECT_GE(bold.stem, plain.stem + 2);
+    EXPECT_LE(bold.stem, plain.stem + 3);
+}
+
 TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
     struct Case {
         std::vector<std::string> args;
@@ -119,6 +194,9 @@ TEST_F(FontGen, RefusesBadArgumentsAndMissingFonts) {
         {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--side", "x"}, 2},
         {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--wide", "3"}, 2},
         {{DEJAVU_TTF, "20", path("f.fnt"), "--raise"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--bold", "-0.5"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--bold", "17"}, 2},
+        {{DEJAVU_TTF, "20", path("f.fnt"), "65-70", "--bold", "2px"}, 2},
     };
     for (const Case& c : cases) {
         std::string line;
