@@ -50,6 +50,9 @@ const Recipe kRecipes[] = {
     {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
     {"Psycho", "Final Exam", 97, 134, 2.4f, 1.1f, 4, 8, 6, 4, 9, 12, "every hazard of the caves in one long test", 4, false, 0.75f},
     {"Psycho", "Upside Down", 107, 132, 2.4f, 1.1f, 4, 8, 6, 3, 9, 12, "the floor is overhead and gravity pulls up", 4, true, 0.75f},
+    {"Psycho", "Inverted Spire", 101, 112, 2.4f, 1.0f, 4, 8, 6, 3, 9, 9, "an upside-down cave of spires: fall upwards", 4, true, 0.75f},
+    {"Psycho", "Madhouse", 103, 134, 2.3f, 1.2f, 4, 8, 7, 3, 9, 12, "a tight, lurching cave crowded with spikes", 4, false, 0.75f},
+    {"Psycho", "Vortex", 109, 136, 2.4f, 1.3f, 5, 8, 6, 3, 9, 9, "a churning cave of chambers and forks", 4, false, 0.75f},
 };
 
 // A small deterministic generator, so the levels do not depend on the
