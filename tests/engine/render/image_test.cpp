@@ -13,18 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fixture_bytes.h"
 #include "memoryreadfile.h"
 
 using namespace Qor;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream f(std::string(VW_TEST_DATA_DIR) + "/data/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Loads bytes through a memory stream, as a data-package entry would arrive.
 struct Loaded {

@@ -13,18 +13,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "fixture_bytes.h"
 #include "memoryreadfile.h"
 
 using namespace Qor;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream f(std::string(VW_TEST_DATA_DIR) + "/data/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Files from memory; every open is counted, and opens of `gate` wait until
 // the test lets them through.
