@@ -17,6 +17,7 @@
 #include "device.h"
 #include "globalconfig.h"
 #include "image.h"
+#include "mipmaplevels.h"
 #include "soundswitch.h"
 #include "textureopengl.h"
 #include "utils.h"
@@ -56,16 +57,6 @@ unsigned int nextPowerOfTwo(int n) {
     unsigned int p = 1;
     while ((int)p < n) p <<= 1;
     return p;
-}
-
-// OpenGL 1.4 and later make a texture's mip-maps when its picture is given.
-bool driverMakesMipMaps() {
-    static const bool yes = [] {
-        const char* v = (const char*)glGetString(GL_VERSION);
-        int major = 0, minor = 0;
-        return v && std::sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || (major == 1 && minor >= 4));
-    }();
-    return yes;
 }
 
 // Runs `step` with the given matrix stack selected and restores the mode after.
@@ -317,9 +308,8 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     int components = TextureOpenGL::bytesPerPixel(format);
-    // A power-of-two picture goes to the card as it is, and the driver makes its
-    // mip-maps (the same 2x2 averages GLU would make, without GLU's slow copies).
-    // Other sizes are first scaled to powers of two, as the oldest cards need.
+    // A power-of-two picture goes to the card as it is, with its mip-maps made
+    // below. Other sizes are first scaled to powers of two, as the oldest cards need.
     const bool powerOfTwo = nextPowerOfTwo(width) == (unsigned)width && nextPowerOfTwo(height) == (unsigned)height;
     if (!mipmapped) {
         if (powerOfTwo) {
@@ -337,9 +327,30 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
         return name;
     }
     if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
-    if (powerOfTwo && driverMakesMipMaps()) {
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    if (powerOfTwo && width > 0 && height > 0) {
+        // The levels are halved here, as GLU halves them, without GLU's slow
+        // copies and without the shaders a driver builds to make them itself.
         glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
+        GLint align = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+        if (align < 1) align = 1;
+        const size_t tight = (size_t)width * (size_t)components;
+        size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
+        std::vector<unsigned char> level;
+        const unsigned char* from = (const unsigned char*)pixels;
+        int w = width, h = height;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int k = 1; w > 1 || h > 1; ++k) {
+            int nw = 0, nh = 0;
+            std::vector<unsigned char> next = halvedLevel(from, w, h, components, stride, nw, nh);
+            level.swap(next);
+            w = nw;
+            h = nh;
+            from = level.data();
+            stride = (size_t)w * (size_t)components;
+            glTexImage2D(GL_TEXTURE_2D, k, components, w, h, 0, (GLenum)format, GL_UNSIGNED_BYTE, from);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, align);
         return name;
     }
     // GLU uploads the levels it makes with the caller's unpack alignment although
