@@ -48,6 +48,7 @@ const Recipe kRecipes[] = {
     {"Gosu", "Crossroads", 43, 116, 2.6f, 0.8f, 2, 7, 2, 1, 10, 8, "fork after fork: over the island or under it", 4, false, 0.75f},
     {"Gosu", "Event Horizon", 47, 116, 2.6f, 1.0f, 3, 5, 2, 3, 10, 8, "black holes wait in the pits between the rooms", 3, false, 0.75f},
     {"Gosu", "Narrow Way", 53, 114, 2.3f, 0.8f, 3, 6, 3, 2, 10, 8, "a low, winding way through three forks", 3, false, 0.75f},
+    {"Gosu", "White Noise", 59, 118, 2.5f, 1.1f, 4, 6, 4, 2, 10, 8, "a rough, restless cave of chambers and spikes", 2, false, 0.75f},
     {"Zesty", "Cloudburst", 61, 124, 2.5f, 1.0f, 3, 7, 4, 2, 3, 11, "a flooded cave where every room drips", 3, false, 0.75f},
     {"Zesty", "Sideways", 79, 124, 2.5f, 1.2f, 3, 7, 5, 2, 5, 11, "a hall that keeps stepping up and down", 3, false, 0.75f},
     {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
