@@ -42,9 +42,9 @@ struct Recipe {
 const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
-    {"Gosu", "Bone Caverns", 37, 54, 2.5f, 0.9f, 3, 5, 3, 1, 10, 8, "three chambers, spike balls and a black hole"},
     // The highest tiers: long caves whose chambers and forks give rooms and routes.
     {"Gosu", "Abyss Walk", 41, 116, 2.5f, 0.9f, 3, 6, 3, 3, 10, 8, "pits with black holes between rooms of stone", 3, false, 0.75f},
+    {"Gosu", "Bone Caverns", 37, 116, 2.5f, 0.9f, 4, 6, 4, 1, 10, 8, "four bony chambers and two forks", 2, false, 0.75f},
     {"Gosu", "Crossroads", 43, 116, 2.6f, 0.8f, 2, 7, 2, 1, 10, 8, "fork after fork: over the island or under it", 4, false, 0.75f},
     {"Gosu", "Event Horizon", 47, 116, 2.6f, 1.0f, 3, 5, 2, 3, 10, 8, "black holes wait in the pits between the rooms", 3, false, 0.75f},
     {"Gosu", "Narrow Way", 53, 114, 2.3f, 0.8f, 3, 6, 3, 2, 10, 8, "a low, winding way through three forks", 3, false, 0.75f},
