@@ -42,9 +42,13 @@ struct Recipe {
 const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
-    {"Gosu", "Bone Caverns", 37, 54, 2.5f, 0.9f, 3, 5, 3, 1, 10, 8, "three chambers, spike balls and a black hole"},
     // The highest tiers: long caves whose chambers and forks give rooms and routes.
     {"Gosu", "Abyss Walk", 41, 116, 2.5f, 0.9f, 3, 6, 3, 3, 10, 8, "pits with black holes between rooms of stone", 3, false, 0.75f},
+    {"Gosu", "Bone Caverns", 37, 116, 2.5f, 0.9f, 4, 6, 4, 1, 10, 8, "four bony chambers and two forks", 2, false, 0.75f},
+    {"Gosu", "Crossroads", 43, 116, 2.6f, 0.8f, 2, 7, 2, 1, 10, 8, "fork after fork: over the island or under it", 4, false, 0.75f},
+    {"Gosu", "Event Horizon", 47, 116, 2.6f, 1.0f, 3, 5, 2, 3, 10, 8, "black holes wait in the pits between the rooms", 3, false, 0.75f},
+    {"Gosu", "Narrow Way", 53, 114, 2.3f, 0.8f, 3, 6, 3, 2, 10, 8, "a low, winding way through three forks", 3, false, 0.75f},
+    {"Gosu", "White Noise", 59, 118, 2.5f, 1.1f, 4, 6, 4, 2, 10, 8, "a rough, restless cave of chambers and spikes", 2, false, 0.75f},
     {"Zesty", "Cloudburst", 61, 124, 2.5f, 1.0f, 3, 7, 4, 2, 3, 11, "a flooded cave where every room drips", 3, false, 0.75f},
     {"Zesty", "Sideways", 79, 124, 2.5f, 1.2f, 3, 7, 5, 2, 5, 11, "a hall that keeps stepping up and down", 3, false, 0.75f},
     {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
