@@ -50,6 +50,7 @@ const Recipe kRecipes[] = {
     {"Zesty", "Rainy Ledge", 73, 124, 2.4f, 0.9f, 3, 7, 4, 3, 3, 5, "ledges over black pits, and routes above them", 4, false, 0.75f},
     {"Zesty", "Flip Side", 67, 124, 2.5f, 0.9f, 3, 7, 4, 2, 3, 5, "the cave turned over: gravity pulls up", 3, true, 0.75f},
     {"Zesty", "Storm Drain", 83, 126, 2.4f, 1.0f, 4, 7, 5, 3, 3, 5, "down the drain past spikes and black holes", 3, false, 0.75f},
+    {"Zesty", "Monsoon", 71, 120, 2.7f, 0.6f, 3, 6, 3, 1, 3, 11, "a long, soaking hall of rooms, forks and rain-slick ledges", 3, false, 0.75f},
     {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
     {"Psycho", "Final Exam", 97, 134, 2.4f, 1.1f, 4, 8, 6, 4, 9, 12, "every hazard of the caves in one long test", 4, false, 0.75f},
     {"Psycho", "Upside Down", 107, 132, 2.4f, 1.1f, 4, 8, 6, 3, 9, 12, "the floor is overhead and gravity pulls up", 4, true, 0.75f},
