@@ -108,6 +108,9 @@ public:
     void drawItemInfo();
     void drawSelectionWheel();
     void renderLevelToScreen();
+    // The preview's window in pixels (x, y, width, height, as glViewport takes
+    // them); false when no preview is drawn.
+    bool previewWindow(int window[4]);
     // Added for the wheel: the entry index i wrapped into the list, and the
     // opacity of the line i places after the selection (before it: negative).
     int getTrueIndex(int i) const;

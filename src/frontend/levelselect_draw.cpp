@@ -104,17 +104,26 @@ void LevelSelect::draw(float dt) {
 
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_2D);
-    frontend::bind(backgroundTexture);
-    drawBackground(dt);
-
-    renderLevelToScreen();
-
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1, 1, 1, 1);
-    frontend::bind(foregroundTexture);
-    drawBlendedLayer(foregroundTexture.get(), Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
+    // The background, the preview and the foreground over them. Outside the
+    // preview's window the two layers go in one pass; without a preview the
+    // backdrop is the menus' own.
+    int window[4];
+    if (!previewWindow(window)) {
+        drawMenuBackdrop(backgroundTexture, foregroundTexture, dt);
+    } else if (drawMenuBackdropAround(backgroundTexture, foregroundTexture, dt, window)) {
+        renderLevelToScreen();
+        drawOverlayInside(foregroundTexture, window);
+    } else {
+        frontend::bind(backgroundTexture);
+        drawBackground(dt);
+        renderLevelToScreen();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, 1);
+        frontend::bind(foregroundTexture);
+        drawBlendedLayer(foregroundTexture.get(), Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
+    }
     // The help line fades in and out, so it is drawn blended too.
     drawHelpLine(dt);
     drawNotice();

@@ -69,12 +69,29 @@ void LevelSelect::loadPreviewGame() {
     previewGame.resetProps(previewSeed);
 }
 
+namespace {
+
+void setPreviewViewPort(Qor::Renderer* renderer) {
+    renderer->setViewPortAsRatio(Qor::Vector2<float>(levelBoxCorner.x / FRAME_W, levelBoxCorner.y / FRAME_H),
+                                 Qor::Vector2<float>(levelBoxSize.x / FRAME_W, levelBoxSize.y / FRAME_H));
+}
+
+}  // namespace
+
+bool LevelSelect::previewWindow(int window[4]) {
+    if (previewState != PREVIEW_LEVEL && previewState != PREVIEW_REPLAY) return false;
+    Qor::Renderer* renderer = Qor::globalDevice()->renderer;
+    setPreviewViewPort(renderer);
+    glGetIntegerv(GL_VIEWPORT, window);
+    renderer->setViewPortFullWindow();
+    return window[2] > 0 && window[3] > 0;
+}
+
 void LevelSelect::renderLevelToScreen() {
     glColor4f(1, 1, 1, 1);
     if (previewState != PREVIEW_LEVEL && previewState != PREVIEW_REPLAY) return;
     Qor::Renderer* renderer = Qor::globalDevice()->renderer;
-    renderer->setViewPortAsRatio(Qor::Vector2<float>(levelBoxCorner.x / FRAME_W, levelBoxCorner.y / FRAME_H),
-                                 Qor::Vector2<float>(levelBoxSize.x / FRAME_W, levelBoxSize.y / FRAME_H));
+    setPreviewViewPort(renderer);
     renderer->pushMatrix(Qor::PROJECTION);
     renderer->pushMatrix(Qor::MODELVIEW);
     renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);

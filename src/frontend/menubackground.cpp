@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "device.h"
 #include "draw2d.h"
 #include "frontendtextures.h"
@@ -45,15 +47,20 @@ bool hasTwoTextureUnits() {
     return units >= 2;
 }
 
-// The background and the overlay in one pass: the second texture unit mixes
-// the overlay over the background by the overlay's alpha, the same sum that
-// blending the overlay over the drawn background makes. A software renderer
-// then fills the screen once instead of twice.
+// Part of the screen, in virtual-screen units.
+struct Piece {
+    float x0, y0, x1, y1;
+};
+
+// The background and the overlay in one pass over the pieces: the second
+// texture unit mixes the overlay over the background by the overlay's alpha,
+// the same sum that blending the overlay over the drawn background makes. A
+// software renderer then fills those pixels once instead of twice. Each piece
+// takes the texture coordinates the whole screen's rectangle gives it.
 void drawBackdropInOnePass(const Qor::SmartPtr<Qor::Texture>& background,
-                           const Qor::SmartPtr<Qor::Texture>& overlay, float dt) {
+                           const Qor::SmartPtr<Qor::Texture>& overlay, const std::vector<Piece>& pieces) {
     Qor::Device* device = Qor::globalDevice();
     const float a = device->fakeAspect;
-    advanceTextureOffset(dt, a);
     const float u = texture_offset / a;
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
@@ -75,14 +82,15 @@ void drawBackdropInOnePass(const Qor::SmartPtr<Qor::Texture>& background,
 
     // The corners and the diagonal of drawRectangle, with both units' uv.
     const float w = device->fakeWidth;
-    const float x[4] = {0, 0, w, w}, y[4] = {0, SCREEN_HEIGHT, SCREEN_HEIGHT, 0};
-    const float bgU[4] = {u, u, u + 1, u + 1}, bgV[4] = {0, 1 / a, 1 / a, 0};
-    const float ovU[4] = {0, 0, 1, 1}, ovV[4] = {0, 1, 1, 0};
     glBegin(GL_TRIANGLES);
-    for (int k : {0, 2, 1, 2, 0, 3}) {
-        glMultiTexCoord2f(GL_TEXTURE0, bgU[k], bgV[k]);
-        glMultiTexCoord2f(GL_TEXTURE1, ovU[k], ovV[k]);
-        glVertex3f(x[k], y[k], 0);
+    for (const Piece& p : pieces) {
+        const float x[4] = {p.x0, p.x0, p.x1, p.x1}, y[4] = {p.y0, p.y1, p.y1, p.y0};
+        for (int k : {0, 2, 1, 2, 0, 3}) {
+            const float s = x[k] / w, t = y[k] / SCREEN_HEIGHT;
+            glMultiTexCoord2f(GL_TEXTURE0, u + s, t / a);
+            glMultiTexCoord2f(GL_TEXTURE1, s, t);
+            glVertex3f(x[k], y[k], 0);
+        }
     }
     glEnd();
 
@@ -101,7 +109,8 @@ void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
                       const Qor::SmartPtr<Qor::Texture>& overlay, float dt) {
     glEnable(GL_TEXTURE_2D);
     if (background && overlay && hasTwoTextureUnits()) {
-        drawBackdropInOnePass(background, overlay, dt);
+        advanceTextureOffset(dt, Qor::globalDevice()->fakeAspect);
+        drawBackdropInOnePass(background, overlay, {{0, 0, Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT}});
         return;
     }
     frontend::bind(background);
@@ -111,6 +120,48 @@ void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
     frontend::bind(overlay);
     drawBlendedLayer(overlay.get(), Qor::Vector2<float>(0, 0),
                      Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
+}
+
+bool drawMenuBackdropAround(const Qor::SmartPtr<Qor::Texture>& background,
+                            const Qor::SmartPtr<Qor::Texture>& overlay, float dt, const int window[4]) {
+    Qor::Device* device = Qor::globalDevice();
+    if (!background || !overlay || !hasTwoTextureUnits() || device->renderer->width <= 0 ||
+        device->renderer->height <= 0)
+        return false;
+    glEnable(GL_TEXTURE_2D);
+    advanceTextureOffset(dt, device->fakeAspect);
+    // The window's pixel edges in virtual-screen units, so that the pieces
+    // meet it exactly on pixel boundaries.
+    const float w = device->fakeWidth;
+    const float sx = w / device->renderer->width, sy = device->fakeHeight / device->renderer->height;
+    const float x0 = window[0] * sx, x1 = (window[0] + window[2]) * sx;
+    const float y0 = window[1] * sy, y1 = (window[1] + window[3]) * sy;
+    drawBackdropInOnePass(background, overlay,
+                          {{0, 0, w, y0}, {0, y1, w, SCREEN_HEIGHT}, {0, y0, x0, y1}, {x1, y0, w, y1}});
+    // Inside the window the background alone, under what is drawn there next.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(window[0], window[1], window[2], window[3]);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    frontend::bind(background);
+    const float u = texture_offset / device->fakeAspect;
+    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, SCREEN_HEIGHT), Qor::Vector2<float>(u, 0),
+                  Qor::Vector2<float>(u + 1, 1 / device->fakeAspect));
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+void drawOverlayInside(const Qor::SmartPtr<Qor::Texture>& overlay, const int window[4]) {
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    frontend::bind(overlay);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(window[0], window[1], window[2], window[3]);
+    drawBlendedLayer(overlay.get(), Qor::Vector2<float>(0, 0),
+                     Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
+    glDisable(GL_SCISSOR_TEST);
 }
 
 int updateMenu(const Qor::Vector2<float>& position, ShipMenu& menu, float dt) {

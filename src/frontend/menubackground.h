@@ -27,6 +27,17 @@ void advanceTextureOffset(float dt, float aspect);
 void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
                       const Qor::SmartPtr<Qor::Texture>& overlay, float dt);
 
+// The level browser's backdrop around its preview window (x, y, width and
+// height in window pixels, as glViewport takes them): the background and the
+// overlay as drawMenuBackdrop draws them outside the window, the background
+// alone inside it. drawOverlayInside then blends the overlay over whatever was
+// drawn in the window, so the screen shows what the background, the window's
+// contents and the overlay drawn one over the other show. False, with nothing
+// drawn, when it cannot (a texture missing, one texture unit only).
+bool drawMenuBackdropAround(const Qor::SmartPtr<Qor::Texture>& background,
+                            const Qor::SmartPtr<Qor::Texture>& overlay, float dt, const int window[4]);
+void drawOverlayInside(const Qor::SmartPtr<Qor::Texture>& overlay, const int window[4]);
+
 // ShipMenu::update under a translation to `position`; when a row was chosen
 // the cursor is made to snap to the selection at the next update.
 int updateMenu(const Qor::Vector2<float>& position, ShipMenu& menu, float dt);
