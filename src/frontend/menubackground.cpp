@@ -24,15 +24,24 @@ void advanceTextureOffset(float dt, float aspect) {
     if (texture_offset > aspect) texture_offset -= aspect;
 }
 
-void drawBackground(float dt) {
+namespace {
+
+// The bound background over the whole virtual screen at the current scroll.
+void drawBackgroundRectangle() {
     Qor::Device* device = Qor::globalDevice();
     glDisable(GL_BLEND);
-    const float a = device->fakeAspect;
-    advanceTextureOffset(dt, a);
     glColor4f(1, 1, 1, 1);
+    const float a = device->fakeAspect;
     const float u = texture_offset / a;
     drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(device->fakeWidth, SCREEN_HEIGHT),
                   Qor::Vector2<float>(u, 0), Qor::Vector2<float>(u + 1, 1 / a));
+}
+
+}  // namespace
+
+void drawBackground(float dt) {
+    advanceTextureOffset(dt, Qor::globalDevice()->fakeAspect);
+    drawBackgroundRectangle();
 }
 
 namespace {
@@ -141,12 +150,8 @@ bool drawMenuBackdropAround(const Qor::SmartPtr<Qor::Texture>& background,
     // Inside the window the background alone, under what is drawn there next.
     glEnable(GL_SCISSOR_TEST);
     glScissor(window[0], window[1], window[2], window[3]);
-    glDisable(GL_BLEND);
-    glColor4f(1, 1, 1, 1);
     frontend::bind(background);
-    const float u = texture_offset / device->fakeAspect;
-    drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, SCREEN_HEIGHT), Qor::Vector2<float>(u, 0),
-                  Qor::Vector2<float>(u + 1, 1 / device->fakeAspect));
+    drawBackgroundRectangle();
     glDisable(GL_SCISSOR_TEST);
     return true;
 }
