@@ -327,46 +327,44 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
         return name;
     }
     if (anisotropy > 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    // The rows given to us follow the current unpack alignment; the levels
+    // made below are packed tightly and go to the card with alignment 1.
+    GLint align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+    if (align < 1) align = 1;
+    const size_t tight = (size_t)width * (size_t)components;
+    const size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
     if (powerOfTwo && width > 0 && height > 0) {
         // The levels are halved here, as GLU halves them, without GLU's slow
         // copies and without the shaders a driver builds to make them itself.
         glTexImage2D(GL_TEXTURE_2D, 0, components, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
-        GLint align = 4;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
-        if (align < 1) align = 1;
-        const size_t tight = (size_t)width * (size_t)components;
-        size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         std::vector<unsigned char> level;
         const unsigned char* from = (const unsigned char*)pixels;
+        size_t fromStride = stride;
         int w = width, h = height;
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (int k = 1; w > 1 || h > 1; ++k) {
             int nw = 0, nh = 0;
-            std::vector<unsigned char> next = halvedLevel(from, w, h, components, stride, nw, nh);
+            std::vector<unsigned char> next = halvedLevel(from, w, h, components, fromStride, nw, nh);
             level.swap(next);
             w = nw;
             h = nh;
             from = level.data();
-            stride = (size_t)w * (size_t)components;
+            fromStride = (size_t)w * (size_t)components;
             glTexImage2D(GL_TEXTURE_2D, k, components, w, h, 0, (GLenum)format, GL_UNSIGNED_BYTE, from);
         }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, align);
-        return name;
+    } else {
+        // GLU uploads the levels it makes with the caller's unpack alignment
+        // although it packs them tightly, so a level whose rows are not a
+        // multiple of 4 bytes (1 or 2 texels wide, say) would be read past its
+        // end: it gets tight rows and alignment 1.
+        std::vector<unsigned char> packed(tight * (size_t)height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE,
+                          packed.data());
     }
-    // GLU uploads the levels it makes with the caller's unpack alignment although
-    // it packs them tightly, so a level whose rows are not a multiple of 4 bytes
-    // (1 or 2 texels wide, say) would be read past its end. Hand it tight rows
-    // and alignment 1; the rows given to us follow the current alignment.
-    GLint align = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
-    if (align < 1) align = 1;
-    size_t tight = (size_t)width * (size_t)components;
-    size_t stride = (tight + (size_t)align - 1) / (size_t)align * (size_t)align;
-    std::vector<unsigned char> packed(tight * (size_t)height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(packed.data() + (size_t)y * tight, (const unsigned char*)pixels + (size_t)y * stride, tight);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, (GLenum)format, GL_UNSIGNED_BYTE, packed.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, align);
     return name;
 }
