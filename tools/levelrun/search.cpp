@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <queue>
 #include <set>
 #include <vector>
@@ -225,9 +226,16 @@ public:
 
 private:
     // Jittered copies of the run that win; -1 when the run itself does not.
+    // Each run is ranked once: the choice of the winner, the merging of held
+    // keys and the comparison with the earlier run ask again for the same runs.
     int rank(const std::string& steps) const {
-        if (playRun(level_, steps).playState != Player::WON) return -1;
-        return jitteredWins(level_, runKeys(steps), kRankSeed, kRankCopies, workers_);
+        auto known = ranks_.find(steps);
+        if (known != ranks_.end()) return known->second;
+        const int wins = playRun(level_, steps).playState != Player::WON
+                             ? -1
+                             : jitteredWins(level_, runKeys(steps), kRankSeed, kRankCopies, workers_);
+        ranks_[steps] = wins;
+        return wins;
     }
 
     static int keyChanges(const std::string& steps) {
@@ -289,6 +297,7 @@ private:
     const QuibLevel& level_;
     Grid grid_;
     int workers_;
+    mutable std::map<std::string, int> ranks_;
     std::vector<std::pair<V2, std::vector<float>>> coins_;
     std::vector<float> exit_;
 };
