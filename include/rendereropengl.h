@@ -65,6 +65,9 @@ public:
 
 private:
     void queryMaxAnisotropy();
+    // Draws in the size the window really has (the asked size when SDL has no
+    // surface): viewport, the device's fake size and this renderer's size.
+    void useWindowSize(int width, int height);
     bool audioOpened = false;
 };
 

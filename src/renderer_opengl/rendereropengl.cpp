@@ -175,16 +175,7 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         height = 480;
         fullscreen = false;
     }
-    // The size the window really has is the one to draw in.
-    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
-        width = screen->w;
-        height = screen->h;
-    }
-    if (globalDevice()) globalDevice()->updateFakeSize(width, height);
-
-    glViewport(0, 0, width, height);
-    this->width = (float)width;
-    this->height = (float)height;
+    useWindowSize(width, height);
     initOpenGLState();
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
@@ -497,6 +488,17 @@ void RendererOpenGL::recoverLostContext() {
     BasicModel::resendAllToCard();
 }
 
+void RendererOpenGL::useWindowSize(int width, int height) {
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        width = screen->w;
+        height = screen->h;
+    }
+    if (globalDevice()) globalDevice()->updateFakeSize(width, height);
+    glViewport(0, 0, width, height);
+    this->width = (float)width;
+    this->height = (float)height;
+}
+
 void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     printf("Attempting to set the video size to %d %d %s: ", width, height,
            fullscreen ? "fullscreen" : "not fullscreen");
@@ -524,14 +526,7 @@ void RendererOpenGL::resizeVideo(int width, int height, bool fullscreen) {
     }
     printf("success.\n");
     fflush(stdout);
-    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
-        width = screen->w;
-        height = screen->h;
-    }
-    if (globalDevice()) globalDevice()->updateFakeSize(width, height);
-    glViewport(0, 0, width, height);
-    this->width = (float)width;
-    this->height = (float)height;
+    useWindowSize(width, height);
 
     if (!glIsTexture(probe)) {
         recoverLostContext();
