@@ -32,13 +32,6 @@ void ktBasicDialog::setButtons(int n) {
 void ktBasicDialog::onUpdate(const Qor::Vector2<float>&) {
     drawFilledBackground(0.4f, 0.4f, 0.4f);
     drawOutline();
-    if (okButton->clicked) {
-        result = 1;
-        visible = false;
-    } else if (cancelButton->clicked) {
-        result = 2;
-        visible = false;
-    } else {
-        result = 0;
-    }
+    result = okCancelResult(*okButton, *cancelButton);
+    if (result) visible = false;
 }

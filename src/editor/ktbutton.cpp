@@ -23,3 +23,5 @@ void ktButton::onUpdate(const Qor::Vector2<float>& m) {
     editordraw::color(1, 1, 1);
     editordraw::text(caption, captionPos.x, captionPos.y);
 }
+
+int okCancelResult(const ktButton& ok, const ktButton& cancel) { return ok.clicked ? 1 : cancel.clicked ? 2 : 0; }

@@ -17,3 +17,7 @@ public:
     Qor::Vector2<float> captionPos;
     bool clicked = false;
 };
+
+// A dialog's answer from its Ok and Cancel buttons this update: 1 Ok, 2
+// Cancel, 0 neither. A dialog closes on either.
+int okCancelResult(const ktButton& ok, const ktButton& cancel);

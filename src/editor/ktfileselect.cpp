@@ -140,15 +140,8 @@ void ktFileSelect::onUpdate(const Qor::Vector2<float>& m) {
         list.text(index, e.name);
     }
     list.drawFrame();
-    if (okButton->clicked) {
-        result = 1;
-        visible = false;
-    } else if (cancelButton->clicked) {
-        result = 2;
-        visible = false;
-    } else {
-        result = 0;
-    }
+    result = okCancelResult(*okButton, *cancelButton);
+    if (result) visible = false;
     editordraw::color(1, 1, 1);
     editordraw::text(getPathPreview(currentDir), listArea[0] + 5, listArea[1] + listArea[3] + 4);
 }
