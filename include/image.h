@@ -25,6 +25,8 @@ public:
     // in `problem`, with whether loadFromFile would also have logged it.
     bool decode(ReadFile* file, const std::string& extension, int bytesPerPixel, std::string& problem,
                 bool& logProblem);
+    // Prints decode's message as loadFromFile does (nothing when it is empty).
+    static void reportProblem(const std::string& problem, bool logProblem);
     // From the surface's bytes per pixel; the surface must not be null.
     PixelFormat getPixelFormat() const;
 

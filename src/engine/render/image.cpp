@@ -135,11 +135,16 @@ bool Image::loadFromFile(ReadFile* file, const std::string& extension, int bytes
     std::string problem;
     bool logProblem = false;
     const bool loaded = decode(file, extension, bytesPerPixel, problem, logProblem);
-    if (!problem.empty()) {
-        if (logProblem) printAndLog("%s", problem.c_str());
-        else std::printf("%s\n", problem.c_str());
-    }
+    reportProblem(problem, logProblem);
     return loaded;
+}
+
+void Image::reportProblem(const std::string& problem, bool logProblem) {
+    if (problem.empty()) return;
+    if (logProblem)
+        printAndLog("%s", problem.c_str());
+    else
+        std::printf("%s\n", problem.c_str());
 }
 
 bool Image::decode(ReadFile* file, const std::string& extension, int bytesPerPixel, std::string& problem,

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-
 #include "utils.h"
 
 namespace Qor {
@@ -60,10 +58,7 @@ bool PicturePrefetch::take(const std::string& name, int bytesPerPixel, Decoded& 
         item.state = GONE;
         out = item.decoded;
         item.decoded.image.surface = nullptr;
-        if (!item.problem.empty()) {
-            if (item.logProblem) printAndLog("%s", item.problem.c_str());
-            else std::printf("%s\n", item.problem.c_str());
-        }
+        Image::reportProblem(item.problem, item.logProblem);
         return true;
     }
     return false;
