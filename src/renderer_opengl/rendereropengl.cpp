@@ -336,8 +336,8 @@ unsigned int RendererOpenGL::createTexture(unsigned int id, int width, int heigh
         int w = width, h = height;
         for (int k = 1; w > 1 || h > 1; ++k) {
             int nw = 0, nh = 0;
-            std::vector<unsigned char> next = halvedLevel(from, w, h, components, fromStride, nw, nh);
-            level.swap(next);
+            // Read from the level before, which this assignment then frees.
+            level = halvedLevel(from, w, h, components, fromStride, nw, nh);
             w = nw;
             h = nh;
             from = level.data();
