@@ -100,7 +100,6 @@ void LevelSelect::drawNotice() {
 void LevelSelect::draw(float dt) {
     Qor::Device* device = Qor::globalDevice();
     Qor::Renderer* renderer = device->renderer;
-    const float w = device->fakeWidth;
 
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_2D);
@@ -117,12 +116,7 @@ void LevelSelect::draw(float dt) {
         frontend::bind(backgroundTexture);
         drawBackground(dt);
         renderLevelToScreen();
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(1, 1, 1, 1);
-        frontend::bind(foregroundTexture);
-        drawBlendedLayer(foregroundTexture.get(), Qor::Vector2<float>(0, 0), Qor::Vector2<float>(w, 767));
+        drawMenuOverlay(foregroundTexture);
     }
     // The help line fades in and out, so it is drawn blended too.
     drawHelpLine(dt);

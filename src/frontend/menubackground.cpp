@@ -124,8 +124,14 @@ void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
     }
     frontend::bind(background);
     drawBackground(dt);
+    drawMenuOverlay(overlay);
+}
+
+void drawMenuOverlay(const Qor::SmartPtr<Qor::Texture>& overlay) {
+    glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
     frontend::bind(overlay);
     drawBlendedLayer(overlay.get(), Qor::Vector2<float>(0, 0),
                      Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
@@ -157,15 +163,9 @@ bool drawMenuBackdropAround(const Qor::SmartPtr<Qor::Texture>& background,
 }
 
 void drawOverlayInside(const Qor::SmartPtr<Qor::Texture>& overlay, const int window[4]) {
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1, 1, 1, 1);
-    frontend::bind(overlay);
     glEnable(GL_SCISSOR_TEST);
     glScissor(window[0], window[1], window[2], window[3]);
-    drawBlendedLayer(overlay.get(), Qor::Vector2<float>(0, 0),
-                     Qor::Vector2<float>(Qor::globalDevice()->fakeWidth, SCREEN_HEIGHT));
+    drawMenuOverlay(overlay);
     glDisable(GL_SCISSOR_TEST);
 }
 

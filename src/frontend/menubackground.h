@@ -26,6 +26,8 @@ void advanceTextureOffset(float dt, float aspect);
 // blending are left on. A texture that is not there is not bound.
 void drawMenuBackdrop(const Qor::SmartPtr<Qor::Texture>& background,
                       const Qor::SmartPtr<Qor::Texture>& overlay, float dt);
+// The overlay alone, blended over the whole screen by its alpha.
+void drawMenuOverlay(const Qor::SmartPtr<Qor::Texture>& overlay);
 
 // The level browser's backdrop around its preview window (x, y, width and
 // height in window pixels, as glViewport takes them): the background and the
