@@ -43,8 +43,8 @@ protected:
                 o[2] = (unsigned char)(x * 3);
                 o[3] = x < 8 ? 0 : x > 56 ? 255 : (unsigned char)((x * 5 + y * 3) & 255);
             }
-        background = texture("background", 3, n, rgb);
-        overlay = texture("overlay", 4, n, rgba);
+        background = textureOf("background", n, n, 3, rgb);
+        overlay = textureOf("overlay", n, n, 4, rgba);
         r->setMatrix(Qor::PROJECTION,
                      Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -100, 100));
         r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
@@ -55,20 +55,6 @@ protected:
     void TearDown() override {
         background = overlay = Qor::SmartPtr<Qor::Texture>();
         GLDeviceTest::TearDown();
-    }
-
-    Qor::SmartPtr<Qor::Texture> texture(const char* name, int bpp, int n, const std::vector<unsigned char>& bytes) {
-        const Uint32 a = bpp == 4 ? 0xFF000000 : 0;
-        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, n, n, bpp * 8, 0xFF, 0xFF00, 0xFF0000, a);
-        for (int y = 0; y < n; ++y)
-            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &bytes[(size_t)y * n * bpp], (size_t)n * bpp);
-        Qor::Image image;
-        image.surface = s;
-        r->useMipMaps = false;
-        Qor::SmartPtr<Qor::Texture> t = r->createTexture(&image, name);
-        r->useMipMaps = true;
-        SDL_FreeSurface(s);
-        return t;
     }
 
     std::vector<unsigned char> frame(const std::function<void()>& draw) {

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "device.h"
 #include "fileninja.h"
 #include "globalconfig.h"
+#include "image.h"
 #include "rendereropengl.h"
 #include "smartptr.h"
 #include "temp_dir_test.h"
@@ -69,6 +71,25 @@ protected:
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         return px;
+    }
+
+    // A texture without mip-maps, in the renderer's cache under `name`, of
+    // w x h pixels of 3 (RGB) or 4 (RGBA) bytes each, bottom row first.
+    Qor::SmartPtr<Qor::Texture> textureOf(const std::string& name, int w, int h, int bytesPerPixel,
+                                          const std::vector<unsigned char>& bytes) {
+        const Uint32 alpha = bytesPerPixel == 4 ? 0xFF000000 : 0;
+        SDL_Surface* s =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bytesPerPixel * 8, 0xFF, 0xFF00, 0xFF0000, alpha);
+        for (int y = 0; y < h; ++y)
+            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &bytes[(size_t)y * w * bytesPerPixel],
+                        (size_t)w * bytesPerPixel);
+        Qor::Image image;
+        image.surface = s;
+        r->useMipMaps = false;
+        Qor::SmartPtr<Qor::Texture> t = r->createTexture(&image, name);
+        r->useMipMaps = true;
+        SDL_FreeSurface(s);
+        return t;
     }
 
     // RGBA of one pixel of the back buffer, y from the bottom.

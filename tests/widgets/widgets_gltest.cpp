@@ -66,20 +66,6 @@ protected:
         vwtest::GLDeviceTest::TearDown();
     }
 
-    // A texture of w x h RGBA pixels, bottom row first, in the renderer's cache.
-    Qor::SmartPtr<Qor::Texture> texture(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
-        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
-        for (int y = 0; y < h; ++y)
-            std::memcpy((unsigned char*)s->pixels + y * s->pitch, &rgba[(size_t)y * w * 4], (size_t)w * 4);
-        Qor::Image image;
-        image.surface = s;
-        r->useMipMaps = false;
-        Qor::SmartPtr<Qor::Texture> t = r->createTexture(&image, name);
-        r->useMipMaps = true;
-        SDL_FreeSurface(s);
-        return t;
-    }
-
     // The 2-D pass: virtual-screen units, y up, deep enough for the ship model.
     void clearVirtualScreen() {
         ASSERT_EQ(1023, device->fakeWidth);
@@ -109,7 +95,7 @@ protected:
 }  // namespace
 
 TEST_F(WidgetsGL, RunDrawsTextAndACentredKeyPictureAndWraps) {
-    Qor::SmartPtr<Qor::Texture> key = texture("key", 1, 1, RED);
+    Qor::SmartPtr<Qor::Texture> key = textureOf("key", 1, 1, 4, RED);
     TextWithImages run("ab");
     run.addImage(key, 20, 10);
 
@@ -129,7 +115,7 @@ TEST_F(WidgetsGL, RunDrawsTextAndACentredKeyPictureAndWraps) {
 }
 
 TEST_F(WidgetsGL, TipBoxSlidesInFromBeyondTheCorner) {
-    Qor::SmartPtr<Qor::Texture> panel = texture("media/textures/tutorialtextbox.png", 1, 1, BLUE);
+    Qor::SmartPtr<Qor::Texture> panel = textureOf("media/textures/tutorialtextbox.png", 1, 1, 4, BLUE);
     TipTextBox box;
     ASSERT_EQ(panel.get(), box.texture.get());
     box.text = "Hi";
