@@ -5,16 +5,12 @@
 
 #include "geomhelpers.h"
 #include "objectsoundsink.h"
+#include "soundregistry.h"
 #include "tetherixsound.h"
 
 namespace {
 
 constexpr int kSoundZoomOut = 12;
-constexpr int kSoundZoomIn = 993;
-constexpr int kSoundLevelComplete = 994;
-constexpr int kSoundExplosion = 996;
-constexpr int kSoundTetherix = 997;
-constexpr int kSoundPropulsion = 999;
 
 void setSphereMass(dBodyID body, dReal radius, dReal total) {
     dMass m;
@@ -91,22 +87,22 @@ void Player::reset() {
 void Player::die() {
     if (playState == DEAD) return;
     playState = DEAD;
-    if (soundEnabled) objectSoundSink().play(kSoundExplosion, 1.0f);
+    if (soundEnabled) objectSoundSink().play(SOUND_EXPLOSION, 1.0f);
     endPlay();
 }
 
 void Player::win() {
     playState = WON;
-    if (soundEnabled) objectSoundSink().play(kSoundLevelComplete, 1.0f);
+    if (soundEnabled) objectSoundSink().play(SOUND_LEVELCOMPLETE, 1.0f);
     endPlay();
 }
 
 void Player::endPlay() {
     ObjectSoundSink& sounds = objectSoundSink();
-    sounds.stop(kSoundPropulsion);
-    sounds.stop(kSoundTetherix);
+    sounds.stop(SOUND_PROPULSION);
+    sounds.stop(SOUND_TETHERIX);
     sounds.stop(kSoundZoomOut);
-    sounds.stop(kSoundZoomIn);
+    sounds.stop(SOUND_ZOOMIN);
     grappleState = GRAPPLE_IDLE;
     attachPoints.clear();
     detachGrappleJoints();

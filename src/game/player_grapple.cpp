@@ -9,6 +9,7 @@
 #include "player.h"
 #include "quiblevel.h"
 #include "quibpolygon.h"
+#include "soundregistry.h"
 #include "tetherixsound.h"
 
 float last_rot = 0;
@@ -19,7 +20,6 @@ namespace {
 
 using V2 = Qor::Vector2<float>;
 
-constexpr int kSoundTetherix = 997;
 constexpr float kBeamSpeed = 6.0f;
 constexpr float kNose = 0.2f;
 constexpr float kMaxLength = 2.5f;
@@ -99,7 +99,7 @@ void Player::manageGrapple() {
 
     limitGrappleForce();
     if (!input.fire) fireReleased = true;
-    objectSoundSink().updatePosition(kSoundTetherix, flat(p));
+    objectSoundSink().updatePosition(SOUND_TETHERIX, flat(p));
 
     {
         TetherixParamsLock lock;
@@ -130,7 +130,7 @@ void Player::manageGrapple() {
                     t.volume = 1;
                     t.lfo_by_wave = false;
                 }
-                objectSoundSink().playAt(kSoundTetherix, 1.0f, flat(p));
+                objectSoundSink().playAt(SOUND_TETHERIX, 1.0f, flat(p));
             }
         }
     }
@@ -202,10 +202,10 @@ void Player::manageGrapple() {
         if (grappleLength <= 0) {
             grappleState = GRAPPLE_IDLE;
             grappleLength = 0;
-            objectSoundSink().stop(kSoundTetherix);
+            objectSoundSink().stop(SOUND_TETHERIX);
         }
     } else if (grappleState == GRAPPLE_IDLE) {
-        objectSoundSink().stop(kSoundTetherix);
+        objectSoundSink().stop(SOUND_TETHERIX);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "qrandom.h"
 #include "quiblevel.h"
 #include "segment.h"
+#include "soundregistry.h"
 #include "tetherixsound.h"
 
 bool prevThrusterOn = false;
@@ -19,9 +20,6 @@ namespace {
 
 using V2 = Qor::Vector2<float>;
 
-constexpr int kSoundHit = 998;
-constexpr int kSoundPropulsion = 999;
-constexpr int kSoundZoomIn = 993;
 constexpr float kMaxZoom = 6.5f;
 constexpr float kHardImpact = 1.8f;
 constexpr float kDamagingImpact = 0.75f;
@@ -52,7 +50,7 @@ void Player::update(QuibLevel& lev, float tickDt) {
     else
         ++tickCount;
 
-    objectSoundSink().updatePosition(kSoundPropulsion, flat(ship.getPos(0)));
+    objectSoundSink().updatePosition(SOUND_PROPULSION, flat(ship.getPos(0)));
     if (playState == DEAD) return;
 
     manageZoom();
@@ -68,7 +66,7 @@ void Player::update(QuibLevel& lev, float tickDt) {
     const V2 p = ship.getPos(0);
 
     if (maxImpact > kAudibleImpact && soundEnabled)
-        objectSoundSink().play(kSoundHit, std::max(0.0f, (std::min(maxImpact, 20.0f) - 0.36f) / 8.8f));
+        objectSoundSink().play(SOUND_HIT, std::max(0.0f, (std::min(maxImpact, 20.0f) - 0.36f) / 8.8f));
 
     const bool shielded = powerupMan.hasPowerup(PowerupMan::SHIELD);
     if (maxImpact > kHardImpact && grappleState == GRAPPLE_ATTACHED && !shielded) {
@@ -190,7 +188,7 @@ float Player::handleContacts() {
 void Player::turnAndThrust() {
     thrusting = false;
     if (grappleState == GRAPPLE_ATTACHED) {
-        if (soundEnabled) objectSoundSink().stop(kSoundPropulsion);
+        if (soundEnabled) objectSoundSink().stop(SOUND_PROPULSION);
     } else {
         ship.setRotVel(0);
         turnRate = 0;
@@ -202,9 +200,9 @@ void Player::turnAndThrust() {
             ship.addForce(V2(std::cos(rot), std::sin(rot)) * kThrust);
             thrusting = true;
             if (!prevThrusterOn && soundEnabled)
-                objectSoundSink().playAt(kSoundPropulsion, 1.0f, flat(ship.getPos(0)));
+                objectSoundSink().playAt(SOUND_PROPULSION, 1.0f, flat(ship.getPos(0)));
         } else if (soundEnabled) {
-            objectSoundSink().stop(kSoundPropulsion);
+            objectSoundSink().stop(SOUND_PROPULSION);
         }
     }
     prevThrusterOn = thrusting;
@@ -258,7 +256,7 @@ void Player::handleObjectCollisions() {
             case BLACK_HOLE:
             case WHITE_HOLE: die(); break;
             case CUPCAKE: pauseTicks += kCupcakeTicks; break;
-            case PowerupMan::MAGNIFYING_GLASS: objectSoundSink().stop(kSoundZoomIn); break;
+            case PowerupMan::MAGNIFYING_GLASS: objectSoundSink().stop(SOUND_ZOOMIN); break;
             case GRAVITY_RIGHT: gravity = V2(GRAVITY_STRENGTH, 0); break;
             case GRAVITY_UP: gravity = V2(0, GRAVITY_STRENGTH); break;
             case GRAVITY_LEFT: gravity = V2(-GRAVITY_STRENGTH, 0); break;

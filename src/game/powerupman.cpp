@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "objectsoundsink.h"
+#include "soundregistry.h"
 
 namespace {
-constexpr int kZoomInSound = 993;
 constexpr float kBlinkWindow = 5.0f;
 }  // namespace
 
@@ -42,7 +42,7 @@ void PowerupMan::update(float dt, bool playSounds) {
         it->age += dt;
         it->timeLeft -= dt;
         if (it->timeLeft < -REMOVAL_DELAY) {
-            if (playSounds && it->type == MAGNIFYING_GLASS) objectSoundSink().play(kZoomInSound, 1.0f);
+            if (playSounds && it->type == MAGNIFYING_GLASS) objectSoundSink().play(SOUND_ZOOMIN, 1.0f);
             it = powerups.erase(it);
         } else {
             ++it;
