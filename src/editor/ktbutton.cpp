@@ -11,17 +11,11 @@ ktButton::ktButton(ktWidget* parent, const Qor::Vector2<float>& p, const Qor::Ve
 
 void ktButton::onUpdate(const Qor::Vector2<float>& m) {
     clicked = false;
-    bool hovered = 0 < m.x && m.x < size.x && 0 < m.y && m.y < size.y;
+    const bool hovered = contains(m);
     if (hovered && button_pressed(1)) clicked = true;
     captionPos = Qor::Vector2<float>(size.x / 2 - editordraw::advance(caption) / 2,
                                      size.y / 2 - editordraw::lineHeight() / 2);
-    if (hovered)
-        drawFilledBackground(0.2f, 0.2f, 0.4f);
-    else
-        drawFilledBackground(0.2f, 0.2f, 0.2f);
-    drawOutline();
-    editordraw::color(1, 1, 1);
-    editordraw::text(caption, captionPos.x, captionPos.y);
+    drawControlFace(caption, captionPos, hovered);
 }
 
 int okCancelResult(const ktButton& ok, const ktButton& cancel) { return ok.clicked ? 1 : cancel.clicked ? 2 : 0; }

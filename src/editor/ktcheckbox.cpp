@@ -13,18 +13,12 @@ ktCheckbox::ktCheckbox(ktWidget* parent, const Qor::Vector2<float>& p, const Qor
 
 void ktCheckbox::onUpdate(const Qor::Vector2<float>& m) {
     float w = size.x, h = size.y;
-    bool hovered = 0 < m.x && m.x < w && 0 < m.y && m.y < h;
+    const bool hovered = contains(m);
     if (hovered && button_pressed(1)) checked = !checked;
     // Centred in the part right of the h-by-h square.
     captionPos = Qor::Vector2<float>(h + (w - h) / 2 - editordraw::advance(caption) / 2,
                                      h / 2 - editordraw::lineHeight() / 2);
-    if (hovered)
-        drawFilledBackground(0.2f, 0.2f, 0.4f);
-    else
-        drawFilledBackground(0.2f, 0.2f, 0.2f);
-    drawOutline();
-    editordraw::color(1, 1, 1);
-    editordraw::text(caption, captionPos.x, captionPos.y);
+    drawControlFace(caption, captionPos, hovered);
     editordraw::color(0.1f, 0.1f, 0.1f);
     editordraw::fillRect(3, 3, h - 3, h - 3);
     if (checked) {

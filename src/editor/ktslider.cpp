@@ -27,7 +27,7 @@ void ktSlider::onUpdate(const Qor::Vector2<float>& m) {
     uint32_t now = sdlwrap_ticks();
     float A = h - 1.5f * w;  // thumb centre at the top position
     float B = 1.5f * w;      // and at the bottom position
-    bool inside = 0 < m.x && m.x < w && 0 < m.y && m.y < h;
+    const bool inside = contains(m);
     bool overUp = inside && m.y > h - w;
     bool overDown = inside && m.y < w;
 

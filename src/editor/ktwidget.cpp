@@ -56,6 +56,20 @@ void ktWidget::drawOutline() {
     editordraw::outlineRect(0, 0, size.x, size.y);
 }
 
+bool ktWidget::contains(const Qor::Vector2<float>& m) const {
+    return 0 < m.x && m.x < size.x && 0 < m.y && m.y < size.y;
+}
+
+void ktWidget::drawControlFace(const std::string& caption, const Qor::Vector2<float>& captionPos, bool hovered) {
+    if (hovered)
+        drawFilledBackground(0.2f, 0.2f, 0.4f);
+    else
+        drawFilledBackground(0.2f, 0.2f, 0.2f);
+    drawOutline();
+    editordraw::color(1, 1, 1);
+    editordraw::text(caption, captionPos.x, captionPos.y);
+}
+
 void ktWidget::showChildren() {
     for (ktWidget* c : children) c->visible = true;
 }

@@ -4,6 +4,7 @@
 // visible widget, parent before children, reads the editor's poller and draws
 // itself in its own coordinates. Controls report through flags the parent
 // reads afterwards. A widget owns its children.
+#include <string>
 #include <vector>
 
 #include "vector2.h"
@@ -32,6 +33,11 @@ public:
     void adjust(const Qor::Vector2<float>& p, const Qor::Vector2<float>& s);
     void drawFilledBackground(float r, float g, float b);
     void drawOutline();
+    // Whether a local mouse position lies inside the widget.
+    bool contains(const Qor::Vector2<float>& localMouse) const;
+    // A clickable control's face: blue-grey while hovered, grey otherwise,
+    // outlined, with its caption in white from captionPos.
+    void drawControlFace(const std::string& caption, const Qor::Vector2<float>& captionPos, bool hovered);
     void showChildren();
     void hideChildren();
 
