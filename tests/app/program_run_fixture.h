@@ -250,7 +250,10 @@ protected:
         pause(seconds);
         const bool seen = frameSeen();
         keyUp(key);
-        return seen;
+        // The program polls the keys once a frame: a release and the next
+        // press of the same key between two frames would read as one long
+        // hold, so a frame must see the key up before the next press.
+        return frameSeen() && seen;
     }
     // A key that ends the program: no frame after it can prove it was seen.
     static void pressToLeave(const std::string& key) { run("xdotool keydown " + key + " sleep 0.3 keyup " + key); }
