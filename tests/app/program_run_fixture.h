@@ -255,8 +255,23 @@ protected:
         // hold, so a frame must see the key up before the next press.
         return frameSeen() && seen;
     }
-    // A key that ends the program: no frame after it can prove it was seen.
-    static void pressToLeave(const std::string& key) { run("xdotool keydown " + key + " sleep 0.3 keyup " + key); }
+    // A key that ends the program: no frame after it can prove it was seen,
+    // and a short press can fall between two slow frames, so it is held until
+    // the program has gone (at most `seconds`, at least 0.3). The exit status
+    // is left for waitForExit.
+    void pressToLeave(const std::string& key, double seconds = 10) {
+        keyDown(key);
+        pause(0.3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!exited() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        keyUp(key);
+    }
+    // Whether the program has ended, without collecting its status.
+    bool exited() const {
+        siginfo_t info{};
+        return pid > 0 && waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
     // Presses each character of `text` (lower-case letters, digits) in turn.
     bool typeText(const std::string& text) {
         for (char c : text)
