@@ -88,17 +88,15 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     pause(firstReplay.time / 1000.0 + 6.0);
     screenshot("replay-watched");
 
-    ASSERT_TRUE(press("Escape"));  // Go Back: the browser
-    pause(1.5);
+    // Each Escape below changes the screen; under load a change-over can
+    // outlast any fixed pause and swallow the next key, so each is seen first.
+    ASSERT_TRUE(pressForNewScreen("Escape"));  // Go Back: the browser
     // In the browser Escape turns the wheel to "Go Back" and takes it.
-    for (int level = 0; level < 2; ++level) {  // the replay list, then the tier
-        ASSERT_TRUE(press("Escape"));
-        pause(1.5);
-    }
-    ASSERT_TRUE(press("Escape"));  // the browser's top list -> Main Game / Level Select
-    pause(1.5);
-    ASSERT_TRUE(press("Escape"));  // the main menu
-    pause(1.5);
+    for (int level = 0; level < 2; ++level)  // the replay list, then the tier
+        ASSERT_TRUE(pressForNewScreen("Escape"));
+    ASSERT_TRUE(pressForNewScreen("Escape"));  // the browser's top list -> Main Game / Level Select
+    ASSERT_TRUE(pressForNewScreen("Escape"));  // the main menu
+    ASSERT_TRUE(mainMenuTakesKeys());
     pressToLeave("Escape");
     ASSERT_EQ(waitForExit(60), 0) << output();
 
