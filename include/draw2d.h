@@ -37,6 +37,21 @@ void drawFullScreenBlendedLayer(const Qor::Texture* texture);
 void drawWireRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max);
 void drawLine(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
 
+// The colours of the plates put under text whose own colour cannot stand out
+// from what a screen shows behind it: a light one under dark text, a dark one
+// under light text.
+const Qor::Vector3 LIGHT_BACKING(0.94f, 0.95f, 0.97f);
+const Qor::Vector3 DARK_BACKING(0.05f, 0.06f, 0.09f);
+// A plate of `colour` over the rectangle min..max, blended at `alpha`. The
+// current colour and texturing are kept; blending is left on.
+void drawBacking(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max, const Qor::Vector3& colour,
+                 float alpha);
+// The plate under one line of `text` (colour codes take no room) drawn at the
+// origin of the current matrices: its advance and line height, and `pad` units
+// more on every side, which also covers the text's shadow.
+void drawTextBacking(Qor::BitmapFont* font, const std::string& text, const Qor::Vector3& colour, float alpha,
+                     float pad);
+
 // Text over a soft shadow; the current colour is kept.
 void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Qor::Vector2<float>& shadowOffset,
                       const Qor::Vector3& position);

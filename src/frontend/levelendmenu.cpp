@@ -1,6 +1,7 @@
 #include "levelendmenu.h"
 
 #include "device.h"
+#include "draw2d.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
@@ -27,8 +28,8 @@ LevelEndMenu::LevelEndMenu() {
     textBox2 = frontend::texture("media/textures/textbox2.png");
     confirmMenu.title = "Overwrite?";
     confirmMenu.titleColor = Qor::Vector3(1, 0, 0);
-    confirmMenu.addMenuItem("Yes", 1, BLUE);
-    confirmMenu.addMenuItem("No", 0, BLUE);
+    confirmMenu.addMenuItem("Yes", 1, BLUE, LIGHT_BACKING);
+    confirmMenu.addMenuItem("No", 0, BLUE, LIGHT_BACKING);
 }
 
 std::string LevelEndMenu::namedReplayPath(const std::string& name) {
@@ -69,20 +70,20 @@ void LevelEndMenu::startLevelSelectMenu(const std::string& name, int levelTime, 
     menu.disabled.clear();
     const bool notStarted = levelTime <= NOT_STARTED_MS;
     if (!isReplay) {
-        menu.addMenuItem("Retry", RETRY, BLUE);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
-        menu.addMenuItem("Quit", QUIT, RED);
+        menu.addMenuItem("Retry", RETRY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Quit", QUIT, RED, LIGHT_BACKING);
         if (died && notStarted) menu.disabled = {1, 2};
     } else if (replay.empty()) {
-        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE);
-        menu.addMenuItem("Name Replay", NAME_WATCHED_REPLAY, BLUE);
-        menu.addMenuItem("Go Back", QUIT, RED);
+        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Name Replay", NAME_WATCHED_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Go Back", QUIT, RED, LIGHT_BACKING);
     } else {
-        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE);
-        menu.addMenuItem("Rename Replay", RENAME, BLUE);
-        menu.addMenuItem("Delete Replay", DELETE, BLUE);
-        menu.addMenuItem("Go Back", QUIT, RED);
+        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Rename Replay", RENAME, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Delete Replay", DELETE, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Go Back", QUIT, RED, LIGHT_BACKING);
     }
     setReplay(isReplay, replay);
     menu.reset();
@@ -111,20 +112,20 @@ void LevelEndMenu::startMainGameMenu(const std::string& name, int levelTime, int
     menu.items.clear();
     menu.disabled.clear();
     if (!died) {
-        menu.addMenuItem("Continue", CONTINUE, BLUE);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
+        menu.addMenuItem("Continue", CONTINUE, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
         ResourceList* r = globalResources();
         const bool finished = r && r->mainGame && r->mainGame->finished;
-        if (!finished) menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
+        if (!finished) menu.addMenuItem("Save and Quit", SAVE_QUIT, RED, LIGHT_BACKING);
     } else {
-        menu.addMenuItem("Retry", RETRY, BLUE);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
+        menu.addMenuItem("Retry", RETRY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
         if (number > 1)
-            menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
+            menu.addMenuItem("Save and Quit", SAVE_QUIT, RED, LIGHT_BACKING);
         else
-            menu.addMenuItem("Quit", QUIT, RED);
+            menu.addMenuItem("Quit", QUIT, RED, LIGHT_BACKING);
         if (levelTime <= NOT_STARTED_MS) menu.disabled = {1, 2};
     }
     setReplay(false, std::string());
@@ -314,7 +315,7 @@ int LevelEndMenu::acceptName() {
         if (item.id == NAME_WATCHED_REPLAY) {
             item.text = "Rename Replay";
             item.id = RENAME;
-            menu.insertItemAfter(RENAME, "Delete Replay", DELETE, BLUE);
+            menu.insertItemAfter(RENAME, "Delete Replay", DELETE, BLUE, LIGHT_BACKING);
             return NAME_WATCHED_REPLAY;
         }
     }

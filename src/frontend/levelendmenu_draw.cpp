@@ -19,6 +19,7 @@ const float TITLE_START_Y = 800;  // above the top of the screen
 const float TITLE_FALL = 250;
 const float BOX_CENTRE_Y = 280;
 const float BOX_HALF_WIDTH = 200;
+const float COUNTER_BACKING_PAD = 5;  // font units around the campaign counter
 
 // Letters that had landed in the previous drawn frame, across level ends, so
 // a title already in place makes no sound.
@@ -109,8 +110,14 @@ void LevelEndMenu::draw() {
     translate(-0.5f * frontend::advance(small, levelName + suffix), 0);
     text(small, levelName, 3);
     if (!suffix.empty()) {
-        glColor4f(0, 0, 1, fade);
         translate(frontend::advance(small, levelName) + 20, 0);
+        // Pure blue cannot stand out from any darkened level: the counter
+        // (without the suffix's leading space) sits on a plate.
+        push();
+        translate(frontend::advance(small, " "), 0);
+        drawTextBacking(small, suffix.substr(1), LIGHT_BACKING, fade, COUNTER_BACKING_PAD);
+        pop();
+        glColor4f(0, 0, 1, fade);
         text(small, suffix, 3);
     }
     pop();

@@ -68,8 +68,10 @@ void PlayerSelectMenu::reloadPlayers() {
     menu.title.clear();
     ScoreDataLock lock;
     const std::vector<PlayerProfile>& list = profiles().profiles;
+    // The names are light, the commands dark, on one light pane: each name
+    // sits on a dark plate.
     auto addPlayer = [&](size_t i) {
-        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR);
+        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR, DARK_BACKING);
     };
     switch (state) {
     case PLAYER_LIST:

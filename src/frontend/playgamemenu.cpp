@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "difficultybox.h"
+#include "draw2d.h"
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
@@ -48,8 +49,10 @@ PlayGameMenu::PlayGameMenu() {
     }
     scoreTexture = frontend::texture("media/textures/score.png");
     continueMenu.items.clear();
-    continueMenu.addMenuItem("Continue", 1, Qor::Vector3(0, 0, 0.8f));
-    continueMenu.addMenuItem("Start New", 0, Qor::Vector3(0, 0, 0.8f));
+    // Dark blue rows on the dark panel the tip box and the continue screen
+    // share: each row sits on a plate.
+    continueMenu.addMenuItem("Continue", 1, Qor::Vector3(0, 0, 0.8f), LIGHT_BACKING);
+    continueMenu.addMenuItem("Start New", 0, Qor::Vector3(0, 0, 0.8f), LIGHT_BACKING);
 }
 
 PlayGameMenu::~PlayGameMenu() {

@@ -23,6 +23,9 @@ namespace {
 
 const float SCREEN_HEIGHT = 767;
 const char* const TEN_WIDE = "WWWWWWWWWW";
+// The highlighted mode label pulses between this opacity and full white: at
+// its faintest it still reads on the dark foot of its card.
+const float LABEL_PULSE_FLOOR = 0.6f;
 
 Qor::Renderer* renderer() { return Qor::globalDevice()->renderer; }
 
@@ -111,7 +114,7 @@ void PlayGameMenu::drawModePage() {
         glColor4f(1, 1, 1, 1);
         drawIcon(*m.icon, m.x, 400 - yOff, m.s);
         if (!caps) continue;
-        if (m.highlighted) glColor4f(1, 1, 1, pulse);
+        if (m.highlighted) glColor4f(1, 1, 1, LABEL_PULSE_FLOOR + (1 - LABEL_PULSE_FLOOR) * pulse);
         else glColor4f(m.color.x, m.color.y, m.color.z, 1);
         push();
         translate(m.x, 400 - yOff);

@@ -24,6 +24,12 @@ const float NAME_SCALE = 0.8f;
 const float COUNTDOWN_Y = 384;
 const float LETTER_SIZE = 190;
 const Qor::Vector2<float> SHADOW(3, -3);
+// The pause hint's two lines at the top right, clear of the screen's edge.
+const float PAUSE_SCROLL_Y = 730;
+const float PAUSE_ZOOM_Y = 708;
+const float PAUSE_HINT_MARGIN = 15;
+const float PAUSE_HINT_PAD = 5;
+const float PAUSE_HINT_BACKING_ALPHA = 0.75f;
 
 struct CountdownCurves {
     Spline readyWidth, readyHeight, goSpread, goRise;
@@ -73,9 +79,16 @@ void Game::drawOrtho(bool showHelp) {
 
     if (state == STATE_PAUSED) {
         if (showHelp) {
-            const float x = device->fakeWidth - std::max(pauseScrollHelp.advance(), pauseZoomHelp.advance()) - 5;
-            pauseScrollHelp.draw(Qor::Vector2<float>(x, 730), 1);
-            pauseZoomHelp.draw(Qor::Vector2<float>(x, 708), 1);
+            const float width = std::max(pauseScrollHelp.advance(), pauseZoomHelp.advance());
+            const float x = device->fakeWidth - width - PAUSE_HINT_MARGIN;
+            // White words over whatever the level shows there: both lines sit
+            // on one dark plate.
+            drawBacking(Qor::Vector2<float>(x - PAUSE_HINT_PAD, PAUSE_ZOOM_Y - PAUSE_HINT_PAD),
+                        Qor::Vector2<float>(x + width + PAUSE_HINT_PAD,
+                                            PAUSE_SCROLL_Y + pauseScrollHelp.height() + PAUSE_HINT_PAD),
+                        DARK_BACKING, PAUSE_HINT_BACKING_ALPHA);
+            pauseScrollHelp.draw(Qor::Vector2<float>(x, PAUSE_SCROLL_Y), 1);
+            pauseZoomHelp.draw(Qor::Vector2<float>(x, PAUSE_ZOOM_Y), 1);
         }
     } else {
         drawLevelName();

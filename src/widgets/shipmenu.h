@@ -26,6 +26,10 @@ public:
         std::string text;  // may hold colour codes
         int32_t id;        // returned when the row is chosen
         Qor::Vector3 color;
+        // A plate under the row, for a colour that cannot stand out from what
+        // the screen shows behind the list; none while `backed` is false.
+        bool backed = false;
+        Qor::Vector3 backing{0, 0, 0};
     };
 
     // Vertical distance between rows.
@@ -37,8 +41,12 @@ public:
     ShipMenu();
 
     void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color);
+    // A row drawn on a plate of `backing` (draw2d.h: LIGHT_BACKING, DARK_BACKING).
+    void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color, const Qor::Vector3& backing);
     // After the first row with id `afterId`; nothing when no row has it.
     void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color);
+    void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color,
+                         const Qor::Vector3& backing);
 
     // Reads Up, Down and Return. The chosen row's id in the frame Return is
     // pressed on an enabled row, else -1.
@@ -88,6 +96,8 @@ public:
     std::set<int> disabled;
 
 private:
+    void add(MenuItem item);
+    void insertAfter(int32_t afterId, MenuItem item);
     void placeTargets();
     void drawCursor(const Qor::Vector2<float>& position);
     void drawRows(const Qor::Vector2<float>& position);

@@ -1,234 +1,16 @@
 // Text a player can read on the media the build generates: each screen below is
-// drawn with the real pictures, fonts and models from the staging folder, once
-// as shown and once with every font's glyph page swapped for a transparent one.
-// The text is what changed between the two and has the text's colour; it must
-// stay inside the artwork drawn for it and reach a WCAG contrast ratio of
-// 4.5:1 against that artwork, measured on the frame without the text.
-#include <GL/gl.h>
-#include <SDL.h>
+// drawn with the real pictures, fonts and models from the staging folder. The
+// text must stay inside the artwork drawn for it and reach a WCAG contrast
+// ratio of 4.5:1 against that artwork.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "bitmapfont.h"
-#include "continuemenu.h"
-#include "device.h"
-#include "fileninja.h"
-#include "frontendonline.h"
-#include "frontendsound.h"
-#include "game.h"
-#include "gl_device_test.h"
-#include "globalconfig.h"
-#include "image.h"
-#include "levelendmenu.h"
-#include "leveltext.h"
-#include "maingame.h"
-#include "matrix4.h"
-#include "playerprofile.h"
-#include "playerselectmenu.h"
-#include "playgamemenu.h"
-#include "profilemanager.h"
-#include "quiblevel.h"
-#include "rendereropengl.h"
-#include "resourcelist.h"
-#include "soundswitch.h"
-#include "syncscoresstatus.h"
-#include "syncscoresstatusrenderer.h"
-#include "text_contrast.h"
-#include "utils.h"
+#include "readable_fixture.h"
 
-namespace {
-
-using Ink = std::function<bool(const unsigned char*)>;
-
-// Pixels within `tolerance` of one colour, as the text's full-cover pixels are.
-Ink colour(int red, int green, int blue, int tolerance = 40) {
-    return [=](const unsigned char* p) {
-        return std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance &&
-               std::abs(p[2] - blue) <= tolerance;
-    };
-}
-
-// A rectangle of virtual-screen units.
-struct Box {
-    float x0, y0, x1, y1;
-    Box inset(float d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
-};
-
-struct Text {
-    std::string what;
-    Ink ink;
-    Box artwork;  // the inner rectangle of the picture the text belongs on
-    // Where to look for the text; by default the artwork and 60 units around it.
-    Box search{0, 0, 0, 0};
-};
-
-void noSound(int, float) {}
-void noJob() {}
-void noLogin(const MD5Hash&, const MD5Hash&, bool) {}
-void noDownload(const std::vector<ReplayUploadInfo>&) {}
-
-class ReadableGL : public vwtest::GLDeviceTest {
-protected:
-    ReadableGL() {
-        width_ = 1024;
-        height_ = 768;
-    }
-
-    void SetUp() override {
-        GLDeviceTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        g_config.defaultFloat("Sound", "musicvolume", 0.6f);
-        g_config.defaultFloat("Video", "anisotropicfiltering", 0.0f);
-        mountTempDir();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(device->fileNinja->addSearchPath(std::string(VW_MEDIA_STAGE) + "/", "_directory"), 0);
-        ASSERT_TRUE(createDirectories("lev/Named Replays"));
-        savedSound = frontendMenuSound;
-        frontendMenuSound = noSound;
-        savedOnline = frontendOnline;
-        frontendOnline = FrontendOnline{noJob, noLogin, noDownload};
-        g_syncScoresStatus.done = true;
-        savedDisable = disableAllSounds;
-        disableAllSounds = true;
-        createGlobalResources();
-        ResourceList* res = globalResources();
-        res->namedReplaysRoot = "lev/Named Replays";
-        res->unnamedReplaysRoot = "unnamedreplays";
-        loadGlobalResources();
-        res->calcMatrices();
-        ASSERT_TRUE(res->allcapsFont && res->allcapsFont->texture) << "the generated fonts were loaded";
-        device->frameLength = 0;  // pulses and glides stand still between the two frames
-    }
-    void TearDown() override {
-        if (device) {
-            if (savedSound) frontendMenuSound = savedSound;
-            frontendOnline = savedOnline;
-            disableAllSounds = savedDisable;
-            hideText(false);
-            blank = Qor::SmartPtr<Qor::Texture>();
-            pages.clear();
-            if (globalResources()) freeGlobalResources();
-        }
-        g_config = Qor::INIParse();
-        GLDeviceTest::TearDown();
-    }
-
-    void overlay() {
-        glViewport(0, 0, width_, height_);
-        r->setMatrix(Qor::PROJECTION,
-                     Qor::Matrix4::makeOrtho(0, device->fakeWidth, 0, device->fakeHeight, -1000, 1000));
-        r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_LIGHTING);
-        glClearColor(0, 0, 0, 1);
-        r->clearScreen(true, true, false);
-    }
-
-    // Every font draws nothing while `hidden`: its glyph page becomes one
-    // transparent texel, and the glyphs keep their sizes.
-    void hideText(bool hidden) {
-        ResourceList* res = globalResources();
-        Qor::SmartPtr<Qor::BitmapFont>* fonts[] = {&res->basicFont, &res->smallBasicFont, &res->aircutFont,
-                                                   &res->allcapsFont, &res->allcapsSmallFont};
-        if (!blank && !hidden) return;
-        if (!blank) {
-            SDL_Surface* s =
-                SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
-            std::memset(s->pixels, 0, 4);
-            Qor::Image image;
-            image.surface = s;
-            blank = r->createTexture(&image, "transparent glyphs");
-            SDL_FreeSurface(s);
-            for (auto* f : fonts) pages.push_back((*f)->texture);
-        }
-        for (size_t i = 0; i < pages.size(); ++i) (*fonts[i])->texture = hidden ? blank : pages[i];
-    }
-
-    vwtest::PixelRect pixels(const Box& b) const {
-        auto wx = [&](float x) { return (int)std::lround(x * width_ / device->fakeWidth); };
-        auto wy = [&](float y) { return (int)std::lround(y * height_ / (device->fakeHeight + 1)); };
-        return {wx(b.x0), wy(b.y0), wx(b.x1), wy(b.y1)};
-    }
-
-    // Draws the screen with and without its text and checks every text on it.
-    void check(const std::string& screen, const std::function<void()>& draw, const std::vector<Text>& texts) {
-        hideText(false);
-        draw();
-        const std::vector<unsigned char> shown = readFrame();
-        hideText(true);
-        draw();
-        const std::vector<unsigned char> ground = readFrame();
-        hideText(false);
-        for (const Text& t : texts) {
-            SCOPED_TRACE(screen + ": " + t.what);
-            const vwtest::PixelRect box = pixels(t.artwork);
-            // Search well beyond the artwork for text that runs out of it.
-            const vwtest::PixelRect search =
-                t.search.x1 > t.search.x0
-                    ? pixels(t.search)
-                    : vwtest::PixelRect{box.x0 - 60, box.y0 - 60, box.x1 + 60, box.y1 + 60};
-            const vwtest::TextReading reading =
-                vwtest::readText({&shown, &ground, width_, height_}, box, search, t.ink, 1);
-            EXPECT_GT(reading.inkPixels, 5) << "the text was drawn";
-            EXPECT_EQ(0, reading.inkOutside) << "pixels of text outside its artwork";
-            EXPECT_GE(reading.worst, 4.5) << "WCAG contrast against the artwork, lowest at window pixel ("
-                                          << reading.worstX << ", " << reading.worstY << ")";
-            std::printf("%-28s %-24s contrast %5.2f, %d of %d text pixels outside\n", screen.c_str(),
-                        t.what.c_str(), reading.worst, reading.inkOutside, reading.inkPixels);
-        }
-    }
-
-    // The current player has a saved run in the Noob tier.
-    void savedGame(MainGame& run) {
-        globalResources()->mainGame = &run;
-        PlayerProfile& player = globalResources()->profileManager.getCurrentProfile();
-        player.saves[1].levelIndex = 0;
-        player.saves[1].lives = 3;
-    }
-    // Inside the panel's border.
-    Box savedGamePanel() const {
-        const float cx = device->fakeWidth / 2;
-        return Box{cx - 200, 199, cx + 200, 569}.inset(10);
-    }
-    // The play-game menu starting that tier: the panel offers to continue.
-    std::function<void()> drawSavedGamePanel = [this] {
-        PlayGameMenu menu;
-        menu.setMaxDifficultyLevel(1);
-        menu.state = PlayGameMenu::STARTING;
-        menu.pageSlide = 1;
-        menu.chosenDifficulty = 1;
-        menu.hasSavedGame = true;
-        menu.startTimer = 0.5f;
-        overlay();
-        menu.draw(0);
-    };
-
-    // The player list with its tip shown in the bottom right corner.
-    std::function<void()> drawTipBox = [this] {
-        PlayerSelectMenu menu;
-        menu.onlineTip.shown = true;
-        menu.onlineTip.animation = 1;
-        overlay();
-        menu.draw(0);
-    };
-
-    Qor::SmartPtr<Qor::Texture> blank;
-    std::vector<Qor::SmartPtr<Qor::Texture>> pages;
-    void (*savedSound)(int, float) = nullptr;
-    FrontendOnline savedOnline{};
-    bool savedDisable = false;
-};
-
-}  // namespace
+using namespace readable;
 
 // The saved game's title and lines are light on the shared dark panel.
 TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
@@ -282,23 +64,20 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
           {{"Continue?, red", red, box}, {"times, green", green, box}});
 }
 
-// Not reachable by pictures alone, so disabled until the drawing changes:
-// - the player list draws its commands dark blue and red and the names near
-//   white and yellow in one column, on the pane it shares with the option
-//   screens (blue and red rows only). Blue needs a ground of luminance 0.3 or
-//   more, the names 0.08 or less; no ground behind one column gives both.
-// - the "Saved Game" panel's Continue / Start New rows are dark blue on the
-//   picture the tip box, the server popup and the continue screen share, all
-//   of which draw white, yellow, red or green text over most of it, and the
-//   continue screen's rows and lines split the picture at a height where the
-//   saved game's lines sit.
-TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
+// Rows whose colours no one picture behind them can serve: the player list
+// draws its commands dark blue and red and the names near white and yellow in
+// one column, on the light pane it shares with the option screens; the
+// "Saved Game" panel draws its dark blue Continue / Start New rows on the dark
+// picture the tip box, the server popup and the continue screen share. Such a
+// row sits on a plate of its own, and is judged against its own surroundings:
+// 3 units around its letters.
+TEST_F(ReadableGL, PlayerNamesAndSavedGameRowsRead) {
     MainGame run;
     savedGame(run);
     const Box panel = savedGamePanel();
     check("Saved Game panel", drawSavedGamePanel,
-          {{"Continue, blue", colour(0, 0, 204, 30), panel},
-           {"Start New, dimmed blue", colour(0, 0, 163, 30), panel}});
+          {{"Continue, blue", colour(0, 0, 204, 30), panel, savedGameRow(0), 3},
+           {"Start New, dimmed blue", colour(0, 0, 163, 30), panel, savedGameRow(1), 3}});
     globalResources()->mainGame = nullptr;
 
     ProfileManager& profiles = globalResources()->profileManager;
@@ -315,14 +94,15 @@ TEST_F(ReadableGL, DISABLED_PlayerNamesAndSavedGameRowsRead) {
     // top of its 1024 x 768 design.
     const float sx = device->fakeWidth / 1024, sy = 767.0f / 768;
     const Box pane{340 * sx, (768 - 625) * sy, 760 * sx, (768 - 176) * sy};
+    // "Add Player" is selected; the names are drawn at 80 %.
     check("Player select",
           [&] {
               PlayerSelectMenu menu;
               overlay();
               menu.draw(0);
           },
-          {{"local player, grey", colour(194, 194, 177, 25), pane},
-           {"online player, yellow", colour(204, 184, 41, 30), pane}});
+          {{"local player, grey", colour(194, 194, 177, 25), pane, pane, 3},
+           {"online player, yellow", colour(204, 184, 41, 30), pane, pane, 3}});
 }
 
 TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
@@ -361,10 +141,14 @@ TEST_F(ReadableGL, TierLabelsStayOnTheirBoxes) {
 
 TEST_F(ReadableGL, ModeLabelsReadBelowTheirPictures) {
     // The label not highlighted is drawn in its own colour; the highlighted
-    // one in white at the pulse's opacity, here at its brightest. Each must
-    // keep inside its card's rim (7 units at the larger scale) and off the
-    // picture above it.
+    // one in white at the pulse's opacity, at its brightest and at its
+    // faintest. Each must keep inside its card's rim (7 units at the larger
+    // scale) and off the picture above it.
     const float w = device->fakeWidth;
+    // The lit label's grey at any opacity of the pulse.
+    const Ink grey = [](const unsigned char* p) {
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 20 && p[0] > 90;
+    };
     for (bool levelSelect : {false, true}) {
         const float mainScale = levelSelect ? 1.0f : 1.2f, selectScale = levelSelect ? 1.2f : 1.0f;
         const Box mainIcon = Box{w / 2 - 222 - 170 * mainScale, 400 - 110 * mainScale,
@@ -373,20 +157,22 @@ TEST_F(ReadableGL, ModeLabelsReadBelowTheirPictures) {
         const Box selectIcon = Box{w / 2 + 218 - 170 * selectScale, 400 - 110 * selectScale,
                                    w / 2 + 218 + 170 * selectScale, 400 + 110 * selectScale}
                                    .inset(9);
-        const Ink white = colour(255, 255, 255, 20);
-        check(levelSelect ? "Play game, LEVEL SELECT lit" : "Play game, MAIN GAME lit",
-              [&] {
-                  PlayGameMenu menu;
-                  menu.levelSelectChosen = levelSelect;
-                  menu.mainGameIconScale = mainScale;
-                  menu.levelSelectIconScale = selectScale;
-                  menu.pulse = 1;
-                  menu.pulseSpeed = 0;
-                  overlay();
-                  menu.draw(0);
-              },
-              {{"MAIN GAME", levelSelect ? colour(26, 179, 26, 30) : white, mainIcon},
-               {"LEVEL SELECT", levelSelect ? white : colour(202, 31, 249, 30), selectIcon}});
+        for (float pulse : {1.0f, 0.0f}) {
+            check(std::string(levelSelect ? "Play game, LEVEL SELECT lit" : "Play game, MAIN GAME lit") +
+                      (pulse > 0 ? "" : ", faintest"),
+                  [&] {
+                      PlayGameMenu menu;
+                      menu.levelSelectChosen = levelSelect;
+                      menu.mainGameIconScale = mainScale;
+                      menu.levelSelectIconScale = selectScale;
+                      menu.pulse = pulse;
+                      menu.pulseSpeed = 0;
+                      overlay();
+                      menu.draw(0);
+                  },
+                  {{"MAIN GAME", levelSelect ? colour(26, 179, 26, 30) : grey, mainIcon},
+                   {"LEVEL SELECT", levelSelect ? grey : colour(202, 31, 249, 30), selectIcon}});
+        }
     }
 }
 

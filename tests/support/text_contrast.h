@@ -39,6 +39,42 @@ struct TextFrame {
     int width, height;
 };
 
+// The text's pixels: those of `search` that `isInk` accepts and, given a
+// frame without the text, that the text changed. One flag per window pixel.
+inline std::vector<char> inkMask(const TextFrame& f, const PixelRect& search,
+                                 const std::function<bool(const unsigned char*)>& isInk) {
+    auto at = [&](const std::vector<unsigned char>& px, int x, int y) {
+        return &px[((size_t)y * f.width + x) * 4];
+    };
+    std::vector<char> ink((size_t)f.width * f.height, 0);
+    for (int y = std::max(0, search.y0); y <= std::min(f.height - 1, search.y1); ++y)
+        for (int x = std::max(0, search.x0); x <= std::min(f.width - 1, search.x1); ++x) {
+            const unsigned char* a = at(*f.shown, x, y);
+            if (!isInk(a)) continue;
+            if (f.ground) {
+                const unsigned char* b = at(*f.ground, x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 24) continue;
+            }
+            ink[(size_t)y * f.width + x] = 1;
+        }
+    return ink;
+}
+
+// The smallest rectangle around the text's pixels in `search`, grown by
+// `margin` on every side: the text's own surroundings, wherever the drawing
+// put it. Empty (x1 < x0) when there is no text.
+inline PixelRect inkBounds(const TextFrame& f, const PixelRect& search,
+                           const std::function<bool(const unsigned char*)>& isInk, int margin) {
+    const std::vector<char> ink = inkMask(f, search, isInk);
+    PixelRect r{f.width, f.height, -1, -1};
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (ink[(size_t)y * f.width + x])
+                r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+    if (r.x1 < r.x0) return r;
+    return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
+}
+
 // Ink is every pixel of `search` that `isInk` accepts (and, given a frame
 // without the text, that the text changed). The ground is the rest of the
 // artwork's inner rectangle `box` on rows that carry ink, `margin` pixels clear
@@ -51,18 +87,12 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
     auto at = [&](const std::vector<unsigned char>& px, int x, int y) {
         return &px[((size_t)y * f.width + x) * 4];
     };
-    auto changed = [&](int x, int y) {
-        if (!f.ground) return true;
-        const unsigned char *a = at(shown, x, y), *b = at(ground, x, y);
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
-    };
-    std::vector<char> ink((size_t)f.width * f.height, 0);
+    const std::vector<char> ink = inkMask(f, search, isInk);
     TextReading out;
     double inkMin = 1, inkMax = 0;
-    for (int y = std::max(0, search.y0); y <= std::min(f.height - 1, search.y1); ++y)
-        for (int x = std::max(0, search.x0); x <= std::min(f.width - 1, search.x1); ++x)
-            if (isInk(at(shown, x, y)) && changed(x, y)) {
-                ink[(size_t)y * f.width + x] = 1;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (ink[(size_t)y * f.width + x]) {
                 ++out.inkPixels;
                 if (!box.contains(x, y)) ++out.inkOutside;
                 inkMin = std::min(inkMin, luminance(at(shown, x, y)));

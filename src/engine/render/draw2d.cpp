@@ -116,6 +116,27 @@ void drawLine(const Vector2<float>& a, const Vector2<float>& b) {
     renderer()->drawPrimitives(Qor::LINES, v, 2);
 }
 
+void drawBacking(const Vector2<float>& min, const Vector2<float>& max, const Vector3& colour, float alpha) {
+    float c[4];
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    const GLboolean textured = glIsEnabled(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(colour.x, colour.y, colour.z, alpha);
+    drawRectangle(min, max);
+    if (textured) glEnable(GL_TEXTURE_2D);
+    glColor4f(c[0], c[1], c[2], c[3]);
+}
+
+void drawTextBacking(Qor::BitmapFont* font, const std::string& text, const Vector3& colour, float alpha,
+                     float pad) {
+    if (!font) return;
+    const float width = font->advance(Qor::BitmapFont::removeColorStrings(text));
+    drawBacking(Vector2<float>(-pad, -pad), Vector2<float>(width + pad, font->charset.lineHeight + pad), colour,
+                alpha);
+}
+
 void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Vector2<float>& shadowOffset,
                       const Vector3& position) {
     float c[4];
