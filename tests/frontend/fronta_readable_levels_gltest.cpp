@@ -175,7 +175,7 @@ TEST_F(ReadableOverLevels, LevelCompleteInACampaign) {
 
 // The hint of a paused level, at the top right over the level: white lines
 // with key pictures. Over the Psycho tier's bright bricks, the shipped levels
-// lightest and darkest at that corner, each line keeps 10 units or more from
+// lightest and darkest at that corner, each line keeps 12 units or more from
 // the screen's edge, and the words after its last key picture read against
 // what is around their letters.
 TEST_F(ReadableOverLevels, PauseHintFitsAndReads) {
@@ -211,7 +211,7 @@ TEST_F(ReadableOverLevels, PauseHintFitsAndReads) {
             const vwtest::PixelRect ink =
                 vwtest::inkBounds({&frames.shown, &frames.ground, width_, height_}, pixels(band), white, 0);
             ASSERT_GE(ink.x1, ink.x0) << line.what << " was drawn";
-            EXPECT_LE(ink.x1, pixels(Box{0, 0, w - 10, 0}).x1) << line.what << " runs into the screen's edge";
+            EXPECT_LE(ink.x1, pixels(Box{0, 0, w - 12, 0}).x1) << line.what << " runs into the screen's edge";
             // The words after the last picture, which the picture's right edge
             // and a space keep apart from it.
             const float end = (ink.x1 + 1) * w / width_;
