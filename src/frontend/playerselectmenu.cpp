@@ -71,7 +71,8 @@ void PlayerSelectMenu::reloadPlayers() {
     // The names are light, the commands dark, on one light pane: each name
     // sits on a dark plate.
     auto addPlayer = [&](size_t i) {
-        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR, DARK_BACKING);
+        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR,
+                         DARK_BACKING);
     };
     switch (state) {
     case PLAYER_LIST:

@@ -108,13 +108,14 @@ void PlayGameMenu::drawModePage() {
          levelSelectChosen, Qor::Vector3(202 / 255.0f, 31 / 255.0f, 249 / 255.0f)},
     };
     Qor::BitmapFont* caps = frontend::allcapsFont();
+    const float litAlpha = LABEL_PULSE_FLOOR + (1 - LABEL_PULSE_FLOOR) * pulse;
     for (const Mode& m : modes) {
         glColor4f(0, 0, 0, 0.6f);
         drawIcon(*m.icon, m.x + 15, 390 - yOff, 1 + (m.s - 1) * 0.6f);
         glColor4f(1, 1, 1, 1);
         drawIcon(*m.icon, m.x, 400 - yOff, m.s);
         if (!caps) continue;
-        if (m.highlighted) glColor4f(1, 1, 1, LABEL_PULSE_FLOOR + (1 - LABEL_PULSE_FLOOR) * pulse);
+        if (m.highlighted) glColor4f(1, 1, 1, litAlpha);
         else glColor4f(m.color.x, m.color.y, m.color.z, 1);
         push();
         translate(m.x, 400 - yOff);

@@ -72,12 +72,13 @@ void ShipMenu::addMenuItem(const std::string& text, int32_t id, const Qor::Vecto
     add(MenuItem{text, id, color, true, backing});
 }
 
-void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color) {
+void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id,
+                               const Qor::Vector3& color) {
     insertAfter(afterId, MenuItem{text, id, color});
 }
 
-void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color,
-                               const Qor::Vector3& backing) {
+void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id,
+                               const Qor::Vector3& color, const Qor::Vector3& backing) {
     insertAfter(afterId, MenuItem{text, id, color, true, backing});
 }
 

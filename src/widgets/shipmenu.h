@@ -42,7 +42,8 @@ public:
 
     void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color);
     // A row drawn on a plate of `backing` (draw2d.h: LIGHT_BACKING, DARK_BACKING).
-    void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color, const Qor::Vector3& backing);
+    void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color,
+                     const Qor::Vector3& backing);
     // After the first row with id `afterId`; nothing when no row has it.
     void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color);
     void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color,

@@ -80,7 +80,8 @@ protected:
         for (int y = std::max(0, box.y0); y <= std::min(height_ - 1, box.y1); ++y)
             for (int x = std::max(0, box.x0); x <= std::min(width_ - 1, box.x1); ++x) {
                 const size_t i = ((size_t)y * width_ + x) * 4;
-                if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6) ++n;
+                if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6)
+                    ++n;
             }
         return n;
     }
@@ -101,9 +102,11 @@ Box levelEndRow(const LevelEndMenu& m, int i) {
     return Box{cx - 170, y - 30, cx + 260, y + 30};
 }
 
-// A text of the level-end screen judged against its own surroundings: 3 units
-// around its letters, whatever the screen draws there.
-Text local(const std::string& what, const Ink& ink, const Box& where) { return Text{what, ink, where, where, 3}; }
+// A text judged against its own surroundings: 3 units around its letters,
+// whatever the screen draws there.
+Text local(const std::string& what, const Ink& ink, const Box& where) {
+    return Text{what, ink, where, where, 3};
+}
 
 // The menu's rows: the selected first one in its full colour, the others at 80 %.
 std::vector<Text> rows(const LevelEndMenu& m) {
@@ -111,8 +114,9 @@ std::vector<Text> rows(const LevelEndMenu& m) {
     for (size_t i = 0; i < m.menu.items.size(); ++i) {
         const ShipMenu::MenuItem& item = m.menu.items[i];
         const float k = i == 0 ? 255 : 204;
-        texts.push_back(local(item.text, colour((int)(item.color.x * k), (int)(item.color.y * k), (int)(item.color.z * k), 30),
-                              levelEndRow(m, (int)i)));
+        texts.push_back(local(
+            item.text, colour((int)(item.color.x * k), (int)(item.color.y * k), (int)(item.color.z * k), 30),
+            levelEndRow(m, (int)i)));
     }
     return texts;
 }
@@ -137,12 +141,12 @@ TEST_F(ReadableOverLevels, LevelFailed) {
         menu.startLevelSelectDeathMenu(displayName(level), g.timeMs, false, "");
         showFully(menu);
         const std::vector<Text> browserRows = rows(menu);
-        const Frames frames =
-            check("Level Failed, browser, " + displayName(level), [&] { drawLevelEnd(g, menu); }, browserRows);
+        const Frames frames = check(
+            "Level Failed, browser, " + displayName(level), [&] { drawLevelEnd(g, menu); }, browserRows);
         if (firstGround.empty()) firstGround = frames.ground;
         for (const Text& row : browserRows) {
-            const vwtest::PixelRect around = vwtest::inkBounds({&frames.shown, &frames.ground, width_, height_},
-                                                               pixels(row.search), row.ink, 3);
+            const vwtest::PixelRect around = vwtest::inkBounds(
+                {&frames.shown, &frames.ground, width_, height_}, pixels(row.search), row.ink, 3);
             EXPECT_EQ(0, differingPixels(firstGround, frames.ground, around))
                 << row.what << ": the screen around the row shows what lies behind the menu";
         }
@@ -151,7 +155,8 @@ TEST_F(ReadableOverLevels, LevelFailed) {
         showFully(menu);
         std::vector<Text> texts = rows(menu);
         texts.push_back(local("(2 of 20), blue", colour(0, 0, 255, 30), heading));
-        check("Level Failed, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
+        check(
+            "Level Failed, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
     }
 }
 
@@ -169,7 +174,8 @@ TEST_F(ReadableOverLevels, LevelCompleteInACampaign) {
         showFully(menu);
         std::vector<Text> texts = rows(menu);
         texts.push_back(local("(1 of 20), blue", colour(0, 0, 255, 30), heading));
-        check("Level Complete, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
+        check(
+            "Level Complete, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
     }
 }
 
@@ -206,7 +212,8 @@ TEST_F(ReadableOverLevels, PauseHintFitsAndReads) {
             const TextWithImages& run;
         };
         std::vector<Text> texts;
-        for (const Line& line : {Line{"scroll line", 730, g.pauseScrollHelp}, Line{"zoom line", 708, g.pauseZoomHelp}}) {
+        for (const Line& line :
+             {Line{"scroll line", 730, g.pauseScrollHelp}, Line{"zoom line", 708, g.pauseZoomHelp}}) {
             const Box band{w / 2, line.y - 2, w, line.y + 20};
             const vwtest::PixelRect ink =
                 vwtest::inkBounds({&frames.shown, &frames.ground, width_, height_}, pixels(band), white, 0);

@@ -48,7 +48,6 @@
 #include "text_contrast.h"
 #include "utils.h"
 
-
 namespace readable {
 
 using Ink = std::function<bool(const unsigned char*)>;
@@ -172,7 +171,8 @@ protected:
     };
     // Draws the screen with and without its text and checks every text on it;
     // the two frames.
-    Frames check(const std::string& screen, const std::function<void()>& draw, const std::vector<Text>& texts) {
+    Frames check(const std::string& screen, const std::function<void()>& draw,
+                 const std::vector<Text>& texts) {
         const Frames frames = drawTwice(screen, draw);
         measure(screen, frames, texts);
         return frames;
@@ -201,7 +201,8 @@ protected:
                     ? pixels(t.search)
                     : vwtest::PixelRect{box.x0 - 60, box.y0 - 60, box.x1 + 60, box.y1 + 60};
             if (t.around > 0) {
-                box = vwtest::inkBounds(frame, search, t.ink, (int)std::lround(t.around * width_ / device->fakeWidth));
+                box = vwtest::inkBounds(frame, search, t.ink,
+                                        (int)std::lround(t.around * width_ / device->fakeWidth));
                 box = {std::max(box.x0, search.x0), std::max(box.y0, search.y0), std::min(box.x1, search.x1),
                        std::min(box.y1, search.y1)};
             }

@@ -133,8 +133,8 @@ void drawTextBacking(Qor::BitmapFont* font, const std::string& text, const Vecto
                      float pad) {
     if (!font) return;
     const float width = font->advance(Qor::BitmapFont::removeColorStrings(text));
-    drawBacking(Vector2<float>(-pad, -pad), Vector2<float>(width + pad, font->charset.lineHeight + pad), colour,
-                alpha);
+    drawBacking(Vector2<float>(-pad, -pad), Vector2<float>(width + pad, font->charset.lineHeight + pad),
+                colour, alpha);
 }
 
 void renderShadowFont(Qor::BitmapFont* font, const std::string& text, const Vector2<float>& shadowOffset,
