@@ -25,6 +25,36 @@ const char* const DARKEST = "lev/Gosu/Abyss Walk.quib";
 const char* const LIGHTEST = "lev/Tutorials/Leap.quib";
 const char* const SPIKE_BLOCK = "lev/Tutorials/Spike Block.quib";
 
+// Where row i of the level-end screen's menu is, from the screen's own layout:
+// the menu hangs below the box's last time line.
+Box levelEndRow(const LevelEndMenu& m, int i) {
+    const float cx = Qor::globalDevice()->fakeWidth / 2;
+    const float L = globalResources()->allcapsSmallFont->charset.lineHeight;
+    const bool second = !m.totalTimeText.empty();
+    const float top = 280 + LevelEndMenu::boxHeight(m.menu.getHeight(), L, second) / 2;
+    const float y = (second ? top - 8 - 2 * L : top - 4 - L) - 21 + m.menu.cursorHeight(i);
+    return Box{cx - 170, y - 30, cx + 260, y + 30};
+}
+
+// A text judged against its own surroundings: 3 units around its letters,
+// whatever the screen draws there.
+Text local(const std::string& what, const Ink& ink, const Box& where) {
+    return Text{what, ink, where, where, 3};
+}
+
+// The menu's rows: the selected first one in its full colour, the others at 80 %.
+std::vector<Text> rows(const LevelEndMenu& m) {
+    std::vector<Text> texts;
+    for (size_t i = 0; i < m.menu.items.size(); ++i) {
+        const ShipMenu::MenuItem& item = m.menu.items[i];
+        const float k = i == 0 ? 255 : 204;
+        texts.push_back(local(
+            item.text, colour((int)(item.color.x * k), (int)(item.color.y * k), (int)(item.color.z * k), 30),
+            levelEndRow(m, (int)i)));
+    }
+    return texts;
+}
+
 class ReadableOverLevels : public ReadableGL {
 protected:
     // An attempt at a shipped level, a second into its run.
@@ -89,37 +119,16 @@ protected:
     static void showFully(LevelEndMenu& menu) {
         for (int i = 0; i < 10 && menu.fade < 1; ++i) menu.update(0.25f);
     }
-};
-
-// Where row i of the level-end screen's menu is, from the screen's own layout:
-// the menu hangs below the box's last time line.
-Box levelEndRow(const LevelEndMenu& m, int i) {
-    const float cx = Qor::globalDevice()->fakeWidth / 2;
-    const float L = globalResources()->allcapsSmallFont->charset.lineHeight;
-    const bool second = !m.totalTimeText.empty();
-    const float top = 280 + LevelEndMenu::boxHeight(m.menu.getHeight(), L, second) / 2;
-    const float y = (second ? top - 8 - 2 * L : top - 4 - L) - 21 + m.menu.cursorHeight(i);
-    return Box{cx - 170, y - 30, cx + 260, y + 30};
-}
-
-// A text judged against its own surroundings: 3 units around its letters,
-// whatever the screen draws there.
-Text local(const std::string& what, const Ink& ink, const Box& where) {
-    return Text{what, ink, where, where, 3};
-}
-
-// The menu's rows: the selected first one in its full colour, the others at 80 %.
-std::vector<Text> rows(const LevelEndMenu& m) {
-    std::vector<Text> texts;
-    for (size_t i = 0; i < m.menu.items.size(); ++i) {
-        const ShipMenu::MenuItem& item = m.menu.items[i];
-        const float k = i == 0 ? 255 : 204;
-        texts.push_back(local(
-            item.text, colour((int)(item.color.x * k), (int)(item.color.y * k), (int)(item.color.z * k), 30),
-            levelEndRow(m, (int)i)));
+    // A campaign's level-end screen, just started: its rows and the counter
+    // after the level's name.
+    void checkCampaignEnd(const std::string& screen, Game& g, LevelEndMenu& menu, const std::string& counter) {
+        showFully(menu);
+        const float cx = device->fakeWidth / 2;
+        std::vector<Text> texts = rows(menu);
+        texts.push_back(local(counter + ", blue", colour(0, 0, 255, 30), Box{cx - 300, 470, cx + 300, 560}));
+        check(screen, [&] { drawLevelEnd(g, menu); }, texts);
     }
-    return texts;
-}
+};
 
 }  // namespace
 
@@ -129,8 +138,6 @@ std::vector<Text> rows(const LevelEndMenu& m) {
 // every level. (The run's one explosion keeps the debris models of the
 // resource list it was first built from, so one test alone crashes the ship.)
 TEST_F(ReadableOverLevels, LevelFailed) {
-    const float cx = device->fakeWidth / 2;
-    const Box heading{cx - 300, 470, cx + 300, 560};
     std::vector<unsigned char> firstGround;
     for (const char* level : {SPIKE_BLOCK, DARKEST, LIGHTEST}) {
         SCOPED_TRACE(level);
@@ -152,30 +159,20 @@ TEST_F(ReadableOverLevels, LevelFailed) {
         }
 
         menu.startMainGameDeathMenu(displayName(level), g.timeMs, 95000, 2, 20);
-        showFully(menu);
-        std::vector<Text> texts = rows(menu);
-        texts.push_back(local("(2 of 20), blue", colour(0, 0, 255, 30), heading));
-        check(
-            "Level Failed, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
+        checkCampaignEnd("Level Failed, campaign, " + displayName(level), g, menu, "(2 of 20)");
     }
 }
 
 // A completed level of a campaign run: the heading's counter after the
 // level's name, and the menu on the lighter box.
 TEST_F(ReadableOverLevels, LevelCompleteInACampaign) {
-    const float cx = device->fakeWidth / 2;
-    const Box heading{cx - 300, 470, cx + 300, 560};
     for (const char* level : {DARKEST, LIGHTEST}) {
         SCOPED_TRACE(level);
         Game g;
         start(g, level);
         LevelEndMenu menu;
         menu.startMainGameWinMenu(displayName(level), 61250, 95000, 1, 20);
-        showFully(menu);
-        std::vector<Text> texts = rows(menu);
-        texts.push_back(local("(1 of 20), blue", colour(0, 0, 255, 30), heading));
-        check(
-            "Level Complete, campaign, " + displayName(level), [&] { drawLevelEnd(g, menu); }, texts);
+        checkCampaignEnd("Level Complete, campaign, " + displayName(level), g, menu, "(1 of 20)");
     }
 }
 
