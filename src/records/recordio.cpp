@@ -62,8 +62,7 @@ bool keepDamagedAside(const std::string& path, std::string* asideName) {
     bool kept = Qor::copyDamagedAside(path, &aside);
     if (!kept) {
         // Not even readable: moved instead, under a name no earlier copy has.
-        aside = Qor::unusedDamagedName(path);
-        kept = rename(path.c_str(), aside.c_str()) == 0;
+        kept = Qor::moveDamagedAside(path, &aside);
     }
     if (!kept) {
         printf("%s could not be read whole, nor kept aside; it will not be overwritten\n", path.c_str());
