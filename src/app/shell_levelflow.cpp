@@ -191,8 +191,7 @@ void Shell::gameEnded() {
         const Game& g;
         LevelEndMenu& menu;
         ~ToldOfLostReplay() {
-            if (g.replaySaveFailed && g.mode == MODE_LIVE)
-                menu.noticeText = "The replay could not be saved (is the disk full?); no time was recorded.";
+            if (g.mode == MODE_LIVE && !g.replaySaveNotice().empty()) menu.noticeText = g.replaySaveNotice();
         }
     } tell{g, menu};
 

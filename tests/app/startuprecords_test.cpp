@@ -163,6 +163,7 @@ TEST_F(StartupRecordsTest, AReplayThatCouldNotBeSavedFilesNoScore) {
     EXPECT_TRUE(res().levelHashTable.namedReplays.empty());
     EXPECT_FALSE(fileExists("lev/Named Replays/Last Replay.rep"));
     EXPECT_NE(levelEnd->noticeText.find("could not be saved"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_NE(levelEnd->noticeText.find("no time was recorded"), std::string::npos) << levelEnd->noticeText;
     expectKeptFilesAndScores();
     exitRun();
 
@@ -175,6 +176,22 @@ TEST_F(StartupRecordsTest, AReplayThatCouldNotBeSavedFilesNoScore) {
     EXPECT_TRUE(levelEnd->noticeText.empty());
     EXPECT_EQ(scoresOf(bob.GUID), 5);
     EXPECT_EQ(res().levelHashTable.namedReplays.size(), 1u);
+}
+
+// When only "Last Replay.rep" cannot be written (a folder has its name here),
+// the win is still filed under its own replay, and the level-end screen names
+// the replay that was lost instead of saying that no time was recorded.
+TEST_F(StartupRecordsTest, OnlyTheLastReplayLostStillRecordsTheTime) {
+    saveProfilesWithBob();
+    startRun();
+    ASSERT_TRUE(createDirectories("lev/Named Replays/Last Replay.rep"));
+    win();
+    EXPECT_FALSE(game->replaySaveFailed);
+    EXPECT_TRUE(game->lastReplaySaveFailed);
+    EXPECT_EQ(scoresOf(bob.GUID), 1);
+    EXPECT_NE(levelEnd->noticeText.find("Last Replay"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_NE(levelEnd->noticeText.find("the time was recorded"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_EQ(levelEnd->noticeText.find("no time"), std::string::npos) << levelEnd->noticeText;
 }
 
 // profiles.dat found damaged: bob, lost from the list, keeps every replay in
