@@ -111,7 +111,7 @@ void loadConfig() {
 
 bool saveConfig() {
     if (configBlocked) {
-        std::printf("not saving %s: its unreadable old copy could not be kept aside\n", CONFIG_FILE);
+        records::reportBlockedSave(CONFIG_FILE);
         return false;
     }
     return g_config.writeFile(CONFIG_FILE);

@@ -65,12 +65,16 @@ bool keepDamagedAside(const std::string& path, std::string* asideName) {
         kept = Qor::moveDamagedAside(path, &aside);
     }
     if (!kept) {
-        printf("%s could not be read whole, nor kept aside; it will not be overwritten\n", path.c_str());
+        printAndLog("%s could not be read whole, nor kept aside; it will not be overwritten", path.c_str());
         return false;
     }
-    printf("%s could not be read whole; kept as %s\n", path.c_str(), aside.c_str());
+    printAndLog("%s could not be read whole; kept as %s", path.c_str(), aside.c_str());
     if (asideName) *asideName = aside;
     return true;
+}
+
+void reportBlockedSave(const std::string& path) {
+    printAndLog("not saving %s: its unreadable old copy could not be kept aside", path.c_str());
 }
 
 void scramble(char* data, int64_t len, uint32_t seed) {
