@@ -8,10 +8,11 @@
 extern const char* const CONFIG_FILE;  // "config.ini"
 
 // Reads "config.ini" (a missing file leaves g_config as it is; one that is there
-// but cannot be read is kept aside, as profiles are), registers every
-// default, checks the sound settings, then loads the 21 bindings. A binding that is not one of the input's
-// slots (0 .. Qor::Input::NUM_SLOTS - 1) takes its default, so no key query can
-// reach outside the slot table; the file's text is kept as it was.
+// but cannot be read is kept aside, as profiles are), registers every default,
+// checks the sound settings, then loads the 21 bindings. A binding that is not
+// one of the input's slots (0 .. Qor::Input::NUM_SLOTS - 1) takes its default,
+// so no key query can reach outside the slot table; the file's text is kept as
+// it was.
 void loadConfig();
 // Writes "config.ini" atomically; false when it was not written, as when an
 // unreadable old file could not be kept aside.
