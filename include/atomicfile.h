@@ -34,23 +34,31 @@ public:
     // (including an earlier write error on the stream), and then the target is
     // untouched.
     bool commit();
+    // Like commit, but the file becomes a damaged copy of `path` under the first
+    // free name of path.damaged, path.damaged.1, ...: it never replaces a file,
+    // not even one another program made a moment ago. The name goes to *name.
+    bool commitAsDamagedCopy(const std::string& path, std::string* name = nullptr);
     // Drops the temporary file.
     void discard();
 
 private:
+    // Flushes, syncs and closes the temporary file; false on any failure.
+    bool finishTemp();
+
     FILE* fp = nullptr;
     std::string target;
     std::string temp;
 };
 
-// The first of `path`.damaged, `path`.damaged.1, `path`.damaged.2, ... that
-// does not exist: each damaged copy keeps its own name.
-std::string unusedDamagedName(const std::string& path);
-
-// Copies the file at `path` to unusedDamagedName(path), so a user file that
-// could not be read whole survives the next save and an earlier copy stays.
+// Copies the file at `path` to the first of `path`.damaged, `path`.damaged.1,
+// `path`.damaged.2, ... that no file has, so a user file that could not be read
+// whole survives the next save, and every earlier copy stays: the copy takes its
+// name in one step that fails on an existing file, and then tries the next.
 // True when the copy was written; its name then goes to *copyName.
 bool copyDamagedAside(const std::string& path, std::string* copyName = nullptr);
+// Moves the file at `path` itself aside, under a name chosen as above, for one
+// that cannot even be read. True when it was moved; its name goes to *name.
+bool moveDamagedAside(const std::string& path, std::string* name = nullptr);
 
 // Deletes the temporary files that a save killed before its rename left in
 // `dir` (not below): names of exactly the form <name>.tmp<pid>_<n>, whose

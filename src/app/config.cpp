@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,11 +35,16 @@ bool wholeNumber(const std::string& text, long& out) {
     return *end == '\0';
 }
 
+// The text of a setting as it stands: the file's, else the default.
+const std::string& settingText(const char* section, const char* key) {
+    const Qor::INIParse::EntryInfo& e = g_config.entry(section, key);
+    return e.value.empty() ? e.defaultValue : e.value;
+}
+
 }  // namespace
 
 int bindingFromConfig(const KeyBinding& binding) {
-    const Qor::INIParse::EntryInfo& e = g_config.entry("Keys", binding.name);
-    const std::string& text = e.value.empty() ? e.defaultValue : e.value;
+    const std::string& text = settingText("Keys", binding.name);
     long key = -1;
     if (!wholeNumber(text, key) || key < 0 || key >= Qor::Input::NUM_SLOTS) {
         printAndLog("Key binding %s=%s in config.ini is not a key; using %d", binding.name, text.c_str(),
@@ -46,6 +52,39 @@ int bindingFromConfig(const KeyBinding& binding) {
         return binding.defaultKey;
     }
     return (int)key;
+}
+
+namespace {
+
+// A volume is a fraction from 0 to 1; a hand-edited value past either end is
+// clamped, and one that is no number at all takes the default.
+void checkVolume(const char* key) {
+    const float v = g_config.getFloat("Sound", key);
+    if (v >= 0.0f && v <= 1.0f) return;
+    const std::string text = settingText("Sound", key);
+    if (std::isnan(v))
+        g_config.restoreDefault("Sound", key);
+    else
+        g_config.setFloat("Sound", key, v < 0.0f ? 0.0f : 1.0f);
+    printAndLog("Setting %s=%s in config.ini is not a volume from 0 to 1; using %s", key, text.c_str(),
+                settingText("Sound", key).c_str());
+}
+
+// Nothing reads the sound mode, but a negative one is no mode at all.
+void checkSoundMode() {
+    if (g_config.getInt("Sound", "mode") >= 0) return;
+    const std::string text = settingText("Sound", "mode");
+    g_config.restoreDefault("Sound", "mode");
+    printAndLog("Setting mode=%s in config.ini is not a sound mode; using %s", text.c_str(),
+                settingText("Sound", "mode").c_str());
+}
+
+}  // namespace
+
+void checkSoundSettings() {
+    checkSoundMode();
+    checkVolume("musicvolume");
+    checkVolume("sfxvolume");
 }
 
 const char* const CONFIG_FILE = "config.ini";
@@ -66,12 +105,13 @@ void loadConfig() {
                            (configBlocked ? "it will not be saved this run." : "it is kept as " + aside + "."));
     }
     registerConfigDefaults();
+    checkSoundSettings();
     loadKeyBindings();
 }
 
 bool saveConfig() {
     if (configBlocked) {
-        std::printf("not saving %s: its unreadable old copy could not be kept aside\n", CONFIG_FILE);
+        records::reportBlockedSave(CONFIG_FILE);
         return false;
     }
     return g_config.writeFile(CONFIG_FILE);

@@ -140,6 +140,7 @@ Shell::Screens ScreenObjects::screens() const {
     s.credits = credits.get();
     s.continueMenu = continueMenu.get();
     s.tipBox = tipBox.get();
+    s.noticeBox = noticeBox.get();
     return s;
 }
 
@@ -231,6 +232,7 @@ void loadStep(int k, ScreenObjects& o, Shell& shell) {
                                  : "You should create a profile in the options menu in order to save your progress "
                                    "and compete online.";
             o.tipBox->shown = true;
+            o.noticeBox.reset(new TipTextBox);
             o.playGameMenu->setMaxDifficultyLevel(3);
             endPrefetch(o);
             break;

@@ -34,6 +34,7 @@ struct ScreenObjects {
     std::unique_ptr<ContinueMenu> continueMenu;
     std::unique_ptr<VideoOptionsMenu> videoOptionsMenu;
     std::unique_ptr<TipTextBox> tipBox;
+    std::unique_ptr<TipTextBox> noticeBox;
     // The loading steps' largest pictures, decoded ahead on a second thread.
     std::unique_ptr<Qor::PicturePrefetch> prefetch;
 

@@ -49,6 +49,7 @@ void Shell::goToScreen(ScreenId target) {
     } else if (target == SCREEN_EDITOR || target == SCREEN_EXIT) {
         stopMusic();
     }
+    if (target != SCREEN_PLAY_GAME_MENU) menuNotice.clear();
     transition.begin(target);
     if (target == SCREEN_LEVEL_SELECT && s.levelSelect) {
         // A key still held from the previous screen must not scroll the wheel.

@@ -53,6 +53,8 @@ public:
         ContinueMenu* continueMenu = nullptr;
         VideoOptionsMenu* videoOptionsMenu = nullptr;
         TipTextBox* tipBox = nullptr;
+        // The panel that tells of menuNotice on the play-game menu.
+        TipTextBox* noticeBox = nullptr;
     };
 
     static constexpr float ATTRACT_IDLE_SECONDS = 30.0f;
@@ -84,12 +86,15 @@ public:
 
     // Level and campaign starts.
     void startFromBrowser(const std::string& chosenPath, int propSeed);
-    // An empty tier is not started; a saved run whose level index lies outside
-    // the tier is taken as no saved run. Both are reported.
+    // An empty tier is not started, nor a saved run whose level index lies
+    // outside the tier (that run stays saved). Both are told on the menu.
     void startCampaign(int difficulty, bool loadSave);
     // Loads the run's level; when it cannot be loaded the run ends with a
     // message and the menu comes back, and the result is false.
     bool startCampaignLevel();
+    // Back to the tier page of the play-game menu, which tells the player why
+    // (menuNotice); the line is logged too.
+    void backToCampaignMenuTelling(const std::string& why);
     // The run's level at its level index; empty outside the sequence.
     std::string campaignLevelPath() const;
     void resetLives();
@@ -139,6 +144,10 @@ public:
     bool prepareLevelEndScreen = true;
     bool playingReplay = false;
     std::string lastReplayPath;
+    // Why a campaign could not start or go on, shown on the play-game menu the
+    // player is sent back to; empty: nothing to tell. Entering any other screen
+    // puts it away.
+    std::string menuNotice;
     ScreenId attractReturnScreen = SCREEN_MAIN_MENU;
     int attractReplayCount = 0;
     float attractTimer = 99999.0f;

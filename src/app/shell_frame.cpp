@@ -135,6 +135,10 @@ bool Shell::frame() {
         }
         s.playGameMenu->setMaxDifficultyLevel(highest);
         s.playGameMenu->draw(dt);
+        if (s.noticeBox) {
+            s.noticeBox->shown = !menuNotice.empty();
+            s.noticeBox->draw(dt);
+        }
     }
     if (s.playGameMenu && transition.current == SCREEN_PLAY_GAME_MENU)
         playGameMenuResult(s.playGameMenu->update(dt));

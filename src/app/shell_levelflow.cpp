@@ -13,6 +13,7 @@
 #include "quiblevel.h"
 #include "resourcelist.h"
 #include "shell.h"
+#include "tiptextbox.h"
 #include "utils.h"
 
 void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
@@ -49,38 +50,51 @@ bool Shell::startCampaignLevel() {
     const std::string path = campaignLevelPath();
     s.game->playLevel(path, true);
     if (s.game->level.loadResult == QuibLevel::LOAD_OK) return true;
-    printAndLog("Campaign level %s could not be loaded; back to the menu", path.c_str());
     s.mainGame->disable();
+    backToCampaignMenuTelling("Campaign level " + path + " could not be loaded; back to the menu.");
+    return false;
+}
+
+void Shell::backToCampaignMenuTelling(const std::string& why) {
+    printAndLog("%s", why.c_str());
     backToDifficultyChoice();
     goToScreen(SCREEN_PLAY_GAME_MENU);
-    return false;
+    // After the change of screen, which puts any earlier notice away.
+    menuNotice = why;
+    if (s.noticeBox) {
+        s.noticeBox->title = "Warning";
+        s.noticeBox->text = why;
+    }
 }
 
 void Shell::startCampaign(int difficulty, bool loadSave) {
     resetLives();
     s.mainGame->setDifficultyLevel(difficulty);
     const size_t levels = s.mainGame->levelOrder.items.size();
+    const std::string tier = s.mainGame->getDifficultyName(s.mainGame->difficulty);
     if (levels == 0) {
-        printAndLog("The %s tier has no levels; the campaign cannot start",
-                    s.mainGame->getDifficultyName(s.mainGame->difficulty).c_str());
         s.mainGame->disable();
-        backToDifficultyChoice();
-        goToScreen(SCREEN_PLAY_GAME_MENU);
+        backToCampaignMenuTelling("The " + tier + " tier has no levels; the campaign cannot start.");
         return;
     }
     if (loadSave) {
         PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
         const MainGameSave& saved = p.saves[s.mainGame->difficulty];
         if (saved.levelIndex < 0 || (size_t)saved.levelIndex >= levels) {
-            // A tier folder that lost levels since the run was saved.
-            printAndLog("The saved %s run is at level %d of %zu; the tier starts afresh",
-                        s.mainGame->getDifficultyName(s.mainGame->difficulty).c_str(), saved.levelIndex + 1,
-                        levels);
-        } else {
-            s.mainGame->load(saved);
-            s.game->lives = s.mainGame->lives;
-            s.game->lostLives.clear();
+            // A tier folder that lost levels since the run was saved. Starting
+            // afresh would let the next save of the run replace the player's
+            // progress; the run stays saved for the day the levels come back.
+            s.mainGame->disable();
+            backToCampaignMenuTelling(
+                "The saved " + tier + " run is at level " + std::to_string(saved.levelIndex + 1) + " of " +
+                std::to_string(levels) +
+                "; the tier has fewer levels now. The saved run is kept; choose Start New "
+                "to play the tier from its first level.");
+            return;
         }
+        s.mainGame->load(saved);
+        s.game->lives = s.mainGame->lives;
+        s.game->lostLives.clear();
     }
     prepareLevelEndScreen = true;
     if (!startCampaignLevel()) return;
@@ -177,8 +191,7 @@ void Shell::gameEnded() {
         const Game& g;
         LevelEndMenu& menu;
         ~ToldOfLostReplay() {
-            if (g.replaySaveFailed && g.mode == MODE_LIVE)
-                menu.noticeText = "The replay could not be saved (is the disk full?); no time was recorded.";
+            if (g.mode == MODE_LIVE && !g.replaySaveNotice().empty()) menu.noticeText = g.replaySaveNotice();
         }
     } tell{g, menu};
 

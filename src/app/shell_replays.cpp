@@ -29,10 +29,11 @@ bool Shell::saveNamedReplay(const std::string& path) {
         return false;
     }
     // A replay whose name differs only in letter case was the one overwritten
-    // (the player confirmed it): its file goes, and the index entry, which is
+    // (the player confirmed it): its file goes, unless the folder ignores case
+    // and that spelling is the file just saved. The index entry, which is
     // shared by both spellings, is keyed anew under this one.
     for (const std::string& other : filesNamedIgnoringCase(path))
-        if (other != path) std::remove(other.c_str());
+        if (other != path) removeUnlessSameFile(other, path);
     LevelHashTable& cache = globalResources()->levelHashTable;
     cache.namedReplays.erase(path);
     cache.addScoreFromReplay(s.game->replay, path);
@@ -81,7 +82,9 @@ void Shell::replayAction(int result) {
                 menu.replayActionFailed("Couldn't rename the replay.");
                 break;
             }
-            std::remove(oldPath.c_str());
+            // In other letters on a folder that ignores case, the old name is
+            // the new file.
+            removeUnlessSameFile(oldPath, newPath);
             // The same name in other letters shares the new entry.
             if (!equalIgnoringCase(oldPath, newPath)) cache.namedReplays.erase(oldPath);
             if (s.levelSelect) {

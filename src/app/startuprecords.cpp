@@ -4,6 +4,7 @@
 
 #include "atomicfile.h"
 #include "resourcelist.h"
+#include "utils.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void noticeDamaged(const std::string& file, const std::string& aside, bool block
 const std::string& userFilesNotice() { return notice; }
 
 void addUserFilesNotice(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    printAndLog("%s", line.c_str());
     if (!notice.empty()) notice += " ";
     notice += line;
 }

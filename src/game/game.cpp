@@ -156,6 +156,7 @@ Game::~Game() = default;
 
 void Game::initializePlay(bool playMusicNow) {
     replaySaveFailed = false;
+    lastReplaySaveFailed = false;
     ship.reset();  // the old ship goes first: it owns its own physics world
     ship.reset(new PlayerRenderable());
     ship->soundEnabled = soundEnabled;

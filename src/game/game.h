@@ -124,9 +124,14 @@ public:
     float cameraPullback = 0.5f;
     bool completed = false;
     int timeMs = 0;
-    // The attempt's replay could not be written (a full disk): no score was
+    // The won attempt's replay could not be written (a full disk): no score was
     // filed for it and the player is to be told.
     bool replaySaveFailed = false;
+    // "Last Replay.rep" could not be written; the player is to be told.
+    bool lastReplaySaveFailed = false;
+    // What the player is to be told of the replays the attempt's end could not
+    // save; empty when all were saved.
+    std::string replaySaveNotice() const;
     Qor::SmartPtr<Qor::Texture> backgrounds[NUM_TIERS];
     Qor::SmartPtr<Qor::Texture> background;
     Qor::SmartPtr<Qor::Texture> planetTexture;

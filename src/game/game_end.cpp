@@ -38,9 +38,11 @@ void Game::endAttempt() {
     // (a full disk) leaves the old files and their entries as they were, and
     // its prune would delete a real replay for a score that has none.
     replaySaveFailed = false;
+    lastReplaySaveFailed = false;
     if (completed || timeMs > KEEP_LAST_REPLAY_MS) {
         const std::string lastReplay = namedRoot + "/Last Replay.rep";
-        if (!replay.save(lastReplay, false)) replaySaveFailed = true;
+        if (!replay.save(lastReplay, false))
+            lastReplaySaveFailed = true;
         else if (resources) resources->levelHashTable.addScoreFromReplay(replay, lastReplay);
     }
     if (completed) {
@@ -53,6 +55,7 @@ void Game::endAttempt() {
             resources->levelHashTable.pruneLevel(replay.levelHash);
         }
     }
+    if (lastReplaySaveFailed) printf("Last Replay.rep could not be saved\n");
     if (replaySaveFailed) printf("the replay could not be saved; no score filed\n");
     state = STATE_FINISHED;
 }
@@ -70,4 +73,12 @@ void Game::startExplosion() {
     deathVel = v;
     deathZoom = ship->zoom;
     explosion.setLevel(level, Qor::Vector2<float>(0, 0), Qor::Vector2<float>(0, 0));
+}
+
+std::string Game::replaySaveNotice() const {
+    if (replaySaveFailed) return "The replay could not be saved (is the disk full?); no time was recorded.";
+    if (!lastReplaySaveFailed) return std::string();
+    // The won time is filed under the attempt's own replay all the same.
+    if (completed) return "Last Replay could not be saved (is the disk full?); the time was recorded.";
+    return "Last Replay could not be saved (is the disk full?).";
 }

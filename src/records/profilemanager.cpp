@@ -119,7 +119,7 @@ std::vector<char> ProfileManager::buildFile() const {
 
 bool ProfileManager::save(const std::string& path) {
     if (blockedPath == path) {
-        printf("not saving %s: its unreadable old copy could not be kept aside\n", path.c_str());
+        records::reportBlockedSave(path);
         return false;
     }
     return Qor::writeFileAtomic(path, buildFile(), FILE_MODE);

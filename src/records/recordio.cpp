@@ -62,16 +62,19 @@ bool keepDamagedAside(const std::string& path, std::string* asideName) {
     bool kept = Qor::copyDamagedAside(path, &aside);
     if (!kept) {
         // Not even readable: moved instead, under a name no earlier copy has.
-        aside = Qor::unusedDamagedName(path);
-        kept = rename(path.c_str(), aside.c_str()) == 0;
+        kept = Qor::moveDamagedAside(path, &aside);
     }
     if (!kept) {
-        printf("%s could not be read whole, nor kept aside; it will not be overwritten\n", path.c_str());
+        printAndLog("%s could not be read whole, nor kept aside; it will not be overwritten", path.c_str());
         return false;
     }
-    printf("%s could not be read whole; kept as %s\n", path.c_str(), aside.c_str());
+    printAndLog("%s could not be read whole; kept as %s", path.c_str(), aside.c_str());
     if (asideName) *asideName = aside;
     return true;
+}
+
+void reportBlockedSave(const std::string& path) {
+    printAndLog("not saving %s: its unreadable old copy could not be kept aside", path.c_str());
 }
 
 void scramble(char* data, int64_t len, uint32_t seed) {

@@ -41,6 +41,9 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
 // The name used goes to *asideName. False when neither worked; the caller must
 // then not replace the file.
 bool keepDamagedAside(const std::string& path, std::string* asideName = nullptr);
+// Reports (standard output and the log) that `path` is not saved because its
+// unreadable old copy could not be kept aside.
+void reportBlockedSave(const std::string& path);
 
 // The byte-feedback scrambler of replays: the state starts at `seed`; each byte
 // is XORed with the state's low byte, and the state then takes in the stored

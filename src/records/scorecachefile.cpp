@@ -44,7 +44,7 @@ std::vector<char> LevelHashTable::buildCacheFile() const {
 
 bool LevelHashTable::saveCache(const std::string& path) {
     if (blockedPath == path) {
-        printf("not saving %s: its unreadable old copy could not be kept aside\n", path.c_str());
+        records::reportBlockedSave(path);
         return false;
     }
     return Qor::writeFileAtomic(path, buildCacheFile());

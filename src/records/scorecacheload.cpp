@@ -75,7 +75,7 @@ void LevelHashTable::addUnlistedReplays() {
         if (e.isDirectory || getExtension(e.name) != "rep" || listed.count(e.name)) continue;
         tmpReplay.load(settings.unnamedReplaysRoot + "/" + e.name);
         if (tmpReplay.loadStatus != Replay::LOADED || tmpReplay.replayHash.getString() + ".rep" != e.name) continue;
-        printf("adding the score of %s, which the cache did not list\n", e.name.c_str());
+        printAndLog("adding the score of %s, which the cache did not list", e.name.c_str());
         addScoreFromReplay(tmpReplay, std::string());
         changed.insert(tmpReplay.levelHash);
     }

@@ -112,6 +112,49 @@ TEST_F(ConfigTest, BindingValues) {
     }
 }
 
+// A volume outside 0..1 is clamped and a negative sound mode takes its default,
+// each with a line for the player; the file then holds the value in use.
+TEST_F(ConfigTest, SoundValuesOutOfRangeAreClampedOrRefused) {
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* used;  // the value as written back
+        bool told;
+    } cases[] = {
+        {"musicvolume", "1e308", "1", true},
+        {"musicvolume", "-1e308", "0", true},
+        {"sfxvolume", "1e308", "1", true},
+        {"sfxvolume", "-1e308", "0", true},
+        {"sfxvolume", "1.5", "1", true},
+        {"musicvolume", "-0.25", "0", true},
+        {"musicvolume", "inf", "1", true},
+        {"sfxvolume", "nan", "1", true},  // no number at all: the default
+        {"musicvolume", "nan", "0.6", true},
+        {"musicvolume", "0.25", "0.25", false},
+        {"sfxvolume", "0", "0", false},
+        {"sfxvolume", "1", "1", false},
+        {"mode", "-5", "1", true},
+        {"mode", "-2147483648", "1", true},
+        {"mode", "5", "5", false},  // nothing reads it; kept as written
+        {"mode", "0", "0", false},
+    };
+    for (const Case& c : cases) {
+        g_config = Qor::INIParse();
+        ASSERT_TRUE(writeFile(path("config.ini"), std::string("[Sound]\n") + c.key + "=" + c.text + "\n"));
+        testing::internal::CaptureStdout();
+        loadConfig();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string setting = std::string(c.key) + "=" + c.text;
+        EXPECT_EQ(out.find(setting + " in config.ini") != std::string::npos, c.told)
+            << setting << ": " << out;
+        ASSERT_TRUE(g_config.writeFile("config.ini"));
+        const std::string written = readFile(path("config.ini"));
+        EXPECT_NE(written.find(std::string("\n") + c.key + "=" + c.used + "\n"), std::string::npos)
+            << setting << ": " << written;
+    }
+    EXPECT_FLOAT_EQ(g_config.getFloat("Sound", "sfxvolume"), 1.0f);
+}
+
 TEST_F(ConfigTest, OutOfRangeBindingKeepsTheFileText) {
     ASSERT_TRUE(writeFile(path("config.ini"), "[Keys]\nf8=5000\n"));
     loadConfig();

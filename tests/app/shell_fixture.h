@@ -30,6 +30,7 @@
 #include "resourcelist.h"
 #include "shell.h"
 #include "soundswitch.h"
+#include "tiptextbox.h"
 
 namespace apptest {
 
@@ -55,6 +56,7 @@ protected:
     std::unique_ptr<GameEndScreen> gameEnd;
     std::unique_ptr<Credits> credits;
     std::unique_ptr<ContinueMenu> continueMenu;
+    std::unique_ptr<TipTextBox> noticeBox;
     std::unique_ptr<Shell> shell;
 
     void SetUp() override {
@@ -82,6 +84,7 @@ protected:
         gameEnd.reset(new GameEndScreen);
         credits.reset(new Credits);
         continueMenu.reset(new ContinueMenu);
+        noticeBox.reset(new TipTextBox);
         globalResources()->mainGame = run.get();
         Shell::Screens s;
         s.game = game.get();
@@ -96,10 +99,12 @@ protected:
         s.gameEndScreen = gameEnd.get();
         s.credits = credits.get();
         s.continueMenu = continueMenu.get();
+        s.noticeBox = noticeBox.get();
         shell.reset(new Shell(s));
     }
     void TearDown() override {
         shell.reset();
+        noticeBox.reset();
         continueMenu.reset();
         credits.reset();
         gameEnd.reset();

@@ -9,6 +9,7 @@
 #include "device.h"
 #include "game.h"
 #include "loadingscreen.h"
+#include "playgamemenu.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "shell.h"
@@ -168,6 +169,31 @@ TEST_F(ShellFrameGLTest, MainMenuTellsOfTroubleWithThePlayersFiles) {
     EXPECT_TRUE(shell->frame());
     EXPECT_TRUE(tip.shown);
     clearUserFilesNotice();
+}
+
+}  // namespace
+
+namespace {
+
+// A campaign that could not start tells why in a panel on the play-game menu,
+// which goes away with the menu.
+TEST_F(ShellFrameGLTest, PlayGameMenuTellsWhyTheCampaignDidNotStart) {
+    TipTextBox notice;
+    PlayGameMenu menu;
+    Shell::Screens s;
+    s.game = game.get();
+    s.playGameMenu = &menu;
+    s.noticeBox = &notice;
+    shell.reset(new Shell(s));
+    shell->transition.cut(SCREEN_PLAY_GAME_MENU);
+    device->frameLength = 0.1f;
+    EXPECT_TRUE(shell->frame());
+    EXPECT_FALSE(notice.shown);
+    shell->backToCampaignMenuTelling("The Noob tier has no levels; the campaign cannot start.");
+    shell->transition.cut(SCREEN_PLAY_GAME_MENU);
+    EXPECT_TRUE(shell->frame());
+    EXPECT_TRUE(notice.shown);
+    EXPECT_EQ(notice.title, "Warning");
 }
 
 }  // namespace

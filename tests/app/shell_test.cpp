@@ -232,28 +232,47 @@ TEST_F(ShellTest, CreditsFromTheOptionsAndBack) {
     EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
 }
 
-// A saved run whose level lies past the end of the tier (the folder lost levels
-// since) is no saved run: the tier starts afresh, with a message, and the saved
-// run in the profile is left as it was.
-TEST_F(ShellTest, SavedRunPastTheEndOfTheTierStartsAfresh) {
+// A saved run whose level lies outside the tier (the folder lost levels since,
+// or a damaged record) is not started: the run stays saved as it was, in memory
+// and through the exit's save, and the menu stays and tells the player why on
+// screen. "Start New" plays the tier from its first level.
+TEST_F(ShellTest, SavedRunPastTheEndOfTheTierIsKept) {
     writeWinningLevel("lev/Noob/a.quib");
-    PlayerProfile& p = globalResources()->profileManager.getCurrentProfile();
+    ProfileManager& profiles = globalResources()->profileManager;
+    PlayerProfile& p = profiles.getCurrentProfile();
     for (int index : {5, 1, -7}) {
+        shell->transition.cut(SCREEN_PLAY_GAME_MENU);
         p.saves[1].levelIndex = index;
         p.saves[1].lives = 0;
         p.saves[1].timeUsed = 99000;
         testing::internal::CaptureStdout();
         shell->startCampaign(1, true);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("the tier starts afresh"), std::string::npos) << index << ": " << out;
-        EXPECT_EQ(run->levelIndex, 0);
-        EXPECT_EQ(run->timeUsed, 0);
-        EXPECT_EQ(game->lives, MainGame::START_LIVES);
-        EXPECT_EQ(shell->campaignLevelPath(), "lev/Noob/a.quib");
-        EXPECT_EQ(game->level.loadResult, 0);
-        EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+        EXPECT_NE(out.find("The saved Noob run is at level " + std::to_string(index + 1) + " of 1"),
+                  std::string::npos)
+            << index << ": " << out;
+        EXPECT_NE(shell->menuNotice.find("Start New"), std::string::npos)
+            << index << ": " << shell->menuNotice;
+        EXPECT_FALSE(run->active) << index;
+        EXPECT_NE(shell->transition.next, SCREEN_GAME) << index;
+        EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE) << index;
         EXPECT_EQ(p.saves[1].levelIndex, index);
+        EXPECT_EQ(p.saves[1].lives, 0);
+        EXPECT_EQ(p.saves[1].timeUsed, 99000);
     }
+    ASSERT_TRUE(profiles.save("profiles.dat"));
+    ProfileManager reread;
+    reread.load("profiles.dat");
+    EXPECT_EQ(reread.getCurrentProfile().saves[1].levelIndex, -7);
+    EXPECT_EQ(reread.getCurrentProfile().saves[1].timeUsed, 99000);
+
+    shell->startCampaign(1, false);
+    EXPECT_TRUE(shell->menuNotice.empty()) << shell->menuNotice;
+    EXPECT_EQ(run->levelIndex, 0);
+    EXPECT_EQ(run->timeUsed, 0);
+    EXPECT_EQ(game->lives, MainGame::START_LIVES);
+    EXPECT_EQ(game->level.loadResult, 0);
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
 }
 
 // A tier's sub-folders, replays and files of other kinds are no levels: a run
@@ -290,6 +309,8 @@ TEST_F(ShellTest, EmptyTierCannotBeStarted) {
         shell->startCampaign(1, loadSave);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("The Noob tier has no levels"), std::string::npos) << out;
+        EXPECT_NE(shell->menuNotice.find("The Noob tier has no levels"), std::string::npos)
+            << shell->menuNotice;
         EXPECT_FALSE(run->active);
         EXPECT_NE(shell->transition.next, SCREEN_GAME);
         EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
@@ -311,6 +332,7 @@ TEST_F(ShellTest, CampaignLevelThatFailsToLoadReturnsToTheMenu) {
     shell->levelEndResult(LevelEndMenu::CONTINUE);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Campaign level lev/Noob/b.quib could not be loaded"), std::string::npos) << out;
+    EXPECT_NE(shell->menuNotice.find("b.quib could not be loaded"), std::string::npos) << shell->menuNotice;
     EXPECT_FALSE(run->active);
     EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
     EXPECT_EQ(playGameMenu->state, PlayGameMenu::TIER_PAGE);
@@ -321,8 +343,12 @@ TEST_F(ShellTest, CampaignLevelThatFailsToLoadReturnsToTheMenu) {
     shell->startCampaign(1, true);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("could not be loaded"), std::string::npos) << out;
+    EXPECT_NE(shell->menuNotice.find("could not be loaded"), std::string::npos) << shell->menuNotice;
     EXPECT_FALSE(run->active);
     EXPECT_EQ(shell->transition.next, SCREEN_PLAY_GAME_MENU);
+    // Leaving the menu puts the notice away.
+    shell->goToScreen(SCREEN_MAIN_MENU);
+    EXPECT_TRUE(shell->menuNotice.empty()) << shell->menuNotice;
     EXPECT_EQ(readFile(path("lev/Noob/b.quib")), damaged);
 }
 

@@ -1,5 +1,7 @@
 // Start-up reads the profiles before the score cache: a cache that has to be
 // rebuilt is pruned at once, and the prune must know this machine's players.
+#include "startuprecords.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,11 +13,11 @@
 
 #include "appconfig.h"
 #include "file_size_limit.h"
+#include "logger.h"
 #include "md5hash.h"
 #include "profilemanager.h"
 #include "replay.h"
 #include "shell_fixture.h"
-#include "startuprecords.h"
 #include "unprivileged.h"
 
 namespace {
@@ -163,6 +165,7 @@ TEST_F(StartupRecordsTest, AReplayThatCouldNotBeSavedFilesNoScore) {
     EXPECT_TRUE(res().levelHashTable.namedReplays.empty());
     EXPECT_FALSE(fileExists("lev/Named Replays/Last Replay.rep"));
     EXPECT_NE(levelEnd->noticeText.find("could not be saved"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_NE(levelEnd->noticeText.find("no time was recorded"), std::string::npos) << levelEnd->noticeText;
     expectKeptFilesAndScores();
     exitRun();
 
@@ -175,6 +178,22 @@ TEST_F(StartupRecordsTest, AReplayThatCouldNotBeSavedFilesNoScore) {
     EXPECT_TRUE(levelEnd->noticeText.empty());
     EXPECT_EQ(scoresOf(bob.GUID), 5);
     EXPECT_EQ(res().levelHashTable.namedReplays.size(), 1u);
+}
+
+// When only "Last Replay.rep" cannot be written (a folder has its name here),
+// the win is still filed under its own replay, and the level-end screen names
+// the replay that was lost instead of saying that no time was recorded.
+TEST_F(StartupRecordsTest, OnlyTheLastReplayLostStillRecordsTheTime) {
+    saveProfilesWithBob();
+    startRun();
+    ASSERT_TRUE(createDirectories("lev/Named Replays/Last Replay.rep"));
+    win();
+    EXPECT_FALSE(game->replaySaveFailed);
+    EXPECT_TRUE(game->lastReplaySaveFailed);
+    EXPECT_EQ(scoresOf(bob.GUID), 1);
+    EXPECT_NE(levelEnd->noticeText.find("Last Replay"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_NE(levelEnd->noticeText.find("the time was recorded"), std::string::npos) << levelEnd->noticeText;
+    EXPECT_EQ(levelEnd->noticeText.find("no time"), std::string::npos) << levelEnd->noticeText;
 }
 
 // profiles.dat found damaged: bob, lost from the list, keeps every replay in
@@ -265,6 +284,37 @@ TEST_F(StartupRecordsTest, UnreadableUserFilesAreKeptAsideAndThePlayerTold) {
     EXPECT_EQ(readFile(path("scorecache.dat.damaged")), cache);
     ASSERT_EQ(chmod("config.ini.damaged", 0600), 0);
     EXPECT_EQ(readFile(path("config.ini.damaged")), "[Video]\nwidth=1280\n");
+}
+
+// Collects the log's lines: in the game they go to log.txt.
+class LogLines : public Qor::LogListener {
+public:
+    std::string text;
+    void print(int, const char* line) override { text += std::string(line) + "\n"; }
+};
+
+// What start-up found damaged or refused in the player's files reaches the log,
+// not only the screen and standard output.
+TEST_F(StartupRecordsTest, RepairedFilesAreReportedInTheLog) {
+    saveProfilesWithBob();
+    bobsReplays(1);
+    startRun();
+    exitRun();
+    ASSERT_TRUE(writeFile(path("profiles.dat"), readFile(path("profiles.dat")).substr(0, 40)));
+    ASSERT_TRUE(writeFile(path("scorecache.dat"), readFile(path("scorecache.dat")).substr(0, 30)));
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Sound]\nmusicvolume 0.5\nsfxvolume=7\n"));
+    Qor::SmartPtr<LogLines> log(Qor::smartNew<LogLines>());
+    Qor::Logger::listeners.push_back(log);
+    testing::internal::CaptureStdout();
+    startRun();
+    loadConfig();
+    testing::internal::GetCapturedStdout();
+    Qor::Logger::listeners.pop_back();
+    for (const char* report : {"profiles.dat could not be read whole; kept as profiles.dat.damaged",
+                               "profiles.dat was damaged; it is kept as profiles.dat.damaged",
+                               "scorecache.dat could not be read whole; kept as scorecache.dat.damaged",
+                               "scorecache.dat was damaged", "musicvolume 0.5", "sfxvolume=7 in config.ini"})
+        EXPECT_NE(log->text.find(report), std::string::npos) << report << " in:\n" << log->text;
 }
 
 // A user folder that cannot be written is told on screen at start-up, and the

@@ -136,7 +136,7 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
     // Textures: 16 to a row of 78-unit cells over a checkerboard, from the top.
     const float cell = 80;
     int i = 0;
-    for (const TextureSpec& t : textures()) {
+    for (const TextureEntry& t : textures()) {
         Picture p;
         Qor::SmartPtr<Qor::ReadFile> f = package.open(t.path);
         ASSERT_TRUE(f && decodePicture(f.get(), t.path, p)) << t.path;
@@ -151,7 +151,7 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
     // Fonts: one sample line each, white on the dark background.
     const char* sample = "Vaultwing: The quick brown fox jumps over 13 lazy dogs! [0:10:23] {x+y=z}";
     float penY = H - 4 * cell - 48;
-    for (const FontSpec& item : fonts()) {
+    for (const FontEntry& item : fonts()) {
         Qor::SmartPtr<Qor::ReadFile> f = package.open("media/fonts/" + item.name + ".fnt");
         ASSERT_TRUE(f);
         std::string text = f->readAllToString();
@@ -181,7 +181,7 @@ TEST_F(ContactSheet, ShowsEveryTextureFontAndModel) {
     const int modelTop = (int)(penY + 40);
     std::vector<std::pair<int, int>> cells;
     i = 0;
-    for (const ModelSpec& item : models()) {
+    for (const ModelEntry& item : models()) {
         Qor::BasicModel m;
         Qor::SmartPtr<Qor::ReadFile> f = package.open("media/models/" + item.name + ".qmdl");
         ASSERT_TRUE(f && m.read(*f) == Qor::BasicModel::LOAD_OK) << item.name;

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(Fonts, DescriptorsMatchTheirPagesAndCoverPrintableAscii) {
-    for (const FontSpec& item : fonts()) {
+    for (const FontEntry& item : fonts()) {
         SCOPED_TRACE(item.name);
         LoadedFont lf;
         ASSERT_TRUE(load(item.name, lf));

@@ -6,15 +6,15 @@
 
 namespace datatest {
 
-struct TextureSpec {
+struct TextureEntry {
     std::string path;
     bool greyAlpha;  // stored as grey + alpha: authored grey
     bool seamless;   // repeats without a visible edge
     bool alpha;      // has transparency where it matters
 };
 
-inline const std::vector<TextureSpec>& textures() {
-    static const std::vector<TextureSpec> list = {
+inline const std::vector<TextureEntry>& textures() {
+    static const std::vector<TextureEntry> list = {
         {"media/textures/seamlessbackground512.jpg", false, true, false},
         {"media/textures/Mediumbackground.png", false, true, false},
         {"media/textures/gosubackground.png", false, true, false},
@@ -80,26 +80,26 @@ inline const std::vector<TextureSpec>& textures() {
     return list;
 }
 
-struct FontSpec {
+struct FontEntry {
     std::string name;  // media/fonts/<name>.fnt and <name>_00.png
     float minLine, maxLine;
 };
 
-inline const std::vector<FontSpec>& fonts() {
-    static const std::vector<FontSpec> list = {
+inline const std::vector<FontEntry>& fonts() {
+    static const std::vector<FontEntry> list = {
         {"basic", 28, 38}, {"aircut", 42, 56}, {"allcaps", 85, 110}, {"allcapssmall", 30, 42}};
     return list;
 }
 
 enum class ModelKind { Object, Prop, Debris };
 
-struct ModelSpec {
+struct ModelEntry {
     std::string name;  // media/models/<name>.qmdl
     ModelKind kind;
 };
 
-inline std::vector<ModelSpec> models() {
-    std::vector<ModelSpec> list;
+inline std::vector<ModelEntry> models() {
+    std::vector<ModelEntry> list;
     for (const char* n : {"killer", "halfship", "shield", "exit", "exitblinkers", "coin", "ultralong", "megahealth",
                           "megahealthplasma", "arrow", "nograv", "Propeller", "muffin", "start", "zoomout", "comet"})
         list.push_back({n, ModelKind::Object});
@@ -110,15 +110,15 @@ inline std::vector<ModelSpec> models() {
     return list;
 }
 
-struct SoundSpec {
+struct SoundEntry {
     std::string path;  // variant 1
     bool loop;
     float maxSeconds;  // how long it may last
     int variants = 1;  // numbered 1.. without gaps
 };
 
-inline const std::vector<SoundSpec>& sounds() {
-    static const std::vector<SoundSpec> list = {
+inline const std::vector<SoundEntry>& sounds() {
+    static const std::vector<SoundEntry> list = {
         {"media/sounds/menu_move1.wav", false, 0.5f},
         {"media/sounds/menu_enter1.wav", false, 0.8f},
         {"media/sounds/level_menu_move1.wav", false, 0.12f},
@@ -158,7 +158,7 @@ inline const std::vector<std::string>& tiers() {
 namespace datatest {
 
 // Path of variant n of a sound, given its variant 1.
-inline std::string variantPath(const SoundSpec& s, int n) {
+inline std::string variantPath(const SoundEntry& s, int n) {
     return s.path.substr(0, s.path.size() - 5) + std::to_string(n) + ".wav";
 }
 

@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(Models, EveryModelIsAClosedOutwardFacingSolidOfTheRightSize) {
-    for (const ModelSpec& item : models()) {
+    for (const ModelEntry& item : models()) {
         SCOPED_TRACE(item.name);
         Qor::BasicModel m;
         ASSERT_TRUE(load(item.name, m));

@@ -14,13 +14,13 @@ namespace {
 
 std::set<std::string> manifestNames() {
     std::set<std::string> names;
-    for (const TextureSpec& t : textures()) names.insert(t.path);
-    for (const FontSpec& f : fonts()) {
+    for (const TextureEntry& t : textures()) names.insert(t.path);
+    for (const FontEntry& f : fonts()) {
         names.insert("media/fonts/" + f.name + ".fnt");
         names.insert("media/fonts/" + f.name + "_00.png");
     }
-    for (const ModelSpec& m : models()) names.insert("media/models/" + m.name + ".qmdl");
-    for (const SoundSpec& s : sounds())
+    for (const ModelEntry& m : models()) names.insert("media/models/" + m.name + ".qmdl");
+    for (const SoundEntry& s : sounds())
         for (int n = 1; n <= s.variants; ++n) names.insert(variantPath(s, n));
     for (const std::string& t : tiers()) names.insert("lev/" + t + "/order.txt");
     names.insert("lev/order.txt");

@@ -73,9 +73,9 @@ protected:
 };
 
 TEST_F(Sounds, EverySoundDecodesNormalisedShortAndClean) {
-    for (const SoundSpec& first : sounds()) {
+    for (const SoundEntry& first : sounds()) {
         for (int n = 1; n <= first.variants; ++n) {
-            SoundSpec item = first;
+            SoundEntry item = first;
             item.path = variantPath(first, n);
             SCOPED_TRACE(item.path);
             std::string raw = bytes(item.path);
@@ -116,7 +116,7 @@ TEST_F(Sounds, TheGamesSoundLoaderFindsEveryVariant) {
     Qor::FileNinja files;
     ASSERT_EQ(files.addSearchPath(VW_DATA_DAT, "zip"), 0);
     MultiSound::setFileSystem(&files);
-    for (const SoundSpec& item : sounds()) {
+    for (const SoundEntry& item : sounds()) {
         SCOPED_TRACE(item.path);
         // "media/sounds/" + set + name + "1.wav"
         std::string rest = item.path.substr(13, item.path.size() - 13 - 5);

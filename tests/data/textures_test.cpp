@@ -64,7 +64,7 @@ double meanDarkening(const Picture& p, double x0, double x1, double yTop0, doubl
 using Textures = PackageTest;
 
 TEST_F(Textures, EveryTextureDecodesWithTheRightShape) {
-    for (const TextureSpec& t : textures()) {
+    for (const TextureEntry& t : textures()) {
         SCOPED_TRACE(t.path);
         Qor::SmartPtr<Qor::ReadFile> f = package_->open(t.path);
         ASSERT_TRUE(f);
@@ -86,7 +86,7 @@ TEST_F(Textures, EveryTextureDecodesWithTheRightShape) {
 }
 
 TEST_F(Textures, FileFormatsMatchTheirExtensions) {
-    for (const TextureSpec& t : textures()) {
+    for (const TextureEntry& t : textures()) {
         SCOPED_TRACE(t.path);
         std::string b = bytes(t.path), ext = extensionOf(t.path);
         ASSERT_GT(b.size(), 18u);

@@ -1,13 +1,15 @@
 #include "atomicfile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
+#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Qor {
 
@@ -53,19 +55,65 @@ static void syncFolderOf(const std::string& path) {
     ::close(fd);
 }
 
-bool AtomicFile::commit() {
+namespace {
+
+// Renames `from` to `to` unless a file has that name, as one step: false with
+// errno EEXIST then. Where the file system lacks RENAME_NOREPLACE, link() and
+// unlink() do the same, since link() never replaces a name either.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+std::string damagedName(const std::string& path, int n) {
+    return n == 0 ? path + ".damaged" : path + ".damaged." + std::to_string(n);
+}
+
+// Moves `from` to the first of path.damaged, path.damaged.1, ... that no file
+// has. A name taken meanwhile by another program is skipped, never replaced.
+bool moveToFreeDamagedName(const std::string& from, const std::string& path, std::string* name) {
+    for (int n = 0;; ++n) {
+        const std::string candidate = damagedName(path, n);
+        if (renameNoReplace(from, candidate)) {
+            if (name) *name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+}
+
+}  // namespace
+
+bool AtomicFile::finishTemp() {
     if (!fp) return false;
     bool ok = std::fflush(fp) == 0 && !std::ferror(fp) && fsync(fileno(fp)) == 0;
     if (std::fclose(fp) != 0) ok = false;
     fp = nullptr;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        temp.clear();
+    return ok;
+}
+
+bool AtomicFile::commit() {
+    if (!finishTemp() || std::rename(temp.c_str(), target.c_str()) != 0) {
+        discard();
         return false;
     }
     temp.clear();
     syncFolderOf(target);
+    return true;
+}
+
+bool AtomicFile::commitAsDamagedCopy(const std::string& path, std::string* name) {
+    std::string taken;
+    if (!finishTemp() || !moveToFreeDamagedName(temp, path, &taken)) {
+        discard();
+        return false;
+    }
+    temp.clear();
+    syncFolderOf(taken);
+    if (name) *name = taken;
     return true;
 }
 
@@ -95,13 +143,6 @@ bool writeFileAtomic(const std::string& path, const std::vector<char>& bytes, in
     return writeFileAtomic(path, bytes.data(), bytes.size(), mode);
 }
 
-std::string unusedDamagedName(const std::string& path) {
-    std::string name = path + ".damaged";
-    struct stat st;
-    for (int i = 1; lstat(name.c_str(), &st) == 0; ++i) name = path + ".damaged." + std::to_string(i);
-    return name;
-}
-
 bool copyDamagedAside(const std::string& path, std::string* copyName) {
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
@@ -119,9 +160,17 @@ bool copyDamagedAside(const std::string& path, std::string* copyName) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
     std::fclose(in);
-    const std::string name = unusedDamagedName(path);
-    if (!writeFileAtomic(name, bytes, mode)) return false;
-    if (copyName) *copyName = name;
+    // The temporary file lies beside the copies, so the move stays on one file system.
+    AtomicFile copy;
+    if (!copy.open(damagedName(path, 0), mode)) return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), copy.file()) != bytes.size())
+        return false;
+    return copy.commitAsDamagedCopy(path, copyName);
+}
+
+bool moveDamagedAside(const std::string& path, std::string* name) {
+    if (!moveToFreeDamagedName(path, path, name)) return false;
+    syncFolderOf(path);
     return true;
 }
 

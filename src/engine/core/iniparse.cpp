@@ -8,13 +8,11 @@
 #include <cstdlib>
 
 #include "atomicfile.h"
+#include "utils.h"
 
 namespace Qor {
 
-static void badLine(const std::string& line) {
-    std::printf("INIParse bad line: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+static void badLine(const std::string& line) { printAndLog("INIParse bad line: %s", line.c_str()); }
 
 // Only the space character counts as blank; a tab is part of a name.
 static const char* SPACE = " ";

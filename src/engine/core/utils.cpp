@@ -86,6 +86,14 @@ std::vector<std::string> filesNamedIgnoringCase(const std::string& path) {
     return found;
 }
 
+bool removeUnlessSameFile(const std::string& path, const std::string& kept) {
+    struct stat a, b;
+    if (stat(path.c_str(), &a) == 0 && stat(kept.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return false;
+    return std::remove(path.c_str()) == 0;
+}
+
 int createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
 
 static bool isDirectory(const std::string& path) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "file_size_limit.h"
 #include "readfile.h"
@@ -115,6 +117,49 @@ TEST_F(AtomicFileTest, DamagedCopyKeepsBytesAndMode) {
     EXPECT_EQ(readFile(p + ".damaged.2"), "newest");
     EXPECT_FALSE(Qor::copyDamagedAside(path("missing.dat")));
     EXPECT_FALSE(Qor::copyDamagedAside(tempDir()));
+}
+
+// Two programs that find the same file damaged at once (two starts of the game)
+// each keep a copy: neither takes a name the other has just filled, however
+// their steps interleave.
+TEST_F(AtomicFileTest, DamagedCopiesMadeAtOnceKeepTheirOwnNames) {
+    const std::string p = path("profiles.dat");
+    ASSERT_TRUE(writeFile(p, std::string(256 * 1024, 'd')));
+    const int threads = 4, copiesEach = 6;
+    std::atomic<bool> go(false);
+    std::atomic<int> kept(0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < copiesEach; ++i)
+                if (Qor::copyDamagedAside(p)) ++kept;
+        });
+    go = true;
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(kept.load(), threads * copiesEach);
+    std::vector<std::string> copies;
+    for (const std::string& n : names())
+        if (n.rfind("profiles.dat.damaged", 0) == 0) copies.push_back(n);
+    EXPECT_EQ(copies.size(), (size_t)(threads * copiesEach));
+    for (const std::string& n : copies) EXPECT_EQ(readFile(path(n)).size(), 256u * 1024) << n;
+    EXPECT_EQ(names().size(), copies.size() + 1);  // no temporary file is left
+}
+
+// A file that cannot be copied is moved aside, under a name no earlier copy has.
+TEST_F(AtomicFileTest, DamagedFileMovedAsideKeepsEarlierCopies) {
+    const std::string p = path("scorecache.dat");
+    ASSERT_TRUE(writeFile(p + ".damaged", "first"));
+    ASSERT_TRUE(writeFile(p + ".damaged.1", "second"));
+    ASSERT_TRUE(writeFile(p, "third"));
+    std::string name;
+    EXPECT_TRUE(Qor::moveDamagedAside(p, &name));
+    EXPECT_EQ(name, p + ".damaged.2");
+    EXPECT_EQ(readFile(name), "third");
+    EXPECT_NE(access(p.c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(p + ".damaged"), "first");
+    EXPECT_EQ(readFile(p + ".damaged.1"), "second");
+    EXPECT_FALSE(Qor::moveDamagedAside(p, &name));
 }
 
 // A save killed before its rename leaves <name>.tmp<pid>_<n>; the next start

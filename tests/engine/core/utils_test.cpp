@@ -103,6 +103,29 @@ TEST_F(FolderTest, FileExistsOnlyForRegularFiles) {
     EXPECT_FALSE(fileExists(path("missing")));
 }
 
+// On a case-insensitive folder (a FAT stick, a casefold directory) every
+// spelling of a name is one file; a hard link stands in for that here. Such a
+// spelling is listed, but removing it in favour of the other would delete the
+// file itself.
+TEST_F(FolderTest, OtherSpellingsOfOneFileAreNotRemoved) {
+    ASSERT_TRUE(writeFile(path("run.rep"), "kept"));
+    ASSERT_EQ(link(path("run.rep").c_str(), path("RUN.rep").c_str()), 0);
+    ASSERT_TRUE(writeFile(path("Run.rep"), "another file"));
+    const std::vector<std::string> spellings = filesNamedIgnoringCase(path("run.rep"));
+    ASSERT_EQ(spellings.size(), 3u);
+    EXPECT_EQ(spellings[0], path("run.rep"));
+    for (const std::string& other : spellings)
+        if (other != spellings[0]) removeUnlessSameFile(other, spellings[0]);
+    EXPECT_EQ(readFile(path("run.rep")), "kept");
+    EXPECT_TRUE(fileExists(path("RUN.rep")));
+    EXPECT_FALSE(fileExists(path("Run.rep")));
+    // A missing file to keep protects nothing.
+    ASSERT_TRUE(writeFile(path("old.rep"), "x"));
+    EXPECT_TRUE(removeUnlessSameFile(path("old.rep"), path("missing.rep")));
+    EXPECT_FALSE(fileExists(path("old.rep")));
+    EXPECT_FALSE(removeUnlessSameFile(path("old.rep"), path("missing.rep")));
+}
+
 TEST_F(FolderTest, CreateDirectoryMakesOneLevel) {
     EXPECT_EQ(createDirectory(path("a")), 0);
     EXPECT_EQ(createDirectory(path("a")), -1);  // exists: harmless
