@@ -105,8 +105,8 @@ public:
     void refuseEdit(const std::string& why);
     void createObject(int type, const Qor::Vector2<float>& point);
     // Moves the selected points together by delta, or less where that would
-    // take one past the coordinate bound; returns the move made.
-    Qor::Vector2<float> moveSelection(const Qor::Vector2<float>& delta);
+    // take one past the coordinate bound.
+    void moveSelection(const Qor::Vector2<float>& delta);
     void deleteSingleVertex(const Qor::Vector2<float>* p, bool whole);
     void deleteVerts(const PointList& points, bool whole);
     // Removes a deleted point from both lists (and drops pointers into a

@@ -222,7 +222,7 @@ void Editor::deleteVerts(const PointList& points, bool whole) {
         if (objectGone[k]) level.objects.erase(level.objects.begin() + k);
 }
 
-Qor::Vector2<float> Editor::moveSelection(const Qor::Vector2<float>& delta) {
+void Editor::moveSelection(const Qor::Vector2<float>& delta) {
     // The selection moves as a whole: it stops where its first point reaches
     // the bound, so its shape is kept.
     Qor::Vector2<float> d = delta;
@@ -232,7 +232,6 @@ Qor::Vector2<float> Editor::moveSelection(const Qor::Vector2<float>& delta) {
         d.y = std::max(std::min(d.y, M - p->y), -M - p->y);
     }
     for (Qor::Vector2<float>* p : selectedPoints) *p += d;
-    return d;
 }
 
 void Editor::forgetPoints() {

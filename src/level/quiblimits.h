@@ -9,18 +9,17 @@
 
 struct QuibLimits {
     // Largest |x| or |y| of a vertex or object. The shipped levels keep within
-    // 140 units of the origin and the editor's view within a few hundred;
-    // beyond about 1e19 an edge's length overflows to infinity, and the wall
-    // mesh keeps a marker triangle at 100000.
+    // 140 units of the origin; beyond about 1e19 an edge's length overflows to
+    // infinity, and the wall mesh keeps a marker triangle at 100000.
     static constexpr float MAX_COORDINATE = 10000.0f;
     // Most vertices, all polygons together, and most polygons. Preparing a
     // level (tiers, tessellation, walls) grows faster than linearly in both:
     // at these bounds the worst level levelprep_bench builds is ready in about
-    // a quarter of a second of processor time, well within half a second on
-    // two cores (figures in bench/README.md). The shipped levels have at most
-    // a few hundred vertices in a dozen polygons.
-    static constexpr int MAX_VERTICES = 10000;
-    static constexpr int MAX_POLYGONS = 1500;
+    // a fifth of a second, well within half a second on two cores of a loaded
+    // machine (figures in bench/README.md). The shipped levels have at most
+    // 528 vertices in 11 polygons.
+    static constexpr int MAX_VERTICES = 8000;
+    static constexpr int MAX_POLYGONS = 1200;
     // Most objects: with the others, it bounds the size of a file, which a
     // load reads whole. The shipped levels have at most 20.
     static constexpr int MAX_OBJECTS = 10000;
