@@ -1,8 +1,7 @@
 // LIBS: vw_level vw_render vw_core
 // Level load, tessellation and wall-mesh building for a generated level of
 // 2,000 vertices: one wavy rock of 1,000 corners with 20 round holes of 50.
-// Then the preparation time of jagged caves (every corner at a random radius,
-// the tessellator's worst case) up to and past the loader's vertex bound.
+// The worst levels the loader's bounds let in are levelprep_bench's.
 #include <fcntl.h>
 #include <ode/ode.h>
 #include <unistd.h>
@@ -39,26 +38,6 @@ QuibLevel generate() {
         double a = 2 * kPi * i / 20;
         level.polygons.push_back(ring((float)(35 * std::cos(a)), (float)(35 * std::sin(a)), 4, 50, 0));
     }
-    level.objects.emplace_back(0.0f, 0.0f, 4, 0);
-    return level;
-}
-
-// A slab with one cave of n corners, each at a random radius between 5 and 20.
-QuibLevel jagged(int n) {
-    QuibLevel level;
-    QuibPolygon slab;
-    for (auto xy : {std::make_pair(-25, -25), {25, -25}, {25, 25}, {-25, 25}})
-        slab.vertices.emplace_back((float)xy.first, (float)xy.second);
-    level.polygons.push_back(slab);
-    QuibPolygon cave;
-    uint32_t seed = 12345;
-    for (int i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        double r = 5 + 15 * ((seed >> 8) & 0xffff) / 65535.0;
-        double a = 2 * kPi * i / n;
-        cave.vertices.emplace_back((float)(r * std::cos(a)), (float)(r * std::sin(a)));
-    }
-    level.polygons.push_back(cave);
     level.objects.emplace_back(0.0f, 0.0f, 4, 0);
     return level;
 }
@@ -128,40 +107,6 @@ int main() {
     printf("ship contacts, one search:          %10.2f us\n", contacts);
     printf("pointInside, one particle:          %10.2f us\n", inside);
     printf("beam ray cast:                      %10.2f us\n", ray);
-
-    // Preparing a jagged level as the game does when it starts one: the load's
-    // geometry pass (tiers, winding, bounds), tessellation and walls, and the wall
-    // mesh; measured past the bound too, with whether the loader takes the file.
-    printf("jagged cave preparation (tiers + tessellation + wall mesh), vertex bound %d:\n",
-           QuibLevel::MAX_VERTICES);
-    int keptStdout = dup(1);
-    // Cave corners; the slab adds 4. The third row is a level at the bound.
-    for (int n : {5000, 10000, QuibLevel::MAX_VERTICES - 4, 20000, 30000}) {
-        QuibLevel big = jagged(n);
-        std::vector<char> file;
-        big.buildFile(1, file, id);
-        fflush(stdout);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        close(quiet);
-        QuibLevel loaded;
-        Qor::MemoryReadFile f(file.data(), (int)file.size());
-        const int result = loaded.load(&f);
-        LevelRenderer r;
-        double geometry = microsecondsPerRun(1, [&] {
-            big.calculatePolygonTiers();
-            big.fixWindingOrder();
-            big.computeBoundingBox();
-        });
-        double tessellation = microsecondsPerRun(1, [&] { r.setLevel(&big); });
-        double wallMesh = microsecondsPerRun(1, [&] { big.fillTriMeshODE(mesh, {}, {}); });
-        fflush(stdout);
-        dup2(keptStdout, 1);
-        printf("  %6d vertices: %8.1f ms  (tiers %.1f, tessellation and walls %.1f, wall mesh %.1f)  %s\n", n + 4,
-               (geometry + tessellation + wallMesh) / 1000, geometry / 1000, tessellation / 1000, wallMesh / 1000,
-               result == 0 ? "loads" : "refused at load");
-    }
-    close(keptStdout);
 
     dGeomDestroy(sphere);
     dGeomTriMeshDataDestroy(mesh);

@@ -17,6 +17,7 @@
 #include "memoryreadfile.h"
 #include "plain_file.h"
 #include "quiblevel.h"
+#include "quiblimits.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dInitODE2(0);
@@ -64,7 +65,8 @@ void playLevel(const char* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1 << 20)) return 0;
+    // Up to the largest file the loader reads, so levels at every bound are tried.
+    if ((int64_t)size > QuibLimits::MAX_FILE_BYTES) return 0;
     playLevel(reinterpret_cast<const char*>(data), size);
     const std::vector<char> file =
         fileAroundPlainBody(QuibLevel::levelMagicNumber, QuibLevel::levelVersion, 7, data, size,

@@ -16,6 +16,7 @@
 #include "ktfileselect.h"
 #include "ktobjectselect.h"
 #include "ktpolygonproperties.h"
+#include "quiblimits.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "sdlwrap.h"
@@ -255,6 +256,8 @@ void Editor::handleViewKeys(float dt) {
     if (key_down(KEY_RIGHT)) camera.x += step;
     if (key_down(KEY_UP)) camera.y += step;
     if (key_down(KEY_DOWN)) camera.y -= step;
+    // Nothing can be placed past the coordinate bound, so the view stops there.
+    camera = QuibLimits::clamp(camera);
     // A long frame (a stall of a second or more) must not take the shrinking
     // factor to zero or below, which would lose or mirror the view and the
     // picture: one frame at most halves them.

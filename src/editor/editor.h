@@ -92,6 +92,8 @@ public:
     Button* selectedMode();
 
     // --- editing operations ---
+    // The point is taken inside the coordinate bound first: no edit places
+    // anything where the loader would refuse it.
     void handleMouseActions(const Qor::Vector2<float>& point);
     void getClosestPoint(const Qor::Vector2<float>& point);
     void boundingBoxSelect(const Qor::Vector2<float>& lo, const Qor::Vector2<float>& hi, PointList& points);
@@ -99,9 +101,12 @@ public:
                                  PointList& points);
     std::pair<QuibPolygon*, int> findPolygon(const Qor::Vector2<float>* p);
     void createVertex(const Qor::Vector2<float>& point);
-    // Says that the level has as many vertices as a level may have.
-    void refuseVertex();
+    // Says why an edit was not made (the level is at one of its bounds).
+    void refuseEdit(const std::string& why);
     void createObject(int type, const Qor::Vector2<float>& point);
+    // Moves the selected points together by delta, or less where that would
+    // take one past the coordinate bound.
+    void moveSelection(const Qor::Vector2<float>& delta);
     void deleteSingleVertex(const Qor::Vector2<float>* p, bool whole);
     void deleteVerts(const PointList& points, bool whole);
     // Removes a deleted point from both lists (and drops pointers into a

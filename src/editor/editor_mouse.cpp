@@ -5,6 +5,7 @@
 #include "editor.h"
 #include "keybindings.h"
 #include "ktpolygonproperties.h"
+#include "quiblimits.h"
 #include "sdlwrap.h"
 
 namespace {
@@ -16,7 +17,8 @@ void addUnique(PointList& list, Qor::Vector2<float>* p) {
 }
 }  // namespace
 
-void Editor::handleMouseActions(const Qor::Vector2<float>& point) {
+void Editor::handleMouseActions(const Qor::Vector2<float>& pointer) {
+    const Qor::Vector2<float> point = QuibLimits::clamp(pointer);
     bool left = button_pressed(1), right = button_pressed(3);
 
     if (moveButton.selected) {
@@ -119,8 +121,7 @@ void Editor::handleMouseActions(const Qor::Vector2<float>& point) {
     if (multiPointButton.selected) {
         bool alt = key_down(KEY_LALT), ctrl = key_down(KEY_LCTRL);
         if (editState == EDIT_MULTI_MOVE) {
-            Qor::Vector2<float> delta = point - lastDrag;
-            for (Qor::Vector2<float>* p : selectedPoints) *p += delta;
+            moveSelection(point - lastDrag);
             lastDrag = point;
             if (!button_down(1)) {
                 editState = EDIT_NONE;

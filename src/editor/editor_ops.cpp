@@ -7,6 +7,7 @@
 
 #include "editor.h"
 #include "geomhelpers.h"
+#include "quiblimits.h"
 #include "utils.h"
 
 namespace {
@@ -89,22 +90,27 @@ std::pair<QuibPolygon*, int> Editor::findPolygon(const Qor::Vector2<float>* p) {
 
 namespace {
 
-// A level past the loader's vertex bound could never be played or opened again.
+// A level past a bound of the loader could never be played or opened again.
 bool roomForVertices(const QuibLevel& level, int more) {
     int64_t count = 0;
     for (const auto& poly : level.polygons) count += (int64_t)poly.vertices.size();
-    return count + more <= QuibLevel::MAX_VERTICES;
+    return count + more <= QuibLimits::MAX_VERTICES;
 }
 
-const std::string kVertexBoundText =
-    "This level has as many vertices as a level may have (" + std::to_string(QuibLevel::MAX_VERTICES) + ").";
+std::string boundText(const char* what, int bound) {
+    return std::string("This level has as many ") + what + " as a level may have (" + std::to_string(bound) +
+           ").";
+}
 
 }  // namespace
 
 void Editor::createVertex(const Qor::Vector2<float>& point) {
     if (activePoints.empty()) {
         if (level.closestPoint(point) >= 0.0005f && insertAfter) {
-            if (!roomForVertices(level, 2)) return refuseVertex();
+            if (!roomForVertices(level, 2))
+                return refuseEdit(boundText("vertices", QuibLimits::MAX_VERTICES));
+            if (level.polygons.size() >= (size_t)QuibLimits::MAX_POLYGONS)
+                return refuseEdit(boundText("polygons", QuibLimits::MAX_POLYGONS));
             QuibPolygon poly;
             poly.tier = -1;
             poly.texture = 0;
@@ -117,7 +123,7 @@ void Editor::createVertex(const Qor::Vector2<float>& point) {
         return;
     }
     if (level.secondClosestPoint(point) < 0.0005f) return;
-    if (!roomForVertices(level, 1)) return refuseVertex();
+    if (!roomForVertices(level, 1)) return refuseEdit(boundText("vertices", QuibLimits::MAX_VERTICES));
     std::pair<QuibPolygon*, int> found = findPolygon(activePoints.front());
     QuibPolygon* poly = found.first;
     if (!poly) return;
@@ -130,12 +136,14 @@ void Editor::createVertex(const Qor::Vector2<float>& point) {
     activePoints.push_front(&poly->vertices[at]);
 }
 
-void Editor::refuseVertex() {
-    printAndLog("%s", kVertexBoundText.c_str());
-    infoDialog(kVertexBoundText);
+void Editor::refuseEdit(const std::string& why) {
+    printAndLog("%s", why.c_str());
+    infoDialog(why);
 }
 
 void Editor::createObject(int type, const Qor::Vector2<float>& point) {
+    if (level.objects.size() >= (size_t)QuibLimits::MAX_OBJECTS)
+        return refuseEdit(boundText("objects", QuibLimits::MAX_OBJECTS));
     if (level.objects.size() == level.objects.capacity()) {
         // Appending moves every object: pointers to their positions go.
         dropInto(activePoints, level.objects.data(), level.objects.size());
@@ -212,6 +220,18 @@ void Editor::deleteVerts(const PointList& points, bool whole) {
     }
     for (size_t k = objectGone.size(); k-- > 0;)
         if (objectGone[k]) level.objects.erase(level.objects.begin() + k);
+}
+
+void Editor::moveSelection(const Qor::Vector2<float>& delta) {
+    // The selection moves as a whole: it stops where its first point reaches
+    // the bound, so its shape is kept.
+    Qor::Vector2<float> d = delta;
+    const float M = QuibLimits::MAX_COORDINATE;
+    for (const Qor::Vector2<float>* p : selectedPoints) {
+        d.x = std::max(std::min(d.x, M - p->x), -M - p->x);
+        d.y = std::max(std::min(d.y, M - p->y), -M - p->y);
+    }
+    for (Qor::Vector2<float>* p : selectedPoints) *p += d;
 }
 
 void Editor::forgetPoints() {

@@ -10,6 +10,7 @@
 #include "levelsavehook.h"
 #include "memoryreadfile.h"
 #include "qrandom.h"
+#include "quiblimits.h"
 #include "readfile.h"
 #include "utils.h"
 #include "vectorwritefile.h"
@@ -22,12 +23,9 @@ const uint32_t QuibLevel::levelAddend = 0x5A17C3E9u;
 namespace {
 
 // Magic, version word, seed and the 16-byte trailer: the parts outside the body.
-const int kHeaderBytes = 12;
-const int kTrailerBytes = 16;
+const int kHeaderBytes = (int)QuibLimits::HEADER_BYTES;
+const int kTrailerBytes = (int)QuibLimits::TRAILER_BYTES;
 const int kMinFileBytes = kHeaderBytes + kTrailerBytes;
-// Smallest polygon record (count, texture, properties) and the object record.
-const int64_t kMinPolygonBytes = 12;
-const int64_t kObjectBytes = 10;
 
 int64_t nowUS() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -37,13 +35,11 @@ int64_t nowUS() {
 
 int64_t remainingBytes(Qor::ReadFile& f) { return (int64_t)f.getSize() - f.tell(); }
 
-// Not a number and infinity fail the comparison too.
-bool coordinateInRange(float v) { return std::fabs(v) <= QuibLevel::MAX_COORDINATE; }
-
-bool inRange(const QuibPolygon& p) {
-    for (const auto& v : p.vertices)
-        if (!coordinateInRange(v.x) || !coordinateInRange(v.y)) return false;
-    return true;
+void refuse(const char* why) {
+    printAndLog(
+        "Level refused: %s (at most %d vertices in %d polygons and %d objects, coordinates within +-%g)", why,
+        QuibLimits::MAX_VERTICES, QuibLimits::MAX_POLYGONS, QuibLimits::MAX_OBJECTS,
+        (double)QuibLimits::MAX_COORDINATE);
 }
 
 }  // namespace
@@ -72,6 +68,10 @@ int QuibLevel::load(Qor::ReadFile* file) {
     if (!file) return LOAD_NO_FILE;
     int size = file->getSize();
     if (size < kMinFileBytes) return LOAD_DAMAGED;
+    if (size > QuibLimits::MAX_FILE_BYTES) {
+        refuse("the file is larger than any level may be");
+        return LOAD_DAMAGED;
+    }
     std::vector<char> bytes((size_t)size);
     if (file->read(bytes.data(), size) != size) return LOAD_DAMAGED;
     return loadBytes(bytes);
@@ -99,44 +99,30 @@ int QuibLevel::loadBytes(std::vector<char>& bytes) {
     if (ok) {
         printf("version=%d numPolys=%d \n", version, polyCount);
         // Counts come from the file: never allocate more than the bytes left can hold.
-        ok = polyCount >= 0 && (int64_t)polyCount * kMinPolygonBytes <= remainingBytes(f);
+        ok = polyCount >= 0 && (int64_t)polyCount * QuibLimits::POLYGON_BYTES <= remainingBytes(f);
     }
-    const char* why = "level data is damaged";
     if (ok) {
         polygons.reserve(polyCount);
-        int64_t vertexCount = 0;
         for (int32_t i = 0; i < polyCount && ok; ++i) {
             polygons.emplace_back();
             ok = polygons.back().load(&f, version);
-            vertexCount += (int64_t)polygons.back().vertices.size();
-            if (ok && !inRange(polygons.back())) {
-                why = "a vertex lies outside the coordinate bound";
-                ok = false;
-            } else if (ok && vertexCount > MAX_VERTICES) {
-                why = "more vertices than the vertex bound";
-                ok = false;
-            }
         }
     }
     if (ok) ok = f.read(&objCount, 4) == 4;
     if (ok) {
         printf("num_objs=%d\n", objCount);
-        ok = objCount >= 0 && (int64_t)objCount * kObjectBytes <= remainingBytes(f);
+        ok = objCount >= 0 && (int64_t)objCount * QuibLimits::OBJECT_BYTES <= remainingBytes(f);
     }
     if (ok) {
         objects.resize(objCount);
-        for (auto& o : objects) {
-            o.load(&f);
-            if (!coordinateInRange(o.x) || !coordinateInRange(o.y)) {
-                why = "an object lies outside the coordinate bound";
-                ok = false;
-            }
-        }
-        ok = ok && f.read(identity.digest, kTrailerBytes) == kTrailerBytes && !f.failed();
+        for (auto& o : objects) o.load(&f);
+        ok = f.read(identity.digest, kTrailerBytes) == kTrailerBytes && !f.failed();
     }
-    if (!ok) {
-        printAndLog("Level refused: %s (at most %d vertices, coordinates within +-%g)", why,
-                    (int)MAX_VERTICES, (double)MAX_COORDINATE);
+    // The file's size bound keeps what was read small: the bounds are checked
+    // on the whole level, as the saver checks them.
+    const std::string why = ok ? limitProblem() : "level data is damaged";
+    if (!why.empty()) {
+        refuse(why.c_str());
         polygons.clear();
         objects.clear();
         return LOAD_DAMAGED;
@@ -182,7 +168,34 @@ void QuibLevel::buildFile(int32_t seed, std::vector<char>& out, MD5Hash& identit
     scramble((unsigned char*)out.data() + kHeaderBytes, out.size() - kMinFileBytes, seed);
 }
 
+std::string QuibLevel::limitProblem() const {
+    if (polygons.size() > (size_t)QuibLimits::MAX_POLYGONS) return "more polygons than the polygon bound";
+    if (objects.size() > (size_t)QuibLimits::MAX_OBJECTS) return "more objects than the object bound";
+    int64_t vertexCount = 0;
+    for (const auto& p : polygons) {
+        vertexCount += (int64_t)p.vertices.size();
+        for (const auto& v : p.vertices)
+            if (!QuibLimits::inRange(v)) return "a vertex lies outside the coordinate bound";
+    }
+    if (vertexCount > QuibLimits::MAX_VERTICES) return "more vertices than the vertex bound";
+    for (const auto& o : objects)
+        if (!QuibLimits::inRange(o.x) || !QuibLimits::inRange(o.y))
+            return "an object lies outside the coordinate bound";
+    return "";
+}
+
 int QuibLevel::save(const std::string& p) {
+    // The loader would refuse such a file: writing it over a good one would
+    // lose the level for good.
+    const std::string why = limitProblem();
+    if (!why.empty()) {
+        printAndLog(
+            "Level %s not saved: %s (at most %d vertices in %d polygons and %d objects, coordinates "
+            "within +-%g)",
+            p.c_str(), why.c_str(), QuibLimits::MAX_VERTICES, QuibLimits::MAX_POLYGONS,
+            QuibLimits::MAX_OBJECTS, (double)QuibLimits::MAX_COORDINATE);
+        return SAVE_FAILED;
+    }
     std::vector<char> bytes;
     MD5Hash identity;
     buildFile(Qor::qrand(), bytes, identity);

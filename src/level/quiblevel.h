@@ -31,18 +31,6 @@ public:
     // Added to the stored seed to start the scrambler; shared by reader and writer.
     static const uint32_t levelAddend;
 
-    // Largest |x| or |y| of a vertex or object a level may have. The shipped
-    // levels keep within 30 units of the origin and the editor's view within a
-    // few hundred; beyond about 1e19 an edge's length overflows to infinity, and
-    // the wall mesh keeps a marker triangle at 100000. A file outside is damaged.
-    static constexpr float MAX_COORDINATE = 10000.0f;
-    // Most vertices of a level, all polygons together. Preparing a level (the
-    // tessellation above all) grows faster than linearly: a jagged cave at this
-    // bound is ready in under half a second (level_bench), while 30,000 take two
-    // and 100,000 a minute; honest caves have a few thousand. The loader refuses
-    // more, and the editor adds no vertex past it.
-    static constexpr int MAX_VERTICES = 15000;
-
     std::vector<QuibPolygon> polygons;
     std::vector<QuibObject> objects;
     std::string name;  // file name of the last path load, without folder and extension
@@ -63,9 +51,13 @@ public:
     int loadFromFilesystem(const std::string& path);
     // Reads only the 16-byte identity at the end of the file.
     int loadHash(const std::string& path);
-    // Writes the level atomically; 0, or 2 when it could not be written (the
-    // old file and the identity are then unchanged).
+    // Writes the level atomically; 0, or 2 when it could not be written or lies
+    // past a bound of quiblimits.h (the old file and the identity are then
+    // unchanged, and the reason is printed and logged).
     int save(const std::string& path);
+    // What of the level lies past the bounds of quiblimits.h, which the loader
+    // refuses; empty when nothing does.
+    std::string limitProblem() const;
     // The complete file for a given seed, and its identity; save() uses it
     // with a fresh seed.
     void buildFile(int32_t seed, std::vector<char>& out, MD5Hash& identity) const;

@@ -1,6 +1,7 @@
 // Geometry queries over a loaded level: nesting tiers and winding, inside
 // tests, the beam's ray cast and wrap points, ship contacts and the wall mesh.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "contactdata.h"
@@ -23,29 +24,51 @@ void forEachEdge(const QuibPolygon& p, F f) {
 
 }  // namespace
 
+// A polygon's tier is the pass in which no polygon still without a tier
+// contains it: tier 0 for those inside nothing, then one more for each
+// layer peeled off. Polygons inside one another (crossing ones) never get a
+// tier and stay at -1, with all they contain. Each pair is tested once and
+// the layers are peeled by counting containers, so deep nesting costs no
+// pass over all pairs per layer.
 void QuibLevel::calculatePolygonTiers() {
+    const size_t n = polygons.size();
     for (auto& p : polygons) {
         p.tier = -1;
         p.computeBoundingBox();
     }
-    for (int i = 0;; ++i) {
-        bool assigned = false;
-        for (size_t pi = 0; pi < polygons.size(); ++pi) {
-            QuibPolygon& p = polygons[pi];
-            if (p.tier != -1) continue;
-            bool contained = false;
-            for (size_t qi = 0; qi < polygons.size() && !contained; ++qi) {
-                const QuibPolygon& q = polygons[qi];
-                if (qi == pi || (q.tier != -1 && q.tier < i)) continue;
-                contained = boxesOverlap(p, q) && q.polyInside(p);
-            }
-            if (!contained) {
-                p.tier = i;
-                assigned = true;
-            }
+    // A polygon of one vertex has only an edge of no length, which no ray
+    // crosses, so it contains nothing: one row of bits per longer polygon,
+    // bit p set when it contains polygon p.
+    const size_t words = (n + 63) / 64;
+    std::vector<size_t> rowOf(n, SIZE_MAX);
+    std::vector<uint64_t> contains;
+    std::vector<int> containers(n, 0);
+    for (size_t qi = 0; qi < n; ++qi) {
+        const QuibPolygon& q = polygons[qi];
+        if (q.vertices.size() < 2) continue;
+        rowOf[qi] = contains.size();
+        contains.resize(contains.size() + words, 0);
+        for (size_t pi = 0; pi < n; ++pi) {
+            if (pi == qi || !boxesOverlap(polygons[pi], q) || !q.polyInside(polygons[pi])) continue;
+            contains[rowOf[qi] + pi / 64] |= uint64_t(1) << (pi % 64);
+            ++containers[pi];
         }
-        // Polygons that contain each other never get a tier and stay at -1.
-        if (!assigned) break;
+    }
+    std::vector<size_t> layer, next;
+    for (size_t pi = 0; pi < n; ++pi)
+        if (containers[pi] == 0) layer.push_back(pi);
+    for (int tier = 0; !layer.empty(); ++tier) {
+        next.clear();
+        for (size_t qi : layer) {
+            polygons[qi].tier = tier;
+            if (rowOf[qi] == SIZE_MAX) continue;
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t bits = contains[rowOf[qi] + w]; bits; bits &= bits - 1) {
+                    const size_t pi = w * 64 + (size_t)__builtin_ctzll(bits);
+                    if (--containers[pi] == 0) next.push_back(pi);
+                }
+        }
+        layer.swap(next);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "levelscore.h"
+#include "scorecachelimits.h"
 #include "scorecachesettings.h"
 
 // An entry of the upload list handed to the online client.
@@ -23,10 +24,11 @@ struct PruneInfo {
 
 class LevelData {
 public:
-    // Scores kept per local player, per other player, and other players in all.
-    static constexpr int LOCAL_PLAYER_LIMIT = 5;
-    static constexpr int OTHER_PLAYER_LIMIT = 1;
-    static constexpr int OTHER_PLAYERS_LIMIT = 10;
+    // Scores kept per local player, per other player, and other players in
+    // all (scorecachelimits.h).
+    static constexpr int LOCAL_PLAYER_LIMIT = ScoreCacheLimits::LOCAL_PLAYER_LIMIT;
+    static constexpr int OTHER_PLAYER_LIMIT = ScoreCacheLimits::OTHER_PLAYER_LIMIT;
+    static constexpr int OTHER_PLAYERS_LIMIT = ScoreCacheLimits::OTHER_PLAYERS_LIMIT;
 
     bool seen = false;     // found by this run's level scan
     std::string fileName;  // the level file as the file system names it

@@ -6,11 +6,12 @@
 
 #include "maingamesave.h"
 #include "md5hash.h"
+#include "profilelimits.h"
 
 class PlayerProfile {
 public:
     static constexpr int NUM_TIERS = 6;
-    static constexpr int MAX_NAME_LENGTH = 15;
+    static constexpr int MAX_NAME_LENGTH = ProfileLimits::MAX_NAME_LENGTH;
 
     std::string name;
     MD5Hash GUID;       // name bytes, zero-padded, online flag in byte 15

@@ -9,6 +9,7 @@
 
 #include "md5hash.h"
 #include "playerprofile.h"
+#include "profilelimits.h"
 
 // "QVPR", packed by magicFromString.
 extern int PROFILE_MAGIC;
@@ -16,8 +17,8 @@ extern int PROFILE_MAGIC;
 class ProfileManager {
 public:
     static constexpr int FILE_VERSION = 4;
-    static constexpr int HEADER_SIZE = 16;
-    static constexpr int RECORD_SIZE = 152;
+    static constexpr int HEADER_SIZE = ProfileLimits::HEADER_SIZE;
+    static constexpr int RECORD_SIZE = ProfileLimits::RECORD_SIZE;
     // The file holds a login token: only its owner may read it.
     static constexpr int FILE_MODE = 0600;
 

@@ -16,8 +16,6 @@ namespace {
 // trailer is scrambled.
 const int SCRAMBLE_START = 12;
 const int TRAILER_SIZE = 16;
-// Tick number and flag byte: the least a key tick takes in the file.
-const int MIN_TICK_SIZE = 5;
 
 bool finiteState(const ReplayTick& t) {
     return std::isfinite(t.pos.x) && std::isfinite(t.pos.y) && std::isfinite(t.vel.x) && std::isfinite(t.vel.y) &&
@@ -176,7 +174,7 @@ void Replay::parse(std::vector<char>& bytes) {
     if (ok) completed = done != 0;
     ok = ok && records::readInt(in, time) && records::readInt(in, ticks) && records::readInt(in, count);
     // Every key tick takes at least 5 bytes, and the trailer follows them.
-    ok = ok && records::countFits(in, count, MIN_TICK_SIZE);
+    ok = ok && records::countFits(in, count, ReplayLimits::MIN_TICK_SIZE);
     if (ok) {
         keyTicks.resize(static_cast<size_t>(count));
         for (ReplayTick& t : keyTicks) {

@@ -9,6 +9,7 @@
 
 #include "md5hash.h"
 #include "playerstate.h"
+#include "replaylimits.h"
 #include "replaytick.h"
 
 // "QvRP", packed by magicFromString.
@@ -20,18 +21,11 @@ constexpr int maxReplayVersion = 7;
 class Replay {
 public:
     enum LoadStatus { LOADED = 0, UNREADABLE = 1, WRONG_VERSION = 2, NEW = 3 };
-    // Ticks between stored full states while recording.
-    static constexpr int FULL_STATE_INTERVAL = 120;
-    // Header and trailer: the smallest file that passes the size test.
-    static constexpr int MIN_FILE_SIZE = 28;
-    // The longest attempt a replay file is taken to hold: a day of play at 60
-    // ticks a second. Attempts last minutes; the level time has no limit of its own.
-    static constexpr int64_t MAX_TICKS = 24LL * 3600 * 60;
-    // The largest honest file: the fixed fields with the longest name, and for the
-    // longest attempt a 5-byte key tick on every tick plus the 24-byte state that
-    // every 120th tick carries (about 27 MB). A larger file is refused unread.
-    static constexpr int64_t MAX_FILE_SIZE =
-        12 + 32 + 4 + 511 + 5 * 4 + 16 + MAX_TICKS * 5 + (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
+    // The file's bounds, from replaylimits.h.
+    static constexpr int FULL_STATE_INTERVAL = ReplayLimits::FULL_STATE_INTERVAL;
+    static constexpr int MIN_FILE_SIZE = ReplayLimits::MIN_FILE_SIZE;
+    static constexpr int64_t MAX_TICKS = ReplayLimits::MAX_TICKS;
+    static constexpr int64_t MAX_FILE_SIZE = ReplayLimits::MAX_FILE_SIZE;
 
     std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
     int currentTick = 0;     // playback: number of the next tick to play

@@ -4,17 +4,10 @@
 #include "atomicfile.h"
 #include "levelhashtable.h"
 #include "recordio.h"
+#include "scorecachelimits.h"
 #include "vectorwritefile.h"
 
 int CACHE_MAGIC = magicFromString("QVCa");
-
-namespace {
-// Least bytes of a level record (identity, name length, score count), a score
-// record and a campaign record.
-const int MIN_LEVEL_RECORD = 24;
-const int SCORE_RECORD = 40;
-const int CAMPAIGN_RECORD = 24;
-}  // namespace
 
 std::vector<char> LevelHashTable::buildCacheFile() const {
     std::vector<char> bytes;
@@ -52,13 +45,16 @@ bool LevelHashTable::saveCache(const std::string& path) {
 
 bool LevelHashTable::readCacheBody(Qor::ReadFile& in) {
     int32_t numLevels = 0;
-    if (!records::readInt(in, numLevels) || !records::countFits(in, numLevels, MIN_LEVEL_RECORD)) return false;
+    if (!records::readInt(in, numLevels) ||
+        !records::countFits(in, numLevels, ScoreCacheLimits::MIN_LEVEL_RECORD))
+        return false;
     for (int32_t i = 0; i < numLevels; ++i) {
         MD5Hash hash;
         if (!records::readHash(in, hash)) return false;
         std::string fileName = in.readString();
         int32_t numScores = 0;
-        if (in.failed() || !records::readInt(in, numScores) || !records::countFits(in, numScores, SCORE_RECORD))
+        if (in.failed() || !records::readInt(in, numScores) ||
+            !records::countFits(in, numScores, ScoreCacheLimits::SCORE_RECORD))
             return false;
         LevelData& level = levels[hash];
         level.fileName = fileName;
@@ -75,7 +71,9 @@ bool LevelHashTable::readCacheBody(Qor::ReadFile& in) {
         }
     }
     int32_t numCampaign = 0;
-    if (!records::readInt(in, numCampaign) || !records::countFits(in, numCampaign, CAMPAIGN_RECORD)) return false;
+    if (!records::readInt(in, numCampaign) ||
+        !records::countFits(in, numCampaign, ScoreCacheLimits::CAMPAIGN_RECORD))
+        return false;
     for (int32_t i = 0; i < numCampaign; ++i) {
         MainGameScore m;
         records::readInt(in, m.difficulty);

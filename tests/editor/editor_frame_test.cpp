@@ -17,6 +17,7 @@
 #include "ktpolygonproperties.h"
 #include "kttextbox.h"
 #include "kttextedit.h"
+#include "quiblimits.h"
 #include "temp_dir_test.h"
 #include "utils.h"
 
@@ -299,6 +300,18 @@ TEST_F(EditorFrameTest, CameraStepsScaleWithZoomAndTab) {
             run({RIGHT}, 0, 1.0f);
         EXPECT_NEAR(ed->camera.x, c.moved, 1e-5);
     }
+}
+
+// The view cannot scroll past the coordinate bound, where nothing may be placed.
+TEST_F(EditorFrameTest, CameraStopsAtTheCoordinateBound) {
+    const float M = QuibLimits::MAX_COORDINATE;
+    ed->zoom = 0.005f;  // 400 units a second
+    ed->camera = V(M - 1, -M + 1);
+    run({KEY_RIGHT, KEY_DOWN}, 0, 1.0f);
+    EXPECT_EQ(ed->camera, V(M, -M));
+    ed->camera = V(-M + 1, M - 1);
+    run({KEY_LEFT, KEY_UP}, 0, 1.0f);
+    EXPECT_EQ(ed->camera, V(-M, M));
 }
 
 TEST_F(EditorFrameTest, ZoomStaysBetween0005And20) {

@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "ktobjectselect.h"
 #include "ktpolygonproperties.h"
+#include "quiblimits.h"
 
 using namespace edtest;
 using V = Qor::Vector2<float>;
@@ -168,4 +169,72 @@ TEST_F(EditorMouseTest, MultiPointSelectsByBoxAndPointMovesAndDeletes) {
     EXPECT_EQ(ed->level.polygons[0].vertices.size(), 3u);
     EXPECT_EQ(ed->level.polygons[0].vertices[0], V(0, 2));
     EXPECT_TRUE(ed->selectedPoints.empty());
+}
+
+// A point past the coordinate bound would make a level the loader refuses, so
+// every edit keeps its points inside: a moved vertex, a new polygon, a placed
+// point and a new object stop at the bound, and a moved selection stops as a
+// whole, keeping its shape. The level then still saves.
+TEST_F(EditorMouseTest, EditsKeepEveryPointInsideTheCoordinateBound) {
+    const float M = QuibLimits::MAX_COORDINATE;
+    addSquare(0);
+    at(V(1.01f, 0.01f), 1);  // move: pick (1, 0)
+    at(V(3e4f, -1e9f));
+    EXPECT_EQ(ed->level.polygons[0].vertices[1], V(M, -M)) << "following the pointer";
+    at(V(-1e38f, 2e4f), 1);
+    EXPECT_EQ(ed->level.polygons[0].vertices[1], V(-M, M)) << "released";
+
+    mode(ed->createVertexButton);
+    at(V(2e4f, 5), 0);
+    at(V(2e4f, 5), 1);  // a new polygon on empty space
+    ASSERT_EQ(ed->level.polygons.size(), 2u);
+    EXPECT_EQ(ed->level.polygons[1].vertices[0], V(M, 5));
+    at(V(2e4f, -4e4f));  // the point being placed follows
+    EXPECT_EQ(ed->level.polygons[1].vertices[1], V(M, -M));
+    at(V(2e4f, -4e4f), 1);
+    EXPECT_EQ(ed->level.polygons[1].vertices.size(), 3u);
+    at(V(0, 0), 4);  // cancel the third
+
+    mode(ed->createObjectButton);
+    at(V(-1e6f, 1e6f), 1);
+    EXPECT_EQ(ed->level.objects.back().x, -M);
+    EXPECT_EQ(ed->level.objects.back().y, M);
+
+    ed->level = QuibLevel();
+    addSquare(M - 3);  // x from M-3 to M-2
+    mode(ed->multiPointButton);
+    at(V(M - 4, -1), 0);
+    at(V(M - 4, -1), 1);
+    at(V(M - 1, 2), 1);
+    at(V(M - 1, 2), 0);
+    ASSERT_EQ(ed->selectedPoints.size(), 4u);
+    at(V(0, 0), 0, {LCTRL});
+    at(V(0, 0), 1, {LCTRL});
+    at(V(50, -M), 1, {LCTRL});  // 2 to the right edge, far past the bottom
+    at(V(50, -M), 0, {LCTRL});
+    EXPECT_EQ(ed->level.polygons[0].vertices,
+              (std::vector<V>{{M - 1, -M}, {M, -M}, {M, -M + 1}, {M - 1, -M + 1}}));
+    EXPECT_EQ(ed->level.limitProblem(), "");
+}
+
+// At the polygon and object bounds a new polygon or object is not added, and
+// the designer is told why.
+TEST_F(EditorMouseTest, NoPolygonOrObjectIsAddedPastItsBound) {
+    ed->level.polygons.resize(QuibLimits::MAX_POLYGONS);
+    mode(ed->createVertexButton);
+    testing::internal::CaptureStdout();
+    at(V(50, 50), 1);
+    EXPECT_EQ(ed->level.polygons.size(), (size_t)QuibLimits::MAX_POLYGONS);
+    EXPECT_EQ(ed->dialog, (int)Editor::DIALOG_INFO);
+    ed->dialog = Editor::DIALOG_NONE;
+
+    ed->level.objects.resize(QuibLimits::MAX_OBJECTS, QuibObject(1, 1, 2));
+    mode(ed->createObjectButton);
+    at(V(9, 9), 0);
+    at(V(9, 9), 1);
+    EXPECT_EQ(ed->level.objects.size(), (size_t)QuibLimits::MAX_OBJECTS);
+    EXPECT_EQ(ed->dialog, (int)Editor::DIALOG_INFO);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("as many polygons as a level may have"), std::string::npos) << out;
+    EXPECT_NE(out.find("as many objects as a level may have"), std::string::npos) << out;
 }

@@ -3,6 +3,7 @@
 
 #include "editor.h"
 #include "editor_fixture.h"
+#include "quiblimits.h"
 
 using namespace edtest;
 using V = Qor::Vector2<float>;
@@ -37,7 +38,7 @@ protected:
 // is told why.
 TEST_F(EditorOpsTest, NoVertexIsAddedPastTheLoadersBound) {
     QuibPolygon big;
-    for (int i = 0; i < QuibLevel::MAX_VERTICES - 1; ++i)
+    for (int i = 0; i < QuibLimits::MAX_VERTICES - 1; ++i)
         big.vertices.emplace_back((float)(i % 200) * 0.01f, (float)(i / 200) * 0.01f);
     ed->level.polygons.push_back(big);
     ed->insertAfter = true;
@@ -49,11 +50,11 @@ TEST_F(EditorOpsTest, NoVertexIsAddedPastTheLoadersBound) {
 
     ed->activePoints.push_back(&ed->level.polygons[0].vertices[5]);
     ed->createVertex(V(40, 40));
-    ASSERT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLevel::MAX_VERTICES) << "the last one fits";
+    ASSERT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLimits::MAX_VERTICES) << "the last one fits";
     ed->activePoints.clear();
     ed->activePoints.push_back(&ed->level.polygons[0].vertices[5]);
     ed->createVertex(V(30, 30));
-    EXPECT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLevel::MAX_VERTICES);
+    EXPECT_EQ(ed->level.polygons[0].vertices.size(), (size_t)QuibLimits::MAX_VERTICES);
     EXPECT_EQ(ed->dialog, (int)Editor::DIALOG_INFO);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("as many vertices as a level may have"), std::string::npos) << out;

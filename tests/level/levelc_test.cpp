@@ -53,6 +53,13 @@ TEST_F(LevelcTest, ErrorsAndUsage) {
     EXPECT_NE(readFile(path("stderr.txt")).find("line 1: polygon has no 'end'"), std::string::npos);
     EXPECT_EQ(readFile(path("old.quib")), "previous");  // nothing written
 
+    // A level the game's loader would refuse is not written either.
+    ASSERT_TRUE(writeFile(path("far.txt"), "polygon\n0 0\n1 0\n0 10000.01\nend\n"));
+    EXPECT_EQ(run({path("far.txt"), path("old.quib")}), 1);
+    EXPECT_NE(readFile(path("stderr.txt")).find("a vertex lies outside the coordinate bound"), std::string::npos)
+        << readFile(path("stderr.txt"));
+    EXPECT_EQ(readFile(path("old.quib")), "previous");
+
     EXPECT_EQ(run({path("missing.txt"), path("x.quib")}), 1);
     EXPECT_EQ(run({"--dump", path("missing.quib")}), 1);
     EXPECT_EQ(run({"--dump", path("bad.txt")}), 1);  // not a level file

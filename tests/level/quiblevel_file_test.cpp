@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "file_size_limit.h"
 #include "level_test_util.h"
+#include "quiblimits.h"
 #include "temp_dir_test.h"
 
 using leveltest::V2;
@@ -296,7 +298,7 @@ TEST(QuibFile, CoordinatesBeyondTheBoundAreDamaged) {
         memcpy(&i, &f, 4);
         return i;
     };
-    const int32_t one = bits(1), edge = bits(QuibLevel::MAX_COORDINATE);
+    const int32_t one = bits(1), edge = bits(QuibLimits::MAX_COORDINATE);
     struct Case {
         const char* what;
         std::vector<int32_t> body;
@@ -307,8 +309,8 @@ TEST(QuibFile, CoordinatesBeyondTheBoundAreDamaged) {
         {"vertex just past the bound", {1, 3, 0, 0, one, 0, bits(10000.001f), one, 0, 1, 0}, 1},
         {"object x 1e20", {0, 1, bits(1e20f), 0, 0}, 1},
         {"object y past the bound", {0, 1, 0, bits(-10001.0f), 0}, 1},
-        {"vertex on the bound", {1, 3, 0, 0, edge, 0, edge, bits(-QuibLevel::MAX_COORDINATE), 0, 1, 0}, 0},
-        {"object on the bound", {0, 1, bits(-QuibLevel::MAX_COORDINATE), edge, 0}, 0},
+        {"vertex on the bound", {1, 3, 0, 0, edge, 0, edge, bits(-QuibLimits::MAX_COORDINATE), 0, 1, 0}, 0},
+        {"object on the bound", {0, 1, bits(-QuibLimits::MAX_COORDINATE), edge, 0}, 0},
     };
     for (const auto& c : cases) {
         QuibLevel level;
@@ -343,11 +345,11 @@ TEST(QuibFile, MoreVerticesThanTheBoundAreRefused) {
     };
     QuibLevel level;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES, 1)), 0);
-    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES, 7)), 0);
-    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES + 1, 1)), 1);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLimits::MAX_VERTICES, 1)), 0);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLimits::MAX_VERTICES, 7)), 0);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLimits::MAX_VERTICES + 1, 1)), 1);
     EXPECT_TRUE(level.polygons.empty());
-    EXPECT_EQ(loadBytes(level, ringLevel(QuibLevel::MAX_VERTICES + 1, 7)), 1);
+    EXPECT_EQ(loadBytes(level, ringLevel(QuibLimits::MAX_VERTICES + 1, 7)), 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Level refused: more vertices than the vertex bound"), std::string::npos) << out;
 }
@@ -418,4 +420,111 @@ TEST_F(QuibFileTest, FailedSaveKeepsOldFileAndIdentity) {
     // A folder that does not exist fails the same way.
     EXPECT_EQ(level.save(path("no/such/folder/x.quib")), 2);
     EXPECT_EQ(level.hash, id);
+}
+
+// A save never writes what the loader would refuse: the level past a bound is
+// not written, the good file it would replace stays byte for byte, the level
+// keeps that file's identity, and the message says which bound.
+TEST_F(QuibFileTest, SaveRefusesALevelPastTheBoundsAndKeepsTheOldFile) {
+    const float past = std::nextafter(QuibLimits::MAX_COORDINATE, 2 * QuibLimits::MAX_COORDINATE);
+    auto ring = [](int n, float cx) {
+        QuibPolygon p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.2831853 * i / n;
+            p.vertices.emplace_back((float)(cx + std::cos(a)), (float)std::sin(a));
+        }
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QuibLevel&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"vertex x past the bound", [&](QuibLevel& l) { l.polygons[0].vertices[1].x = past; },
+         "a vertex lies outside the coordinate bound"},
+        {"vertex y past the negative bound", [&](QuibLevel& l) { l.polygons[0].vertices[2].y = -past; },
+         "a vertex lies outside the coordinate bound"},
+        {"vertex not a number", [](QuibLevel& l) { l.polygons[0].vertices[0].x = std::nanf(""); },
+         "a vertex lies outside the coordinate bound"},
+        {"object past the bound", [](QuibLevel& l) { l.objects[0].y = 1e20f; },
+         "an object lies outside the coordinate bound"},
+        {"one vertex too many",
+         [&](QuibLevel& l) { l.polygons.push_back(ring(QuibLimits::MAX_VERTICES - 3, 5)); },
+         "more vertices than the vertex bound"},
+        {"one polygon too many", [](QuibLevel& l) { l.polygons.resize(QuibLimits::MAX_POLYGONS + 1); },
+         "more polygons than the polygon bound"},
+        {"one object too many",
+         [](QuibLevel& l) { l.objects.resize(QuibLimits::MAX_OBJECTS + 1, QuibObject(0, 0, 2)); },
+         "more objects than the object bound"},
+    };
+    const QuibLevel good = leveltest::loadText(leveltest::square(0, 0, 3) + "object Start 0 0\n");
+    for (const auto& c : cases) {
+        QuibLevel level = good;
+        ASSERT_EQ(level.save(path("keep.quib")), 0);
+        const std::string before = readFile(path("keep.quib"));
+        const MD5Hash id = level.hash;
+        c.spoil(level);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(level.save(path("keep.quib")), 2) << c.what;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readFile(path("keep.quib")), before) << c.what;
+        EXPECT_EQ(level.hash, id) << c.what;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(level.limitProblem(), c.message) << c.what;
+    }
+}
+
+// What lies exactly on every bound saves and loads back unchanged.
+TEST_F(QuibFileTest, ALevelOnEveryBoundSavesAndLoadsBack) {
+    const float edge = QuibLimits::MAX_COORDINATE;
+    QuibLevel level;
+    QuibPolygon corners;
+    corners.vertices = {{-edge, -edge}, {edge, -edge}, {edge, edge}, {-edge, edge}};
+    level.polygons.push_back(corners);
+    // Triangles up to the polygon bound, and the rest of the vertex bound in the last polygon.
+    for (int k = 0; k < QuibLimits::MAX_POLYGONS - 2; ++k) {
+        const float x = -9000 + 0.5f * (float)k;
+        QuibPolygon t;
+        t.vertices = {{x, 0}, {x + 0.25f, 0}, {x, 0.25f}};
+        level.polygons.push_back(t);
+    }
+    QuibPolygon last;
+    for (int i = 0; i < QuibLimits::MAX_VERTICES - 4 - 3 * (QuibLimits::MAX_POLYGONS - 2); ++i)
+        last.vertices.emplace_back(-9000 + 0.25f * (float)i, 5000.0f + (float)(i % 2));
+    level.polygons.push_back(last);
+    level.objects.assign(QuibLimits::MAX_OBJECTS, QuibObject(edge, -edge, 2));
+    level.objects[0] = QuibObject(-edge, edge, 4);
+    ASSERT_EQ(level.limitProblem(), "");
+
+    testing::internal::CaptureStdout();
+    const int saved = level.save(path("edge.quib"));
+    QuibLevel back;
+    const int loaded = back.loadFromFilesystem(path("edge.quib"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(saved, 0) << out;
+    EXPECT_EQ(loaded, 0) << out;
+    EXPECT_EQ((int64_t)readFile(path("edge.quib")).size(), QuibLimits::MAX_FILE_BYTES);
+    ASSERT_EQ(back.polygons.size(), level.polygons.size());
+    EXPECT_EQ(back.polygons[0].vertices.size(), 4u);
+    EXPECT_EQ(back.objects.size(), level.objects.size());
+    EXPECT_EQ(back.objects[0].x, -edge);
+    EXPECT_EQ(back.objects[1].y, -edge);
+    EXPECT_EQ(back.hash, level.hash);
+}
+
+// A file larger than any level within the bounds is refused before it is read.
+TEST(QuibFile, AFileLargerThanTheBoundsAllowIsRefusedUnread) {
+    // No polygons, then objects enough to fill one byte more than the bound allows.
+    const int64_t objects =
+        (QuibLimits::MAX_FILE_BYTES - QuibLimits::MIN_FILE_BYTES) / QuibLimits::OBJECT_BYTES + 1;
+    std::vector<int32_t> body = {0, (int32_t)objects};
+    body.resize(2 + (objects * QuibLimits::OBJECT_BYTES + 3) / 4, 0);
+    const std::vector<char> file = forgeFile(body);
+    ASSERT_GT((int64_t)file.size(), QuibLimits::MAX_FILE_BYTES);
+    QuibLevel level;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadBytes(level, file), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Level refused: the file is larger than any level may be"), std::string::npos) << out;
+    EXPECT_TRUE(level.objects.empty());
 }

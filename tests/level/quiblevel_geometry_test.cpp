@@ -57,6 +57,23 @@ TEST(LevelTiers, CrossingPolygonsStayUnassignedAndClockwise) {
     }
 }
 
+// Deep nesting, innermost first, takes one tier per level of depth; what lies
+// inside two polygons that cross stays unassigned with them, and a square
+// beside them is rock.
+TEST(LevelTiers, DeepNestingAndWhatLiesInsideCrossingPolygons) {
+    std::string text;
+    const int depth = 40;
+    for (int k = 0; k < depth; ++k) text += square(0, 0, 1 + k);
+    text += "polygon\n 101 1\n 99 1\n 99 -1\n 101 -1\nend\n";
+    text += "polygon\n 99.5 -0.5\n 101.5 -0.5\n 101.5 1.5\n 99.5 1.5\nend\n";
+    text += square(100.5f, 0.5f, 0.1f) + square(200, 0, 1);
+    QuibLevel level = loadText(text);
+    ASSERT_EQ(level.polygons.size(), (size_t)depth + 4);
+    for (int k = 0; k < depth; ++k) EXPECT_EQ(level.polygons[k].tier, depth - 1 - k) << k;
+    for (int k = depth; k < depth + 3; ++k) EXPECT_EQ(level.polygons[k].tier, -1) << k;
+    EXPECT_EQ(level.polygons[depth + 3].tier, 0);
+}
+
 TEST(LevelTiers, WindingOrderOfARing) {
     QuibPolygon p;
     p.vertices = {V2(0, 0), V2(1, 0), V2(1, 1), V2(0, 1)};

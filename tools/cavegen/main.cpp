@@ -9,7 +9,8 @@
 // The long caves of the highest tiers also have forks (an island splits the
 // hall into two routes) and may be upside down, gravity pulling up.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
-// that cannot be written, 2 a wrong command line.
+// that cannot be written or a level past the loader's bounds, 2 a wrong
+// command line.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "atomicfile.h"
+#include "leveltext.h"
+#include "quiblevel.h"
 
 namespace {
 
@@ -332,7 +335,16 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const Recipe& r : kRecipes) {
         const std::string path = std::string(argv[1]) + "/" + r.tier + "/" + r.name + ".txt";
-        if (!Qor::writeFileAtomic(path, levelText(r))) {
+        const std::string text = levelText(r);
+        // A recipe must make a level the game can load: the same bounds as its loader.
+        QuibLevel level;
+        std::string error;
+        if (!parseLevelText(text, level, error) || !(error = level.limitProblem()).empty()) {
+            fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            status = 1;
+            continue;
+        }
+        if (!Qor::writeFileAtomic(path, text)) {
             fprintf(stderr, "%s: cannot be written\n", path.c_str());
             status = 1;
         }

@@ -75,7 +75,9 @@ int compile(const std::string& in, const std::string& out) {
     // gives the same bytes and so the same identity, build after build.
     Qor::qsrand(1);
     if (level.save(out) != 0) {
-        fprintf(stderr, "levelc: %s: cannot write the level\n", out.c_str());
+        // The saver writes nothing past the bounds the game's loader keeps.
+        const std::string why = level.limitProblem();
+        fprintf(stderr, "levelc: %s: %s\n", out.c_str(), why.empty() ? "cannot write the level" : why.c_str());
         return 1;
     }
     printf("%s: %d polygons, %d objects, identity %s\n", out.c_str(), (int)level.polygons.size(),

@@ -1,0 +1,24 @@
+#pragma once
+// What a ".rep" replay file may hold. The loader refuses a larger file unread;
+// the fuzz targets and tests take the bounds from here.
+#include <cstdint>
+
+#include "readfile.h"
+
+struct ReplayLimits {
+    // Ticks between stored full states while recording.
+    static constexpr int FULL_STATE_INTERVAL = 120;
+    // Header and trailer: the smallest file that passes the size test.
+    static constexpr int MIN_FILE_SIZE = 28;
+    // Tick number and flag byte: the least a key tick takes in the file.
+    static constexpr int MIN_TICK_SIZE = 5;
+    // The longest attempt a replay file is taken to hold: a day of play at 60
+    // ticks a second. Attempts last minutes; the level time has no limit of its own.
+    static constexpr int64_t MAX_TICKS = 24LL * 3600 * 60;
+    // The largest honest file: the fixed fields with the longest name, and for the
+    // longest attempt a 5-byte key tick on every tick plus the 24-byte state that
+    // every 120th tick carries (about 27 MB). A larger file is refused unread.
+    static constexpr int64_t MAX_FILE_SIZE = 12 + 32 + 4 + Qor::ReadFile::MAX_STRING + 5 * 4 + 16 +
+                                             MAX_TICKS * MIN_TICK_SIZE +
+                                             (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
+};
