@@ -9,6 +9,7 @@
 
 #include "md5hash.h"
 #include "playerstate.h"
+#include "readfile.h"
 #include "replaytick.h"
 
 // "QvRP", packed by magicFromString.
@@ -32,6 +33,9 @@ public:
     // every 120th tick carries (about 27 MB). A larger file is refused unread.
     static constexpr int64_t MAX_FILE_SIZE =
         12 + 32 + 4 + 511 + 5 * 4 + 16 + MAX_TICKS * 5 + (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
+    // The most bytes the fields before the key ticks take: magic, version and
+    // seed, two identities, the longest name and five ints.
+    static constexpr int HEADER_MAX_SIZE = 12 + 32 + 4 + 511 + 5 * 4;
 
     std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
     int currentTick = 0;     // playback: number of the next tick to play
@@ -61,6 +65,18 @@ public:
     void load(const std::string& path);
     // Parses the bytes of a ".rep" file; the result is in loadStatus.
     void loadFromMemory(const char* data, int size);
+    // Reads only what names the replay, straight from disk: the fields before
+    // the key ticks and the identity in the trailer, the file's last 16 bytes
+    // (where every writer puts it); the key ticks stay unread
+    // (none is kept, numTicks stays 0), so a long replay costs no more than a
+    // short one. LOADED when those fields are whole and the key ticks that the
+    // header counts would fit in the file; a whole load may still find the
+    // ticks damaged.
+    void loadHeader(const std::string& path);
+    // The same from the file's first bytes (HEADER_MAX_SIZE of them, or the
+    // whole file when it is shorter; unscrambled in place), its size and its
+    // last 16 bytes.
+    void parseHeader(std::vector<char>& head, int64_t fileSize, const char* trailer);
 
     // Writes the replay to disk, atomically. With byHash the path is a folder
     // prefix ending in "/" and the file is named by the new identity. Sets
@@ -73,4 +89,9 @@ private:
     void clearPlayback();
     // Parses a file's bytes, unscrambling them in place.
     void parse(std::vector<char>& bytes);
+    // Magic, version and seed; false, with WRONG_VERSION, when they are not
+    // those of a replay this program reads.
+    bool readVersion(Qor::ReadFile& in, int32_t& seed);
+    // The unscrambled fields from the level identity to the key tick count.
+    bool readHeader(Qor::ReadFile& in, int32_t& ticks, int32_t& count);
 };
