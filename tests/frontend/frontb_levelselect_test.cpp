@@ -9,9 +9,10 @@
 #include "levelhashtable.h"
 #include "levelselect.h"
 #include "leveltext.h"
-#include "quiblevel.h"
 #include "playerprofile.h"
 #include "profilemanager.h"
+#include "quiblevel.h"
+#include "replay.h"
 
 using namespace frontb;
 
@@ -183,6 +184,63 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     ls.replayListLevel = MD5Hash();
     ls.updateItemList();
     EXPECT_EQ((std::vector<std::string>{"Go Back"}), names(ls));
+}
+
+// A server score stands for a replay file of this machine only when the
+// file's header names its player and time: a list may give a stranger's time
+// the identity of the player's own replay.
+TEST_F(LevelSelectTest, ServerScoresListOnlyTheirOwnRunsReplay) {
+    ResourceList* r = globalResources();
+    MD5Hash level;
+    level.digest[0] = 7;
+    auto guid = [](const char* name, int online) {
+        PlayerProfile p;
+        p.name = name;
+        p.online = online;
+        p.buildGUID();
+        return p.GUID;
+    };
+    // A run's replay, saved by its identity where the cache looks for it.
+    auto saveRun = [&](const MD5Hash& player, int time) {
+        Replay run;
+        run.levelHash = level;
+        run.playerGUID = player;
+        run.time = time;
+        run.completed = true;
+        PlayerState s;
+        for (int i = 0; i < 30; ++i) run.addTick(s, false);
+        EXPECT_TRUE(run.save(r->unnamedReplaysRoot + "/", true));
+        return run.replayHash;
+    };
+    createDirectories("unnamedreplays");
+    const MD5Hash me = guid("Me", 1), ace = guid("Ace", 1);
+    const MD5Hash mine = saveRun(me, 59100), aces = saveRun(ace, 61000);
+    auto serverScore = [](const MD5Hash& player, int time, const MD5Hash& replay) {
+        LevelScore s;
+        s.time = time;
+        s.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+        s.playerGUID = player;
+        s.replayHash = replay;
+        return s;
+    };
+    LevelData& data = r->levelHashTable.levels[level];
+    LevelScore own = serverScore(me, 59100, mine);
+    own.flags |= LevelScore::LOCAL_REPLAY;  // the player's own run, confirmed by the server
+    data.scores.insert(own);
+    data.scores.insert(serverScore(ace, 61000, aces));  // a stranger's run, downloaded earlier
+    data.scores.insert(serverScore(ace, 30000, mine));  // the player's replay as the stranger's time
+    data.scores.insert(serverScore(me, 40000, mine));   // as a time the player never made
+    data.scores.insert(serverScore(ace, 61000, mine));  // as the stranger's real time
+
+    LevelSelect ls;
+    ls.replayListLevel = level;
+    ls.dirStack.push_back(DirItem{"Noob", 0});
+    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
+    ls.updateItemList();
+    const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
+    EXPECT_EQ((std::vector<std::string>{"1:01:00 " + yellow + "Ace", "0:59:10 " + yellow + "Me", "Go Back"}),
+              names(ls));
+    EXPECT_TRUE(ls.downloadQueue.empty());
 }
 
 TEST_F(LevelSelectTest, DownloadEntryStartsTheDownloadOfTheQueue) {
