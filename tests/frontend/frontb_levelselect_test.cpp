@@ -31,6 +31,20 @@ protected:
         return n;
     }
     static PlayerProfile& player() { return globalResources()->profileManager.getCurrentProfile(); }
+    static MD5Hash guid(const char* name, int online) {
+        PlayerProfile p;
+        p.name = name;
+        p.online = online;
+        p.buildGUID();
+        return p.GUID;
+    }
+    // The replay list of `level`, opened from a tier folder.
+    static void showReplayList(LevelSelect& ls, const MD5Hash& level) {
+        ls.replayListLevel = level;
+        ls.dirStack.push_back(DirItem{"Noob", 0});
+        ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
+        ls.updateItemList();
+    }
     // One frame with `held` down (a key not down in the previous frame is pressed).
     void step(LevelSelect& ls, std::initializer_list<int> held, float dt = 0.01f) {
         frame(held);
@@ -130,13 +144,6 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     ResourceList* r = globalResources();
     MD5Hash level;
     level.digest[0] = 7;
-    auto guid = [](const char* name, int online) {
-        PlayerProfile p;
-        p.name = name;
-        p.online = online;
-        p.buildGUID();
-        return p.GUID;
-    };
     LevelScore online, local, missing;
     online.time = 65430;
     online.flags = LevelScore::COMPLETED;
@@ -163,10 +170,7 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     r->levelHashTable.namedReplays["lev/Named Replays/Other.rep"] = otherLevel;
 
     LevelSelect ls;
-    ls.replayListLevel = level;
-    ls.dirStack.push_back(DirItem{"Noob", 0});
-    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
-    ls.updateItemList();
+    showReplayList(ls, level);
     const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
     const std::string grey = Qor::BitmapFont::colorString(Qor::Vector3(0.95f, 0.95f, 0.87f));
     // From the top of the wheel: Go Back, then entry order (names as text).
@@ -193,13 +197,6 @@ TEST_F(LevelSelectTest, ServerScoresListOnlyTheirOwnRunsReplay) {
     ResourceList* r = globalResources();
     MD5Hash level;
     level.digest[0] = 7;
-    auto guid = [](const char* name, int online) {
-        PlayerProfile p;
-        p.name = name;
-        p.online = online;
-        p.buildGUID();
-        return p.GUID;
-    };
     // A run's replay, saved by its identity where the cache looks for it.
     auto saveRun = [&](const MD5Hash& player, int time) {
         Replay run;
@@ -233,10 +230,7 @@ TEST_F(LevelSelectTest, ServerScoresListOnlyTheirOwnRunsReplay) {
     data.scores.insert(serverScore(ace, 61000, mine));  // as the stranger's real time
 
     LevelSelect ls;
-    ls.replayListLevel = level;
-    ls.dirStack.push_back(DirItem{"Noob", 0});
-    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
-    ls.updateItemList();
+    showReplayList(ls, level);
     const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
     EXPECT_EQ((std::vector<std::string>{"1:01:00 " + yellow + "Ace", "0:59:10 " + yellow + "Me", "Go Back"}),
               names(ls));
@@ -257,10 +251,7 @@ TEST_F(LevelSelectTest, DownloadEntryStartsTheDownloadOfTheQueue) {
     globalResources()->levelHashTable.levels[level].scores.insert(missing);
     LevelSelect ls;
     step(ls, {});
-    ls.replayListLevel = level;
-    ls.dirStack.push_back(DirItem{"Noob", 0});
-    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
-    ls.updateItemList();
+    showReplayList(ls, level);
     ASSERT_EQ((std::vector<std::string>{"Download Replays", "Go Back"}), names(ls));
     ls.selectedIndex = 0;
     step(ls, {});
