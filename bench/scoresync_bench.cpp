@@ -56,6 +56,7 @@ int main() {
     std::fflush(stdout);
     FILE* out = fdopen(dup(1), "w");
     if (!out || !std::freopen(log.c_str(), "w", stdout)) return 2;
+    dup2(fileno(stdout), 2);  // what the sync prints on either stream counts
     if (SDLNet_Init() != 0) return 2;
     createGlobalResources();
     ResourceList* res = globalResources();
