@@ -67,11 +67,10 @@ public:
     void loadFromMemory(const char* data, int size);
     // Reads only what names the replay, straight from disk: the fields before
     // the key ticks and the identity in the trailer, the file's last 16 bytes
-    // (where every writer puts it); the key ticks stay unread
-    // (none is kept, numTicks stays 0), so a long replay costs no more than a
-    // short one. LOADED when those fields are whole and the key ticks that the
-    // header counts would fit in the file; a whole load may still find the
-    // ticks damaged.
+    // (where every writer puts it). The key ticks stay unread (none is kept,
+    // numTicks stays 0), so a long replay costs no more than a short one.
+    // LOADED when those fields are whole and the key ticks that the header
+    // counts would fit in the file; a whole load may still find them damaged.
     void loadHeader(const std::string& path);
     // The same from the file's first bytes (HEADER_MAX_SIZE of them, or the
     // whole file when it is shorter; unscrambled in place), its size and its
