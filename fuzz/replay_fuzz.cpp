@@ -1,12 +1,15 @@
 // LIBS: vw_records vw_core
 // Replay files come from disk and from the score server: any bytes must load or
 // be refused without harm, playback must stay inside the key ticks, and a
-// loaded replay must save and load back to the same ticks. Each input is taken
-// twice: as a whole file (the first seeds are whole files) and as the plain
-// body of a file that the harness builds around it.
+// loaded replay must save and load back to the same ticks; the header read
+// alone must agree with a whole load. Each input is taken twice: as a whole
+// file (the first seeds are whole files) and as the plain body of a file that
+// the harness builds around it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "plain_file.h"
 #include "recordio.h"
@@ -19,9 +22,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// The header read alone keeps no key tick, and names every replay that a
+// whole load accepts as that load does. Its identity is the file's last 16
+// bytes, where every writer puts the trailer; a whole load takes the 16 after
+// the key ticks, which differ only when bytes follow the trailer.
+void readHeaderAlone(const char* data, size_t size, const Replay& whole) {
+    std::vector<char> head(data, data + (size < Replay::HEADER_MAX_SIZE ? size : Replay::HEADER_MAX_SIZE));
+    char trailer[16] = {0};
+    if (size >= sizeof trailer) std::memcpy(trailer, data + size - sizeof trailer, sizeof trailer);
+    Replay h;
+    h.parseHeader(head, static_cast<int64_t>(size), trailer);
+    if (!h.keyTicks.empty() || h.numTicks != 0) abort();
+    if (whole.loadStatus != Replay::LOADED) return;
+    if (h.loadStatus != Replay::LOADED || !(h.levelHash == whole.levelHash) ||
+        !(h.playerGUID == whole.playerGUID) || h.playerName != whole.playerName ||
+        h.completed != whole.completed || h.time != whole.time ||
+        std::memcmp(h.replayHash.digest, trailer, sizeof trailer) != 0)
+        abort();
+}
+
 void playReplay(const char* data, size_t size) {
     Replay r;
     r.loadFromMemory(data, static_cast<int>(size));
+    readHeaderAlone(data, size, r);
     if (r.loadStatus != Replay::LOADED) {
         if (!r.keyTicks.empty() || r.numTicks != 0) abort();
         return;

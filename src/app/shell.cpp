@@ -8,6 +8,7 @@
 #include "music.h"
 #include "playgamemenu.h"
 #include "resourcelist.h"
+#include "serverworkers.h"
 #include "shipmenu.h"
 #include "soundregistry.h"
 #include "utils.h"
@@ -80,15 +81,7 @@ void Shell::backToDifficultyChoice() {
 
 void Shell::writeProfiles() { globalResources()->profileManager.save("profiles.dat"); }
 
-bool Shell::closeAllowed() const {
-    switch (transition.current) {
-        case SCREEN_PLAYER_SELECT:
-            return !playerSelectCommunicating();
-        case SCREEN_MAIN_MENU:
-            return !mainMenuSyncing();
-        case SCREEN_LEVEL_SELECT:
-            return !levelSelectDownloading();
-        default:
-            return true;
-    }
+void Shell::closeRequested() {
+    cancelServerWork();
+    requestExit();
 }

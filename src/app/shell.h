@@ -125,10 +125,12 @@ public:
     bool loadRandomReplay();
     static constexpr int ATTRACT_TRIES = 5;
 
-    // True when a window close is to be obeyed now: not while a score sync, a
-    // login or a replay download waits for the server.
-    bool closeAllowed() const;
-    // The waits for the score server that block a close and the idle watch.
+    // The window's close request (SIGTERM arrives as one), as the frame's end
+    // reports it: obeyed on every screen. A score sync, login or replay
+    // download still running is cancelled, and the orderly exit waits for its
+    // worker (bounded) before it saves the records.
+    void closeRequested();
+    // The waits for the score server that block the idle watch.
     bool mainMenuSyncing() const;
     bool playerSelectCommunicating() const;
     bool levelSelectDownloading() const;

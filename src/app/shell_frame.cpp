@@ -195,7 +195,7 @@ bool Shell::frame() {
 
     if (input.keyPressed(KEY_F8)) takeScreenshot(res->userDataRoot);
 
-    if (!dev->endFrame() && closeAllowed()) requestExit();
+    if (!dev->endFrame()) closeRequested();
     SDL_Delay(1);
     return true;
 }

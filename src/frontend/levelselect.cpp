@@ -94,6 +94,12 @@ void LevelSelect::buildReplayList() {
             downloadQueue.push_back(missing);
             continue;
         }
+        if ((score.flags & LevelScore::FROM_SERVER) && !score.matchesReplayFile(file)) {
+            // The file is another run (often the player's own): it is not
+            // offered as this score's replay.
+            std::printf("replay %s is not the server score's run; not listed\n", file.c_str());
+            continue;
+        }
         PlayerProfile who;
         who.GUID = score.playerGUID;
         who.parseGUID();

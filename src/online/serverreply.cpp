@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "leveldata.h"
+
 namespace {
 
-const int32_t SCORES_OTHER_PLAYERS = 10;  // the score cache's bounds per level
-const int32_t SCORES_PER_PLAYER = 1;
+// The score cache's bounds per level.
+const int32_t SCORES_OTHER_PLAYERS = LevelData::OTHER_PLAYERS_LIMIT;
+const int32_t SCORES_PER_PLAYER = LevelData::OTHER_PLAYER_LIMIT;
 const size_t HASH = 16;
 const size_t SCORE_RECORD = 4 + 2 * HASH;
 

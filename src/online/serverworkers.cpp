@@ -57,9 +57,13 @@ void startWorker(int (*body)(void*)) {
 
 int serverWorkTimeLimitMs = 120000;
 
+void cancelServerWork() {
+    if (!g_syncScoresStatus.done) g_syncScoresStatus.cancelled = true;
+}
+
 bool endServerWork(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    if (!g_syncScoresStatus.done) g_syncScoresStatus.cancelled = true;
+    cancelServerWork();
     while (!g_syncScoresStatus.done && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!g_syncScoresStatus.done) return false;

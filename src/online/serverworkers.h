@@ -37,6 +37,10 @@ void beginDownloadingReplays(const std::vector<ReplayUploadInfo>& list);
 // a few hundred kilobytes of replays); the tests shorten it.
 extern int serverWorkTimeLimitMs;
 
+// Asks the running work, if any, to stop: the worker notices at its next
+// check (at most 200 ms apart) and ends quietly.
+void cancelServerWork();
+
 // For the exit: cancels the running work and waits up to `ms` milliseconds
 // for the worker to end (it is then joined) and for every connect thread to
 // end. True when no thread of the score client runs any more; false means the

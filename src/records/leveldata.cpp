@@ -6,14 +6,18 @@
 #include "profilemanager.h"
 
 void LevelData::addScore(const LevelScore& score, bool fromServer) {
-    printf("ADDING SCORE");
-    printf("LEVELSCORE: time=%d flags=%d replayGUID=%s\n", score.time, score.flags,
-           score.replayHash.getString().c_str());
-    printf("scores.size=%d\n", static_cast<int>(scores.size()));
+    // A server list is summed up by its merge, not traced score by score.
+    if (!fromServer) {
+        printf("ADDING SCORE");
+        printf("LEVELSCORE: time=%d flags=%d replayGUID=%s\n", score.time, score.flags,
+               score.replayHash.getString().c_str());
+        printf("scores.size=%d\n", static_cast<int>(scores.size()));
+    }
     auto stored = scores.insert(score).first;
     if (fromServer) {
         stored->flags |= LevelScore::FROM_SERVER;
         stored->stale = false;
+        return;
     }
     printf("after add, scores.size=%d\n", static_cast<int>(scores.size()));
 }

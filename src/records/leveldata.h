@@ -29,13 +29,17 @@ public:
     static constexpr int LOCAL_PLAYER_LIMIT = ScoreCacheLimits::LOCAL_PLAYER_LIMIT;
     static constexpr int OTHER_PLAYER_LIMIT = ScoreCacheLimits::OTHER_PLAYER_LIMIT;
     static constexpr int OTHER_PLAYERS_LIMIT = ScoreCacheLimits::OTHER_PLAYERS_LIMIT;
+    // The most scores of one level a server list may hold: the client asks for
+    // the best of that many other players, which is all the cache keeps of them.
+    static constexpr int SERVER_SCORES_LIMIT = OTHER_PLAYERS_LIMIT * OTHER_PLAYER_LIMIT;
 
     bool seen = false;     // found by this run's level scan
     std::string fileName;  // the level file as the file system names it
     std::set<LevelScore> scores;
 
     // Inserts a score unless an equal one is stored. From the server, the
-    // stored score is marked as listed there and no longer stale.
+    // stored score is marked as listed there and no longer stale, untraced
+    // (the merge sums up the list).
     void addScore(const LevelScore& score, bool fromServer);
     // Keeps the 5 best scores of each local player and the best of each of the
     // 10 best other players, and drops stale server scores. A score made from a

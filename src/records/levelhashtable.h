@@ -46,8 +46,9 @@ public:
     // Adds a replay's score: to its level when fileName is empty, else to
     // namedReplays under fileName. A replay that failed to load adds nothing.
     void addScoreFromReplay(const Replay& replay, const std::string& fileName);
-    // Scans a folder tree: with loadReplays, every ".rep" file adds its score;
-    // without, every ".quib" file records its identity and path and is seen.
+    // Scans a folder tree: with loadReplays, every ".rep" file adds its score
+    // (read from its header and trailer alone); without, every ".quib" file
+    // records its identity and path and is seen.
     void update(const std::string& dir, bool loadReplays, bool named);
     // Prunes one level (an unknown identity gains an empty entry).
     void pruneLevel(const MD5Hash& levelHash);

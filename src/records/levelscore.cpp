@@ -1,5 +1,7 @@
 #include "levelscore.h"
 
+#include "replay.h"
+
 bool LevelScore::operator<(const LevelScore& o) const {
     if (completed() != o.completed()) return completed();
     if (time != o.time) return time < o.time;
@@ -8,4 +10,10 @@ bool LevelScore::operator<(const LevelScore& o) const {
 
 std::string LevelScore::getLocalFilename(const std::string& unnamedReplaysRoot) const {
     return unnamedReplaysRoot + "/" + replayHash.getString() + ".rep";
+}
+
+bool LevelScore::matchesReplayFile(const std::string& file) const {
+    Replay header;
+    header.loadHeader(file);
+    return header.loadStatus == Replay::LOADED && header.playerGUID == playerGUID && header.time == time;
 }

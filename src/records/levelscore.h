@@ -29,4 +29,8 @@ struct LevelScore {
 
     // Where this machine keeps the replay: <unnamedReplaysRoot>/<identity>.rep
     std::string getLocalFilename(const std::string& unnamedReplaysRoot) const;
+    // True when the replay file's header names this score's player and time;
+    // only the header is read. A server list may give any score the identity
+    // of one of this machine's own replays.
+    bool matchesReplayFile(const std::string& file) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "atomicfile.h"
 #include "memoryreadfile.h"
@@ -142,6 +143,32 @@ void Replay::loadFromMemory(const char* data, int size) {
     parse(bytes);
 }
 
+bool Replay::readVersion(Qor::ReadFile& in, int32_t& seed) {
+    int32_t magic = 0, version = 0;
+    records::readInt(in, magic);
+    records::readInt(in, version);
+    records::readInt(in, seed);
+    printf("version=%d\n", version);
+    if (version < minReplayVersion || version > maxReplayVersion || magic != replayMagic) {
+        loadStatus = WRONG_VERSION;
+        return false;
+    }
+    return true;
+}
+
+bool Replay::readHeader(Qor::ReadFile& in, int32_t& ticks, int32_t& count) {
+    int32_t done = 0;
+    bool ok = records::readHash(in, levelHash) && records::readHash(in, playerGUID);
+    if (ok) {
+        std::string name = in.readString();
+        ok = !in.failed();
+        if (ok) playerName = name;
+    }
+    ok = ok && records::readInt(in, reserved) && records::readInt(in, done);
+    if (ok) completed = done != 0;
+    return ok && records::readInt(in, time) && records::readInt(in, ticks) && records::readInt(in, count);
+}
+
 void Replay::parse(std::vector<char>& bytes) {
     clearPlayback();
     loadStatus = NEW;
@@ -151,28 +178,13 @@ void Replay::parse(std::vector<char>& bytes) {
         return;
     }
     Qor::MemoryReadFile in(bytes.data(), size);
-    int32_t magic = 0, version = 0, seed = 0;
-    records::readInt(in, magic);
-    records::readInt(in, version);
-    records::readInt(in, seed);
-    printf("version=%d\n", version);
-    if (version < minReplayVersion || version > maxReplayVersion || magic != replayMagic) {
-        loadStatus = WRONG_VERSION;
-        return;
-    }
+    int32_t seed = 0;
+    if (!readVersion(in, seed)) return;
     records::unscramble(bytes.data() + SCRAMBLE_START, size - SCRAMBLE_START - TRAILER_SIZE,
                         static_cast<uint32_t>(seed));
 
-    int32_t done = 0, ticks = 0, count = 0;
-    bool ok = records::readHash(in, levelHash) && records::readHash(in, playerGUID);
-    if (ok) {
-        std::string name = in.readString();
-        ok = !in.failed();
-        if (ok) playerName = name;
-    }
-    ok = ok && records::readInt(in, reserved) && records::readInt(in, done);
-    if (ok) completed = done != 0;
-    ok = ok && records::readInt(in, time) && records::readInt(in, ticks) && records::readInt(in, count);
+    int32_t ticks = 0, count = 0;
+    bool ok = readHeader(in, ticks, count);
     // Every key tick takes at least 5 bytes, and the trailer follows them.
     ok = ok && records::countFits(in, count, ReplayLimits::MIN_TICK_SIZE);
     if (ok) {
@@ -193,5 +205,48 @@ void Replay::parse(std::vector<char>& bytes) {
     }
     numTicks = ticks;
     replayHash = trailer;
+    loadStatus = LOADED;
+}
+
+void Replay::loadHeader(const std::string& path) {
+    clearPlayback();
+    loadStatus = UNREADABLE;
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (!fp) return;
+    std::vector<char> head;
+    char trailer[TRAILER_SIZE];
+    int64_t size = -1;
+    if (fseek(fp, 0, SEEK_END) == 0) size = ftell(fp);
+    bool ok = size >= MIN_FILE_SIZE && size <= MAX_FILE_SIZE;
+    if (ok) {
+        head.resize(static_cast<size_t>(size < HEADER_MAX_SIZE ? size : HEADER_MAX_SIZE));
+        ok = fseek(fp, 0, SEEK_SET) == 0 && fread(head.data(), 1, head.size(), fp) == head.size() &&
+             fseek(fp, static_cast<long>(size - TRAILER_SIZE), SEEK_SET) == 0 &&
+             fread(trailer, 1, TRAILER_SIZE, fp) == TRAILER_SIZE;
+    }
+    fclose(fp);
+    if (ok) parseHeader(head, size, trailer);
+}
+
+void Replay::parseHeader(std::vector<char>& head, int64_t fileSize, const char* trailer) {
+    clearPlayback();
+    loadStatus = UNREADABLE;
+    const int64_t expected = fileSize < HEADER_MAX_SIZE ? fileSize : HEADER_MAX_SIZE;
+    if (fileSize < MIN_FILE_SIZE || fileSize > MAX_FILE_SIZE || static_cast<int64_t>(head.size()) != expected)
+        return;
+    Qor::MemoryReadFile in(head.data(), static_cast<int>(head.size()));
+    int32_t seed = 0;
+    if (!readVersion(in, seed)) return;
+    // The scrambled part ends where the trailer starts, which a short file's
+    // first bytes may reach.
+    const int64_t scrambledEnd = fileSize - TRAILER_SIZE < expected ? fileSize - TRAILER_SIZE : expected;
+    records::unscramble(head.data() + SCRAMBLE_START, scrambledEnd - SCRAMBLE_START,
+                        static_cast<uint32_t>(seed));
+    int32_t ticks = 0, count = 0;
+    // As in a whole load: the key ticks and the trailer must fit in what follows.
+    const bool ok = readHeader(in, ticks, count) && count >= 0 &&
+                    in.tell() + static_cast<int64_t>(count) * ReplayLimits::MIN_TICK_SIZE + TRAILER_SIZE <= fileSize;
+    if (!ok) return;
+    std::memcpy(replayHash.digest, trailer, TRAILER_SIZE);
     loadStatus = LOADED;
 }

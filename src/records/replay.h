@@ -9,6 +9,7 @@
 
 #include "md5hash.h"
 #include "playerstate.h"
+#include "readfile.h"
 #include "replaylimits.h"
 #include "replaytick.h"
 
@@ -26,6 +27,7 @@ public:
     static constexpr int MIN_FILE_SIZE = ReplayLimits::MIN_FILE_SIZE;
     static constexpr int64_t MAX_TICKS = ReplayLimits::MAX_TICKS;
     static constexpr int64_t MAX_FILE_SIZE = ReplayLimits::MAX_FILE_SIZE;
+    static constexpr int HEADER_MAX_SIZE = ReplayLimits::HEADER_MAX_SIZE;
 
     std::vector<ReplayTick> keyTicks;  // strictly increasing tickNum as recorded
     int currentTick = 0;     // playback: number of the next tick to play
@@ -55,6 +57,17 @@ public:
     void load(const std::string& path);
     // Parses the bytes of a ".rep" file; the result is in loadStatus.
     void loadFromMemory(const char* data, int size);
+    // Reads only what names the replay, straight from disk: the fields before
+    // the key ticks and the identity in the trailer, the file's last 16 bytes
+    // (where every writer puts it). The key ticks stay unread (none is kept,
+    // numTicks stays 0), so a long replay costs no more than a short one.
+    // LOADED when those fields are whole and the key ticks that the header
+    // counts would fit in the file; a whole load may still find them damaged.
+    void loadHeader(const std::string& path);
+    // The same from the file's first bytes (HEADER_MAX_SIZE of them, or the
+    // whole file when it is shorter; unscrambled in place), its size and its
+    // last 16 bytes.
+    void parseHeader(std::vector<char>& head, int64_t fileSize, const char* trailer);
 
     // Writes the replay to disk, atomically. With byHash the path is a folder
     // prefix ending in "/" and the file is named by the new identity. Sets
@@ -67,4 +80,9 @@ private:
     void clearPlayback();
     // Parses a file's bytes, unscrambling them in place.
     void parse(std::vector<char>& bytes);
+    // Magic, version and seed; false, with WRONG_VERSION, when they are not
+    // those of a replay this program reads.
+    bool readVersion(Qor::ReadFile& in, int32_t& seed);
+    // The unscrambled fields from the level identity to the key tick count.
+    bool readHeader(Qor::ReadFile& in, int32_t& ticks, int32_t& count);
 };

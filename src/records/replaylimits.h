@@ -15,10 +15,13 @@ struct ReplayLimits {
     // The longest attempt a replay file is taken to hold: a day of play at 60
     // ticks a second. Attempts last minutes; the level time has no limit of its own.
     static constexpr int64_t MAX_TICKS = 24LL * 3600 * 60;
+    // The most bytes the fields before the key ticks take: magic, version and
+    // seed, two identities, the longest name and five ints.
+    static constexpr int HEADER_MAX_SIZE = 12 + 32 + 4 + Qor::ReadFile::MAX_STRING + 5 * 4;
     // The largest honest file: the fixed fields with the longest name, and for the
     // longest attempt a 5-byte key tick on every tick plus the 24-byte state that
     // every 120th tick carries (about 27 MB). A larger file is refused unread.
-    static constexpr int64_t MAX_FILE_SIZE = 12 + 32 + 4 + Qor::ReadFile::MAX_STRING + 5 * 4 + 16 +
+    static constexpr int64_t MAX_FILE_SIZE = HEADER_MAX_SIZE + 16 +
                                              MAX_TICKS * MIN_TICK_SIZE +
                                              (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
 };

@@ -45,7 +45,9 @@ void LevelHashTable::update(const std::string& dir, bool loadReplays, bool named
         printf("sr=%d ext=%s\n", loadReplays ? 1 : 0, ext.c_str());
         if (loadReplays && ext == "rep") {
             printf("nr=%d loading replay: %s\n", named ? 1 : 0, path.c_str());
-            tmpReplay.load(path);
+            // A score needs the header and the identity, not the key ticks:
+            // a long replay costs no more than a short one.
+            tmpReplay.loadHeader(path);
             addScoreFromReplay(tmpReplay, named ? path : std::string());
         } else if (!loadReplays && ext == "quib") {
             if (tmpLevel.loadHash(path) != 0) continue;
@@ -73,7 +75,7 @@ void LevelHashTable::addUnlistedReplays() {
     const std::set<Qor::FileInfo> entries = device->fileNinja->getDirectoryListing(settings.unnamedReplaysRoot);
     for (const Qor::FileInfo& e : entries) {
         if (e.isDirectory || getExtension(e.name) != "rep" || listed.count(e.name)) continue;
-        tmpReplay.load(settings.unnamedReplaysRoot + "/" + e.name);
+        tmpReplay.loadHeader(settings.unnamedReplaysRoot + "/" + e.name);
         if (tmpReplay.loadStatus != Replay::LOADED || tmpReplay.replayHash.getString() + ".rep" != e.name) continue;
         printAndLog("adding the score of %s, which the cache did not list", e.name.c_str());
         addScoreFromReplay(tmpReplay, std::string());

@@ -1,6 +1,7 @@
-// The online journey: an online player made in the program against the
-// loopback score server, a level won, two syncs; the second sync's list no
-// longer holds the player's score, and the score and its replay stay.
+// The online journeys against the loopback score server: an online player made
+// in the program, a level won, two syncs; the second sync's list no longer
+// holds the player's score, and the score and its replay stay. And a close
+// during a sync that the server never answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -150,6 +151,27 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     EXPECT_EQ(own->replayHash, won.replayHash);
     EXPECT_EQ(own->time, won.time);
     EXPECT_EQ(readFile(replays[0]), replayBytes) << "the player's replay is gone or changed";
+}
+
+// Closing the window (SIGTERM) while "Syncing Scores" waits for a server that
+// never answers: the sync is cancelled and the program ends with its exit save.
+TEST_F(JourneyTest, CloseDuringASyncLeavesWithTheExitSave) {
+    vwtest::ServerOptions silent;
+    silent.neverRead = true;
+    vwtest::LoopbackServer server([](const ReceivedRequest&) { return vwtest::ok(""); }, 15 * 60 * 1000,
+                                  silent);
+    ASSERT_TRUE(writeFile(root + "/config.ini",
+                          std::string(SMALL_WINDOW) +
+                              "[Online]\nhost=127.0.0.1\nport=" + std::to_string(server.port()) + "\n"));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(mainMenuRow(1));
+    const size_t from = output().size();
+    ASSERT_TRUE(press("Return"));
+    ASSERT_TRUE(waitForOutput("DOWNLOADING SCORES", 60, from)) << "the sync did not start";
+    ASSERT_EQ(closeWindow(), 0) << "the close request was not obeyed\n" << output();
+    EXPECT_TRUE(logHas("Engine exiting...")) << readFile(root + "/log.txt");
+    EXPECT_TRUE(fileExists(root + "/scorecache.dat"));
+    EXPECT_TRUE(fileExists(root + "/profiles.dat"));
 }
 
 }  // namespace

@@ -560,12 +560,10 @@ TEST_F(ShellTest, BackToTheMainMenuShowsTheLogoAtRest) {
     EXPECT_EQ(shell->transition.next, SCREEN_MAIN_MENU);
 }
 
-// While the main menu syncs scores, a window close is not obeyed and no idle
-// time is counted.
-TEST_F(ShellTest, ScoreSyncBlocksCloseAndAttract) {
-    EXPECT_TRUE(shell->closeAllowed());
+// While the main menu syncs scores no idle time is counted (a window close
+// cancels the sync and leaves: shell_close_test.cpp).
+TEST_F(ShellTest, ScoreSyncBlocksAttract) {
     mainMenu->state = MainMenu::SYNCING;
-    EXPECT_FALSE(shell->closeAllowed());
     for (int i = 0; i < 100; ++i) shell->idleWatch(0.5f, *keys);
     EXPECT_EQ(shell->idleTime, 0);
     mainMenu->state = MainMenu::TAKING_INPUT;
@@ -613,34 +611,22 @@ TEST_F(ShellTest, PlaytestAndBackToTheEditor) {
 }
 
 // The profile screen: back to the options, and while it talks to the score
-// server a window close waits and no idle time counts.
+// server no idle time counts.
 TEST_F(ShellTest, ProfileScreen) {
     shell->transition.cut(SCREEN_OPTIONS);
     shell->optionsResult(OptionsMenu::CHOOSE_PROFILE, false);
     EXPECT_EQ(shell->transition.next, SCREEN_PLAYER_SELECT);
     settle();
     playerSelect->state = PlayerSelectMenu::PLAYER_COMMUNICATING;
-    EXPECT_FALSE(shell->closeAllowed());
     shell->idleWatch(5, *keys);
     EXPECT_EQ(shell->idleTime, 0);
     playerSelect->state = PlayerSelectMenu::PLAYER_LIST;
-    EXPECT_TRUE(shell->closeAllowed());
     shell->idleWatch(5, *keys);
     EXPECT_EQ(shell->idleTime, 5);
     shell->playerSelectResult(-1);
     EXPECT_EQ(shell->transition.current, SCREEN_PLAYER_SELECT);
     shell->playerSelectResult(0);
     EXPECT_EQ(shell->transition.next, SCREEN_OPTIONS);
-}
-
-TEST_F(ShellTest, WindowCloseDuringADownloadWaits) {
-    shell->transition.cut(SCREEN_LEVEL_SELECT);
-    levelSelect->state = LevelSelect::DOWNLOAD;
-    EXPECT_FALSE(shell->closeAllowed());
-    levelSelect->state = LevelSelect::IDLE;
-    EXPECT_TRUE(shell->closeAllowed());
-    shell->requestExit();
-    EXPECT_EQ(shell->transition.next, SCREEN_EXIT);
 }
 
 // Watching a replay while a campaign run is active changes neither the run nor

@@ -9,9 +9,10 @@
 #include "levelhashtable.h"
 #include "levelselect.h"
 #include "leveltext.h"
-#include "quiblevel.h"
 #include "playerprofile.h"
 #include "profilemanager.h"
+#include "quiblevel.h"
+#include "replay.h"
 
 using namespace frontb;
 
@@ -30,6 +31,20 @@ protected:
         return n;
     }
     static PlayerProfile& player() { return globalResources()->profileManager.getCurrentProfile(); }
+    static MD5Hash guid(const char* name, int online) {
+        PlayerProfile p;
+        p.name = name;
+        p.online = online;
+        p.buildGUID();
+        return p.GUID;
+    }
+    // The replay list of `level`, opened from a tier folder.
+    static void showReplayList(LevelSelect& ls, const MD5Hash& level) {
+        ls.replayListLevel = level;
+        ls.dirStack.push_back(DirItem{"Noob", 0});
+        ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
+        ls.updateItemList();
+    }
     // One frame with `held` down (a key not down in the previous frame is pressed).
     void step(LevelSelect& ls, std::initializer_list<int> held, float dt = 0.01f) {
         frame(held);
@@ -129,13 +144,6 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     ResourceList* r = globalResources();
     MD5Hash level;
     level.digest[0] = 7;
-    auto guid = [](const char* name, int online) {
-        PlayerProfile p;
-        p.name = name;
-        p.online = online;
-        p.buildGUID();
-        return p.GUID;
-    };
     LevelScore online, local, missing;
     online.time = 65430;
     online.flags = LevelScore::COMPLETED;
@@ -162,10 +170,7 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     r->levelHashTable.namedReplays["lev/Named Replays/Other.rep"] = otherLevel;
 
     LevelSelect ls;
-    ls.replayListLevel = level;
-    ls.dirStack.push_back(DirItem{"Noob", 0});
-    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
-    ls.updateItemList();
+    showReplayList(ls, level);
     const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
     const std::string grey = Qor::BitmapFont::colorString(Qor::Vector3(0.95f, 0.95f, 0.87f));
     // From the top of the wheel: Go Back, then entry order (names as text).
@@ -185,6 +190,53 @@ TEST_F(LevelSelectTest, ReplayListHoldsScoresNamedReplaysAndQueuesMissingServerR
     EXPECT_EQ((std::vector<std::string>{"Go Back"}), names(ls));
 }
 
+// A server score stands for a replay file of this machine only when the
+// file's header names its player and time: a list may give a stranger's time
+// the identity of the player's own replay.
+TEST_F(LevelSelectTest, ServerScoresListOnlyTheirOwnRunsReplay) {
+    ResourceList* r = globalResources();
+    MD5Hash level;
+    level.digest[0] = 7;
+    // A run's replay, saved by its identity where the cache looks for it.
+    auto saveRun = [&](const MD5Hash& player, int time) {
+        Replay run;
+        run.levelHash = level;
+        run.playerGUID = player;
+        run.time = time;
+        run.completed = true;
+        PlayerState s;
+        for (int i = 0; i < 30; ++i) run.addTick(s, false);
+        EXPECT_TRUE(run.save(r->unnamedReplaysRoot + "/", true));
+        return run.replayHash;
+    };
+    createDirectories("unnamedreplays");
+    const MD5Hash me = guid("Me", 1), ace = guid("Ace", 1);
+    const MD5Hash mine = saveRun(me, 59100), aces = saveRun(ace, 61000);
+    auto serverScore = [](const MD5Hash& player, int time, const MD5Hash& replay) {
+        LevelScore s;
+        s.time = time;
+        s.flags = LevelScore::COMPLETED | LevelScore::FROM_SERVER;
+        s.playerGUID = player;
+        s.replayHash = replay;
+        return s;
+    };
+    LevelData& data = r->levelHashTable.levels[level];
+    LevelScore own = serverScore(me, 59100, mine);
+    own.flags |= LevelScore::LOCAL_REPLAY;  // the player's own run, confirmed by the server
+    data.scores.insert(own);
+    data.scores.insert(serverScore(ace, 61000, aces));  // a stranger's run, downloaded earlier
+    data.scores.insert(serverScore(ace, 30000, mine));  // the player's replay as the stranger's time
+    data.scores.insert(serverScore(me, 40000, mine));   // as a time the player never made
+    data.scores.insert(serverScore(ace, 61000, mine));  // as the stranger's real time
+
+    LevelSelect ls;
+    showReplayList(ls, level);
+    const std::string yellow = Qor::BitmapFont::colorString(Qor::Vector3(1, 0.9f, 0.2f));
+    EXPECT_EQ((std::vector<std::string>{"1:01:00 " + yellow + "Ace", "0:59:10 " + yellow + "Me", "Go Back"}),
+              names(ls));
+    EXPECT_TRUE(ls.downloadQueue.empty());
+}
+
 TEST_F(LevelSelectTest, DownloadEntryStartsTheDownloadOfTheQueue) {
     static std::vector<ReplayUploadInfo> asked;
     asked.clear();
@@ -199,10 +251,7 @@ TEST_F(LevelSelectTest, DownloadEntryStartsTheDownloadOfTheQueue) {
     globalResources()->levelHashTable.levels[level].scores.insert(missing);
     LevelSelect ls;
     step(ls, {});
-    ls.replayListLevel = level;
-    ls.dirStack.push_back(DirItem{"Noob", 0});
-    ls.dirStack.push_back(DirItem{LevelSelect::REPLAY_LIST_MARKER, 0});
-    ls.updateItemList();
+    showReplayList(ls, level);
     ASSERT_EQ((std::vector<std::string>{"Download Replays", "Go Back"}), names(ls));
     ls.selectedIndex = 0;
     step(ls, {});

@@ -2,6 +2,7 @@
 // error status (or, for a cancel, quietly), changes no file and no record that
 // it must not, and leaves no thread of the score client running (the fixture's
 // tear-down checks that last part).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -119,6 +120,61 @@ TEST_F(HostileServerTest, TransportFailuresChangeNothing) {
         EXPECT_EQ(cache().levels[level].scores.begin()->replayHash, hashOf("r")) << c.name;
         EXPECT_EQ(server->paths(), std::vector<std::string>{ROOT + "/GetScores"}) << c.name;
     }
+}
+
+// A list that repeats the asked level, or gives it more scores than the cache
+// keeps, is refused whole before any merge, and is summed up in a few lines
+// rather than traced score by score. The most the cache keeps still merges.
+TEST_F(HostileServerTest, ScoreListsHeavierThanTheCacheKeepsAreDamaged) {
+    const MD5Hash level = hashOf("level");
+    addScore(level, hashOf("bob"), hashOf("r"), 3000, 2 | 4);
+    auto scores = [](int n, const std::string& tag) {
+        Body b;
+        for (int i = 0; i < n; ++i)
+            b.i32(1000 + i)
+                .hash(hashOf(tag + " player " + std::to_string(i)))
+                .hash(hashOf(tag + std::to_string(i)));
+        return b.bytes;
+    };
+    Body repeated;
+    repeated.i32(2).i32(300);
+    for (int i = 0; i < 300; ++i) repeated.hash(level).i32(1).raw(scores(1, "again " + std::to_string(i)));
+    const int limit = LevelData::SERVER_SCORES_LIMIT;
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"the asked level listed 300 times", repeated.bytes},
+        {"one score more than the cache keeps",
+         Body().i32(2).i32(1).hash(level).i32(limit + 1).bytes + scores(limit + 1, "over")},
+        {"3000 scores for one level",
+         Body().i32(2).i32(1).hash(level).i32(3000).bytes + scores(3000, "flood")},
+    };
+    for (const Case& c : cases) {
+        resetStatus();
+        const std::string body = c.body;
+        serve([body](const ReceivedRequest&) { return ok(body); });
+        testing::internal::CaptureStdout();
+        const bool ended = sync();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended) << c.name;
+        EXPECT_TRUE(failed()) << c.name;
+        EXPECT_EQ(status(), "ERROR: Internal server error.") << c.name;
+        ASSERT_EQ(scoreCount(level), 1u) << c.name;
+        const LevelScore& kept = *cache().levels[level].scores.begin();
+        EXPECT_EQ(kept.replayHash, hashOf("r")) << c.name;
+        EXPECT_FALSE(kept.stale) << c.name;
+        EXPECT_EQ(server->paths(), std::vector<std::string>{ROOT + "/GetScores"}) << c.name;
+        EXPECT_LT(std::count(printed.begin(), printed.end(), '\n'), 40) << c.name;
+    }
+
+    resetStatus();
+    const std::string full = Body().i32(2).i32(1).hash(level).i32(limit).bytes + scores(limit, "best");
+    serve([full](const ReceivedRequest&) { return ok(full); });
+    ASSERT_TRUE(sync());
+    EXPECT_FALSE(failed()) << status();
+    EXPECT_EQ(scoreCount(level), static_cast<size_t>(limit));  // bob's score, not listed again, is gone
 }
 
 TEST_F(HostileServerTest, ServerThatNeverReadsTheRequestRunsOutOfTime) {

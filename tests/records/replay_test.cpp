@@ -338,6 +338,8 @@ struct BadReplayCase {
     const char* what;
     std::vector<char> bytes;
     int status;
+    // What reading the header alone finds: it cannot see damage in the key ticks.
+    int headerStatus;
 };
 
 std::vector<unsigned char> withInt(std::vector<unsigned char> plain, size_t at, int32_t v) {
@@ -353,20 +355,25 @@ TEST_F(ReplayOnDisk, DamagedFilesAreRefused) {
     just28.resize(28, 0);
     std::vector<char> cutTicks(good.begin(), good.begin() + 100);
     const size_t nameLen = 44, tickCount = 67;
+    // The key-tick count: five ticks (25 bytes) and the trailer no longer fit in the 121 bytes.
+    const int32_t overCount = (121 - 71 - 16) / 5 + 1;
     std::vector<BadReplayCase> cases = {
-        {"empty", {}, 1},
-        {"27 bytes", shortFile, 1},
-        {"27 bytes, wrong magic", wrongMagicShort, 1},
-        {"28 bytes: player identity runs past the end", just28, 1},
-        {"version 6", scrambled(withInt(tinyPlain, 4, 6), 5), 2},
-        {"version 8", scrambled(withInt(tinyPlain, 4, 8), 5), 2},
-        {"wrong magic", scrambled(withInt(tinyPlain, 0, 0x50525651), 5), 2},
-        {"cut inside the key ticks", cutTicks, 1},
-        {"name longer than 511", scrambled(withInt(tinyPlain, nameLen, 600), 5), 1},
-        {"negative name length", scrambled(withInt(tinyPlain, nameLen, -1), 5), 1},
-        {"negative key-tick count", scrambled(withInt(tinyPlain, tickCount, -1), 5), 1},
-        {"key-tick count the bytes cannot hold", scrambled(withInt(tinyPlain, tickCount, 0x7fffffff), 5), 1},
-        {"one key tick too many", scrambled(withInt(tinyPlain, tickCount, 3), 5), 1},
+        {"empty", {}, 1, 1},
+        {"27 bytes", shortFile, 1, 1},
+        {"27 bytes, wrong magic", wrongMagicShort, 1, 1},
+        {"28 bytes: player identity runs past the end", just28, 1, 1},
+        {"version 6", scrambled(withInt(tinyPlain, 4, 6), 5), 2, 2},
+        {"version 8", scrambled(withInt(tinyPlain, 4, 8), 5), 2, 2},
+        {"wrong magic", scrambled(withInt(tinyPlain, 0, 0x50525651), 5), 2, 2},
+        {"cut inside the key ticks", cutTicks, 1, 0},
+        {"name longer than 511", scrambled(withInt(tinyPlain, nameLen, 600), 5), 1, 1},
+        {"negative name length", scrambled(withInt(tinyPlain, nameLen, -1), 5), 1, 1},
+        {"negative key-tick count", scrambled(withInt(tinyPlain, tickCount, -1), 5), 1, 1},
+        {"key-tick count the bytes cannot hold", scrambled(withInt(tinyPlain, tickCount, 0x7fffffff), 5), 1,
+         1},
+        {"one key tick too many", scrambled(withInt(tinyPlain, tickCount, 3), 5), 1, 0},
+        {"more key ticks than the file has room for", scrambled(withInt(tinyPlain, tickCount, overCount), 5),
+         1, 1},
     };
     for (const BadReplayCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,10 +383,54 @@ TEST_F(ReplayOnDisk, DamagedFilesAreRefused) {
         EXPECT_EQ(r.loadStatus, c.status);
         EXPECT_TRUE(r.keyTicks.empty());
         EXPECT_EQ(r.numTicks, 0);
+        Replay header;
+        header.loadHeader("bad.rep");
+        EXPECT_EQ(header.loadStatus, c.headerStatus);
+        EXPECT_TRUE(header.keyTicks.empty());
+        EXPECT_EQ(header.numTicks, 0);
     }
     Replay missing;
     missing.load("missing.rep");
     EXPECT_EQ(missing.loadStatus, Replay::UNREADABLE);
+    missing.loadHeader("missing.rep");
+    EXPECT_EQ(missing.loadStatus, Replay::UNREADABLE);
+}
+
+// The header alone names a replay as a whole load does, for a file shorter
+// than the longest header (its trailer then lies within the bytes read) and
+// for a long one; a file larger than any replay is refused unread.
+TEST_F(ReplayOnDisk, HeaderAloneNamesTheReplayAsAWholeLoadDoes) {
+    ASSERT_TRUE(writeFile(path("tiny.rep"), std::string(tinyFile.begin(), tinyFile.end())));
+    Replay longOne;
+    longOne.levelHash = recordstest::hashN(9);
+    longOne.playerName = std::string(Qor::ReadFile::MAX_STRING, 'n');
+    longOne.playerGUID = recordstest::hashN(3);
+    longOne.time = 98765;
+    for (int i = 0; i < 2000; ++i) longOne.addTick(buttons(static_cast<uint8_t>(i & 1)), false);
+    ASSERT_TRUE(longOne.save("long.rep", false));
+    ASSERT_GT(readFile("long.rep").size(), static_cast<size_t>(Replay::HEADER_MAX_SIZE) + 1000);
+    ASSERT_LT(tinyFile.size(), static_cast<size_t>(Replay::HEADER_MAX_SIZE));
+    for (const char* file : {"tiny.rep", "long.rep"}) {
+        SCOPED_TRACE(file);
+        Replay whole, header;
+        whole.load(file);
+        header.loadHeader(file);
+        ASSERT_EQ(whole.loadStatus, Replay::LOADED);
+        ASSERT_EQ(header.loadStatus, Replay::LOADED);
+        EXPECT_EQ(header.levelHash, whole.levelHash);
+        EXPECT_EQ(header.playerGUID, whole.playerGUID);
+        EXPECT_EQ(header.playerName, whole.playerName);
+        EXPECT_EQ(header.completed, whole.completed);
+        EXPECT_EQ(header.time, whole.time);
+        EXPECT_EQ(header.replayHash, whole.replayHash);
+        EXPECT_TRUE(header.keyTicks.empty());
+    }
+
+    ASSERT_TRUE(writeFile(path("huge.rep"), std::string(tinyFile.begin(), tinyFile.end())));
+    ASSERT_EQ(truncate("huge.rep", Replay::MAX_FILE_SIZE + 1), 0);
+    Replay huge;
+    huge.loadHeader("huge.rep");
+    EXPECT_EQ(huge.loadStatus, Replay::UNREADABLE);
 }
 
 TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {

@@ -224,6 +224,46 @@ TEST_F(ScoreCacheTest, FolderScanFindsLevelsReplaysAndNamedReplays) {
     EXPECT_EQ(table.levels[hashN(9)].scores.begin()->flags, 8);
 }
 
+// The scans read what a score needs, the header and the identity, and never
+// the key ticks: a replay whose ticks are cut short (which a whole load
+// refuses) still gives its score, named or not.
+TEST_F(ScoreCacheTest, ScansReadOnlyTheReplayHeaders) {
+    Replay r;
+    PlayerState s;
+    const int ticks = 50;
+    for (int i = 0; i < ticks; ++i) r.addTick(s, true);  // every tick a full state of 29 bytes
+    r.levelHash = hashN(1);
+    r.playerGUID = ann;
+    r.time = 4321;
+    r.completed = true;
+    const std::vector<char> whole = r.buildFile(77);
+    // The header, room for the counted ticks at their smallest, and the trailer.
+    const size_t headerEnd = whole.size() - 16 - ticks * 29;
+    std::string cut(whole.begin(), whole.begin() + headerEnd + ticks * 5);
+    cut.append(whole.end() - 16, whole.end());
+    ASSERT_EQ(mkdir("lev", 0755), 0);
+    ASSERT_EQ(mkdir("lev/Named Replays", 0755), 0);
+    const std::string unnamed = "unnamedreplays/" + r.replayHash.getString() + ".rep";
+    for (const std::string& file : {std::string("lev/Named Replays/Cut.rep"), unnamed}) {
+        ASSERT_TRUE(writeFile(path(file), cut));
+        Replay check;
+        check.load(file);
+        ASSERT_EQ(check.loadStatus, Replay::UNREADABLE) << file;
+    }
+
+    table.update("lev/Named Replays", true, true);
+    ASSERT_EQ(table.namedReplays.count("lev/Named Replays/Cut.rep"), 1u);
+    const NamedReplayInfo& named = table.namedReplays.at("lev/Named Replays/Cut.rep");
+    EXPECT_EQ(named.levelHash, hashN(1));
+    EXPECT_EQ(named.score.time, 4321);
+    EXPECT_EQ(named.score.playerGUID, ann);
+    EXPECT_EQ(named.score.replayHash, r.replayHash);
+
+    table.update("unnamedreplays", true, false);
+    ASSERT_EQ(table.levels[hashN(1)].scores.size(), 1u);
+    EXPECT_EQ(table.levels[hashN(1)].scores.begin()->replayHash, r.replayHash);
+}
+
 TEST_F(ScoreCacheTest, MissingLevelsLoseTheirScoresUnlessNoLevelWasFound) {
     LevelScore onGone = score(100, true, ann, 1), onHere = score(200, true, ann, 2);
     touchReplayFile(onGone);

@@ -306,6 +306,11 @@ TEST_F(ScoreCacheTest, DamagedServerListChangesNothing) {
     memcpy(&badScores[8 + 16], &v, 4);
     v = -1;
     memcpy(&negative[4], &v, 4);
+    // Whole lists that no honest server sends: a level twice, or more scores
+    // for a level than the cache keeps of other players.
+    std::vector<ListedScore> overLimit;
+    for (int i = 0; i <= LevelData::SERVER_SCORES_LIMIT; ++i)
+        overLimit.push_back({100 + i, playerGUID("p" + std::to_string(i), 1), hashN(0x40 + i)});
     struct Case {
         const char* what;
         std::vector<char> bytes;
@@ -316,6 +321,9 @@ TEST_F(ScoreCacheTest, DamagedServerListChangesNothing) {
         {"level count too large", tooMany},
         {"negative level count", negative},
         {"score count too large", badScores},
+        {"a level listed twice",
+         scoreList({{hashN(1), {{100, ben, hashN(9)}}}, {hashN(1), {{90, ann, hashN(8)}}}})},
+        {"more scores for a level than the cache keeps", scoreList({{hashN(1), overLimit}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,15 +369,16 @@ TEST_F(ScoreCacheTest, ServerListsNeverCostAPlayerHisOwnReplay) {
     withBen.push_back({5000, ben, won.replayHash});
     std::vector<ListedScore> forged = {{4000, playerGUID("Zed", 1), won.replayHash}};
     for (int i = 0; i < 5; ++i) forged.push_back({100 + i, ben, hashN(0x60 + i)});
-    // A stranger's score elsewhere naming his replay, pushed out by ten faster ones.
+    // A stranger's score elsewhere naming his replay, then pushed out by ten faster ones.
     std::vector<ListedScore> elsewhere = tenFaster;
-    elsewhere.push_back({9000, playerGUID("Yan", 1), won.replayHash});
+    elsewhere.back() = {9000, playerGUID("Yan", 1), won.replayHash};
 
     const std::vector<std::vector<char>> syncs = {
         scoreList({{level, withBen}}),
         scoreList({{level, tenFaster}}),
         scoreList({{level, forged}}),
         scoreList({{level, tenFaster}, {otherLevel, elsewhere}}),
+        scoreList({{level, tenFaster}, {otherLevel, tenFaster}}),
     };
     for (size_t run = 0; run < syncs.size(); ++run) {
         SCOPED_TRACE("sync " + std::to_string(run));
