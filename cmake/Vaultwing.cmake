@@ -77,6 +77,10 @@ function(vw_library name)
   endif()
 endfunction()
 
+# CTest lists a test program's tests when it first runs it after a build; on a
+# loaded machine a sanitizer build's program can take longer than CMake's 5 s.
+set(VW_TEST_DISCOVERY_TIMEOUT 120)
+
 # vw_tests(name LIBS libs...)
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label gl).
 function(vw_tests name)
@@ -87,7 +91,7 @@ function(vw_tests name)
     add_executable(${name}_tests ${unit})
     target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS unit ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endif()
   if(gl)
@@ -103,7 +107,7 @@ function(vw_tests name)
     if(VW_SWRAST_DRI)
       set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
     endif()
-    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS gl ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "${preload}")
   endif()
 endfunction()
