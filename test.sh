@@ -8,21 +8,22 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 build=build-test
+# Each fuzz target replays its seeds, then fuzzes for a while: 2.5 s per
+# processor (20 s on 8), so that the fuzzing takes the same minute or so of the
+# run on any machine.
+fuzz_seconds=$(( jobs >= 8 ? 20 : (jobs * 5 + 1) / 2 ))
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vaultwing-ccache}
 # Paths relative to the checkout, so every clone (CI's fresh one too) shares the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_BENCH=ON > "$build.cmake.log" 2>&1 \
+  -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_BENCH=ON > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-# Mesa and the X libraries keep a few allocations until exit; they are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+VW_ROOT=$PWD
+. scripts/test-env.sh
 # The score client's threads, the records they share, the shell that reads
 # them and the pictures decoded ahead at start-up, once more under
 # ThreadSanitizer: its own build folder, only those tests and what they link,
@@ -39,8 +40,7 @@ tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM
 for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests; do
   "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
-"${tsan_env[@]}" timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$tsan/tests/app/app_gltests" --gtest_brief=1
+"${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1
 
 # Last, so that its summary closes the run.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+"${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

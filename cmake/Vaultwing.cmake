@@ -21,9 +21,21 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
+# The sanitizer builds need line tables for their stack traces, not full debug
+# information, which costs much of their compile and link time.
+if((VW_SANITIZE OR VW_TSAN) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-gline-tables-only\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
 if(VW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The drawing tests load Mesa's software driver at start (see vw_tests).
+  find_file(VW_SWRAST_DRI swrast_dri.so
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/x86_64-linux-gnu/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()
 
 if(VW_TSAN)
@@ -65,6 +77,10 @@ function(vw_library name)
   endif()
 endfunction()
 
+# CTest lists a test program's tests when it first runs it after a build; on a
+# loaded machine a sanitizer build's program can take longer than CMake's 5 s.
+set(VW_TEST_DISCOVERY_TIMEOUT 120)
+
 # vw_tests(name LIBS libs...)
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label gl).
 function(vw_tests name)
@@ -75,15 +91,24 @@ function(vw_tests name)
     add_executable(${name}_tests ${unit})
     target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS unit ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endif()
   if(gl)
     add_executable(${name}_gltests ${gl})
     target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS gl ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    # Loaded at start, Mesa's software driver and LLVM keep their thread-local
+    # data in the static block. Loaded later, that data is allocated per
+    # thread, and clang 14's leak checker sometimes takes the allocator's
+    # header before such a block for one of an old C library, then reads a
+    # range at a wild address and dies at exit (the tracer's signal 11).
+    set(preload "")
+    if(VW_SWRAST_DRI)
+      set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
+    endif()
+    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
+      PROPERTIES LABELS gl ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "${preload}")
   endif()
 endfunction()
 

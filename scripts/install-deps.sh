@@ -14,7 +14,7 @@ pkgs=(
 )
 if [ "$mode" = test ]; then
   pkgs+=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-         xvfb xauth xdotool)
+         xvfb xauth libx11-dev libxtst-dev libxdamage-dev)
 fi
 
 missing=()

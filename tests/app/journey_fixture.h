@@ -59,18 +59,31 @@ protected:
         ASSERT_TRUE(mainMenuTakesKeys());
     }
 
+    // The screens' cross-overs, fades, slides and countdowns run on the
+    // program's clock, the wall clock: each frame moves them by the time
+    // since the last one, however slow the frames. Once `seconds` of it have
+    // passed, frames drawn after them prove them over: two whole ones (three
+    // drawings), since a menu's quarter-second key delay counts at most a
+    // fifth of a second a frame.
+    bool programTimePassed(double seconds) {
+        pause(seconds);
+        return framesDrawn();
+    }
+    // The half-second cross-over between two screens.
+    static constexpr double CHANGE_OVER = 0.5;
+
     // The main menu's first frames after loading may miss a key.
     bool mainMenuTakesKeys() { return menuTakesKeys(0, 0.1); }
 
     // A menu entered by a screen change reads no keys until the change is over,
-    // which under load can take longer than any fixed pause. Down moves the
-    // cursor (the ship left of the rows, between x0 and x1 as shares of the
-    // width) once the menu reads keys; Up brings it back.
+    // and its ship takes keys only after a delay counted in frames of at most
+    // a fifth of a second, which under load can take longer than any fixed
+    // pause. Down moves the cursor (the ship left of the rows, between x0 and
+    // x1 as shares of the width) once the menu reads keys; Up brings it back.
     bool menuTakesKeys(double x0, double x1) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            pause(0.5);
+        const StepDeadline deadline(60);
+        while (!deadline.passed())
             if (moveCursor("Down", x0, x1, 1)) return moveCursor("Up", x0, x1);
-        }
         ADD_FAILURE() << "the menu never took a key";
         return false;
     }
@@ -88,22 +101,33 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             const std::string before = screenshot("before-" + key);
             if (before.empty() || !press(key)) return false;
-            Picture a(before);
-            for (int look = 0; look < 10; ++look) {
-                pause(0.5);
-                const std::string after = screenshot("after-" + key);
-                const bool changed = Picture(after).difference(a) > 0.05;
-                std::remove(after.c_str());
-                if (changed) {
-                    std::remove(before.c_str());
-                    pause(0.5);  // the rest of the change-over
-                    return true;
-                }
-            }
+            const bool changed = screenChangesFrom(before, 0, 0, 1, 1, 0.05, 5);
             std::remove(before.c_str());
+            // The rest of the change-over, so that the next key finds the new screen.
+            if (changed) return programTimePassed(CHANGE_OVER);
         }
         ADD_FAILURE() << key << " never changed the screen";
         return false;
+    }
+
+    // Screenshots until one differs from `before` by more than `share` in the
+    // rectangle (shares of the width and height); false when none does once
+    // `seconds` have passed and at least three frames were seen.
+    bool screenChangesFrom(const std::string& before, double x0, double y0, double x1, double y1, double share,
+                           double seconds) {
+        const Picture a(before);
+        if (!a.loaded()) return false;
+        const int w = a.width(), h = a.height();
+        const StepDeadline deadline(seconds);
+        for (int look = 1;; ++look) {
+            const std::string after = screenshot("changed");
+            if (after.empty()) return false;
+            const bool changed =
+                Picture(after).differenceIn(a, (int)(x0 * w), (int)(y0 * h), (int)(x1 * w), (int)(y1 * h)) > share;
+            std::remove(after.c_str());
+            if (changed) return true;
+            if (look >= 3 && deadline.passed()) return false;
+        }
     }
 
     // Presses `key` until the program writes `text` (a level started, say).
@@ -117,20 +141,14 @@ protected:
     }
 
     // Presses `key` until the menu's cursor is seen to move (at most `tries`).
+    // The ship glides to its row within a frame or two of the press.
     bool moveCursor(const std::string& key, double x0, double x1, int tries = 3) {
         for (int attempt = 0; attempt < tries; ++attempt) {
             const std::string before = screenshot("menu");
             if (!press(key)) return false;
-            pause(0.3);
-            const std::string after = screenshot("menu-cursor-moved");
-            Picture a(before), b(after);
-            const int w = a.width(), h = a.height();
-            if (a.loaded() && b.loaded() &&
-                b.differenceIn(a, (int)(x0 * w), h / 10, (int)(x1 * w), h * 8 / 10) > 0.03) {
-                std::remove(before.c_str());
-                std::remove(after.c_str());
-                return true;
-            }
+            const bool moved = screenChangesFrom(before, x0, 0.1, x1, 0.8, 0.03, 1);
+            std::remove(before.c_str());
+            if (moved) return true;
         }
         return false;
     }
@@ -154,11 +172,14 @@ protected:
 
     // Turns the browser's wheel, one short tap at a time, until `entry` is
     // selected. A tap is shorter than one step of the wheel, so the program's
-    // report of the new selection is awaited after each.
+    // report of the new selection is awaited after each; a step lasts a
+    // sixteenth of a second of the program's clock, so without a report by
+    // then and a frame after it, the tap was not seen.
     // A loaded machine draws few frames: a tap that no frame saw turns
     // nothing (the next tap is then a little longer), and one long frame can
     // turn the wheel two rows, past the entry. Each time the wheel comes round
     // to "Go Back" again it is turned the other way.
+    static constexpr double WHEEL_STEP = 0.25;  // longer than one step of the wheel
     bool browseTo(const std::string& entry) {
         double tap = 0.04;
         std::string key = "Down";
@@ -168,8 +189,11 @@ protected:
             if (at == entry || (at.size() > entry.size() && at.compare(at.size() - entry.size() - 1, std::string::npos,
                                                                        "/" + entry) == 0))
                 return true;
-            run("xdotool keydown " + key + " sleep " + std::to_string(tap) + " keyup " + key);
-            pause(0.5);
+            if (!keyDown(key)) break;
+            pause(tap);
+            keyUp(key);
+            StepDeadline(WHEEL_STEP).waitFor([&] { return browserSelection() != at; });
+            if (!programTimePassed(WHEEL_STEP)) break;
             const std::string now = browserSelection();
             tap = now == at ? std::min(tap + 0.02, 0.12) : 0.04;
             if (now != at && now == "GOBACK" && i > 0) key = key == "Down" ? "Up" : "Down";
@@ -180,27 +204,31 @@ protected:
 
     // Main menu -> Play Game -> Level Select, the browser at its top list.
     void openLevelSelect() {
-        ASSERT_TRUE(press("Return"));  // Play Game
-        pause(1.0);
+        ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
+        ASSERT_NO_FATAL_FAILURE(chooseLevelSelect());
+    }
+    // On the play menu's first page: Level Select, the browser at its top list.
+    void chooseLevelSelect() {
         ASSERT_TRUE(press("Right"));
-        ASSERT_TRUE(press("Return"));  // Level Select
-        ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
-        pause(1.0);
+        ASSERT_TRUE(pressUntilOutput("Return", "maxUnlockedLevel="));  // Level Select
+        ASSERT_TRUE(programTimePassed(CHANGE_OVER));
     }
 
     // In the browser: opens a folder, or starts the level selected.
     void openEntry(const std::string& entry) {
         ASSERT_TRUE(browseTo(entry));
         ASSERT_TRUE(press("Return"));
-        pause(1.0);
+        ASSERT_TRUE(programTimePassed(BROWSER_LIST_CHANGE));
     }
+    // The browser's list fading out and the next one in.
+    static constexpr double BROWSER_LIST_CHANGE = 1.0;
 
     // Starts the level selected in the browser and waits until it is played.
     void playSelectedLevel() {
         const size_t from = output().size();
         ASSERT_TRUE(press("Return"));
         ASSERT_TRUE(waitForOutput("Music played", 30, from));
-        pause(1.0);
+        ASSERT_TRUE(programTimePassed(CHANGE_OVER));
     }
 
     // In a level, at its start: fires the beam straight up and reels in. Up
@@ -213,7 +241,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openLevelSelect());
         ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
         ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-        pause(1.0);
     }
 
     // From the main menu: the Lift played from the browser and won.
@@ -236,7 +263,7 @@ protected:
             keyUp(key);
         }
         ASSERT_TRUE(won) << "the level was not won";
-        pause(1.0);
+        ASSERT_TRUE(frameSeen());
     }
 
     // The replay files in a folder (full paths).

@@ -90,15 +90,15 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
     ASSERT_TRUE(moveCursor("Down", 0.1, 0.2));  // Create Online Player
     ASSERT_TRUE(press("Return"));
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("zed"));
     ASSERT_TRUE(press("Return"));
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     size_t from = output().size();
     ASSERT_TRUE(typeText("secret7"));
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("loggin successful", 30, from)) << "the login failed";
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     screenshot("online-player-created");
     ASSERT_EQ(closeWindow(), 0) << output();
     ProfileManager profiles = loadProfiles();
@@ -124,7 +124,7 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     from = output().size();
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the first sync did not end";
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     screenshot("first-sync");
     const std::vector<std::string> sent = script.submissions();
     ASSERT_EQ(sent.size(), 1u) << "the won replay was not uploaded";
@@ -134,7 +134,7 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     from = output().size();
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the second sync did not end";
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     screenshot("second-sync");
     ASSERT_EQ(closeWindow(), 0) << output();
 

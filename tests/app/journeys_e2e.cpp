@@ -40,43 +40,39 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
     ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Tutorial
     size_t from = 0;
-    pause(2.0);
+    ASSERT_TRUE(programTimePassed(2.0));
 
     // The hint: the beam at the ceiling, then swing to the exit.
     ASSERT_NO_FATAL_FAILURE(winWithBeamThenHold("Right"));
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     screenshot("level-complete");
 
     ASSERT_TRUE(press("Down"));
     ASSERT_TRUE(press("Down"));
     ASSERT_TRUE(press("Return"));  // Name Replay
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("first"));
     ASSERT_TRUE(press("Return"));
     const std::string named = root + "/lev/Named Replays/first.rep";
-    for (int i = 0; i < 50 && !fileExists(named); ++i) pause(0.2);
-    ASSERT_TRUE(fileExists(named));
+    ASSERT_TRUE(vwtest::StepDeadline(10).waitFor([&] { return fileExists(named); }));
     ASSERT_TRUE(press("Down"));  // Save and Quit
     ASSERT_TRUE(press("Return"));
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(press("Up"));  // "Yes"
     ASSERT_TRUE(press("Return"));
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     ASSERT_TRUE(press("Escape"));  // the tier choice -> Main Game / Level Select
-    pause(1.5);
-    ASSERT_TRUE(press("Right"));
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.5));
+    ASSERT_NO_FATAL_FAILURE(chooseLevelSelect());
     ASSERT_NO_FATAL_FAILURE(openEntry("lev/Tutorials"));
     ASSERT_TRUE(browseTo("lev/Tutorials/Simple.quib"));
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.0));
     const std::string listed = screenshot("level-with-its-time");
     Picture withTime(listed);
     ASSERT_TRUE(withTime.loaded());
     EXPECT_GT(textShare(withTime, 360, 370, 460, 386), 0.03) << "no time listed";
     ASSERT_TRUE(press("space"));  // the level's replays
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     ASSERT_TRUE(browseTo("first.rep"));
     screenshot("named-replay-listed");
     Replay firstReplay;
@@ -85,7 +81,11 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     from = output().size();
     ASSERT_TRUE(press("Return"));  // watch it
     ASSERT_TRUE(waitForOutput("opening replay", 30, from));
-    pause(firstReplay.time / 1000.0 + 6.0);
+    // Once its level has loaded and its music plays, the replay runs on the
+    // program's clock: the two-second countdown, its own time, and the
+    // level-end screen a moment later.
+    ASSERT_TRUE(waitForOutput("Music played", 30, from));
+    ASSERT_TRUE(programTimePassed(firstReplay.time / 1000.0 + 4.0));
     screenshot("replay-watched");
 
     // Each Escape below changes the screen; under load a change-over can
@@ -183,10 +183,10 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(press("Return"));  // Add Player
     ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
     ASSERT_TRUE(press("Return"));  // Create Local Player
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("ace"));
     ASSERT_TRUE(press("Return"));
-    pause(0.5);
+    ASSERT_TRUE(programTimePassed(0.5));
     screenshot("player-created");
     ASSERT_TRUE(press("Escape"));  // back to Options
     ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
@@ -206,7 +206,7 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(press("Return"));  // Apply Settings
     if (!waitForOutput("Attempting to set the video size", 10, beforeApply)) ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("Attempting to set the video size", 30, beforeApply));
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.0));
     ASSERT_TRUE(focusWindow());
     const std::string applied = screenshot("applied");
 
@@ -270,57 +270,53 @@ TEST_F(JourneyTest, ASavedRunStaysApartFromTheBrowser) {
     ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
     ASSERT_TRUE(pressForNewScreen("Return"));  // Tutorial: its saved run is offered
     ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Continue
-    size_t from = 0;
 
     // Every life lost: two deaths are retried, the third asks to continue.
     for (int death = 0; death < 3; ++death) {
-        pause(2.0);
+        ASSERT_TRUE(programTimePassed(2.0));
         ASSERT_TRUE(press("Escape"));
-        pause(1.5);
+        ASSERT_TRUE(programTimePassed(1.5));
         if (death == 2) break;
-        from = output().size();
-        ASSERT_TRUE(press("Return"));  // Retry
-        ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
+        // The menu comes once the ship's explosion is over, which a loaded
+        // machine draws slowly: Return is pressed again until the level restarts.
+        ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Retry
     }
     // Declined (Escape) once the question shows: the run is saved.
     MainGameSave saved;
     for (int attempt = 0; attempt < 5 && saved.continuesUsed == 0; ++attempt) {
         ASSERT_TRUE(press("Escape"));
-        for (int wait = 0; wait < 30 && saved.continuesUsed == 0; ++wait) {
-            pause(0.2);
-            saved = loadProfiles().getCurrentProfile().saves[0];
-        }
+        vwtest::StepDeadline(6).waitFor(
+            [&] {
+                saved = loadProfiles().getCurrentProfile().saves[0];
+                return saved.continuesUsed != 0;
+            },
+            std::chrono::milliseconds(200));
     }
     ASSERT_EQ(saved.continuesUsed, 1);
     EXPECT_EQ(saved.levelIndex, 2);
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     const std::string tiers = screenshot("tier-choice");
     ASSERT_TRUE(press("Return"));  // the tier again: the panel shows the saved run
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     const std::string panel = screenshot("saved-game-panel");
     Picture without(tiers), with(panel);
     ASSERT_TRUE(without.loaded() && with.loaded());
     EXPECT_GT(without.difference(with), 0.05) << "no saved-run panel";
 
     ASSERT_TRUE(press("Escape"));  // the panel closes
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.0));
     ASSERT_TRUE(press("Escape"));  // back to Main Game / Level Select
-    pause(1.5);
-    ASSERT_TRUE(press("Right"));
-    ASSERT_TRUE(press("Return"));  // Level Select
-    ASSERT_TRUE(waitForOutput("maxUnlockedLevel=", 30));
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.5));
+    ASSERT_NO_FATAL_FAILURE(chooseLevelSelect());  // Level Select
     ASSERT_NO_FATAL_FAILURE(openEntry("lev/Custom Levels"));
     ASSERT_TRUE(browseTo("lev/Custom Levels/Lift.quib"));
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.0));
     ASSERT_NO_FATAL_FAILURE(playSelectedLevel());
     ASSERT_TRUE(press("Escape"));  // the attempt fails
-    pause(1.5);
+    ASSERT_TRUE(programTimePassed(1.5));
     screenshot("browser-level-failed");
-    from = output().size();
-    ASSERT_TRUE(press("Return"));  // Retry
-    ASSERT_TRUE(waitForOutput("PLAYGAME:", 30, from));
-    pause(1.0);
+    ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Retry
+    ASSERT_TRUE(programTimePassed(1.0));
     ASSERT_NO_FATAL_FAILURE(rideTheLift());  // wins only in the browser level
     screenshot("retried-level-won");
     EXPECT_EQ(closeWindow(), 0) << output();
@@ -379,7 +375,7 @@ TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
 
     // The main menu as it shows with the profiles whole.
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    pause(2.0);
+    ASSERT_TRUE(programTimePassed(2.0));
     const std::string clean = screenshot("main-menu-profiles-whole");
     ASSERT_EQ(closeWindow(), 0) << output();
 
@@ -390,14 +386,13 @@ TEST_F(JourneyTest, DamagedProfilesLoseNoReplayOverThreeStarts) {
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("start " + std::to_string(run));
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        pause(2.0);
-        const std::string menu = screenshot("main-menu-start-" + std::to_string(run));
         if (run == 1) {
-            // The tip box (lower right) tells of the damaged file.
-            Picture before(clean), now(menu);
-            ASSERT_TRUE(before.loaded() && now.loaded());
-            EXPECT_GT(now.differenceIn(before, 455, 365, 630, 470), 0.10) << "the player was not told";
+            // The tip box (lower right) tells of the damaged file: it slides
+            // in, so the screen is looked at until it is drawn.
+            EXPECT_TRUE(screenChangesFrom(clean, 455.0 / 640, 365.0 / 480, 630.0 / 640, 470.0 / 480, 0.10, 30))
+                << "the player was not told";
         }
+        screenshot("main-menu-start-" + std::to_string(run));
         if (run == 2) {
             // A win files a score for the level and prunes its list: the
             // cut-off player's replays must not go as a stranger's.
@@ -511,15 +506,12 @@ protected:
 
     // Waits until the editor fills the window (after a screen change).
     bool waitForEditor(const std::string& name, double seconds = 60) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
+        return vwtest::StepDeadline(seconds).waitFor([&] {
             const std::string shot = screenshot(name);
-            Picture p(shot);
-            if (EditorWindow::shown(p)) return true;
+            if (EditorWindow::shown(Picture(shot))) return true;
             std::remove(shot.c_str());
-            pause(0.5);
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
+            return shot.empty() && exited();
+        }) && !exited();
     }
 
     // One polygon, corner by corner: the first click starts it, each click
@@ -572,8 +564,7 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     ASSERT_TRUE(typeText("mine"));
     screenshot("save-as");
     ASSERT_TRUE(clickFileOk());
-    for (int i = 0; i < 100 && !fileExists(saved); ++i) pause(0.1);
-    ASSERT_TRUE(fileExists(saved));
+    ASSERT_TRUE(vwtest::StepDeadline(10).waitFor([&] { return fileExists(saved); }));
     screenshot("saved");
     ASSERT_TRUE(clickMessageOk(false));
 
@@ -592,7 +583,7 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     const int rowX = E::x(400), rowY = E::y(575 - 16);
     ASSERT_TRUE(doubleClick(rowX, rowY));
     if (!waitForOutput("loading level", 10, from)) {
-        pause(1.0);
+        ASSERT_TRUE(programTimePassed(1.0));
         ASSERT_TRUE(clicked(rowX, rowY));
         screenshot("open-row-chosen");
         ASSERT_TRUE(clickFileOk());
@@ -604,7 +595,7 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     from = output().size();
     ASSERT_TRUE(clickButton(BUTTON_PLAYTEST));
     ASSERT_TRUE(waitForOutput("PLAYGAME:", 60, from)) << "the playtest never started";
-    pause(1.0);
+    ASSERT_TRUE(programTimePassed(1.0));
     Picture played(screenshot("playtest"));
     ASSERT_TRUE(played.loaded());
     EXPECT_FALSE(EditorWindow::shown(played)) << "the editor stayed on screen";

@@ -1,7 +1,7 @@
 #pragma once
 // A virtual X server (Xvfb) for one test: started on the first free display,
-// named in DISPLAY for the test process and all it starts (the program under
-// test, xdotool), and ended with the test. The display it replaces comes back.
+// named in DISPLAY for the test process and the program it starts, and ended
+// with the test. The display it replaces comes back.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,9 +1,11 @@
 #pragma once
 // The real program, started as a user starts it: from a folder holding its data
 // package (laid out as ./run.sh lays it out), with a home and a documents folder
-// of its own, under the test run's X server. It is driven from outside through
-// the X server with xdotool, as a player drives it: a key goes down, stays down
-// until the program has drawn a frame that saw it, and comes up again.
+// of its own, under the test's own X server. It is driven from outside through
+// that X server (XTest), as a player drives it: a key goes down, stays down
+// until the program has drawn a frame that saw it, and comes up again. Every
+// step waits on an event (a screenshot, a line printed, a window named, the
+// program's end) up to one deadline (step_deadline.h), never a fixed pause.
 //
 // The proof that a frame saw a key is a screenshot: F8 goes down while the key
 // is still held, and the screenshot file appears only once a frame has polled
@@ -24,6 +26,8 @@
 #include <thread>
 
 #include "private_x_server.h"
+#include "step_deadline.h"
+#include "x_driver.h"
 
 #include "temp_dir_test.h"
 #include "utils.h"
@@ -97,15 +101,20 @@ protected:
     // A journey starts with a home of its own too (no caches of earlier runs).
     bool ownHome = false;
     PrivateXServer xServer;
+    XDriver x;
 
     static constexpr const char* SMALL_WINDOW =
         "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
+    // The program's window once loading is over, and while it loads.
+    static constexpr const char* WINDOW_NAME = "Vaultwing";
+    static constexpr const char* LOADING_WINDOW_NAME = "Vaultwing Loading";
 
     void SetUp() override {
         TempDirTest::SetUp();
         // An X server of its own: the keys typed go to this test's program
         // only, so program tests may run beside each other.
         ASSERT_TRUE(xServer.start()) << "Xvfb did not start";
+        ASSERT_TRUE(x.open()) << "no XTest on the test's X server";
         start = path("game dir");
         home = path("home");
         docs = home + "/Documents";
@@ -121,6 +130,7 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        x.close();
         xServer.stop();
         TempDirTest::TearDown();
     }
@@ -170,19 +180,26 @@ protected:
         return pid > 0 && focusWindow();
     }
 
+    // Waits until the program has a window named `name` (or a name beginning
+    // with it); false when the deadline passed or the program ended first.
+    bool waitForWindow(const std::string& name, bool prefix = false, double seconds = 90) {
+        return StepDeadline(seconds).waitFor([&] { return x.findWindow(name, prefix) != 0 || exited(); }) &&
+               !exited();
+    }
+
     // Gives the program's window the keyboard, as a player clicks it after it
     // has been made anew (at start, or when the video mode changes).
     bool focusWindow() {
         // Loading lasts a few seconds; the window takes the name "Vaultwing"
-        // when the first screen after it begins. The window may still be
-        // changing then, so the focus is tried again.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (run("timeout 90 xdotool search --sync --name '^Vaultwing$' windowfocus --sync mousemove --window "
-                    "%1 10 10 >/dev/null 2>&1") == 0)
-                return true;
-            pause(1.0);
-        }
-        return false;
+        // when the first screen after it begins. A window that goes while it
+        // is focused (SDL makes its windows anew at a mode set) is looked up
+        // again.
+        const StepDeadline deadline(90);
+        return deadline.waitFor([&] {
+            if (exited()) return true;
+            const XDriver::WindowId w = x.findWindow(WINDOW_NAME);
+            return w != 0 && x.focus(w);
+        }) && !exited();
     }
 
     // What a step that saw no frame met: a program still running (but too slow
@@ -198,16 +215,15 @@ protected:
 
     // The exit status, or -1 when the program had not ended after `seconds`.
     int waitForExit(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
+        int code = -1;
+        StepDeadline(seconds).waitFor([&] {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
+            if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) return false;
+            pid = -1;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        });
+        return code;
     }
 
     // Closes the window (SDL turns SIGTERM into a close request); the exit status.
@@ -227,27 +243,27 @@ protected:
 
     // Waits until the current start's output holds `text` after byte `from`.
     bool waitForOutput(const std::string& text, double seconds = 60, size_t from = 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            const std::string out = output();
-            if (out.size() > from && out.find(text, from) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
+        return StepDeadline(seconds).waitFor(
+            [&] {
+                const std::string out = output();
+                return out.size() > from && out.find(text, from) != std::string::npos;
+            },
+            std::chrono::milliseconds(100));
     }
 
-    static int run(const std::string& command) { return std::system(command.c_str()); }
+    // A gesture's own length (a hold, a tap, a double click), never a wait
+    // for the program.
     static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-    // xdotool key names: "Return", "Escape", "Up", "space", "a", ...
-    static void keyDown(const std::string& key) { run("xdotool keydown " + key); }
-    static void keyUp(const std::string& key) { run("xdotool keyup " + key); }
+    // X key names: "Return", "Escape", "Up", "space", "a", "F8", ...
+    bool keyDown(const std::string& key) { return x.key(key, true); }
+    bool keyUp(const std::string& key) { return x.key(key, false); }
 
-    // Holds `key` until a frame has seen it (at least `seconds`), then lets go;
-    // false when no frame came.
-    bool press(const std::string& key, double seconds = 0.15) {
-        keyDown(key);
-        pause(seconds);
+    // Holds `key` until a frame has seen it (and at least `seconds`, for a
+    // hold the game measures), then lets go; false when no frame came.
+    bool press(const std::string& key, double seconds = 0) {
+        if (!keyDown(key)) return false;
+        if (seconds > 0) pause(seconds);
         const bool seen = frameSeen();
         keyUp(key);
         // The program polls the keys once a frame: a release and the next
@@ -257,14 +273,11 @@ protected:
     }
     // A key that ends the program: no frame after it can prove it was seen,
     // and a short press can fall between two slow frames, so it is held until
-    // the program has gone (at most `seconds`, at least 0.3). The exit status
-    // is left for waitForExit.
+    // the program has gone (at most `seconds`). The exit status is left for
+    // waitForExit.
     void pressToLeave(const std::string& key, double seconds = 10) {
         keyDown(key);
-        pause(0.3);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!exited() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        StepDeadline(seconds).waitFor([&] { return exited(); });
         keyUp(key);
     }
     // Whether the program has ended, without collecting its status.
@@ -275,7 +288,7 @@ protected:
     // Presses each character of `text` (lower-case letters, digits) in turn.
     bool typeText(const std::string& text) {
         for (char c : text)
-            if (!press(std::string(1, c), 0.05)) return false;
+            if (!press(std::string(1, c))) return false;
         return true;
     }
     // Holds `key` for `seconds`, with the proof that frames saw it.
@@ -285,22 +298,25 @@ protected:
     // has seen it, then lets go until a frame has seen that too: a press and
     // its release inside one slow frame would be no click at all, and the next
     // press must find the button up. False when no frame came.
-    bool click(int x, int y, int button = 1) {
-        const std::string b = std::to_string(button);
-        if (run(onWindow(pointerTo(x, y) + " mousedown " + b)) != 0) return false;
-        pause(0.05);
+    bool click(int px, int py, int button = 1) {
+        if (!pointTo(px, py) || !x.button(button, true)) return false;
         const bool down = frameSeen();
-        run("xdotool mouseup " + b);
+        x.button(button, false);
         return frameSeen() && down;
     }
     // Two clicks of the left button at (x, y), each press and release held
     // for `seconds` so that a frame can see it, all within a double-click
-    // time: one xdotool command, since each call takes 0.1-0.3 s. A frame
-    // slower than that misses a part; the caller checks what the double click did.
-    static bool doubleClick(int x, int y, double seconds = 0.1) {
-        const std::string hold = " sleep " + std::to_string(seconds) + " ";
-        return run(onWindow(pointerTo(x, y) + " mousedown 1" + hold + "mouseup 1" + hold + "mousedown 1" + hold +
-                            "mouseup 1")) == 0;
+    // time. A frame slower than that misses a part; the caller checks what
+    // the double click did.
+    bool doubleClick(int px, int py, double seconds = 0.1) {
+        if (!pointTo(px, py)) return false;
+        for (int i = 0; i < 2; ++i) {
+            x.button(1, true);
+            pause(seconds);
+            x.button(1, false);
+            if (i == 0) pause(seconds);
+        }
+        return true;
     }
 
     // A screenshot of the next frame, kept as shots/NN-<name>.bmp; its path, or
@@ -314,17 +330,10 @@ protected:
         return rename(taken.c_str(), kept.c_str()) == 0 ? kept : std::string();
     }
 
-private:
-    // An xdotool command whose "%1" is the program's window.
-    static std::string onWindow(const std::string& actions) {
-        return "xdotool search --name '^Vaultwing$' " + actions + " >/dev/null 2>&1";
-    }
-    static std::string pointerTo(int x, int y) {
-        return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
-    }
     // F8 goes down and up as a player presses it; the program names the file
     // after the first free number, so with the folder emptied each time the
-    // next one is always "screenshot.bmp". Waits until it is whole.
+    // next one is always "screenshot.bmp". Waits until it is whole; its path,
+    // or empty when no frame took it.
     // A press the program took for something else (a key that ends its
     // attract replay, say) makes no picture: F8 is then pressed again.
     std::string takeScreenshot() {
@@ -334,28 +343,43 @@ private:
             keyDown("F8");
             const bool made = waitForWholeBmp(file, 20);
             keyUp("F8");
+            // The next press of F8 must find it up in a frame first, or no
+            // frame sees it go down again.
+            framesDrawn();
             if (made) return file;
         }
         return std::string();
     }
+    // Proof, without a key, that the program has drawn frames from now on:
+    // three drawings on the screen span two whole frames, each of which read
+    // the keys.
+    bool framesDrawn() { return x.waitForDrawing(3, 20 * StepDeadline::scale()); }
+    // Proof that the program drew a frame from now on, and read the keys for it.
     bool frameSeen() {
         const std::string file = takeScreenshot();
         if (file.empty()) return false;
         std::remove(file.c_str());
         return true;
     }
+
+private:
+    // The pointer to pixel (x, y) of the program's window.
+    bool pointTo(int px, int py) {
+        return StepDeadline(30).waitFor([&] {
+            const XDriver::WindowId w = x.findWindow(WINDOW_NAME);
+            return w != 0 && x.moveTo(w, px, py);
+        });
+    }
     static bool waitForWholeBmp(const std::string& file, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            const std::string bytes = readFile(file);
-            if (bytes.size() >= 6 && bytes.compare(0, 2, "BM") == 0) {
+        return StepDeadline(seconds).waitFor(
+            [&] {
+                const std::string bytes = readFile(file);
+                if (bytes.size() < 6 || bytes.compare(0, 2, "BM") != 0) return false;
                 const uint32_t size = (uint8_t)bytes[2] | (uint8_t)bytes[3] << 8 | (uint8_t)bytes[4] << 16 |
                                       (uint32_t)(uint8_t)bytes[5] << 24;
-                if (bytes.size() >= size) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
+                return bytes.size() >= size;
+            },
+            std::chrono::milliseconds(30));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "device.h"
 #include "game.h"
+#include "gl_test.h"
 #include "loadingscreen.h"
 #include "playgamemenu.h"
 #include "renderer.h"
@@ -31,6 +32,7 @@ protected:
         loadConfig();
         createGlobalResources();
         globalResources()->userDataRoot = tempDir();
+        vwtest::pinSoftwareGLDriver();
         device = Qor::createDevice(320, 240, false);
         globalResources()->calcMatrices();
         game.reset(new Game);

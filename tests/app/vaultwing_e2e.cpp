@@ -1,14 +1,13 @@
 // The real program, started as a user would start it: from a folder holding its
 // data package, with a documents folder of its own, under the test run's X
-// server. It is driven from outside: xdotool types F8, and SIGTERM (which SDL
-// turns into a window-close request) ends it through the orderly exit.
+// server. It is driven from outside: F8 typed through the X server, and
+// SIGTERM (which SDL turns into a window-close request) ends it through the
+// orderly exit.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "program_run_fixture.h"
 
@@ -21,13 +20,11 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     providePackage();
     launch();
     // Loading lasts a little over 3.7 s; the main menu's frames follow.
-    ASSERT_EQ(waitForExit(8), -1) << output();
+    ASSERT_TRUE(focusWindow()) << output();
     ASSERT_TRUE(logHas("Engine initializing..."));
 
-    // F8 through the X server, held long enough for a frame to see it.
-    ASSERT_TRUE(focusWindow());
-    run("xdotool keydown F8; sleep 0.3; xdotool keyup F8");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // F8 through the X server, held until the picture is written.
+    ASSERT_FALSE(takeScreenshot().empty()) << output();
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(20), 0);
@@ -82,7 +79,8 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
 TEST_F(VaultwingRunTest, SurvivesAPackageWithoutMedia) {
     ASSERT_TRUE(writeMinimalPackage(start + "/data.dat"));
     launch();
-    ASSERT_EQ(waitForExit(6), -1) << output();
+    // Past loading: a close request during it would end the program early.
+    ASSERT_TRUE(waitForWindow(WINDOW_NAME)) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(20), 0);
     EXPECT_TRUE(logHas("Engine exiting..."));
@@ -94,7 +92,7 @@ TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
     providePackage();
     launch();
     // The caption appears when the loading screen begins its fade-in.
-    ASSERT_EQ(run("timeout 20 xdotool search --sync --name '^Vaultwing Loading' >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(waitForWindow(LOADING_WINDOW_NAME, true, 20)) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(20), 0);
     EXPECT_TRUE(logHas("Engine initializing..."));

@@ -18,6 +18,7 @@
 
 #include "device.h"
 #include "fileninja.h"
+#include "gl_test.h"
 #include "globalconfig.h"
 #include "image.h"
 #include "rendereropengl.h"
@@ -40,6 +41,7 @@ protected:
         InTempDirTest::SetUp();
         if (HasFatalFailure()) return;
         if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+        pinSoftwareGLDriver();
         setenv("SDL_VIDEODRIVER", "x11", 0);  // no silent fallback to a text-mode driver
         g_config = Qor::INIParse();
         g_config.defaultInt("Sound", "frequency", 44100);

@@ -2,12 +2,24 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <cstdlib>
 
 namespace vwtest {
 
+void pinSoftwareGLDriver() {
+    static bool pinned = false;
+    if (pinned || !getenv("DISPLAY")) return;
+    for (const char* p : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
+        if (dlopen(p, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
+            pinned = true;
+            return;
+        }
+}
+
 void GLTest::SetUp() {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
+    pinSoftwareGLDriver();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -7,6 +7,14 @@
 
 namespace vwtest {
 
+// Mesa's software driver is unloaded when a test closes its window, taking its
+// symbols with it; the few allocations it keeps until exit would then show up as
+// anonymous leaks. Keeping it loaded lets the leak checker name (and the
+// suppression file skip) them, while our own leaks are still reported. Called
+// by the fixtures that open a window, before the first one: a test program
+// without a window does not pay for loading the driver.
+void pinSoftwareGLDriver();
+
 class GLTest : public ::testing::Test {
 protected:
     // Window size; tests can change these in their constructor.

@@ -1,0 +1,9 @@
+# Sourced by test.sh and scripts/stress-tests.sh: the environment the tests run in.
+# VW_ROOT names the checkout.
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# Mesa and the X libraries keep a few allocations until exit; they are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$VW_ROOT/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The X server the drawing tests share (the end-to-end tests start their own).
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
