@@ -9,14 +9,11 @@
 
 #include "atomicfile.h"
 #include "game.h"
+#include "liverun.h"
 #include "levelorderer.h"
 #include "leveltext.h"
 #include "memoryreadfile.h"
-#include "objectsoundsink.h"
 #include "player.h"
-#include "playerstate.h"
-#include "replay.h"
-#include "tetherixsound.h"
 
 namespace levelrun {
 
@@ -62,54 +59,34 @@ std::vector<uint8_t> runKeys(const std::string& steps) {
 
 namespace {
 
-void takeState(const Player& ship, const QuibLevel& level, RunResult& r) {
+void takeState(const LiveRun& run, RunResult& r) {
+    const Player& ship = run.ship();
     r.playState = ship.playState;
-    r.coinsLeft = level.countObjects(2);
+    r.coinsLeft = run.level().countObjects(2);
     r.coinPositions.clear();
-    for (const QuibObject& o : level.objects)
+    for (const QuibObject& o : run.level().objects)
         if (o.type == 2) r.coinPositions.emplace_back(o.x, o.y);
     r.health = ship.health;
     r.grappleState = ship.grappleState;
     r.position = ship.ship.getPos(0);
     r.timedTicks = ship.tickCount;
+    r.ticks = run.ticks();
+    r.attachments = run.attachments();
 }
 
 }  // namespace
 
 RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace) {
-    SilentSoundSink quiet;
-    setObjectSoundSink(&quiet);
-    QuibLevel level = source;
-    tetherixParams = TetherixParams();
-    last_rot = 0;
-    prevThrusterOn = false;
     RunResult r;
-    {
-        Player ship;
-        ship.soundEnabled = false;
-        ship.reset();
-        ship.ship.setPos(level.getStart());
-        ship.unPause();
-        Replay replay;
-        PlayerState state;
-        state.hasPhysics = 0;
-        for (size_t i = 0; i < keys.size() && ship.playState == Player::PLAYING; ++i) {
-            state.keyBits = keys[i];
-            ship.setPlayerState(state);
-            recordLiveTick(ship, replay);
-            const int before = ship.grappleState;
-            ship.update(level, GAME_TICK);
-            if (ship.grappleState == Player::GRAPPLE_ATTACHED && before != Player::GRAPPLE_ATTACHED)
-                ++r.attachments;
-            ++r.ticks;
-            if (trace && (r.ticks % kStepTicks == 0 || ship.playState != Player::PLAYING)) {
-                takeState(ship, level, r);
-                trace->push_back(r);
-            }
+    LiveRun run(source);
+    for (size_t i = 0; i < keys.size() && run.playing(); ++i) {
+        run.step(keys[i]);
+        if (trace && (run.ticks() % kStepTicks == 0 || !run.playing())) {
+            takeState(run, r);
+            trace->push_back(r);
         }
-        takeState(ship, level, r);
     }
-    setObjectSoundSink(nullptr);
+    takeState(run, r);
     return r;
 }
 
