@@ -4,7 +4,7 @@
 // its full-state write-back, on a copy of the level (the ship takes what it
 // collects), with sound going to a silent sink. The recorded runs and the
 // reaction-limited player both play through it, and the player's look-ahead
-// steps a forked copy of it, so all three see the same physics.
+// steps a copy of it, so all three see the same physics.
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +21,13 @@ public:
     ~LiveRun();
     LiveRun(const LiveRun&) = delete;
     LiveRun& operator=(const LiveRun&) = delete;
+
+    // Takes on the state of another attempt at the same level: the ship with
+    // its beam, power-ups and health, the objects left, and where the replay
+    // stands in its full-state write-backs. The beam's joints are made again
+    // from the rope as it lies, so a copy that is stepped follows the other
+    // attempt to within the joints' own drift.
+    void copyFrom(const LiveRun& other);
 
     // One tick with these key bits (PlayerState::KEY_BIT_*); nothing once the
     // attempt has ended.

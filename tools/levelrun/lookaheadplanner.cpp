@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "parallel.h"
 #include "player.h"
 #include "playerstate.h"
 #include "qrandom.h"
+#include "savedgameglobals.h"
 
 namespace levelrun {
 
@@ -89,16 +89,20 @@ float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int
 }
 
 uint8_t LookaheadPlanner::decide(const LiveRun& run, const KeySchedule& schedule, int now) {
+    // Whatever the copy's ticks change outside the ship is put back after.
+    SavedGameGlobals saved;
+    if (!copy_) copy_.reset(new LiveRun(run.level()));
     const std::vector<Plan> plans = candidates();
-    std::vector<float> values(plans.size(), kDeath * 2);
-    // Each plan is played on a forked copy of the game as it stands; the
-    // copy is the child's own, so stepping it leaves this run as it is.
-    forkEach(static_cast<int>(plans.size()), sizeof(float), values.data(), [&](int i, void* slot) {
-        *static_cast<float*>(slot) = simulate(const_cast<LiveRun&>(run), schedule, now, plans[i]);
-    });
     size_t best = 0;
-    for (size_t i = 1; i < plans.size(); ++i)
-        if (values[i] > values[best]) best = i;
+    float bestValue = 0;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        copy_->copyFrom(run);
+        const float value = simulate(*copy_, schedule, now, plans[i]);
+        if (i == 0 || value > bestValue) {
+            best = i;
+            bestValue = value;
+        }
+    }
     best_ = plans[best];
     return best_.front();
 }

@@ -1,15 +1,15 @@
 #pragma once
 // How the reaction-limited player decides: on every look it tries a small set
-// of key plans on copies of the game as it stands (forked processes, so the
-// copy is exact and the real run's state, its random generator included, is
-// untouched), with the keys it already decided coming in at their expected
-// times, and holds the first keys of the plan that ends best. A plan holds one
+// of key plans on a copy of the game as it stands (the real run's state, its
+// random generator included, is left untouched), with the keys it already
+// decided coming in at their expected times, and holds the first keys of the plan that ends best. A plan holds one
 // set of keys per look for a few seconds; a fire press lasts one look. It
 // ends best when it wins, else when it gets furthest towards the coins left
 // and then the exit (Waypoints), losing the least health, and worst when the
 // ship dies. The best plan, one look on, is tried again on the next look, so
 // the plan is refined from look to look as a person's intent is.
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -27,8 +27,8 @@ class LookaheadPlanner : public Decider {
 public:
     using Plan = std::vector<uint8_t>;  // the keys held from each look on
 
-    // seed draws the random plans and reseeds the copies' game generator, so
-    // a copy never draws the real run's coming random values.
+    // seed draws the random plans and reseeds the game's generator for the
+    // copy, so a copy never draws the real run's coming random values.
     LookaheadPlanner(const Waypoints& waypoints, unsigned seed, PlannerSettings settings = PlannerSettings());
 
     uint8_t decide(const LiveRun& run, const KeySchedule& schedule, int now) override;
@@ -41,6 +41,7 @@ private:
     std::vector<Plan> candidates();
 
     const Waypoints& waypoints_;
+    std::unique_ptr<LiveRun> copy_;  // made on the first look
     PlannerSettings settings_;
     unsigned seed_;
     std::mt19937 random_;

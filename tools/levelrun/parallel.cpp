@@ -68,24 +68,4 @@ void parallelFor(int count, int workers, size_t size, void* results, const std::
     munmap(shared, bytes);
 }
 
-void forkEach(int count, size_t size, void* results, const std::function<void(int, void*)>& job) {
-    if (count <= 0) return;
-    const size_t bytes = static_cast<size_t>(count) * size;
-    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return;
-    char* slots = static_cast<char*>(shared);
-    memcpy(slots, results, bytes);
-    for (int i = 0; i < count; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            job(i, slots + i * size);
-            _exit(0);
-        }
-        int status = 0;
-        if (pid > 0) waitpid(pid, &status, 0);
-    }
-    memcpy(results, slots, bytes);
-    munmap(shared, bytes);
-}
-
 }  // namespace levelrun

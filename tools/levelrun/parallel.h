@@ -15,11 +15,4 @@ namespace levelrun {
 // is always filled.
 void parallelFor(int count, int workers, size_t size, void* results, const std::function<void(int, void*)>& job);
 
-// Calls job(i, slot) for i in [0, count), each in a child process of its own,
-// one after the other: every job starts from this process's state as it is
-// now and whatever it changes is gone when it ends. A job whose child cannot
-// be started or dies leaves its slot as it was. The way to try things out on
-// a copy of a running game, whose state lies in globals and in the physics.
-void forkEach(int count, size_t size, void* results, const std::function<void(int, void*)>& job);
-
 }  // namespace levelrun
