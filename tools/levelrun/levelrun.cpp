@@ -99,23 +99,28 @@ std::string readText(const std::string& path) {
 
 bool writeTextAtomic(const std::string& path, const std::string& text) { return Qor::writeFileAtomic(path, text); }
 
+bool loadLevelText(const std::string& text, QuibLevel& level, std::string& error) {
+    QuibLevel parsed;
+    if (!parseLevelText(text, parsed, error)) return false;
+    std::vector<char> bytes;
+    MD5Hash id;
+    parsed.buildFile(1, bytes, id);
+    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
+    if (level.load(&f) != QuibLevel::LOAD_OK) {
+        error = "the compiled level does not load";
+        return false;
+    }
+    return true;
+}
+
 bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error) {
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
         error = path + ": cannot be read";
         return false;
     }
-    QuibLevel parsed;
-    if (!parseLevelText(readText(path), parsed, error)) {
+    if (!loadLevelText(readText(path), level, error)) {
         error = path + ": " + error;
-        return false;
-    }
-    std::vector<char> bytes;
-    MD5Hash id;
-    parsed.buildFile(1, bytes, id);
-    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
-    if (level.load(&f) != QuibLevel::LOAD_OK) {
-        error = path + ": the compiled level does not load";
         return false;
     }
     return true;

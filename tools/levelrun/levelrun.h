@@ -46,9 +46,11 @@ inline RunResult playRun(const QuibLevel& source, const std::string& steps) {
     return playKeys(source, runKeys(steps));
 }
 
-// Reads a level source (the level compiler's text) and loads it back through
-// the game's file reader, so tiers, winding and the bounding box are what the
-// game sees. False with a message when the text is wrong.
+// Compiles a level source (the level compiler's text) and loads it back
+// through the game's file reader, so tiers, winding and the bounding box are
+// what the game sees. False with a message when the text is wrong.
+bool loadLevelText(const std::string& text, QuibLevel& level, std::string& error);
+// The same for the source in a file.
 bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error);
 
 // The level sources of a tier folder under root, by name without ".txt".

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -32,8 +33,9 @@ void parallelFor(int count, int workers, size_t size, void* results, const std::
     if (count <= 0) return;
     if (workers > count) workers = count;
     char* out = static_cast<char*>(results);
-    // The board, a done flag per job, then the slots.
-    const size_t head = sizeof(Board) + static_cast<size_t>(count);
+    // The board, a done flag per job, then the slots, aligned for any type.
+    const size_t align = alignof(std::max_align_t);
+    const size_t head = (sizeof(Board) + static_cast<size_t>(count) + align - 1) / align * align;
     const size_t bytes = head + static_cast<size_t>(count) * size;
     void* shared = workers > 1 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)
                                : MAP_FAILED;
