@@ -18,13 +18,7 @@
 namespace levelrun {
 
 uint8_t stepKeys(char step, int tick) {
-    enum : uint8_t {
-        U = PlayerState::KEY_BIT_UP,
-        D = PlayerState::KEY_BIT_DOWN,
-        L = PlayerState::KEY_BIT_LEFT,
-        R = PlayerState::KEY_BIT_RIGHT,
-        F = PlayerState::KEY_BIT_FIRE
-    };
+    using namespace keybits;
     switch (step) {
         case '1':
             return tick == 0 ? F : 0;  // fire or let go

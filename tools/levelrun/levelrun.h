@@ -9,10 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "playerstate.h"
 #include "quiblevel.h"
 #include "vector2.h"
 
 namespace levelrun {
+
+// The ship's key bits by one letter, for the steps of runs and the player's plans.
+namespace keybits {
+enum : uint8_t {
+    U = PlayerState::KEY_BIT_UP,
+    D = PlayerState::KEY_BIT_DOWN,
+    L = PlayerState::KEY_BIT_LEFT,
+    R = PlayerState::KEY_BIT_RIGHT,
+    F = PlayerState::KEY_BIT_FIRE
+};
+}  // namespace keybits
 
 // A run is a string of steps, one digit each; a step holds its keys for 15
 // ticks, and a fire press lasts its first tick only, as a tap does.

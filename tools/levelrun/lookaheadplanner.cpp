@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "levelrun.h"
 #include "player.h"
-#include "playerstate.h"
 #include "qrandom.h"
 #include "savedgameglobals.h"
 
@@ -11,13 +11,7 @@ namespace levelrun {
 
 namespace {
 
-enum : uint8_t {
-    U = PlayerState::KEY_BIT_UP,
-    D = PlayerState::KEY_BIT_DOWN,
-    L = PlayerState::KEY_BIT_LEFT,
-    R = PlayerState::KEY_BIT_RIGHT,
-    F = PlayerState::KEY_BIT_FIRE
-};
+using namespace keybits;
 
 // The keys a plan holds: turning or swinging, thrust or reeling, and both.
 const uint8_t kHolds[] = {0, L, R, U, D, U | L, U | R, D | L, D | R};
@@ -47,7 +41,7 @@ std::vector<LookaheadPlanner::Plan> LookaheadPlanner::candidates() {
     }
     for (uint8_t k : kHolds) plans.push_back(Plan(n, k));
     // Fire after a while, turning (or swinging) on the way.
-    for (int wait : {0, 1, 2, 4})
+    for (int wait : {0, 2})
         for (uint8_t k : {uint8_t(0), uint8_t(L), uint8_t(R)}) {
             Plan p(n, k);
             p[std::min(wait, n - 1)] |= F;

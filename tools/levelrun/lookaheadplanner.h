@@ -2,12 +2,13 @@
 // How the reaction-limited player decides: on every look it tries a small set
 // of key plans on a copy of the game as it stands (the real run's state, its
 // random generator included, is left untouched), with the keys it already
-// decided coming in at their expected times, and holds the first keys of the plan that ends best. A plan holds one
-// set of keys per look for a few seconds; a fire press lasts one look. It
-// ends best when it wins, else when it gets furthest towards the coins left
-// and then the exit (Waypoints), losing the least health, and worst when the
-// ship dies. The best plan, one look on, is tried again on the next look, so
-// the plan is refined from look to look as a person's intent is.
+// decided coming in at their expected times, and holds the first keys of the
+// plan that ends best. A plan holds one set of keys per look for a couple of
+// seconds; a fire press lasts one look. It ends best when it wins, else when
+// it gets furthest towards the coins left and then the exit (Waypoints),
+// losing the least health, and worst when the ship dies. The best plan, one
+// look on, is tried again on the next look, so the plan is refined from look
+// to look as a person's intent is.
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -19,8 +20,8 @@
 namespace levelrun {
 
 struct PlannerSettings {
-    int looks = 16;        // looks a plan covers (16 x 150 ms = 2.4 s)
-    int randomPlans = 8;   // plans drawn at random beside the fixed ones
+    int looks = 12;       // looks a plan covers (12 x 150 ms = 1.8 s)
+    int randomPlans = 4;  // plans drawn at random beside the fixed ones
 };
 
 class LookaheadPlanner : public Decider {

@@ -3,28 +3,17 @@
 // it plays through the real game's ticks (a LiveRun) but sees the game only
 // on every kObserveTicks-th tick, and each change of keys it decides on takes
 // effect a reaction time later, moved by a few random ticks (KeySchedule).
-// What it decides is up to its Decider, which sees the game as it stands on
-// those ticks and its own keys decided so far, nothing else.
+// What it decides is up to its Decider.
 #include <cstdint>
 #include <vector>
 
-#include "keyschedule.h"
-#include "liverun.h"
+#include "decider.h"
 #include "quiblevel.h"
 
 namespace levelrun {
 
 // 150 ms between two looks at the screen.
 constexpr int kObserveTicks = 9;
-
-class Decider {
-public:
-    virtual ~Decider() = default;
-    // The keys to hold from now on (a reaction time later), decided on tick
-    // now from the game as it stands (not to be stepped: a look-ahead steps
-    // copies of it) and the keys decided before.
-    virtual uint8_t decide(const LiveRun& run, const KeySchedule& schedule, int now) = 0;
-};
 
 struct ReactionResult {
     int playState = 0;    // Player::PlayState; PLAYING when the time ran out

@@ -8,14 +8,12 @@
 #include <set>
 #include <vector>
 
-#include "playerstate.h"
+#include "levelrun.h"
 
 using levelrun::KeySchedule;
+using namespace levelrun::keybits;
 
 namespace {
-
-const uint8_t L = PlayerState::KEY_BIT_LEFT, R = PlayerState::KEY_BIT_RIGHT, U = PlayerState::KEY_BIT_UP,
-              F = PlayerState::KEY_BIT_FIRE;
 
 struct Played {
     std::vector<int> decided;   // ticks of the decisions that changed keys

@@ -10,17 +10,15 @@
 #include "fixture_levels.h"
 #include "lookaheadplanner.h"
 #include "player.h"
-#include "playerstate.h"
 #include "qrandom.h"
 #include "waypoints.h"
 
 using namespace levelrun;
+using namespace levelrun::keybits;
 using levelruntest::kHall;
 using levelruntest::load;
 
 namespace {
-
-const uint8_t L = PlayerState::KEY_BIT_LEFT, R = PlayerState::KEY_BIT_RIGHT, F = PlayerState::KEY_BIT_FIRE;
 
 // Decides a fixed round of keys, noting when it was asked and what it saw.
 class Recorder : public Decider {
