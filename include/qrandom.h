@@ -12,5 +12,8 @@ constexpr int QRAND_MAX = 32767;
 int qrand();
 // Restarts the sequence; the generator starts as if seeded with 1.
 void qsrand(unsigned seed);
+// Where the sequence stands: qsrand(qrandState()) goes on with the same values,
+// so a side computation that draws can be undone.
+unsigned qrandState();
 
 }  // namespace Qor

@@ -123,8 +123,20 @@ void QuibLevel::findNewAttachPoints(const Qor::Vector2<float>& pivot, const Qor:
 }
 
 void QuibLevel::addOdeContacts(ContactSearchInfo* info) const {
+    // An edge whose box, grown by the sphere's radius, misses the sphere's
+    // centre is farther than the radius and gives no contact; it is passed over
+    // without the exact test. The margin lies far above the exact test's
+    // rounding, so the contacts found, and their order, stay the same.
+    const dReal* centre = dGeomGetPosition(info->geom);
+    const float cx = static_cast<float>(centre[0]), cy = static_cast<float>(centre[1]);
+    const float reach = static_cast<float>(dGeomSphereGetRadius(info->geom)) + 0.1f;
     for (const auto& poly : polygons)
-        forEachEdge(poly, [info](const Segment& edge) { edge.addOdeContacts(info); });
+        forEachEdge(poly, [&](const Segment& edge) {
+            if (cx < std::min(edge.a.x, edge.b.x) - reach || cx > std::max(edge.a.x, edge.b.x) + reach ||
+                cy < std::min(edge.a.y, edge.b.y) - reach || cy > std::max(edge.a.y, edge.b.y) + reach)
+                return;
+            edge.addOdeContacts(info);
+        });
 }
 
 void QuibLevel::fillTriMeshODE(dTriMeshDataID data, const Qor::Vector2<float>& /*a*/,

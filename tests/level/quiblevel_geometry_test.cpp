@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "contactdata.h"
+#include "segment.h"
 #include "level_test_util.h"
 
 using leveltest::loadText;
@@ -174,6 +175,36 @@ TEST(LevelRay, ContactsWalkEveryEdgeInOrder) {
         EXPECT_TRUE(c.corner);
         EXPECT_EQ(c.pos, V2(1, 1));
     }
+    dGeomDestroy(sphere);
+}
+
+// The edges far from the sphere are passed over before the exact test: the
+// contacts, and their order, are those of every edge tested one by one, for
+// spheres in the open, on edges and corners, just out of reach, and a big level.
+TEST(LevelRay, ContactsAreThoseOfEveryEdgeTestedInTurn) {
+    const QuibLevel level = loadText(rockHoleIsland() + square(100, -50, 0.3f, true, 1));
+    dGeomID sphere = dCreateSphere(nullptr, 0.2);
+    const float spots[] = {-4.3f, -4.2f, -4.19f, -4.0f, -2.21f, -2.2f, -2.0f, -1.5f, -1.2f, -1.0f, -0.8f, 0.0f,
+                           0.95f, 1.0f, 1.2f, 1.21f, 2.0f, 2.19f, 3.9f, 4.0f, 4.2f, 4.21f};
+    int touching = 0;
+    for (float x : spots)
+        for (float y : spots) {
+            dGeomSetPosition(sphere, x + 0.003f, y, 0);
+            ContactSearchInfo got, every;
+            got.geom = every.geom = sphere;
+            level.addOdeContacts(&got);
+            for (const QuibPolygon& p : level.polygons)
+                for (size_t i = 0; i < p.vertices.size(); ++i)
+                    Segment(p.vertices[i == 0 ? p.vertices.size() - 1 : i - 1], p.vertices[i]).addOdeContacts(&every);
+            ASSERT_EQ(got.contacts.size(), every.contacts.size()) << x << ", " << y;
+            for (size_t i = 0; i < got.contacts.size(); ++i) {
+                EXPECT_EQ(got.contacts[i].pos, every.contacts[i].pos);
+                EXPECT_EQ(got.contacts[i].normal, every.contacts[i].normal);
+                EXPECT_EQ(got.contacts[i].corner, every.contacts[i].corner);
+            }
+            touching += !got.contacts.empty();
+        }
+    EXPECT_GT(touching, 20);
     dGeomDestroy(sphere);
 }
 

@@ -6,8 +6,8 @@
 // few seeded waves, chambers where the ceiling lifts high and boulders hang in
 // the middle (routes over and under them), pits with hazards, and a flat start
 // and end. The walls are sampled finely, so a cave has hundreds of vertices.
-// The long caves of the highest tiers also have forks (an island splits the
-// hall into two routes) and may be upside down, gravity pulling up.
+// A recipe may also add forks (an island splits the hall into two routes) and
+// write the cave upside down, gravity pulling up.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
 // that cannot be written or a level past the loader's bounds, 2 a wrong
 // command line.
@@ -41,29 +41,10 @@ struct Recipe {
     float wallStep = 0.25f;   // wall sampling; the long caves take it coarser, to play fast
 };
 
-// The recipes, by tier; each tier's caves grow in length and hazards.
+// The recipes, by tier; the other levels are written by hand.
 const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
-    // The highest tiers: long caves whose chambers and forks give rooms and routes.
-    {"Gosu", "Abyss Walk", 41, 116, 2.5f, 0.9f, 3, 6, 3, 3, 10, 8, "pits with black holes between rooms of stone", 3, false, 0.75f},
-    {"Gosu", "Bone Caverns", 37, 116, 2.5f, 0.9f, 4, 6, 4, 1, 10, 8, "four bony chambers and two forks", 2, false, 0.75f},
-    {"Gosu", "Crossroads", 43, 116, 2.6f, 0.8f, 2, 7, 2, 1, 10, 8, "fork after fork: over the island or under it", 4, false, 0.75f},
-    {"Gosu", "Event Horizon", 47, 116, 2.6f, 1.0f, 3, 5, 2, 3, 10, 8, "black holes wait in the pits between the rooms", 3, false, 0.75f},
-    {"Gosu", "Narrow Way", 53, 114, 2.3f, 0.8f, 3, 6, 3, 2, 10, 8, "a low, winding way through three forks", 3, false, 0.75f},
-    {"Gosu", "White Noise", 59, 118, 2.5f, 1.1f, 4, 6, 4, 2, 10, 8, "a rough, restless cave of chambers and spikes", 2, false, 0.75f},
-    {"Zesty", "Cloudburst", 61, 124, 2.5f, 1.0f, 3, 7, 4, 2, 3, 11, "a flooded cave where every room drips", 3, false, 0.75f},
-    {"Zesty", "Sideways", 79, 124, 2.5f, 1.2f, 3, 7, 5, 2, 5, 11, "a hall that keeps stepping up and down", 3, false, 0.75f},
-    {"Zesty", "Rainy Ledge", 73, 124, 2.4f, 0.9f, 3, 7, 4, 3, 3, 5, "ledges over black pits, and routes above them", 4, false, 0.75f},
-    {"Zesty", "Flip Side", 67, 124, 2.5f, 0.9f, 3, 7, 4, 2, 3, 5, "the cave turned over: gravity pulls up", 3, true, 0.75f},
-    {"Zesty", "Storm Drain", 83, 126, 2.4f, 1.0f, 4, 7, 5, 3, 3, 5, "down the drain past spikes and black holes", 3, false, 0.75f},
-    {"Zesty", "Monsoon", 71, 120, 2.7f, 0.6f, 3, 6, 3, 1, 3, 11, "a long, soaking hall of rooms, forks and rain-slick ledges", 3, false, 0.75f},
-    {"Psycho", "Bedlam", 89, 132, 2.4f, 1.2f, 4, 8, 6, 3, 9, 12, "everything at once, and then again", 4, false, 0.75f},
-    {"Psycho", "Final Exam", 97, 134, 2.4f, 1.1f, 4, 8, 6, 4, 9, 12, "every hazard of the caves in one long test", 4, false, 0.75f},
-    {"Psycho", "Upside Down", 107, 132, 2.4f, 1.1f, 4, 8, 6, 3, 9, 12, "the floor is overhead and gravity pulls up", 4, true, 0.75f},
-    {"Psycho", "Inverted Spire", 101, 112, 2.4f, 1.0f, 4, 8, 6, 3, 9, 9, "an upside-down cave of spires: fall upwards", 4, true, 0.75f},
-    {"Psycho", "Madhouse", 103, 134, 2.3f, 1.2f, 4, 8, 7, 3, 9, 12, "a tight, lurching cave crowded with spikes", 4, false, 0.75f},
-    {"Psycho", "Vortex", 109, 136, 2.4f, 1.3f, 5, 8, 6, 3, 9, 9, "a churning cave of chambers and forks", 4, false, 0.75f},
 };
 
 // A small deterministic generator, so the levels do not depend on the

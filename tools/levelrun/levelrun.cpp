@@ -9,25 +9,16 @@
 
 #include "atomicfile.h"
 #include "game.h"
+#include "liverun.h"
 #include "levelorderer.h"
 #include "leveltext.h"
 #include "memoryreadfile.h"
-#include "objectsoundsink.h"
 #include "player.h"
-#include "playerstate.h"
-#include "replay.h"
-#include "tetherixsound.h"
 
 namespace levelrun {
 
 uint8_t stepKeys(char step, int tick) {
-    enum : uint8_t {
-        U = PlayerState::KEY_BIT_UP,
-        D = PlayerState::KEY_BIT_DOWN,
-        L = PlayerState::KEY_BIT_LEFT,
-        R = PlayerState::KEY_BIT_RIGHT,
-        F = PlayerState::KEY_BIT_FIRE
-    };
+    using namespace keybits;
     switch (step) {
         case '1':
             return tick == 0 ? F : 0;  // fire or let go
@@ -62,54 +53,34 @@ std::vector<uint8_t> runKeys(const std::string& steps) {
 
 namespace {
 
-void takeState(const Player& ship, const QuibLevel& level, RunResult& r) {
+void takeState(const LiveRun& run, RunResult& r) {
+    const Player& ship = run.ship();
     r.playState = ship.playState;
-    r.coinsLeft = level.countObjects(2);
+    r.coinsLeft = run.level().countObjects(2);
     r.coinPositions.clear();
-    for (const QuibObject& o : level.objects)
+    for (const QuibObject& o : run.level().objects)
         if (o.type == 2) r.coinPositions.emplace_back(o.x, o.y);
     r.health = ship.health;
     r.grappleState = ship.grappleState;
     r.position = ship.ship.getPos(0);
     r.timedTicks = ship.tickCount;
+    r.ticks = run.ticks();
+    r.attachments = run.attachments();
 }
 
 }  // namespace
 
 RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace) {
-    SilentSoundSink quiet;
-    setObjectSoundSink(&quiet);
-    QuibLevel level = source;
-    tetherixParams = TetherixParams();
-    last_rot = 0;
-    prevThrusterOn = false;
     RunResult r;
-    {
-        Player ship;
-        ship.soundEnabled = false;
-        ship.reset();
-        ship.ship.setPos(level.getStart());
-        ship.unPause();
-        Replay replay;
-        PlayerState state;
-        state.hasPhysics = 0;
-        for (size_t i = 0; i < keys.size() && ship.playState == Player::PLAYING; ++i) {
-            state.keyBits = keys[i];
-            ship.setPlayerState(state);
-            recordLiveTick(ship, replay);
-            const int before = ship.grappleState;
-            ship.update(level, GAME_TICK);
-            if (ship.grappleState == Player::GRAPPLE_ATTACHED && before != Player::GRAPPLE_ATTACHED)
-                ++r.attachments;
-            ++r.ticks;
-            if (trace && (r.ticks % kStepTicks == 0 || ship.playState != Player::PLAYING)) {
-                takeState(ship, level, r);
-                trace->push_back(r);
-            }
+    LiveRun run(source);
+    for (size_t i = 0; i < keys.size() && run.playing(); ++i) {
+        run.step(keys[i]);
+        if (trace && (run.ticks() % kStepTicks == 0 || !run.playing())) {
+            takeState(run, r);
+            trace->push_back(r);
         }
-        takeState(ship, level, r);
     }
-    setObjectSoundSink(nullptr);
+    takeState(run, r);
     return r;
 }
 
@@ -122,23 +93,28 @@ std::string readText(const std::string& path) {
 
 bool writeTextAtomic(const std::string& path, const std::string& text) { return Qor::writeFileAtomic(path, text); }
 
+bool loadLevelText(const std::string& text, QuibLevel& level, std::string& error) {
+    QuibLevel parsed;
+    if (!parseLevelText(text, parsed, error)) return false;
+    std::vector<char> bytes;
+    MD5Hash id;
+    parsed.buildFile(1, bytes, id);
+    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
+    if (level.load(&f) != QuibLevel::LOAD_OK) {
+        error = "the compiled level does not load";
+        return false;
+    }
+    return true;
+}
+
 bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error) {
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
         error = path + ": cannot be read";
         return false;
     }
-    QuibLevel parsed;
-    if (!parseLevelText(readText(path), parsed, error)) {
+    if (!loadLevelText(readText(path), level, error)) {
         error = path + ": " + error;
-        return false;
-    }
-    std::vector<char> bytes;
-    MD5Hash id;
-    parsed.buildFile(1, bytes, id);
-    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
-    if (level.load(&f) != QuibLevel::LOAD_OK) {
-        error = path + ": the compiled level does not load";
         return false;
     }
     return true;

@@ -9,10 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "playerstate.h"
 #include "quiblevel.h"
 #include "vector2.h"
 
 namespace levelrun {
+
+// The ship's key bits by one letter, for the steps of runs and the player's plans.
+namespace keybits {
+enum : uint8_t {
+    U = PlayerState::KEY_BIT_UP,
+    D = PlayerState::KEY_BIT_DOWN,
+    L = PlayerState::KEY_BIT_LEFT,
+    R = PlayerState::KEY_BIT_RIGHT,
+    F = PlayerState::KEY_BIT_FIRE
+};
+}  // namespace keybits
 
 // A run is a string of steps, one digit each; a step holds its keys for 15
 // ticks, and a fire press lasts its first tick only, as a tap does.
@@ -46,9 +58,11 @@ inline RunResult playRun(const QuibLevel& source, const std::string& steps) {
     return playKeys(source, runKeys(steps));
 }
 
-// Reads a level source (the level compiler's text) and loads it back through
-// the game's file reader, so tiers, winding and the bounding box are what the
-// game sees. False with a message when the text is wrong.
+// Compiles a level source (the level compiler's text) and loads it back
+// through the game's file reader, so tiers, winding and the bounding box are
+// what the game sees. False with a message when the text is wrong.
+bool loadLevelText(const std::string& text, QuibLevel& level, std::string& error);
+// The same for the source in a file.
 bool loadLevelSource(const std::string& path, QuibLevel& level, std::string& error);
 
 // The level sources of a tier folder under root, by name without ".txt".

@@ -1,7 +1,7 @@
 // levelrun: finds, checks and measures the winning runs of the game's levels.
 //
 //   levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] [--write]
-//   levelrun measure LEVELS RUNS [--readme FILE] [--threads N]
+//   levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]
 //   levelrun play LEVEL.txt STEPS
 //
 // LEVELS is the level source tree (levels/), RUNS the winning runs file
@@ -9,13 +9,18 @@
 // wins and searches the other levels (those whose "Tier/Name" contains PART,
 // when given; with --fresh it searches those whose run still wins as well,
 // and keeps the old run unless a more jitter-proof one turns up); with
-// --write it rewrites RUNS. --threads plays on that many worker processes. "measure" prints the table of
-// every level's figures and, with --readme, puts it into FILE between the
-// table markers. "play" plays the steps on one level source and prints the
-// ship after every step: the scripted check of a level being made. Exit status: 0 done, 1 a level without a winning run or a
-// file that cannot be read or written, 2 a wrong command line.
+// --write it rewrites RUNS. --threads plays on that many worker processes.
+// "measure" plays every level's recorded run and lets the reaction-limited
+// player try each level 20 times (--runs N times), then prints the table of
+// their figures; with --level only the levels whose "Tier/Name" contains PART;
+// with --readme it puts the table of every level into FILE between the table
+// markers. "play" plays the steps on one level source and prints the ship
+// after every step: the scripted check of a level being made. Exit status: 0
+// done, 1 a level without a winning run or a file that cannot be read or
+// written, 2 a wrong command line.
 #include <ode/ode.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,7 +42,7 @@ int usage() {
     fprintf(stderr,
             "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] "
             "[--write]\n"
-            "       levelrun measure LEVELS RUNS [--readme FILE] [--threads N]\n"
+            "       levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]\n"
             "       levelrun play LEVEL.txt STEPS\n");
     return 2;
 }
@@ -102,14 +107,16 @@ int play(const std::string& path, const std::string& steps) {
     return r.playState == Player::WON ? 0 : 1;
 }
 
-int measure(const std::vector<Source>& levels, const std::string& runsPath, const std::string& readme, int workers) {
-    std::map<std::string, std::string> runs = parseRuns(readText(runsPath));
-    std::vector<Measure> rows;
-    for (const Source& s : levels) {
-        auto run = runs.find(s.id());
-        rows.push_back(measureLevel(s, run == runs.end() ? std::string() : run->second, workers));
-        fprintf(stderr, "%s measured\n", s.id().c_str());
-    }
+int measure(const std::vector<Source>& all, const std::string& runsPath, const std::string& only,
+            const std::string& readme, int playerRuns, int workers) {
+    std::vector<Source> levels;
+    for (const Source& s : all)
+        if (only.empty() || s.id().find(only) != std::string::npos) levels.push_back(s);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<Measure> rows = measureLevels(levels, parseRuns(readText(runsPath)), playerRuns, workers);
+    const double minutes =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+    fprintf(stderr, "%zu levels measured in %.1f minutes on %d workers\n", levels.size(), minutes, workers);
     const std::string table = measureTable(rows);
     fputs(table.c_str(), stdout);
     if (readme.empty()) return 0;
@@ -141,6 +148,7 @@ int main(int argc, char** argv) {
     }
     std::string only, readme;
     SearchLimits limits;
+    int playerRuns = kPlayerRuns;
     bool write = false, fresh = false;
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -151,7 +159,9 @@ int main(int argc, char** argv) {
             fresh = true;
         } else if (arg == "--threads" && hasValue) {
             if (!positive(argv[++i], limits.workers) || limits.workers > 256) return usage();
-        } else if (arg == "--level" && hasValue && command == "solve") {
+        } else if (arg == "--runs" && hasValue && command == "measure") {
+            if (!positive(argv[++i], playerRuns)) return usage();
+        } else if (arg == "--level" && hasValue) {
             only = argv[++i];
         } else if (arg == "--width" && hasValue && command == "solve") {
             if (!positive(argv[++i], limits.width)) return usage();
@@ -164,6 +174,8 @@ int main(int argc, char** argv) {
         }
     }
     if (command != "solve" && command != "measure") return usage();
+    // The table in the file is of every level, with the player's runs it documents.
+    if (!readme.empty() && (!only.empty() || playerRuns != kPlayerRuns)) return usage();
     std::vector<std::string> errors;
     std::vector<Source> levels = loadLevels(root, errors);
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
@@ -173,7 +185,7 @@ int main(int argc, char** argv) {
     }
     dInitODE2(0);
     const int status = command == "solve" ? solve(levels, runsPath, only, limits, fresh, write)
-                                          : measure(levels, runsPath, readme, limits.workers);
+                                          : measure(levels, runsPath, only, readme, playerRuns, limits.workers);
     dCloseODE();
     return errors.empty() ? status : 1;
 }

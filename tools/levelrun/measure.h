@@ -1,6 +1,8 @@
 #pragma once
-// Figures of a level and its winning run: its size, the run's time and beam
-// attachments, and how much slack the run has (tolerance).
+// Figures of a level: its size, its recorded winning run's time and beam
+// attachments, and how often the reaction-limited player wins it and in what
+// time.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,15 @@ struct Measure {
     int vertices = 0;
     int objects = 0;
     bool wins = false;  // the recorded run wins
-    float seconds = 0;  // the run's time as the game scores it
+    float seconds = 0;  // the recorded run's time as the game scores it
     int attachments = 0;
-    float tolerance = 0;  // share of jittered copies that still win
+    int playerRuns = 0;        // the reaction-limited player's attempts
+    int playerWins = 0;        // and how many of them won
+    float playerSeconds = 0;   // the median time of its wins
+    float success() const { return playerRuns ? static_cast<float>(playerWins) / playerRuns : 0; }
 };
 
-constexpr int kToleranceCopies = 50;
+// Change of keys moved by at most this many ticks in a jittered copy.
 constexpr int kMaxShift = 3;
 
 // The run's key bits with every change of keys moved by its own random shift
@@ -32,10 +37,20 @@ std::vector<uint8_t> jitteredKeys(const std::vector<uint8_t>& keys, unsigned see
 int jitteredWins(const QuibLevel& level, const std::vector<uint8_t>& keys, unsigned firstSeed, int copies,
                  int workers);
 
-// The seeds of the copies that measure a run's tolerance.
-constexpr unsigned kToleranceSeed = 1000;
+// The reaction-limited player's attempts at each level: seeds kPlayerSeed,
+// kPlayerSeed + 1, ... (apart from the seeds that make the levels).
+constexpr int kPlayerRuns = 20;
+constexpr unsigned kPlayerSeed = 1001;
 
-Measure measureLevel(const Source& level, const std::string& steps, int workers = 1);
+// The player's time limit: three times the recorded run's time, at least
+// 20 s and at most 180 s (180 s when no recorded run wins).
+int playerTickLimit(const Measure& recorded);
+
+// The figures of every level (runs: its recorded run by "Tier/Name"), the
+// player's attempts of all levels spread over the worker processes. Each
+// level done is named on standard error.
+std::vector<Measure> measureLevels(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs,
+                                   int playerRuns, int workers);
 
 // The table in Markdown, with each tier's medians and the aims that are met.
 std::string measureTable(const std::vector<Measure>& rows);

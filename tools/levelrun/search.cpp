@@ -4,110 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <queue>
 #include <set>
 #include <vector>
 
 #include "levelrun.h"
 #include "measure.h"
+#include "liverun.h"
 #include "parallel.h"
 #include "player.h"
+#include "waypoints.h"
 
 namespace levelrun {
 
 namespace {
 
 using V2 = Qor::Vector2<float>;
-
-float segmentDistance(const V2& p, const V2& a, const V2& b) {
-    V2 e = b - a;
-    float l2 = e.x * e.x + e.y * e.y;
-    float t = l2 > 0 ? ((p.x - a.x) * e.x + (p.y - a.y) * e.y) / l2 : 0;
-    t = std::max(0.f, std::min(1.f, t));
-    return std::hypot(a.x + e.x * t - p.x, a.y + e.y * t - p.y);
-}
-
-// Cells of open space wide enough for the ship.
-struct Grid {
-    float x0 = 0, y0 = 0, size = 0.2f;
-    int w = 0, h = 0;
-    std::vector<char> open;
-
-    int index(int i, int j) const { return j * w + i; }
-    V2 centre(int i, int j) const { return V2(x0 + (i + 0.5f) * size, y0 + (j + 0.5f) * size); }
-
-    explicit Grid(const QuibLevel& level) {
-        x0 = level.minX;
-        y0 = level.minY;
-        w = (int)((level.maxX - level.minX) / size) + 1;
-        h = (int)((level.maxY - level.minY) / size) + 1;
-        open.assign(w * h, 0);
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                V2 p = centre(i, j);
-                int containing = 0;
-                for (const QuibPolygon& poly : level.polygons)
-                    if (poly.pointInside(p)) ++containing;
-                if (containing == 0 || containing % 2 == 1) continue;
-                float clear = 1e9f;
-                for (const QuibPolygon& poly : level.polygons)
-                    for (size_t k = 0; k < poly.vertices.size(); ++k)
-                        clear = std::min(
-                            clear,
-                            segmentDistance(
-                                p, poly.vertices[(k + poly.vertices.size() - 1) % poly.vertices.size()],
-                                poly.vertices[k]));
-                open[index(i, j)] = clear >= 0.19f;
-            }
-    }
-
-    // Path lengths through open cells to the cells around target.
-    std::vector<float> distancesTo(const V2& target) const {
-        std::vector<float> d(w * h, 1e9f);
-        using Entry = std::pair<float, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                V2 p = centre(i, j);
-                float dd = std::hypot(p.x - target.x, p.y - target.y);
-                if (open[index(i, j)] && dd < 0.35f) {
-                    d[index(i, j)] = dd;
-                    queue.push({dd, index(i, j)});
-                }
-            }
-        while (!queue.empty()) {
-            auto [dist, k] = queue.top();
-            queue.pop();
-            if (dist > d[k]) continue;
-            int i = k % w, j = k / w;
-            for (int dj = -1; dj <= 1; ++dj)
-                for (int di = -1; di <= 1; ++di) {
-                    int ni = i + di, nj = j + dj;
-                    if ((!di && !dj) || ni < 0 || nj < 0 || ni >= w || nj >= h || !open[index(ni, nj)])
-                        continue;
-                    float nd = dist + size * ((di && dj) ? 1.4142f : 1.f);
-                    if (nd < d[index(ni, nj)]) {
-                        d[index(ni, nj)] = nd;
-                        queue.push({nd, index(ni, nj)});
-                    }
-                }
-        }
-        return d;
-    }
-
-    // The distance at p, from the nearest cell that has one.
-    float at(const std::vector<float>& d, const V2& p) const {
-        int i = (int)std::floor((p.x - x0) / size), j = (int)std::floor((p.y - y0) / size);
-        float best = 1e6f;
-        for (int dj = -2; dj <= 2; ++dj)
-            for (int di = -2; di <= 2; ++di) {
-                int ni = i + di, nj = j + dj;
-                if (ni < 0 || nj < 0 || ni >= w || nj >= h || d[index(ni, nj)] >= 1e8f) continue;
-                best = std::min(best, d[index(ni, nj)] + size * (std::abs(di) + std::abs(dj)));
-            }
-        return best;
-    }
-};
 
 // What the search keeps of a played candidate; plain data, so that a worker
 // process can hand it back.
@@ -135,32 +46,20 @@ constexpr unsigned kRankSeed = 50000;
 
 class Search {
 public:
-    Search(const QuibLevel& level, int workers) : level_(level), grid_(level), workers_(workers) {
-        for (const QuibObject& o : level.objects) {
-            if (o.type == 2) coins_.push_back({V2(o.x, o.y), grid_.distancesTo(V2(o.x, o.y))});
-            if (o.type == 1 && exit_.empty()) exit_ = grid_.distancesTo(V2(o.x, o.y));
-        }
-    }
+    Search(const QuibLevel& level, int workers) : level_(level), waypoints_(level), workers_(workers) {}
 
     Outcome evaluate(const std::string& steps) const {
-        const RunResult r = playRun(level_, steps);
-        Outcome o{0, r.playState, r.grappleState, r.coinsLeft, r.position.x, r.position.y};
-        if (r.playState == Player::WON) {
+        LiveRun run(level_);
+        for (uint8_t keys : runKeys(steps)) run.step(keys);
+        const Player& ship = run.ship();
+        const V2 at = ship.ship.getPos(0);
+        Outcome o{0, ship.playState, ship.grappleState, run.level().countObjects(2), at.x, at.y};
+        if (ship.playState == Player::WON)
             o.score = 1e9f;
-        } else if (r.playState == Player::DEAD) {
+        else if (ship.playState == Player::DEAD)
             o.score = -1e9f;
-        } else {
-            float d = 1e6f;
-            if (r.coinsLeft == 0) {
-                d = grid_.at(exit_, r.position);
-            } else {
-                for (const auto& coin : coins_)
-                    for (const V2& l : r.coinPositions)
-                        if (coin.first.x == l.x && coin.first.y == l.y)
-                            d = std::min(d, grid_.at(coin.second, r.position));
-            }
-            o.score = -(r.coinsLeft * 200.f + d) + r.health * 2;
-        }
+        else
+            o.score = -waypoints_.remaining(at, run.level().objects) + ship.health * 2;
         return o;
     }
 
@@ -295,11 +194,9 @@ private:
     }
 
     const QuibLevel& level_;
-    Grid grid_;
+    Waypoints waypoints_;
     int workers_;
     mutable std::map<std::string, int> ranks_;
-    std::vector<std::pair<V2, std::vector<float>>> coins_;
-    std::vector<float> exit_;
 };
 
 }  // namespace

@@ -17,4 +17,6 @@ int qrand() {
 
 void qsrand(unsigned seed) { state = seed; }
 
+unsigned qrandState() { return state; }
+
 }  // namespace Qor

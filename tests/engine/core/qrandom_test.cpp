@@ -49,3 +49,17 @@ TEST(QRandom, EvenAndOddDrawsBothCommon) {
     EXPECT_GT(odd, 4500);
     EXPECT_LT(odd, 5500);
 }
+
+TEST(QRandom, SavedStateGoesOnWithTheSameValues) {
+    Qor::qsrand(99);
+    Qor::qrand();
+    const unsigned saved = Qor::qrandState();
+    std::vector<int> ahead;
+    for (int i = 0; i < 5; ++i) ahead.push_back(Qor::qrand());
+    Qor::qsrand(7);  // a side computation draws from a seed of its own
+    Qor::qrand();
+    Qor::qsrand(saved);
+    std::vector<int> again;
+    for (int i = 0; i < 5; ++i) again.push_back(Qor::qrand());
+    EXPECT_EQ(again, ahead);
+}

@@ -1,8 +1,10 @@
-// The tolerance copies of a run: every change of keys moves by at most a few
+// The jittered copies of a run: every change of keys moves by at most a few
 // ticks, and the run still presses the same keys in the same order, so a copy
-// differs from the run in its timing alone.
+// differs from the run in its timing alone. And the levels table: each tier's
+// summary names the aims it misses.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "measure.h"
@@ -28,7 +30,7 @@ std::vector<Change> changes(const std::vector<uint8_t>& keys) {
 
 }  // namespace
 
-TEST(ToleranceCopies, KeepTheKeysInOrderAndMoveEachChangeALittle) {
+TEST(JitteredCopies, KeepTheKeysInOrderAndMoveEachChangeALittle) {
     const uint8_t F = PlayerState::KEY_BIT_FIRE, R = PlayerState::KEY_BIT_RIGHT, L = PlayerState::KEY_BIT_LEFT;
     // Taps of one tick, held keys, and changes close together.
     std::vector<uint8_t> run(200, 0);
@@ -55,4 +57,78 @@ TEST(ToleranceCopies, KeepTheKeysInOrderAndMoveEachChangeALittle) {
         EXPECT_EQ(copy, jitteredKeys(run, seed)) << "a copy is reproducible";
     }
     EXPECT_TRUE(moved);
+}
+
+namespace {
+
+levelrun::Measure level(const std::string& tier, const std::string& name, float seconds, int attachments, int wins,
+                        float playerSeconds) {
+    levelrun::Measure m;
+    m.tier = tier;
+    m.name = name;
+    m.wins = true;
+    m.seconds = seconds;
+    m.attachments = attachments;
+    m.playerRuns = 20;
+    m.playerWins = wins;
+    m.playerSeconds = playerSeconds;
+    return m;
+}
+
+// The Aims cell of a tier's summary row.
+std::string aims(const std::string& table, const std::string& tier) {
+    const size_t summary = table.find("| Aims |");
+    const size_t row = table.find("| " + tier + " |", summary);
+    const size_t end = table.find('\n', row);
+    const std::string line = table.substr(row, end - row);
+    const size_t last = line.rfind(" | ", line.size() - 3);
+    return line.substr(last + 3, line.size() - last - 5);
+}
+
+}  // namespace
+
+TEST(LevelsTable, NamesEveryAimThatATierMisses) {
+    using levelrun::measureTable;
+    const std::vector<levelrun::Measure> good = {
+        level("Tutorials", "a", 5, 1, 20, 5), level("Tutorials", "b", 6, 1, 19, 6),
+        level("Noob", "c", 20, 2, 16, 20),    level("Noob", "d", 22, 2, 15, 21),
+        level("Medium", "e", 30, 4, 11, 30),  level("Medium", "f", 32, 3, 12, 33),
+        level("Gosu", "g", 50, 6, 5, 60),     level("Gosu", "h", 52, 7, 4, 61),
+    };
+    const std::string table = measureTable(good);
+    for (const char* tier : {"Tutorials", "Noob", "Medium", "Gosu"}) EXPECT_EQ(aims(table, tier), "met") << tier;
+    EXPECT_NE(table.find("| Gosu | h | 0 | 0 | 52.00 | 7 | 0.20 | 61.00 |"), std::string::npos) << table;
+
+    const struct {
+        const char* what;
+        size_t row;
+        levelrun::Measure changed;
+        const char* tier;
+        const char* missed;
+    } cases[] = {
+        {"a tutorial below 0.9", 1, level("Tutorials", "b", 6, 1, 17, 6), "Tutorials", "b success below 0.9"},
+        {"a Gosu level below 0.2", 7, level("Gosu", "h", 52, 7, 3, 61), "Gosu", "h success below 0.2"},
+        {"a recorded run that loses", 2, [] {
+             levelrun::Measure m = level("Noob", "c", 20, 2, 16, 20);
+             m.wins = false;
+             return m;
+         }(), "Noob", "c is not won by its recorded run"},
+        {"success not falling", 4, level("Medium", "e", 30, 4, 20, 30), "Medium",
+         "median success not below the tier before"},
+        {"the player's time not rising", 6, level("Gosu", "g", 50, 6, 5, 1), "Gosu",
+         "median player's time not above the tier before"},
+        {"the recorded time not rising", 6, level("Gosu", "g", 5, 6, 5, 60), "Gosu",
+         "median recorded time not above the tier before"},
+        {"attachments not rising", 5, level("Medium", "f", 32, 0, 12, 33), "Medium",
+         "median attachments not above the tier before"},
+        {"attachments more than doubled", 7, level("Gosu", "h", 52, 30, 4, 61), "Gosu",
+         "median attachments more than twice the tier before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<levelrun::Measure> rows = good;
+        rows[c.row] = c.changed;
+        const std::string got = aims(measureTable(rows), c.tier);
+        EXPECT_NE(got.find(c.missed), std::string::npos) << got;
+    }
 }

@@ -1,0 +1,52 @@
+#pragma once
+// One attempt at a level stepped the way the live game steps it: a fresh ship
+// at the start, one fixed tick after another, each recorded into a replay with
+// its full-state write-back, on a copy of the level (the ship takes what it
+// collects), with sound going to a silent sink. The recorded runs and the
+// reaction-limited player both play through it, and the player's look-ahead
+// steps a copy of it, so all three see the same physics.
+#include <cstdint>
+#include <memory>
+
+#include "objectsoundsink.h"
+#include "player.h"
+#include "quiblevel.h"
+#include "replay.h"
+
+namespace levelrun {
+
+class LiveRun {
+public:
+    explicit LiveRun(const QuibLevel& source);
+    ~LiveRun();
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+
+    // Takes on the state of another attempt at the same level: the ship with
+    // its beam, power-ups and health, the objects left, and where the replay
+    // stands in its full-state write-backs. The beam's joints are made again
+    // from the rope as it lies, so a copy that is stepped follows the other
+    // attempt to within the joints' own drift.
+    void copyFrom(const LiveRun& other);
+
+    // One tick with these key bits (PlayerState::KEY_BIT_*); nothing once the
+    // attempt has ended.
+    void step(uint8_t keys);
+
+    bool playing() const { return ship_->playState == Player::PLAYING; }
+    const Player& ship() const { return *ship_; }
+    const QuibLevel& level() const { return level_; }
+    int ticks() const { return ticks_; }              // ticks stepped
+    int attachments() const { return attachments_; }  // times the beam took hold
+
+private:
+    SilentSoundSink quiet_;
+    QuibLevel level_;
+    std::unique_ptr<Player> ship_;
+    Replay replay_;
+    PlayerState state_;
+    int ticks_ = 0;
+    int attachments_ = 0;
+};
+
+}  // namespace levelrun
