@@ -63,7 +63,8 @@ std::vector<LookaheadPlanner::Plan> LookaheadPlanner::candidates() {
     return plans;
 }
 
-float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int now, const Plan& plan) const {
+float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int now,
+                                 const Plan& plan) const {
     // The copy's sparks draw from a stream of their own.
     Qor::qsrand(seed_ * 2654435761u + static_cast<unsigned>(now));
     const float health0 = copy.ship().health;
