@@ -4,12 +4,14 @@
 // random generator included, is left untouched), with the keys it already
 // decided coming in at their expected times, and holds the first keys of the
 // plan that ends best. The copy's ship is put where the player sees it
-// (Perception): a place and heading read to a few pixels, a motion judged from
-// the looks before, so its plans go wrong where a level leaves little margin. A plan holds one set of keys
-// per look for a couple of seconds; a fire press lasts one look. It ends best when it wins, else when it gets
-// furthest towards the coins left and then the exit (Waypoints), losing the least health, and worst when the
-// ship dies. The best plan, one look on, is tried again on the next look, so the plan is refined from look to
-// look as a person's intent is.
+// (Perception): a place and heading read to a few pixels, a motion judged
+// from the looks before, so its plans go wrong where a level leaves little
+// margin. A plan holds one set of keys per look for a couple of seconds; a
+// fire press lasts one look. It ends best when it wins, else when it gets
+// furthest towards the coins left and then the exit (Waypoints), losing the
+// least health, and worst when the ship dies. The best plan, one look on, is
+// tried again on the next look, so the plan is refined from look to look as a
+// person's intent is.
 #include <cstdint>
 #include <memory>
 #include <random>
