@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "contactdata.h"
-#include "segment.h"
 #include "level_test_util.h"
+#include "segment.h"
 
 using leveltest::loadText;
 using leveltest::square;
@@ -184,8 +184,8 @@ TEST(LevelRay, ContactsWalkEveryEdgeInOrder) {
 TEST(LevelRay, ContactsAreThoseOfEveryEdgeTestedInTurn) {
     const QuibLevel level = loadText(rockHoleIsland() + square(100, -50, 0.3f, true, 1));
     dGeomID sphere = dCreateSphere(nullptr, 0.2);
-    const float spots[] = {-4.3f, -4.2f, -4.19f, -4.0f, -2.21f, -2.2f, -2.0f, -1.5f, -1.2f, -1.0f, -0.8f, 0.0f,
-                           0.95f, 1.0f, 1.2f, 1.21f, 2.0f, 2.19f, 3.9f, 4.0f, 4.2f, 4.21f};
+    const float spots[] = {-4.3f, -4.2f, -4.19f, -4.0f, -2.21f, -2.2f, -2.0f, -1.5f, -1.2f, -1.0f, -0.8f,
+                           0.0f,  0.95f, 1.0f,   1.2f,  1.21f,  2.0f,  2.19f, 3.9f,  4.0f,  4.2f,  4.21f};
     int touching = 0;
     for (float x : spots)
         for (float y : spots) {
@@ -195,7 +195,8 @@ TEST(LevelRay, ContactsAreThoseOfEveryEdgeTestedInTurn) {
             level.addOdeContacts(&got);
             for (const QuibPolygon& p : level.polygons)
                 for (size_t i = 0; i < p.vertices.size(); ++i)
-                    Segment(p.vertices[i == 0 ? p.vertices.size() - 1 : i - 1], p.vertices[i]).addOdeContacts(&every);
+                    Segment(p.vertices[i == 0 ? p.vertices.size() - 1 : i - 1], p.vertices[i])
+                        .addOdeContacts(&every);
             ASSERT_EQ(got.contacts.size(), every.contacts.size()) << x << ", " << y;
             for (size_t i = 0; i < got.contacts.size(); ++i) {
                 EXPECT_EQ(got.contacts[i].pos, every.contacts[i].pos);

@@ -9,9 +9,9 @@
 
 #include "atomicfile.h"
 #include "game.h"
-#include "liverun.h"
 #include "levelorderer.h"
 #include "leveltext.h"
+#include "liverun.h"
 #include "memoryreadfile.h"
 #include "player.h"
 

@@ -89,6 +89,26 @@ void LiveRun::copyFrom(const LiveRun& other) {
     copyShip(*other.ship_, *ship_);
 }
 
+void LiveRun::takeSeenShip(const SeenShip& seen) {
+    Player& p = *ship_;
+    p.ship.setPos(seen.position);
+    p.ship.setRot(seen.angle);
+    p.ship.setVel(seen.velocity);
+    p.ship.setRotVel(seen.spin);
+    if (p.grappleState != Player::GRAPPLE_IDLE) p.grappleLength = seen.beamLength;
+    if (p.grappleState != Player::GRAPPLE_ATTACHED || seen.holdPoints.size() != p.attachPoints.size()) return;
+    // The rope's lengths to each bend follow from the bends as seen.
+    for (size_t i = 0; i < seen.holdPoints.size(); ++i) {
+        p.attachPoints[i].position = seen.holdPoints[i];
+        p.attachPoints[i].pathLength = i == 0 ? 0
+                                              : p.attachPoints[i - 1].pathLength +
+                                                    (seen.holdPoints[i] - seen.holdPoints[i - 1]).length();
+    }
+    // The joints are made again about the bend as seen; the pivot takes its
+    // spin from the ship's seen motion.
+    p.setupGrappleJoints();
+}
+
 void LiveRun::step(uint8_t keys) {
     if (!playing()) return;
     state_.keyBits = keys;

@@ -12,6 +12,7 @@
 #include "player.h"
 #include "quiblevel.h"
 #include "replay.h"
+#include "seenship.h"
 
 namespace levelrun {
 
@@ -28,6 +29,11 @@ public:
     // from the rope as it lies, so a copy that is stepped follows the other
     // attempt to within the joints' own drift.
     void copyFrom(const LiveRun& other);
+
+    // Puts the ship where it was seen: its place, heading and motion, and its
+    // beam's bends and length when the beam is out; the rest stays as it was.
+    // A look-ahead then plans on what a player sees rather than on the truth.
+    void takeSeenShip(const SeenShip& seen);
 
     // One tick with these key bits (PlayerState::KEY_BIT_*); nothing once the
     // attempt has ended.

@@ -28,7 +28,11 @@ constexpr float kEndWeight = 0.5f;
 }  // namespace
 
 LookaheadPlanner::LookaheadPlanner(const Waypoints& waypoints, unsigned seed, PlannerSettings settings)
-    : waypoints_(waypoints), settings_(settings), seed_(seed), random_(seed ^ 0x5eed5eedu) {}
+    : waypoints_(waypoints),
+      settings_(settings),
+      seed_(seed),
+      random_(seed ^ 0x5eed5eedu),
+      perception_(seed, settings.perception) {}
 
 std::vector<LookaheadPlanner::Plan> LookaheadPlanner::candidates() {
     const int n = settings_.looks;
@@ -63,7 +67,8 @@ std::vector<LookaheadPlanner::Plan> LookaheadPlanner::candidates() {
     return plans;
 }
 
-float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int now, const Plan& plan) const {
+float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int now,
+                                 const Plan& plan) const {
     // The copy's sparks draw from a stream of their own.
     Qor::qsrand(seed_ * 2654435761u + static_cast<unsigned>(now));
     const float health0 = copy.ship().health;
@@ -86,11 +91,13 @@ uint8_t LookaheadPlanner::decide(const LiveRun& run, const KeySchedule& schedule
     // Whatever the copy's ticks change outside the ship is put back after.
     SavedGameGlobals saved;
     if (!copy_) copy_.reset(new LiveRun(run.level()));
+    const SeenShip seen = perception_.look(run.ship(), now);
     const std::vector<Plan> plans = candidates();
     size_t best = 0;
     float bestValue = 0;
     for (size_t i = 0; i < plans.size(); ++i) {
         copy_->copyFrom(run);
+        copy_->takeSeenShip(seen);
         const float value = simulate(*copy_, schedule, now, plans[i]);
         if (i == 0 || value > bestValue) {
             best = i;

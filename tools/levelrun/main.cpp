@@ -25,11 +25,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "game.h"
 #include "levelrun.h"
 #include "measure.h"
 #include "player.h"
 #include "search.h"
-#include "game.h"
 
 using namespace levelrun;
 
@@ -39,11 +39,12 @@ const char* const kTableStart = "<!-- levelrun measure: start -->";
 const char* const kTableEnd = "<!-- levelrun measure: end -->";
 
 int usage() {
-    fprintf(stderr,
-            "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] "
-            "[--write]\n"
-            "       levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]\n"
-            "       levelrun play LEVEL.txt STEPS\n");
+    fprintf(
+        stderr,
+        "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] "
+        "[--write]\n"
+        "       levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]\n"
+        "       levelrun play LEVEL.txt STEPS\n");
     return 2;
 }
 
@@ -113,7 +114,8 @@ int measure(const std::vector<Source>& all, const std::string& runsPath, const s
     for (const Source& s : all)
         if (only.empty() || s.id().find(only) != std::string::npos) levels.push_back(s);
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Measure> rows = measureLevels(levels, parseRuns(readText(runsPath)), playerRuns, workers);
+    const std::vector<Measure> rows =
+        measureLevels(levels, parseRuns(readText(runsPath)), playerRuns, workers);
     const double minutes =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
     fprintf(stderr, "%zu levels measured in %.1f minutes on %d workers\n", levels.size(), minutes, workers);
@@ -184,8 +186,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     dInitODE2(0);
-    const int status = command == "solve" ? solve(levels, runsPath, only, limits, fresh, write)
-                                          : measure(levels, runsPath, only, readme, playerRuns, limits.workers);
+    const int status = command == "solve"
+                           ? solve(levels, runsPath, only, limits, fresh, write)
+                           : measure(levels, runsPath, only, readme, playerRuns, limits.workers);
     dCloseODE();
     return errors.empty() ? status : 1;
 }

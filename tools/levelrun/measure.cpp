@@ -85,8 +85,9 @@ int playerTickLimit(const Measure& recorded) {
     return static_cast<int>(limit / GAME_TICK);
 }
 
-std::vector<Measure> measureLevels(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs,
-                                   int playerRuns, int workers) {
+std::vector<Measure> measureLevels(const std::vector<Source>& levels,
+                                   const std::map<std::string, std::string>& runs, int playerRuns,
+                                   int workers) {
     std::vector<Measure> rows;
     for (const Source& s : levels) {
         Measure m;
@@ -110,17 +111,19 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels, const std:
     // Each worker finds the waypoints of a level the first time it plays it.
     std::vector<std::unique_ptr<Waypoints>> waypoints(levels.size());
     std::vector<Attempt> attempts(levels.size() * playerRuns);
-    parallelFor(static_cast<int>(attempts.size()), workers, sizeof(Attempt), attempts.data(), [&](int job, void* slot) {
-        const int l = order[job / playerRuns];
-        const unsigned seed = kPlayerSeed + job % playerRuns;
-        if (!waypoints[l]) waypoints[l].reset(new Waypoints(levels[l].level));
-        LookaheadPlanner planner(*waypoints[l], seed);
-        const ReactionResult r = playReactionLimited(levels[l].level, planner, seed, playerTickLimit(rows[l]));
-        *static_cast<Attempt*>(slot) = Attempt{r.playState, r.timedTicks};
-        const char* const outcome[] = {"time out", "dead", "won"};
-        fprintf(stderr, "%s, seed %u: %s at %.2f s\n", levels[l].id().c_str(), seed, outcome[r.playState % 3],
-                seconds(r.timedTicks));
-    });
+    parallelFor(static_cast<int>(attempts.size()), workers, sizeof(Attempt), attempts.data(),
+                [&](int job, void* slot) {
+                    const int l = order[job / playerRuns];
+                    const unsigned seed = kPlayerSeed + job % playerRuns;
+                    if (!waypoints[l]) waypoints[l].reset(new Waypoints(levels[l].level));
+                    LookaheadPlanner planner(*waypoints[l], seed);
+                    const ReactionResult r =
+                        playReactionLimited(levels[l].level, planner, seed, playerTickLimit(rows[l]));
+                    *static_cast<Attempt*>(slot) = Attempt{r.playState, r.timedTicks};
+                    const char* const outcome[] = {"time out", "dead", "won"};
+                    fprintf(stderr, "%s, seed %u: %s at %.2f s\n", levels[l].id().c_str(), seed,
+                            outcome[r.playState % 3], seconds(r.timedTicks));
+                });
     std::vector<std::vector<float>> wins(rows.size());
     for (size_t job = 0; job < attempts.size(); ++job)
         if (attempts[job].playState == Player::WON)
@@ -134,7 +137,8 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels, const std:
 
 std::string measureTable(const std::vector<Measure>& rows) {
     std::string out =
-        "| Tier | Level | Vertices | Objects | Recorded time (s) | Beam attachments | Player's success | Player's "
+        "| Tier | Level | Vertices | Objects | Recorded time (s) | Beam attachments | Player's success | "
+        "Player's "
         "median time (s) |\n"
         "|---|---|---:|---:|---:|---:|---:|---:|\n";
     for (const Measure& m : rows) {
@@ -165,13 +169,15 @@ std::string measureTable(const std::vector<Measure>& rows) {
             if (!m.wins) missed.push_back(m.name + " is not won by its recorded run");
             if (m.success() < least) missed.push_back(m.name + " success below " + format("%.1f", least));
         }
-        const float ms = median(success), mp = median(playerTime), mt = median(time), ma = median(attachments);
+        const float ms = median(success), mp = median(playerTime), mt = median(time),
+                    ma = median(attachments);
         if (t > 0) {
             if (!(ms < prevSuccess)) missed.push_back("median success not below the tier before");
             if (!(mp > prevPlayerTime)) missed.push_back("median player's time not above the tier before");
             if (!(mt > prevTime)) missed.push_back("median recorded time not above the tier before");
             if (!(ma > prevAttachments)) missed.push_back("median attachments not above the tier before");
-            if (ma > 2 * prevAttachments) missed.push_back("median attachments more than twice the tier before");
+            if (ma > 2 * prevAttachments)
+                missed.push_back("median attachments more than twice the tier before");
         }
         prevSuccess = ms;
         prevPlayerTime = mp;
@@ -180,7 +186,8 @@ std::string measureTable(const std::vector<Measure>& rows) {
         std::string aims = missed.empty() ? "met" : "";
         for (size_t i = 0; i < missed.size(); ++i) aims += (i ? "; " : "") + missed[i];
         out += "| " + tiers[t] + " | " + std::to_string(levels) + " | " + format("%.2f", ms) + " | " +
-               format("%.2f", mp) + " | " + format("%.2f", mt) + " | " + format("%.1f", ma) + " | " + aims + " |\n";
+               format("%.2f", mp) + " | " + format("%.2f", mt) + " | " + format("%.1f", ma) + " | " + aims +
+               " |\n";
     }
     return out;
 }

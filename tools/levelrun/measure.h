@@ -17,9 +17,9 @@ struct Measure {
     bool wins = false;  // the recorded run wins
     float seconds = 0;  // the recorded run's time as the game scores it
     int attachments = 0;
-    int playerRuns = 0;        // the reaction-limited player's attempts
-    int playerWins = 0;        // and how many of them won
-    float playerSeconds = 0;   // the median time of its wins
+    int playerRuns = 0;       // the reaction-limited player's attempts
+    int playerWins = 0;       // and how many of them won
+    float playerSeconds = 0;  // the median time of its wins
     float success() const { return playerRuns ? static_cast<float>(playerWins) / playerRuns : 0; }
 };
 
@@ -49,8 +49,9 @@ int playerTickLimit(const Measure& recorded);
 // The figures of every level (runs: its recorded run by "Tier/Name"), the
 // player's attempts of all levels spread over the worker processes. Each
 // level done is named on standard error.
-std::vector<Measure> measureLevels(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs,
-                                   int playerRuns, int workers);
+std::vector<Measure> measureLevels(const std::vector<Source>& levels,
+                                   const std::map<std::string, std::string>& runs, int playerRuns,
+                                   int workers);
 
 // The table in Markdown, with each tier's medians and the aims that are met.
 std::string measureTable(const std::vector<Measure>& rows);

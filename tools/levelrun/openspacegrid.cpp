@@ -37,10 +37,10 @@ OpenSpaceGrid::OpenSpaceGrid(const QuibLevel& level, float cellSize) : size_(cel
             float clear = 1e9f;
             for (const QuibPolygon& poly : level.polygons)
                 for (size_t k = 0; k < poly.vertices.size(); ++k)
-                    clear = std::min(clear, segmentDistance(p,
-                                                            poly.vertices[(k + poly.vertices.size() - 1) %
-                                                                          poly.vertices.size()],
-                                                            poly.vertices[k]));
+                    clear = std::min(
+                        clear, segmentDistance(
+                                   p, poly.vertices[(k + poly.vertices.size() - 1) % poly.vertices.size()],
+                                   poly.vertices[k]));
             open_[index(i, j)] = clear >= 0.19f;
         }
 }
@@ -66,7 +66,8 @@ std::vector<float> OpenSpaceGrid::distancesTo(const V2& target) const {
         for (int dj = -1; dj <= 1; ++dj)
             for (int di = -1; di <= 1; ++di) {
                 int ni = i + di, nj = j + dj;
-                if ((!di && !dj) || ni < 0 || nj < 0 || ni >= w_ || nj >= h_ || !open_[index(ni, nj)]) continue;
+                if ((!di && !dj) || ni < 0 || nj < 0 || ni >= w_ || nj >= h_ || !open_[index(ni, nj)])
+                    continue;
                 float nd = dist + size_ * ((di && dj) ? 1.4142f : 1.f);
                 if (nd < d[index(ni, nj)]) {
                     d[index(ni, nj)] = nd;

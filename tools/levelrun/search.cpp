@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "levelrun.h"
-#include "measure.h"
 #include "liverun.h"
+#include "measure.h"
 #include "parallel.h"
 #include "player.h"
 #include "waypoints.h"
@@ -39,8 +39,7 @@ struct Candidate {
 // until there are this many of them.
 constexpr int kExtraSteps = 6;
 constexpr int kMostWinners = 24;
-// The jittered copies that rank winners: seeds of their own, so that the
-// search does not fit the copies the tolerance is measured with.
+// The jittered copies that rank winners.
 constexpr int kRankCopies = 50;
 constexpr unsigned kRankSeed = 50000;
 

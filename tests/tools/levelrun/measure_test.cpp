@@ -2,12 +2,13 @@
 // ticks, and the run still presses the same keys in the same order, so a copy
 // differs from the run in its timing alone. And the levels table: each tier's
 // summary names the aims it misses.
+#include "measure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "measure.h"
 #include "playerstate.h"
 
 using levelrun::jitteredKeys;
@@ -61,8 +62,8 @@ TEST(JitteredCopies, KeepTheKeysInOrderAndMoveEachChangeALittle) {
 
 namespace {
 
-levelrun::Measure level(const std::string& tier, const std::string& name, float seconds, int attachments, int wins,
-                        float playerSeconds) {
+levelrun::Measure level(const std::string& tier, const std::string& name, float seconds, int attachments,
+                        int wins, float playerSeconds) {
     levelrun::Measure m;
     m.tier = tier;
     m.name = name;
@@ -96,7 +97,8 @@ TEST(LevelsTable, NamesEveryAimThatATierMisses) {
         level("Gosu", "g", 50, 6, 5, 60),     level("Gosu", "h", 52, 7, 4, 61),
     };
     const std::string table = measureTable(good);
-    for (const char* tier : {"Tutorials", "Noob", "Medium", "Gosu"}) EXPECT_EQ(aims(table, tier), "met") << tier;
+    for (const char* tier : {"Tutorials", "Noob", "Medium", "Gosu"})
+        EXPECT_EQ(aims(table, tier), "met") << tier;
     EXPECT_NE(table.find("| Gosu | h | 0 | 0 | 52.00 | 7 | 0.20 | 61.00 |"), std::string::npos) << table;
 
     const struct {
@@ -108,11 +110,13 @@ TEST(LevelsTable, NamesEveryAimThatATierMisses) {
     } cases[] = {
         {"a tutorial below 0.9", 1, level("Tutorials", "b", 6, 1, 17, 6), "Tutorials", "b success below 0.9"},
         {"a Gosu level below 0.2", 7, level("Gosu", "h", 52, 7, 3, 61), "Gosu", "h success below 0.2"},
-        {"a recorded run that loses", 2, [] {
+        {"a recorded run that loses", 2,
+         [] {
              levelrun::Measure m = level("Noob", "c", 20, 2, 16, 20);
              m.wins = false;
              return m;
-         }(), "Noob", "c is not won by its recorded run"},
+         }(),
+         "Noob", "c is not won by its recorded run"},
         {"success not falling", 4, level("Medium", "e", 30, 4, 20, 30), "Medium",
          "median success not below the tier before"},
         {"the player's time not rising", 6, level("Gosu", "g", 50, 6, 5, 1), "Gosu",
