@@ -20,6 +20,11 @@ struct QuibLimits {
     // 528 vertices in 11 polygons.
     static constexpr int MAX_VERTICES = 8000;
     static constexpr int MAX_POLYGONS = 1200;
+    // Most places where edges cross one another. The editor saves no level
+    // whose edges cross, but a file may hold a few; the tessellator's cost
+    // grows with every crossing times the edges it passes, far faster than
+    // with vertices (figures in bench/README.md).
+    static constexpr int MAX_CROSSINGS = 1000;
     // Most objects: with the others, it bounds the size of a file, which a
     // load reads whole. The shipped levels have at most 20.
     static constexpr int MAX_OBJECTS = 10000;
