@@ -39,6 +39,14 @@ int loadBytes(QuibLevel& level, const std::vector<char>& bytes) {
 
 class QuibFileTest : public vwtest::TempDirTest {};
 
+// The file a level saves as, with a fixed seed.
+std::vector<char> fileOf(const QuibLevel& level) {
+    std::vector<char> bytes;
+    MD5Hash id;
+    level.buildFile(5, bytes, id);
+    return bytes;
+}
+
 // A bar along y = 100 with `teeth` thin triangles across it, each crossing
 // its lower edge twice and nothing else.
 void addCrossingTeeth(QuibLevel& level, int teeth) {
@@ -352,10 +360,7 @@ TEST(QuibFile, MoreVerticesThanTheBoundAreRefused) {
             }
             src.polygons.push_back(poly);
         }
-        std::vector<char> bytes;
-        MD5Hash id;
-        src.buildFile(5, bytes, id);
-        return bytes;
+        return fileOf(src);
     };
     QuibLevel level;
     testing::internal::CaptureStdout();
@@ -444,10 +449,7 @@ TEST(QuibFile, MoreEdgeCrossingsThanTheBoundAreRefused) {
     auto fileWith = [](int teeth) {
         QuibLevel src;
         addCrossingTeeth(src, teeth);
-        std::vector<char> bytes;
-        MD5Hash id;
-        src.buildFile(5, bytes, id);
-        return bytes;
+        return fileOf(src);
     };
     QuibLevel level;
     testing::internal::CaptureStdout();
