@@ -12,7 +12,7 @@
 // polygon count follows from its vertices); --only names the shapes to time.
 // A polygon whose edges cross one another costs the tessellator far more than
 // any other shape (the editor saves none); its row is timed only when asked
-// for by name: --only star --sizes 100,200,300.
+// for by name: --only self-crossing --sizes 100,200,300.
 #include <fcntl.h>
 #include <ode/ode.h>
 #include <time.h>
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "edgecrossings.h"
 #include "levelrenderer.h"
 #include "memoryreadfile.h"
 #include "quiblevel.h"
@@ -182,6 +183,47 @@ QuibLevel crossingStar(int vertices) {
     return level;
 }
 
+// The star with the most corners whose crossings stay within `crossings`.
+QuibPolygon starWithin(int64_t crossings) {
+    int n = 8;  // a multiple of four: its step, n / 2 - 1, is then odd and visits every corner
+    while (true) {
+        QuibLevel next = crossingStar(n + 4);
+        if (EdgeCrossings::count(next.polygons, crossings) > crossings) break;
+        n += 4;
+    }
+    return crossingStar(n).polygons[0];
+}
+
+// A jagged cave with, in its hole, a star crossing itself as often as the
+// crossing bound allows (in proportion, for the other sizes): every crossing
+// is met by the tessellator with the cave's edges in its sweep.
+QuibLevel starInJaggedCave(int vertices) {
+    QuibPolygon star = starWithin((int64_t)QuibLimits::MAX_CROSSINGS * vertices / QuibLimits::MAX_VERTICES);
+    for (auto& v : star.vertices) v = Qor::Vector2<float>(v.x / 20, v.y / 20);
+    QuibLevel level = jaggedCave(vertices - (int)star.vertices.size());
+    level.polygons.push_back(star);
+    return level;
+}
+
+// One polygon of long edges side by side, each leaning a little more than the
+// last, so that every edge's box overlaps every other's and none cross: the
+// crossing count's worst case, every pair tested in full.
+QuibLevel leaningTeeth(int vertices) {
+    QuibLevel level;
+    QuibPolygon p;
+    const int teeth = (vertices - 3) / 2;
+    const float step = 9000.0f / (float)teeth;
+    for (int k = 0; k < teeth; ++k) {
+        p.vertices.emplace_back(-9000 + step * (float)k, -9000.0f);
+        p.vertices.emplace_back(step * (float)k + 0.001f * (float)k, 9000.0f);
+    }
+    p.vertices.emplace_back(9500.0f, 9500.0f);
+    p.vertices.emplace_back(9500.0f, -9500.0f);
+    p.vertices.emplace_back(-9500.0f, -9500.0f);
+    level.polygons.push_back(p);
+    return level;
+}
+
 struct Shape {
     const char* name;
     QuibLevel (*make)(int vertices);
@@ -196,6 +238,8 @@ const Shape kShapes[] = {
     {"nested rings", nestedRings},
     {"empty polygons", emptyPolygons},
     {"overlapping slivers", overlappingSlivers},
+    {"leaning teeth", leaningTeeth},
+    {"star in a jagged cave", starInJaggedCave},
     {"self-crossing star", crossingStar, true},
 };
 
@@ -297,6 +341,23 @@ int main(int argc, char** argv) {
                    vertices, level.polygons.size(), worst.wall, worst.cpu,
                    worst.loads ? "loads" : "refused at load");
             fflush(stdout);
+        }
+    }
+    if (only.empty() || std::string("crossing check").find(only) != std::string::npos) {
+        printf("crossing check alone, leaning teeth (every box overlaps, no crossings), slowest of %d runs\n",
+               runs);
+        for (int n : sizes) {
+            const QuibLevel level = leaningTeeth(n);
+            Figures worst;
+            int64_t found = 0;
+            for (int r = 0; r < runs; ++r) {
+                const double w0 = wallMs(), c0 = threadMs();
+                found = EdgeCrossings::count(level.polygons, QuibLimits::MAX_CROSSINGS);
+                worst.wall = std::max(worst.wall, wallMs() - w0);
+                worst.cpu = std::max(worst.cpu, threadMs() - c0);
+            }
+            printf("  %6d vertices: %9.1f ms wall %9.1f ms cpu  %lld crossings\n", n, worst.wall, worst.cpu,
+                   (long long)found);
         }
     }
     close(keptStdout);

@@ -7,6 +7,7 @@
 
 #include "atomicfile.h"
 #include "diskpackage.h"
+#include "edgecrossings.h"
 #include "levelsavehook.h"
 #include "memoryreadfile.h"
 #include "qrandom.h"
@@ -35,12 +36,17 @@ int64_t nowUS() {
 
 int64_t remainingBytes(Qor::ReadFile& f) { return (int64_t)f.getSize() - f.tell(); }
 
-void refuse(const char* why) {
-    printAndLog(
-        "Level refused: %s (at most %d vertices in %d polygons and %d objects, coordinates within +-%g)", why,
-        QuibLimits::MAX_VERTICES, QuibLimits::MAX_POLYGONS, QuibLimits::MAX_OBJECTS,
-        (double)QuibLimits::MAX_COORDINATE);
+// The bounds, as the loader's and the saver's messages name them.
+std::string boundsText() {
+    char text[160];
+    snprintf(text, sizeof text,
+             "at most %d vertices in %d polygons and %d objects, coordinates within +-%g, %d edge crossings",
+             QuibLimits::MAX_VERTICES, QuibLimits::MAX_POLYGONS, QuibLimits::MAX_OBJECTS,
+             (double)QuibLimits::MAX_COORDINATE, QuibLimits::MAX_CROSSINGS);
+    return text;
 }
+
+void refuse(const char* why) { printAndLog("Level refused: %s (%s)", why, boundsText().c_str()); }
 
 }  // namespace
 
@@ -181,6 +187,9 @@ std::string QuibLevel::limitProblem() const {
     for (const auto& o : objects)
         if (!QuibLimits::inRange(o.x) || !QuibLimits::inRange(o.y))
             return "an object lies outside the coordinate bound";
+    // Last: the vertex bound above keeps this count's own cost bounded.
+    if (EdgeCrossings::count(polygons, QuibLimits::MAX_CROSSINGS) > QuibLimits::MAX_CROSSINGS)
+        return "more edge crossings than the crossing bound";
     return "";
 }
 
@@ -189,11 +198,7 @@ int QuibLevel::save(const std::string& p) {
     // lose the level for good.
     const std::string why = limitProblem();
     if (!why.empty()) {
-        printAndLog(
-            "Level %s not saved: %s (at most %d vertices in %d polygons and %d objects, coordinates "
-            "within +-%g)",
-            p.c_str(), why.c_str(), QuibLimits::MAX_VERTICES, QuibLimits::MAX_POLYGONS,
-            QuibLimits::MAX_OBJECTS, (double)QuibLimits::MAX_COORDINATE);
+        printAndLog("Level %s not saved: %s (%s)", p.c_str(), why.c_str(), boundsText().c_str());
         return SAVE_FAILED;
     }
     std::vector<char> bytes;

@@ -13,13 +13,19 @@ struct QuibLimits {
     // infinity, and the wall mesh keeps a marker triangle at 100000.
     static constexpr float MAX_COORDINATE = 10000.0f;
     // Most vertices, all polygons together, and most polygons. Preparing a
-    // level (tiers, tessellation, walls) grows faster than linearly in both:
-    // at these bounds the worst level levelprep_bench builds is ready in about
-    // a fifth of a second, well within half a second on two cores of a loaded
-    // machine (figures in bench/README.md). The shipped levels have at most
-    // 528 vertices in 11 polygons.
+    // level (tiers, tessellation, walls, the crossing count) grows faster than
+    // linearly in both: at these bounds most levels levelprep_bench builds are
+    // ready in about a fifth of a second on two cores of a loaded machine; one
+    // of long, leaning teeth still takes about half a second (figures in
+    // bench/README.md). The shipped levels have at most 528 vertices in 11
+    // polygons.
     static constexpr int MAX_VERTICES = 8000;
     static constexpr int MAX_POLYGONS = 1200;
+    // Most places where edges cross one another. The editor saves no level
+    // whose edges cross, but a file may hold a few; the tessellator's cost
+    // grows with every crossing times the edges it passes, far faster than
+    // with vertices (figures in bench/README.md).
+    static constexpr int MAX_CROSSINGS = 1000;
     // Most objects: with the others, it bounds the size of a file, which a
     // load reads whole. The shipped levels have at most 20.
     static constexpr int MAX_OBJECTS = 10000;

@@ -39,6 +39,28 @@ int loadBytes(QuibLevel& level, const std::vector<char>& bytes) {
 
 class QuibFileTest : public vwtest::TempDirTest {};
 
+// The file a level saves as, with a fixed seed.
+std::vector<char> fileOf(const QuibLevel& level) {
+    std::vector<char> bytes;
+    MD5Hash id;
+    level.buildFile(5, bytes, id);
+    return bytes;
+}
+
+// A bar along y = 100 with `teeth` thin triangles across it, each crossing
+// its lower edge twice and nothing else.
+void addCrossingTeeth(QuibLevel& level, int teeth) {
+    QuibPolygon bar;
+    bar.vertices = {{0, 100}, {2000, 100}, {1000, 140}};
+    level.polygons.push_back(bar);
+    for (int k = 0; k < teeth; ++k) {
+        const float x = 200 + 3 * (float)k;
+        QuibPolygon t;
+        t.vertices = {{x, 99}, {x, 101}, {x + 1, 101}};
+        level.polygons.push_back(t);
+    }
+}
+
 }  // namespace
 
 // Pins the scrambling constant: this tiny level must always give these bytes,
@@ -338,10 +360,7 @@ TEST(QuibFile, MoreVerticesThanTheBoundAreRefused) {
             }
             src.polygons.push_back(poly);
         }
-        std::vector<char> bytes;
-        MD5Hash id;
-        src.buildFile(5, bytes, id);
-        return bytes;
+        return fileOf(src);
     };
     QuibLevel level;
     testing::internal::CaptureStdout();
@@ -425,6 +444,23 @@ TEST_F(QuibFileTest, FailedSaveKeepsOldFileAndIdentity) {
 // A save never writes what the loader would refuse: the level past a bound is
 // not written, the good file it would replace stays byte for byte, the level
 // keeps that file's identity, and the message says which bound.
+// Crossing edges make the tessellator slow: a few load, many are refused.
+TEST(QuibFile, MoreEdgeCrossingsThanTheBoundAreRefused) {
+    auto fileWith = [](int teeth) {
+        QuibLevel src;
+        addCrossingTeeth(src, teeth);
+        return fileOf(src);
+    };
+    QuibLevel level;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadBytes(level, fileWith(QuibLimits::MAX_CROSSINGS / 2)), 0);
+    EXPECT_EQ(level.polygons.size(), QuibLimits::MAX_CROSSINGS / 2 + 1u);
+    EXPECT_EQ(loadBytes(level, fileWith(QuibLimits::MAX_CROSSINGS / 2 + 1)), 1);
+    EXPECT_TRUE(level.polygons.empty());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Level refused: more edge crossings than the crossing bound"), std::string::npos) << out;
+}
+
 TEST_F(QuibFileTest, SaveRefusesALevelPastTheBoundsAndKeepsTheOldFile) {
     const float past = std::nextafter(QuibLimits::MAX_COORDINATE, 2 * QuibLimits::MAX_COORDINATE);
     auto ring = [](int n, float cx) {
@@ -453,6 +489,9 @@ TEST_F(QuibFileTest, SaveRefusesALevelPastTheBoundsAndKeepsTheOldFile) {
          "more vertices than the vertex bound"},
         {"one polygon too many", [](QuibLevel& l) { l.polygons.resize(QuibLimits::MAX_POLYGONS + 1); },
          "more polygons than the polygon bound"},
+        {"crossings past the bound",
+         [](QuibLevel& l) { addCrossingTeeth(l, QuibLimits::MAX_CROSSINGS / 2 + 1); },
+         "more edge crossings than the crossing bound"},
         {"one object too many",
          [](QuibLevel& l) { l.objects.resize(QuibLimits::MAX_OBJECTS + 1, QuibObject(0, 0, 2)); },
          "more objects than the object bound"},
@@ -488,9 +527,12 @@ TEST_F(QuibFileTest, ALevelOnEveryBoundSavesAndLoadsBack) {
         t.vertices = {{x, 0}, {x + 0.25f, 0}, {x, 0.25f}};
         level.polygons.push_back(t);
     }
+    // A zigzag, closed below itself so that no edges cross.
     QuibPolygon last;
-    for (int i = 0; i < QuibLimits::MAX_VERTICES - 4 - 3 * (QuibLimits::MAX_POLYGONS - 2); ++i)
+    const int rest = QuibLimits::MAX_VERTICES - 4 - 3 * (QuibLimits::MAX_POLYGONS - 2);
+    for (int i = 0; i < rest - 1; ++i)
         last.vertices.emplace_back(-9000 + 0.25f * (float)i, 5000.0f + (float)(i % 2));
+    last.vertices.emplace_back(-9000.0f, 4000.0f);
     level.polygons.push_back(last);
     level.objects.assign(QuibLimits::MAX_OBJECTS, QuibObject(edge, -edge, 2));
     level.objects[0] = QuibObject(-edge, edge, 4);
