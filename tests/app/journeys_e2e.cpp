@@ -98,7 +98,7 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(pressForNewScreen("Escape"));  // the main menu
     ASSERT_TRUE(mainMenuTakesKeys());
     pressToLeave("Escape");
-    ASSERT_EQ(waitForExit(60), 0) << output();
+    ASSERT_EQ(waitForExit(), 0) << output();
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_EQ(closeWindow(), 0) << output();
@@ -215,7 +215,7 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(press("Escape"));
     ASSERT_TRUE(mainMenuTakesKeys());
     pressToLeave("Escape");  // the main menu's Escape leaves the program
-    ASSERT_EQ(waitForExit(60), 0) << output();
+    ASSERT_EQ(waitForExit(), 0) << output();
 
     Qor::INIParse config;
     ASSERT_TRUE(config.readFile(root + "/config.ini"));

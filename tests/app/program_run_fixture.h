@@ -213,8 +213,12 @@ protected:
                                  : "the program was killed by signal " + std::to_string(WTERMSIG(status));
     }
 
+    // How long an ending program may take at most: its leak check at exit
+    // alone can take many seconds on a loaded machine.
+    static constexpr double EXIT_SECONDS = 120;
+
     // The exit status, or -1 when the program had not ended after `seconds`.
-    int waitForExit(double seconds) {
+    int waitForExit(double seconds = EXIT_SECONDS) {
         int code = -1;
         StepDeadline(seconds).waitFor([&] {
             int status = 0;
@@ -229,7 +233,7 @@ protected:
     // Closes the window (SDL turns SIGTERM into a close request); the exit status.
     int closeWindow() {
         if (pid <= 0 || kill(pid, SIGTERM) != 0) return -1;
-        return waitForExit(60);
+        return waitForExit();
     }
 
     void killHard() {

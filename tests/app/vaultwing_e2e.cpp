@@ -27,7 +27,7 @@ TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     ASSERT_FALSE(takeScreenshot().empty()) << output();
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_EQ(waitForExit(), 0);
 
     const std::string log = readFile(root + "/log.txt");
     EXPECT_NE(log.find("0: Engine exiting...\r\n"), std::string::npos) << log;
@@ -67,7 +67,8 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
     int status = -1;
     for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
         pressToLeave("q");
-        status = waitForExit(10);
+        // Once it is leaving, its exit may take long on a loaded machine.
+        status = waitForExit(logHas("Engine exiting...") ? EXIT_SECONDS : 10);
     }
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(logHas("Engine exiting..."));
@@ -82,7 +83,7 @@ TEST_F(VaultwingRunTest, SurvivesAPackageWithoutMedia) {
     // Past loading: a close request during it would end the program early.
     ASSERT_TRUE(waitForWindow(WINDOW_NAME)) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_EQ(waitForExit(), 0);
     EXPECT_TRUE(logHas("Engine exiting..."));
 }
 
@@ -94,7 +95,7 @@ TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
     // The caption appears when the loading screen begins its fade-in.
     ASSERT_TRUE(waitForWindow(LOADING_WINDOW_NAME, true, 20)) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(waitForExit(20), 0);
+    EXPECT_EQ(waitForExit(), 0);
     EXPECT_TRUE(logHas("Engine initializing..."));
     EXPECT_FALSE(logHas("Engine exiting..."));
     EXPECT_EQ(readFile(root + "/config.ini"),
@@ -105,7 +106,7 @@ TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
 
 TEST_F(VaultwingRunTest, MissingPackageIsFatalAndWritesNothing) {
     launch();
-    EXPECT_EQ(waitForExit(20), 1);
+    EXPECT_EQ(waitForExit(), 1);
     EXPECT_TRUE(logHas("Engine initializing..."));
     EXPECT_TRUE(logHas("Couldn't open data file:\n" + start + "/data.dat"));
     // The configuration is untouched.
