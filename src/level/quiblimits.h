@@ -14,12 +14,12 @@ struct QuibLimits {
     static constexpr float MAX_COORDINATE = 10000.0f;
     // Most vertices, all polygons together, and most polygons. Preparing a
     // level (tiers, tessellation, walls, the crossing count) grows faster than
-    // linearly in both: at these bounds most levels levelprep_bench builds are
-    // ready in about a fifth of a second on two cores of a loaded machine; one
-    // of long, leaning teeth still takes about half a second (figures in
-    // bench/README.md). The shipped levels have at most 528 vertices in 11
-    // polygons.
-    static constexpr int MAX_VERTICES = 8000;
+    // linearly in both: at these bounds the slowest level levelprep_bench
+    // builds (long, leaning teeth) is ready in about a quarter of a second on
+    // two cores, where 8,000 vertices took over half a second on a loaded
+    // machine (figures in bench/README.md). The shipped levels have at most
+    // 528 vertices in 11 polygons.
+    static constexpr int MAX_VERTICES = 6000;
     static constexpr int MAX_POLYGONS = 1200;
     // Most places where edges cross one another. The editor saves no level
     // whose edges cross, but a file may hold a few; the tessellator's cost
