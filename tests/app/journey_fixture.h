@@ -12,6 +12,7 @@
 
 #include "levelhashtable.h"
 #include "leveltext.h"
+#include "menu_reading.h"
 #include "profilemanager.h"
 #include "program_run_fixture.h"
 #include "qrandom.h"
@@ -73,17 +74,25 @@ protected:
     static constexpr double CHANGE_OVER = 0.5;
 
     // The main menu's first frames after loading may miss a key.
-    bool mainMenuTakesKeys() { return menuTakesKeys(0, 0.1); }
+    bool mainMenuTakesKeys() { return menuTakesKeys(0.1); }
 
-    // A menu entered by a screen change reads no keys until the change is over,
-    // and its ship takes keys only after a delay counted in frames of at most
-    // a fifth of a second, which under load can take longer than any fixed
-    // pause. Down moves the cursor (the ship left of the rows, between x0 and
-    // x1 as shares of the width) once the menu reads keys; Up brings it back.
-    bool menuTakesKeys(double x0, double x1) {
+    // A menu entered by a screen change reads no keys until the change is over
+    // (the screen being left takes them for its first half), and the main
+    // menu's first frames after loading may miss one. Once the change-over is
+    // over, Down is pressed until the lit row is seen to move (the rows begin
+    // at `rowsFrom`, a share of the width, right of the cursor ship), then Up
+    // brings it back to the row it was on.
+    bool menuTakesKeys(double rowsFrom) {
+        if (!programTimePassed(CHANGE_OVER)) return false;
         const StepDeadline deadline(60);
-        while (!deadline.passed())
-            if (moveCursor("Down", x0, x1, 1)) return moveCursor("Up", x0, x1);
+        while (!deadline.passed()) {
+            const MenuReading start = menuOnScreen(rowsFrom);
+            if (start.rows.empty()) continue;
+            if (!moveCursor("Down", rowsFrom, 1)) continue;
+            if (moveCursor("Up", rowsFrom) && menuOnScreen(rowsFrom).sameAs(start)) return true;
+            ADD_FAILURE() << "the menu took Down but did not come back with Up";
+            return false;
+        }
         ADD_FAILURE() << "the menu never took a key";
         return false;
     }
@@ -91,7 +100,7 @@ protected:
     // From the main menu's first row (where a start leaves it) down to `row`,
     // each step seen on the screen.
     void mainMenuRow(int row) {
-        for (int i = 0; i < row; ++i) ASSERT_TRUE(moveCursor("Down", 0, 0.1)) << "row " << i + 1;
+        for (int i = 0; i < row; ++i) ASSERT_TRUE(moveCursor("Down", 0.1)) << "row " << i + 1;
     }
 
     // Presses `key` until the screen is seen to change (another screen, or a
@@ -140,15 +149,28 @@ protected:
         return false;
     }
 
-    // Presses `key` until the menu's cursor is seen to move (at most `tries`).
-    // The ship glides to its row within a frame or two of the press.
-    bool moveCursor(const std::string& key, double x0, double x1, int tries = 3) {
+    // The menu on screen: its rows right of `rowsFrom` (a share of the width,
+    // right of the cursor ship) and which of them is lit.
+    MenuReading menuOnScreen(double rowsFrom) {
+        const std::string file = screenshot("menu");
+        const Picture shot(file);
+        std::remove(file.c_str());
+        return readMenu(shot, rowsFrom, std::min(1.0, rowsFrom + 0.45));
+    }
+
+    // Presses `key` until the menu's lit row is seen to change (at most
+    // `tries`). A pressed key is seen by a
+    // frame (press), so a menu taking keys moves at once; one still changing
+    // over does not, and then nothing on screen passes for a move.
+    bool moveCursor(const std::string& key, double rowsFrom, int tries = 3) {
         for (int attempt = 0; attempt < tries; ++attempt) {
-            const std::string before = screenshot("menu");
+            const MenuReading before = menuOnScreen(rowsFrom);
             if (!press(key)) return false;
-            const bool moved = screenChangesFrom(before, x0, 0.1, x1, 0.8, 0.03, 1);
-            std::remove(before.c_str());
-            if (moved) return true;
+            const StepDeadline deadline(1);
+            for (int look = 1;; ++look) {
+                if (menuOnScreen(rowsFrom).cursorMovedFrom(before)) return true;
+                if (look >= 3 && deadline.passed()) break;
+            }
         }
         return false;
     }

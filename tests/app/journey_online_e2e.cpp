@@ -83,12 +83,12 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
     ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(menuTakesKeys(0.4));
     ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
+    ASSERT_TRUE(menuTakesKeys(0.2));
     ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
-    ASSERT_TRUE(moveCursor("Down", 0.1, 0.2));  // Create Online Player
+    ASSERT_TRUE(menuTakesKeys(0.2));
+    ASSERT_TRUE(moveCursor("Down", 0.2));  // Create Online Player
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("zed"));

@@ -177,11 +177,11 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
     ASSERT_TRUE(press("Return"));  // Options
-    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(menuTakesKeys(0.4));
     ASSERT_TRUE(press("Return"));  // Choose Profile
-    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
+    ASSERT_TRUE(menuTakesKeys(0.2));
     ASSERT_TRUE(press("Return"));  // Add Player
-    ASSERT_TRUE(menuTakesKeys(0.1, 0.2));
+    ASSERT_TRUE(menuTakesKeys(0.2));
     ASSERT_TRUE(press("Return"));  // Create Local Player
     ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("ace"));
@@ -189,7 +189,7 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(programTimePassed(0.5));
     screenshot("player-created");
     ASSERT_TRUE(press("Escape"));  // back to Options
-    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(menuTakesKeys(0.4));
     ASSERT_TRUE(press("Down"));
     ASSERT_TRUE(press("Down"));  // SFX Volume
     ASSERT_TRUE(press("Left"));
@@ -199,9 +199,9 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_TRUE(press("Up"));
     ASSERT_TRUE(press("Up"));
     ASSERT_TRUE(press("Return"));  // Video Options
-    ASSERT_TRUE(menuTakesKeys(0.12, 0.2));
+    ASSERT_TRUE(menuTakesKeys(0.2));
     ASSERT_TRUE(press("Right"));  // the next resolution
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.12, 0.2));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.2));
     const size_t beforeApply = output().size();
     ASSERT_TRUE(press("Return"));  // Apply Settings
     if (!waitForOutput("Attempting to set the video size", 10, beforeApply)) ASSERT_TRUE(press("Return"));
@@ -211,7 +211,7 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     const std::string applied = screenshot("applied");
 
     ASSERT_TRUE(press("Escape"));
-    ASSERT_TRUE(menuTakesKeys(0.28, 0.4));
+    ASSERT_TRUE(menuTakesKeys(0.4));
     ASSERT_TRUE(press("Escape"));
     ASSERT_TRUE(mainMenuTakesKeys());
     pressToLeave("Escape");  // the main menu's Escape leaves the program
