@@ -218,7 +218,7 @@ TEST(Levels, SizesFitTheGame) {
         float w = s.level.maxX - s.level.minX, h = s.level.maxY - s.level.minY;
         EXPECT_GE(w, 6.0f);
         EXPECT_GE(h, 4.0f);
-        // The long caves of the highest tiers run to about 140 units.
+        // The longest levels, of the highest tiers, run to about 135 units.
         EXPECT_LE(w, 160.0f);
         EXPECT_LE(h, 80.0f);
     }
