@@ -119,7 +119,10 @@ int measure(const std::vector<Source>& all, const std::string& runsPath, const s
     const double minutes =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
     fprintf(stderr, "%zu levels measured in %.1f minutes on %d workers\n", levels.size(), minutes, workers);
-    const std::string table = measureTable(rows);
+    std::vector<std::string> ladder;
+    for (const Source& s : all)
+        if (ladder.empty() || ladder.back() != s.tier) ladder.push_back(s.tier);
+    const std::string table = measureTable(rows, ladder);
     fputs(table.c_str(), stdout);
     if (readme.empty()) return 0;
     std::string text = readText(readme);

@@ -135,7 +135,7 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels,
     return rows;
 }
 
-std::string measureTable(const std::vector<Measure>& rows) {
+std::string measureTable(const std::vector<Measure>& rows, const std::vector<std::string>& ladder) {
     std::string out =
         "| Tier | Level | Vertices | Objects | Recorded time (s) | Beam attachments | Player's success | "
         "Player's "
@@ -154,10 +154,12 @@ std::string measureTable(const std::vector<Measure>& rows) {
     for (const Measure& m : rows)
         if (std::find(tiers.begin(), tiers.end(), m.tier) == tiers.end()) tiers.push_back(m.tier);
     float prevSuccess = 2, prevPlayerTime = -1, prevTime = -1, prevAttachments = -1;
+    size_t prevRung = 0;
     for (size_t t = 0; t < tiers.size(); ++t) {
         std::vector<float> success, playerTime, time, attachments;
         std::vector<std::string> missed;
-        const float least = kLeastSuccess[std::min(t, sizeof kLeastSuccess / sizeof *kLeastSuccess - 1)];
+        const size_t rung = static_cast<size_t>(std::find(ladder.begin(), ladder.end(), tiers[t]) - ladder.begin());
+        const float least = kLeastSuccess[std::min(rung, sizeof kLeastSuccess / sizeof *kLeastSuccess - 1)];
         int levels = 0;
         for (const Measure& m : rows) {
             if (m.tier != tiers[t]) continue;
@@ -171,7 +173,7 @@ std::string measureTable(const std::vector<Measure>& rows) {
         }
         const float ms = median(success), mp = median(playerTime), mt = median(time),
                     ma = median(attachments);
-        if (t > 0) {
+        if (t > 0 && rung == prevRung + 1) {
             if (!(ms < prevSuccess)) missed.push_back("median success not below the tier before");
             if (!(mp > prevPlayerTime)) missed.push_back("median player's time not above the tier before");
             if (!(mt > prevTime)) missed.push_back("median recorded time not above the tier before");
@@ -179,6 +181,7 @@ std::string measureTable(const std::vector<Measure>& rows) {
             if (ma > 2 * prevAttachments)
                 missed.push_back("median attachments more than twice the tier before");
         }
+        prevRung = rung;
         prevSuccess = ms;
         prevPlayerTime = mp;
         prevTime = mt;

@@ -54,6 +54,9 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels,
                                    int workers);
 
 // The table in Markdown, with each tier's medians and the aims that are met.
-std::string measureTable(const std::vector<Measure>& rows);
+// `ladder` is every tier in order: a tier's aims follow its place in it, and
+// its medians are compared with the tier right before it when that was
+// measured too (it may not be, when only some levels are).
+std::string measureTable(const std::vector<Measure>& rows, const std::vector<std::string>& ladder);
 
 }  // namespace levelrun

@@ -76,6 +76,8 @@ levelrun::Measure level(const std::string& tier, const std::string& name, float 
     return m;
 }
 
+const std::vector<std::string> kLadder = {"Tutorials", "Noob", "Medium", "Gosu"};
+
 // The Aims cell of a tier's summary row.
 std::string aims(const std::string& table, const std::string& tier) {
     const size_t summary = table.find("| Aims |");
@@ -96,7 +98,7 @@ TEST(LevelsTable, NamesEveryAimThatATierMisses) {
         level("Medium", "e", 30, 4, 11, 30),  level("Medium", "f", 32, 3, 12, 33),
         level("Gosu", "g", 50, 6, 5, 60),     level("Gosu", "h", 52, 7, 4, 61),
     };
-    const std::string table = measureTable(good);
+    const std::string table = measureTable(good, kLadder);
     for (const char* tier : {"Tutorials", "Noob", "Medium", "Gosu"})
         EXPECT_EQ(aims(table, tier), "met") << tier;
     EXPECT_NE(table.find("| Gosu | h | 0 | 0 | 52.00 | 7 | 0.20 | 61.00 |"), std::string::npos) << table;
@@ -132,7 +134,17 @@ TEST(LevelsTable, NamesEveryAimThatATierMisses) {
         SCOPED_TRACE(c.what);
         std::vector<levelrun::Measure> rows = good;
         rows[c.row] = c.changed;
-        const std::string got = aims(measureTable(rows), c.tier);
+        const std::string got = aims(measureTable(rows, kLadder), c.tier);
         EXPECT_NE(got.find(c.missed), std::string::npos) << got;
     }
+}
+
+// Measuring one tier alone (--level) judges it by its own place in the ladder:
+// Noob's least success is 0.7, not the first tier's 0.9, and with the tier
+// before it unmeasured there is nothing to compare its medians with.
+TEST(LevelsTable, ATierMeasuredAloneKeepsItsOwnAims) {
+    const std::vector<levelrun::Measure> noob = {level("Noob", "c", 20, 2, 15, 20), level("Noob", "d", 22, 2, 16, 21)};
+    EXPECT_EQ(aims(levelrun::measureTable(noob, kLadder), "Noob"), "met");
+    const std::vector<levelrun::Measure> weak = {level("Noob", "c", 20, 2, 13, 20), level("Noob", "d", 22, 2, 16, 21)};
+    EXPECT_EQ(aims(levelrun::measureTable(weak, kLadder), "Noob"), "c success below 0.7");
 }
