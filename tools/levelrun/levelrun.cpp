@@ -166,4 +166,8 @@ std::string formatRuns(const std::vector<Source>& levels, const std::map<std::st
     return out;
 }
 
+void recordSearch(std::map<std::string, std::string>& runs, const std::string& id, const std::string& found) {
+    if (!found.empty()) runs[id] = found;
+}
+
 }  // namespace levelrun

@@ -81,6 +81,10 @@ std::vector<Source> loadLevels(const std::string& root, std::vector<std::string>
 // "winning_runs.txt": one line per level, "Tier/Name", a tab, the steps.
 std::map<std::string, std::string> parseRuns(const std::string& text);
 std::string formatRuns(const std::vector<Source>& levels, const std::map<std::string, std::string>& runs);
+// Takes a search's outcome for level `id` into runs: the run `found`, or when
+// none was found (empty) the earlier run kept, which is a designer's work and
+// the next search's starting point.
+void recordSearch(std::map<std::string, std::string>& runs, const std::string& id, const std::string& found);
 
 std::string readText(const std::string& path);
 // Written to a temporary file and renamed over path.

@@ -9,7 +9,8 @@
 // wins and searches the other levels (those whose "Tier/Name" contains PART,
 // when given; with --fresh it searches those whose run still wins as well,
 // and keeps the old run unless a more jitter-proof one turns up); with
-// --write it rewrites RUNS. --threads plays on that many worker processes.
+// --write it rewrites RUNS (a level whose search finds nothing keeps its old
+// run). --threads plays on that many worker processes.
 // "measure" plays every level's recorded run and lets the reaction-limited
 // player try each level 20 times (--runs N times), then prints the table of
 // their figures; with --level only the levels whose "Tier/Name" contains PART;
@@ -69,13 +70,13 @@ int solve(const std::vector<Source>& levels, const std::string& runsPath, const 
             continue;
         }
         std::string steps = findWinningRun(s.level, limits, earlier);
+        recordSearch(runs, s.id(), steps);
         if (steps.empty()) {
-            fprintf(stderr, "%s: no winning run found\n", s.id().c_str());
-            runs.erase(s.id());
+            fprintf(stderr, "%s: no winning run found%s\n", s.id().c_str(),
+                    earlier.empty() ? "" : "; its earlier run is kept");
             ++failed;
         } else {
             printf("%s\t%s\n", s.id().c_str(), steps.c_str());
-            runs[s.id()] = steps;
         }
         fflush(stdout);
     }

@@ -1,14 +1,16 @@
 // The jittered copies of a run: every change of keys moves by at most a few
 // ticks, and the run still presses the same keys in the same order, so a copy
-// differs from the run in its timing alone. And the levels table: each tier's
-// summary names the aims it misses.
+// differs from the run in its timing alone. The levels table: each tier's
+// summary names the aims it misses. And the runs file after a search.
 #include "measure.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "levelrun.h"
 #include "playerstate.h"
 
 using levelrun::jitteredKeys;
@@ -147,4 +149,17 @@ TEST(LevelsTable, ATierMeasuredAloneKeepsItsOwnAims) {
     EXPECT_EQ(aims(levelrun::measureTable(noob, kLadder), "Noob"), "met");
     const std::vector<levelrun::Measure> weak = {level("Noob", "c", 20, 2, 13, 20), level("Noob", "d", 22, 2, 16, 21)};
     EXPECT_EQ(aims(levelrun::measureTable(weak, kLadder), "Noob"), "c success below 0.7");
+}
+
+// A search that finds nothing (the level changed past what it can cross) must
+// not take the level's earlier run out of the runs file.
+TEST(RunsFile, AFailedSearchKeepsTheEarlierRun) {
+    std::map<std::string, std::string> runs = {{"Psycho/Vortex", "aab"}, {"Gosu/Narrow Way", "ccd"}};
+    levelrun::recordSearch(runs, "Psycho/Vortex", "");
+    EXPECT_EQ(runs["Psycho/Vortex"], "aab");
+    levelrun::recordSearch(runs, "Psycho/Vortex", "eef");
+    EXPECT_EQ(runs["Psycho/Vortex"], "eef");
+    levelrun::recordSearch(runs, "Tutorials/Simple", "");
+    EXPECT_EQ(runs.count("Tutorials/Simple"), 0u);
+    EXPECT_EQ(runs["Gosu/Narrow Way"], "ccd");
 }
