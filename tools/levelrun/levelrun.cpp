@@ -43,6 +43,32 @@ uint8_t stepKeys(char step, int tick) {
     }
 }
 
+char withoutFire(char step) {
+    switch (step) {
+        case '1':
+            return '0';
+        case '8':
+            return '2';
+        case '9':
+            return '3';
+        default:
+            return step;
+    }
+}
+
+char withFire(char step) {
+    switch (step) {
+        case '0':
+            return '1';
+        case '2':
+            return '8';
+        case '3':
+            return '9';
+        default:
+            return step;
+    }
+}
+
 std::vector<uint8_t> runKeys(const std::string& steps) {
     std::vector<uint8_t> keys;
     keys.reserve(steps.size() * kStepTicks);

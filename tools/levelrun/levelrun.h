@@ -33,6 +33,12 @@ constexpr int kStepKinds = 10;
 
 // The ship's key bits on tick `tick` (0 to 14) of a step.
 uint8_t stepKeys(char step, int tick);
+// What a step keeps holding after its first tick: a tap ('1', '8', '9') lets
+// go of fire; any other step is its own.
+char withoutFire(char step);
+// The step that taps fire first and then holds this one ('0', '2', '3'); any
+// other step is its own, as fire can only be tapped with those.
+char withFire(char step);
 // The key bits of a run, one per tick.
 std::vector<uint8_t> runKeys(const std::string& steps);
 

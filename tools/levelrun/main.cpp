@@ -8,7 +8,8 @@
 // (tests/levels/winning_runs.txt). "solve" keeps every recorded run that still
 // wins and searches the other levels (those whose "Tier/Name" contains PART,
 // when given; with --fresh it searches those whose run still wins as well,
-// and keeps the old run unless a more jitter-proof one turns up); with
+// and keeps the old run unless a more jitter-proof one, or one as jitter-proof
+// with fewer grabs, turns up); with
 // --write it rewrites RUNS (a level whose search finds nothing keeps its old
 // run). --threads plays on that many worker processes.
 // "measure" plays every level's recorded run and lets the reaction-limited

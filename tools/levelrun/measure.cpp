@@ -121,8 +121,8 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels,
                         playReactionLimited(levels[l].level, planner, seed, playerTickLimit(rows[l]));
                     *static_cast<Attempt*>(slot) = Attempt{r.playState, r.timedTicks};
                     const char* const outcome[] = {"time out", "dead", "won"};
-                    fprintf(stderr, "%s, seed %u: %s at %.2f s\n", levels[l].id().c_str(), seed,
-                            outcome[r.playState % 3], seconds(r.timedTicks));
+                    fprintf(stderr, "%s, seed %u: %s at %.2f s, %d attachments\n", levels[l].id().c_str(), seed,
+                            outcome[r.playState % 3], seconds(r.timedTicks), r.attachments);
                 });
     std::vector<std::vector<float>> wins(rows.size());
     for (size_t job = 0; job < attempts.size(); ++job)

@@ -12,6 +12,7 @@
 #include "measure.h"
 #include "parallel.h"
 #include "player.h"
+#include "stepplanner.h"
 #include "waypoints.h"
 
 namespace levelrun {
@@ -42,6 +43,12 @@ constexpr int kMostWinners = 24;
 // The jittered copies that rank winners.
 constexpr int kRankCopies = 50;
 constexpr unsigned kRankSeed = 50000;
+// The step planner's runs tried beside the search (seeds apart from the
+// level generator's and the reaction-limited player's), each at most three
+// minutes long.
+constexpr int kPlannedRuns = 24;
+constexpr unsigned kPlanSeed = 7000;
+constexpr int kMostPlannedSteps = 720;
 
 class Search {
 public:
@@ -99,11 +106,13 @@ public:
             if (!winners.empty() && stopAt == depth) stopAt = std::min(depth, level + 1 + kExtraSteps);
             beam = select(next, width);
         }
+        for (std::string& p : plannedRuns()) winners.push_back(std::move(p));
         if (winners.empty()) return "";
         const std::string best = holdLonger(mostTolerant(winners));
-        // A run that still wins is kept unless the new one is more jitter-proof.
+        // A run that still wins is kept unless the new one is more jitter-proof,
+        // or as jitter-proof with fewer grabs.
         const bool earlierWins = std::find(winners.begin(), winners.end(), earlier) != winners.end();
-        return earlierWins && rank(best) <= rank(earlier) ? earlier : best;
+        return earlierWins && !better(best, earlier) ? earlier : best;
     }
 
     // The best candidates, one per place, beam state and coins left.
@@ -123,17 +132,45 @@ public:
     }
 
 private:
-    // Jittered copies of the run that win; -1 when the run itself does not.
-    // Each run is ranked once: the choice of the winner, the merging of held
+    struct Judged {
+        int wins;   // jittered copies of the run that win; -1 when the run itself does not
+        int grabs;  // the run's attachments
+    };
+
+    // Each run is judged once: the choice of the winner, the merging of held
     // keys and the comparison with the earlier run ask again for the same runs.
-    int rank(const std::string& steps) const {
-        auto known = ranks_.find(steps);
-        if (known != ranks_.end()) return known->second;
-        const int wins = playRun(level_, steps).playState != Player::WON
+    const Judged& judge(const std::string& steps) const {
+        auto known = judged_.find(steps);
+        if (known != judged_.end()) return known->second;
+        const RunResult r = playRun(level_, steps);
+        const int wins = r.playState != Player::WON
                              ? -1
                              : jitteredWins(level_, runKeys(steps), kRankSeed, kRankCopies, workers_);
-        ranks_[steps] = wins;
-        return wins;
+        return judged_[steps] = Judged{wins, r.attachments};
+    }
+    int rank(const std::string& steps) const { return judge(steps).wins; }
+
+    // More jitter-proof, or as jitter-proof with fewer grabs.
+    bool better(const std::string& a, const std::string& b) const {
+        const Judged &x = judge(a), &y = judge(b);
+        return x.wins > y.wins || (x.wins == y.wins && x.grabs < y.grabs);
+    }
+
+    // Runs of the step planner, each with its own seed, that win.
+    std::vector<std::string> plannedRuns() const {
+        struct Slot {
+            char steps[kMostPlannedSteps + 1];
+        };
+        std::vector<Slot> slots(kPlannedRuns);
+        parallelFor(kPlannedRuns, workers_, sizeof(Slot), slots.data(), [&](int i, void* slot) {
+            const std::string steps = planRun(level_, waypoints_, kPlanSeed + i, kMostPlannedSteps);
+            const bool won = playRun(level_, steps).playState == Player::WON;
+            snprintf(static_cast<Slot*>(slot)->steps, sizeof(Slot::steps), "%s", won ? steps.c_str() : "");
+        });
+        std::vector<std::string> won;
+        for (const Slot& s : slots)
+            if (s.steps[0]) won.push_back(s.steps);
+        return won;
     }
 
     static int keyChanges(const std::string& steps) {
@@ -143,51 +180,29 @@ private:
         return changes;
     }
 
-    // The winner most of whose copies win; then the one with fewer key
-    // changes, then the shorter.
+    // The winner most of whose copies win; then the one with fewer grabs,
+    // then fewer key changes, then the shorter.
     std::string mostTolerant(const std::vector<std::string>& winners) const {
-        std::string best;
-        int bestWins = -1;
+        std::string best = winners.front();
         for (const std::string& w : winners) {
-            const int wins = rank(w);
-            const bool better = wins > bestWins ||
-                                (wins == bestWins && (keyChanges(w) < keyChanges(best) ||
-                                                      (keyChanges(w) == keyChanges(best) && w.size() < best.size())));
-            if (better) {
+            if (better(best, w)) continue;
+            if (better(w, best) || keyChanges(w) < keyChanges(best) ||
+                (keyChanges(w) == keyChanges(best) && w.size() < best.size()))
                 best = w;
-                bestWins = wins;
-            }
         }
         return best;
     }
 
-    // What a step keeps holding after its first tick: a tap lets go.
-    static char held(char step) {
-        switch (step) {
-            case '1':
-                return '0';
-            case '8':
-                return '2';
-            case '9':
-                return '3';
-            default:
-                return step;
-        }
-    }
-
     // Each step in turn becomes the held part of the step before it, as long
-    // as the run wins as often; a player holds a key rather than tapping it.
+    // as the run wins as often with no more grabs; a player holds a key rather
+    // than tapping it.
     std::string holdLonger(std::string steps) const {
-        int wins = rank(steps);
         for (size_t i = 1; i < steps.size(); ++i) {
             std::string merged = steps;
-            merged[i] = held(steps[i - 1]);
+            merged[i] = withoutFire(steps[i - 1]);
             if (merged[i] == steps[i]) continue;
-            const int w = rank(merged);
-            if (w >= wins) {
-                steps = merged;
-                wins = w;
-            }
+            const Judged &was = judge(steps), &now = judge(merged);
+            if (now.wins >= was.wins && now.grabs <= was.grabs) steps = merged;
         }
         return steps;
     }
@@ -195,7 +210,7 @@ private:
     const QuibLevel& level_;
     Waypoints waypoints_;
     int workers_;
-    mutable std::map<std::string, int> ranks_;
+    mutable std::map<std::string, Judged> judged_;
 };
 
 }  // namespace
