@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "levelrun.h"
+#include "planvalue.h"
 #include "player.h"
 #include "qrandom.h"
 #include "savedgameglobals.h"
@@ -15,15 +16,6 @@ using namespace keybits;
 
 // The keys a plan holds: turning or swinging, thrust or reeling, and both.
 const uint8_t kHolds[] = {0, L, R, U, D, U | L, U | R, D | L, D | R};
-
-constexpr float kWin = 1e6f;
-constexpr float kDeath = -1e6f;
-// Path length that one whole health is worth.
-constexpr float kHealthWeight = 20;
-// The end of a plan counts this much, the nearest it came on the way the rest:
-// a swing that reaches towards the target is worth something even when it
-// ends swinging back.
-constexpr float kEndWeight = 0.5f;
 
 }  // namespace
 
@@ -79,12 +71,12 @@ float LookaheadPlanner::simulate(LiveRun& copy, const KeySchedule& schedule, int
         const uint8_t keys = tick < first ? schedule.expectedAt(tick) : plan[(tick - first) / kObserveTicks];
         copy.step(keys);
         const int state = copy.ship().playState;
-        if (state == Player::WON) return kWin - (tick - now);
-        if (state == Player::DEAD) return kDeath + (tick - now);
+        if (state == Player::WON) return planvalue::won(tick - now);
+        if (state == Player::DEAD) return planvalue::died(tick - now);
         nearest = std::min(nearest, waypoints_.remaining(copy.ship().ship.getPos(0), copy.level().objects));
     }
     const float last = waypoints_.remaining(copy.ship().ship.getPos(0), copy.level().objects);
-    return -(kEndWeight * last + (1 - kEndWeight) * nearest) + kHealthWeight * (copy.ship().health - health0);
+    return planvalue::unfinished(last, nearest, copy.ship().health - health0);
 }
 
 uint8_t LookaheadPlanner::decide(const LiveRun& run, const KeySchedule& schedule, int now) {

@@ -7,6 +7,7 @@
 
 #include "levelrun.h"
 #include "liverun.h"
+#include "planvalue.h"
 #include "qrandom.h"
 #include "savedgameglobals.h"
 
@@ -22,12 +23,6 @@ const char kHolds[] = "0234567";
 constexpr int kPlanSteps = 8;  // 2 s
 constexpr int kRandomPlans = 4;
 
-constexpr float kWin = 1e6f;
-constexpr float kDeath = -1e6f;
-// Path length that one whole health is worth, and what the end of a plan
-// counts against the nearest it came on the way (as the player judges).
-constexpr float kHealthWeight = 20;
-constexpr float kEndWeight = 0.5f;
 // Path length that one grab is worth.
 constexpr float kGrabCost = 0.3f;
 
@@ -95,14 +90,14 @@ private:
             for (int t = 0; t < kStepTicks; ++t, ++tick) {
                 copy_->step(stepKeys(step, t));
                 const int state = copy_->ship().playState;
-                if (state == Player::WON) return kWin - tick;
-                if (state == Player::DEAD) return kDeath + tick;
+                if (state == Player::WON) return planvalue::won(tick);
+                if (state == Player::DEAD) return planvalue::died(tick);
                 nearest = std::min(
                     nearest, waypoints_.remaining(copy_->ship().ship.getPos(0), copy_->level().objects));
             }
         const float last = waypoints_.remaining(copy_->ship().ship.getPos(0), copy_->level().objects);
-        return -(kEndWeight * last + (1 - kEndWeight) * nearest) +
-               kHealthWeight * (copy_->ship().health - health0) - kGrabCost * (copy_->attachments() - grabs0);
+        return planvalue::unfinished(last, nearest, copy_->ship().health - health0) -
+               kGrabCost * (copy_->attachments() - grabs0);
     }
 
     std::unique_ptr<LiveRun> copy_;  // made on the first step
