@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -43,30 +44,20 @@ uint8_t stepKeys(char step, int tick) {
     }
 }
 
+namespace {
+// The steps that tap fire, and the step each holds after its tap.
+const char kTaps[] = "189";
+const char kAfterTap[] = "023";
+}  // namespace
+
 char withoutFire(char step) {
-    switch (step) {
-        case '1':
-            return '0';
-        case '8':
-            return '2';
-        case '9':
-            return '3';
-        default:
-            return step;
-    }
+    const char* tap = step ? strchr(kTaps, step) : nullptr;
+    return tap ? kAfterTap[tap - kTaps] : step;
 }
 
 char withFire(char step) {
-    switch (step) {
-        case '0':
-            return '1';
-        case '2':
-            return '8';
-        case '3':
-            return '9';
-        default:
-            return step;
-    }
+    const char* held = step ? strchr(kAfterTap, step) : nullptr;
+    return held ? kTaps[held - kAfterTap] : step;
 }
 
 std::vector<uint8_t> runKeys(const std::string& steps) {
