@@ -17,6 +17,11 @@ using namespace levelrun;
 using levelruntest::kHall;
 using levelruntest::load;
 
+namespace {
+// The hall takes five steps to win: a beam this narrow and short never wins it.
+const SearchLimits kNarrowBeam{1, 1, 1};
+}  // namespace
+
 TEST(StepPlanner, PlaysARunThatWinsAgainFromTheStartWithOneGrab) {
     const QuibLevel level = load(kHall);
     const Waypoints waypoints(level);
@@ -52,8 +57,17 @@ TEST(Search, AWinningRunThatGrabsMoreThanItNeedsGivesWayToOneWithFewer) {
     const RunResult before = playRun(level, earlier);
     ASSERT_EQ(before.playState, Player::WON);
     ASSERT_EQ(before.attachments, 2);
-    const std::string found = findWinningRun(level, SearchLimits{10, 20, 2}, earlier);
+    // A beam of one candidate, one step deep, finds nothing better itself:
+    // the run that replaces the earlier one is the step planner's.
+    const std::string found = findWinningRun(level, kNarrowBeam, earlier);
     const RunResult after = playRun(level, found);
     EXPECT_EQ(after.playState, Player::WON) << found;
     EXPECT_EQ(after.attachments, 1) << found;
+}
+
+TEST(Search, TheStepPlannerWinsWhereTheBeamFindsNothing) {
+    const QuibLevel level = load(kHall);
+    const std::string found = findWinningRun(level, kNarrowBeam, "");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(playRun(level, found).playState, Player::WON) << found;
 }
