@@ -163,9 +163,8 @@ private:
         };
         std::vector<Slot> slots(kPlannedRuns);
         parallelFor(kPlannedRuns, workers_, sizeof(Slot), slots.data(), [&](int i, void* slot) {
-            const std::string steps = planRun(level_, waypoints_, kPlanSeed + i, kMostPlannedSteps);
-            const bool won = playRun(level_, steps).playState == Player::WON;
-            snprintf(static_cast<Slot*>(slot)->steps, sizeof(Slot::steps), "%s", won ? steps.c_str() : "");
+            const PlannedRun p = planRun(level_, waypoints_, kPlanSeed + i, kMostPlannedSteps);
+            snprintf(static_cast<Slot*>(slot)->steps, sizeof(Slot::steps), "%s", p.won ? p.steps.c_str() : "");
         });
         std::vector<std::string> won;
         for (const Slot& s : slots)

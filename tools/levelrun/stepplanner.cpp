@@ -8,6 +8,7 @@
 #include "levelrun.h"
 #include "liverun.h"
 #include "planvalue.h"
+#include "player.h"
 #include "qrandom.h"
 #include "savedgameglobals.h"
 
@@ -109,16 +110,19 @@ private:
 
 }  // namespace
 
-std::string planRun(const QuibLevel& level, const Waypoints& waypoints, unsigned seed, int maxSteps) {
+PlannedRun planRun(const QuibLevel& level, const Waypoints& waypoints, unsigned seed, int maxSteps) {
+    // The real attempt is stepped from a fresh start with the steps' own keys,
+    // as playRun steps them, so its outcome is the run's.
     LiveRun run(level);
     StepPlanner planner(waypoints, seed);
-    std::string steps;
-    while (run.playing() && (int)steps.size() < maxSteps) {
+    PlannedRun planned;
+    while (run.playing() && (int)planned.steps.size() < maxSteps) {
         const char step = planner.decide(run);
-        steps += step;
+        planned.steps += step;
         for (int t = 0; t < kStepTicks; ++t) run.step(stepKeys(step, t));
     }
-    return steps;
+    planned.won = run.ship().playState == Player::WON;
+    return planned;
 }
 
 }  // namespace levelrun

@@ -15,8 +15,13 @@
 
 namespace levelrun {
 
+struct PlannedRun {
+    std::string steps;
+    bool won = false;  // as the steps played again from the start win too
+};
+
 // The steps played from the level's start, until the attempt was won or lost
 // or maxSteps were played; seed draws the random plans.
-std::string planRun(const QuibLevel& level, const Waypoints& waypoints, unsigned seed, int maxSteps);
+PlannedRun planRun(const QuibLevel& level, const Waypoints& waypoints, unsigned seed, int maxSteps);
 
 }  // namespace levelrun

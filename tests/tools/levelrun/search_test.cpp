@@ -27,8 +27,10 @@ TEST(StepPlanner, PlaysARunThatWinsAgainFromTheStartWithOneGrab) {
     const Waypoints waypoints(level);
     for (unsigned seed : {7000u, 7001u, 7002u}) {
         SCOPED_TRACE(seed);
-        const std::string steps = planRun(level, waypoints, seed, 40);
+        const PlannedRun planned = planRun(level, waypoints, seed, 40);
+        const std::string& steps = planned.steps;
         ASSERT_FALSE(steps.empty());
+        EXPECT_TRUE(planned.won) << steps;
         EXPECT_EQ(steps.find_first_not_of("0123456789"), std::string::npos) << steps;
         // Played again from the start, as the level tests and the replay play
         // it: the look-ahead left nothing of its own in the real run.
@@ -38,16 +40,17 @@ TEST(StepPlanner, PlaysARunThatWinsAgainFromTheStartWithOneGrab) {
             << "the run ends on the step that won";
         // The hall asks for one grab, and the planner makes no more.
         EXPECT_EQ(r.attachments, 1) << steps;
-        EXPECT_EQ(planRun(level, waypoints, seed, 40), steps) << "a seed plans the same run again";
+        EXPECT_EQ(planRun(level, waypoints, seed, 40).steps, steps) << "a seed plans the same run again";
     }
 }
 
 TEST(StepPlanner, StopsAtTheStepLimitWhenTheLevelIsNotWon) {
     const QuibLevel level = load(kHall);
     const Waypoints waypoints(level);
-    const std::string steps = planRun(level, waypoints, 7000, 2);
-    EXPECT_EQ(steps.size(), 2u);
-    EXPECT_EQ(playRun(level, steps).playState, Player::PLAYING);
+    const PlannedRun planned = planRun(level, waypoints, 7000, 2);
+    EXPECT_EQ(planned.steps.size(), 2u);
+    EXPECT_FALSE(planned.won);
+    EXPECT_EQ(playRun(level, planned.steps).playState, Player::PLAYING);
 }
 
 TEST(Search, AWinningRunThatGrabsMoreThanItNeedsGivesWayToOneWithFewer) {
