@@ -1,7 +1,7 @@
 // levelrun: finds, checks and measures the winning runs of the game's levels.
 //
 //   levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] [--write]
-//   levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]
+//   levelrun measure LEVELS RUNS [--level PART] [--runs N] [--first-seed N] [--readme FILE] [--threads N]
 //   levelrun play LEVEL.txt STEPS
 //
 // LEVELS is the level source tree (levels/), RUNS the winning runs file
@@ -13,10 +13,11 @@
 // --write it rewrites RUNS (a level whose search finds nothing keeps its old
 // run). --threads plays on that many worker processes.
 // "measure" plays every level's recorded run and lets the reaction-limited
-// player try each level 20 times (--runs N times), then prints the table of
-// their figures; with --level only the levels whose "Tier/Name" contains PART;
-// with --readme it puts the table of every level into FILE between the table
-// markers. "play" plays the steps on one level source and prints the ship
+// player try each level 40 times (--runs N times) with the seeds from
+// --first-seed N on (by default the shaping set's, 1001 on), then prints the
+// table of their figures; with --level only the levels whose "Tier/Name"
+// contains PART; with --readme it puts the table of every level, measured on
+// the published seed set (50001 on), into FILE between the table markers. "play" plays the steps on one level source and prints the ship
 // after every step: the scripted check of a level being made. Exit status: 0
 // done, 1 a level without a winning run or a file that cannot be read or
 // written, 2 a wrong command line.
@@ -45,7 +46,8 @@ int usage() {
         stderr,
         "usage: levelrun solve LEVELS RUNS [--level PART] [--width N] [--depth N] [--fresh] [--threads N] "
         "[--write]\n"
-        "       levelrun measure LEVELS RUNS [--level PART] [--runs N] [--readme FILE] [--threads N]\n"
+        "       levelrun measure LEVELS RUNS [--level PART] [--runs N] [--first-seed N] [--readme FILE] "
+        "[--threads N]\n"
         "       levelrun play LEVEL.txt STEPS\n");
     return 2;
 }
@@ -111,16 +113,17 @@ int play(const std::string& path, const std::string& steps) {
 }
 
 int measure(const std::vector<Source>& all, const std::string& runsPath, const std::string& only,
-            const std::string& readme, int playerRuns, int workers) {
+            const std::string& readme, int playerRuns, unsigned firstSeed, int workers) {
     std::vector<Source> levels;
     for (const Source& s : all)
         if (only.empty() || s.id().find(only) != std::string::npos) levels.push_back(s);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<Measure> rows =
-        measureLevels(levels, parseRuns(readText(runsPath)), playerRuns, workers);
+        measureLevels(levels, parseRuns(readText(runsPath)), playerRuns, firstSeed, workers);
     const double minutes =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
-    fprintf(stderr, "%zu levels measured in %.1f minutes on %d workers\n", levels.size(), minutes, workers);
+    fprintf(stderr, "%zu levels measured on seeds %u to %u in %.1f minutes on %d workers\n", levels.size(),
+            firstSeed, firstSeed + playerRuns - 1, minutes, workers);
     std::vector<std::string> ladder;
     for (const Source& s : all)
         if (ladder.empty() || ladder.back() != s.tier) ladder.push_back(s.tier);
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
     std::string only, readme;
     SearchLimits limits;
     int playerRuns = kPlayerRuns;
+    int firstSeed = 0;
     bool write = false, fresh = false;
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -168,6 +172,8 @@ int main(int argc, char** argv) {
             if (!positive(argv[++i], limits.workers) || limits.workers > 256) return usage();
         } else if (arg == "--runs" && hasValue && command == "measure") {
             if (!positive(argv[++i], playerRuns)) return usage();
+        } else if (arg == "--first-seed" && hasValue && command == "measure") {
+            if (!positive(argv[++i], firstSeed)) return usage();
         } else if (arg == "--level" && hasValue) {
             only = argv[++i];
         } else if (arg == "--width" && hasValue && command == "solve") {
@@ -181,8 +187,11 @@ int main(int argc, char** argv) {
         }
     }
     if (command != "solve" && command != "measure") return usage();
-    // The table in the file is of every level, with the player's runs it documents.
-    if (!readme.empty() && (!only.empty() || playerRuns != kPlayerRuns)) return usage();
+    // The table in the file is of every level, with the player's runs and seeds it documents.
+    if (!readme.empty() && (!only.empty() || playerRuns != kPlayerRuns ||
+                            (firstSeed && static_cast<unsigned>(firstSeed) != kPublishedSeed)))
+        return usage();
+    if (!firstSeed) firstSeed = static_cast<int>(readme.empty() ? kShapingSeed : kPublishedSeed);
     std::vector<std::string> errors;
     std::vector<Source> levels = loadLevels(root, errors);
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
@@ -193,7 +202,8 @@ int main(int argc, char** argv) {
     dInitODE2(0);
     const int status = command == "solve"
                            ? solve(levels, runsPath, only, limits, fresh, write)
-                           : measure(levels, runsPath, only, readme, playerRuns, limits.workers);
+                           : measure(levels, runsPath, only, readme, playerRuns,
+                                     static_cast<unsigned>(firstSeed), limits.workers);
     dCloseODE();
     return errors.empty() ? status : 1;
 }

@@ -87,7 +87,7 @@ int playerTickLimit(const Measure& recorded) {
 
 std::vector<Measure> measureLevels(const std::vector<Source>& levels,
                                    const std::map<std::string, std::string>& runs, int playerRuns,
-                                   int workers) {
+                                   unsigned firstSeed, int workers) {
     std::vector<Measure> rows;
     for (const Source& s : levels) {
         Measure m;
@@ -114,7 +114,7 @@ std::vector<Measure> measureLevels(const std::vector<Source>& levels,
     parallelFor(static_cast<int>(attempts.size()), workers, sizeof(Attempt), attempts.data(),
                 [&](int job, void* slot) {
                     const int l = order[job / playerRuns];
-                    const unsigned seed = kPlayerSeed + job % playerRuns;
+                    const unsigned seed = firstSeed + job % playerRuns;
                     if (!waypoints[l]) waypoints[l].reset(new Waypoints(levels[l].level));
                     LookaheadPlanner planner(*waypoints[l], seed);
                     const ReactionResult r =

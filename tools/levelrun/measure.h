@@ -37,10 +37,14 @@ std::vector<uint8_t> jitteredKeys(const std::vector<uint8_t>& keys, unsigned see
 int jitteredWins(const QuibLevel& level, const std::vector<uint8_t>& keys, unsigned firstSeed, int copies,
                  int workers);
 
-// The reaction-limited player's attempts at each level: seeds kPlayerSeed,
-// kPlayerSeed + 1, ... (apart from the seeds that make the levels).
-constexpr int kPlayerRuns = 20;
-constexpr unsigned kPlayerSeed = 1001;
+// The reaction-limited player's attempts at each level: seeds firstSeed,
+// firstSeed + 1, ... (apart from the seeds that make the levels). Two sets are
+// kept apart: levels are shaped on the shaping set, and the table published in
+// levels/README.md is measured on the published set, which is never used while
+// shaping, so that the table does not fit the draws the levels were tuned on.
+constexpr int kPlayerRuns = 40;
+constexpr unsigned kShapingSeed = 1001;
+constexpr unsigned kPublishedSeed = 50001;
 
 // The player's time limit: three times the recorded run's time, at least
 // 20 s and at most 180 s (180 s when no recorded run wins).
@@ -51,7 +55,7 @@ int playerTickLimit(const Measure& recorded);
 // level done is named on standard error.
 std::vector<Measure> measureLevels(const std::vector<Source>& levels,
                                    const std::map<std::string, std::string>& runs, int playerRuns,
-                                   int workers);
+                                   unsigned firstSeed, int workers);
 
 // The table in Markdown, with each tier's medians and the aims that are met.
 // `ladder` is every tier in order: a tier's aims follow its place in it, and
