@@ -22,7 +22,6 @@ __attribute__((weak)) bool g_useDatafile = true;
 namespace {
 
 const float MODEL_SCALE = 0.01f;
-const float PROP_SCALE = 0.06f;
 
 const char* const PROP_NAMES[] = {"platform1", "platform2", "platform4", "platform3", "umbrella",
                                   "Comet",     "Cow",       "ufo",       "CowZesty",  "CowPsycho"};
@@ -105,7 +104,7 @@ void ResourceList::load() {
 
     const int propCount = static_cast<int>(sizeof PROP_NAMES / sizeof PROP_NAMES[0]);
     props.resize(static_cast<size_t>(propCount));
-    for (int i = 0; i < propCount; ++i) loadModel(props[i], PROP_NAMES[i], PROP_SCALE);
+    for (int i = 0; i < propCount; ++i) loadModel(props[i], PROP_NAMES[i], ResourceList::PROP_SCALE);
 
     brokenShipParts.resize(BROKEN_SHIP_PARTS);
     for (int i = 1; i <= BROKEN_SHIP_PARTS; ++i) {

@@ -57,6 +57,8 @@ public:
     Qor::BasicModel muffinModel;
     Qor::BasicModel zoomoutModel;
     Qor::BasicModel cometModel;
+    // The scale the props are drawn at: their scenes are in file units.
+    static constexpr float PROP_SCALE = 0.06f;
     std::vector<Qor::BasicModel> props;
     int firstSpecialProp = 0;
     int ufoProp = 0;

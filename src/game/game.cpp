@@ -106,7 +106,8 @@ void setUpExhaust(Qor::ParticleSystem& system, float minSpeed, float maxSpeed, f
 
 Game::Game()
     : backdrop(Qor::Vector2<float>(21, 21), -10, textureNoMipMaps(DEFAULT_BACKGROUND)),
-      props(Qor::Vector3(25, 25, 3), -3, 5) {
+      props(Qor::Vector3(PROP_TILE_SIZE[0], PROP_TILE_SIZE[1], PROP_TILE_SIZE[2]), PROP_TILE_DEPTH,
+            PROP_COUNT) {
     ship.reset(new PlayerRenderable());
 
     background = textureNoMipMaps(DEFAULT_BACKGROUND);

@@ -55,6 +55,11 @@ public:
 
     static const int NUM_TIERS = 6;
     static const int NUM_RAIN_STREAKS = 3500;
+    // The scenery props' tile: its size (the last value its depth), the depth
+    // of its middle behind the level's plane, and its number of props.
+    static constexpr float PROP_TILE_SIZE[3] = {25, 25, 3};
+    static constexpr float PROP_TILE_DEPTH = -3;
+    static const int PROP_COUNT = 5;
 
     Game();
     ~Game();

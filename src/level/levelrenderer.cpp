@@ -45,7 +45,7 @@ void tessVertex(void* vertex, void* data) {
     const Qor::Vector2<float>* v = static_cast<const Qor::Vector2<float>*>(vertex);
     TessellatedLevel* t = static_cast<TessellatedLevel*>(data);
     float s = LevelRenderer::textureScale;
-    t->current->front.push_back(FrontPt{v->x, v->y, 0.1f, v->x * s, v->y * s});
+    t->current->front.push_back(FrontPt{v->x, v->y, LevelRenderer::WALL_FRONT, v->x * s, v->y * s});
 }
 }
 
@@ -171,8 +171,8 @@ void LevelRenderer::buildWalls(const QuibPolygon& polygon) {
     const float alpha = polygon.hasProperty(QuibPolygon::CAN_ATTACH) ? 1.0f : kTranslucent;
     auto addPair = [&](const Qor::Vector2<float>& at, const Qor::Vector2<float>& normal, float s) {
         float c = std::max(0.25f, 0.8f * (normal.x * lightDir.x + normal.y * lightDir.y));
-        g.sides.push_back(SidePt{at.x, at.y, 0.1f, c, c, c, alpha, s, 0.1f * textureScale});
-        g.sides.push_back(SidePt{at.x, at.y, -0.2f, c, c, c, alpha, s, -0.2f * textureScale});
+        g.sides.push_back(SidePt{at.x, at.y, WALL_FRONT, c, c, c, alpha, s, WALL_FRONT * textureScale});
+        g.sides.push_back(SidePt{at.x, at.y, WALL_BACK, c, c, c, alpha, s, WALL_BACK * textureScale});
     };
     float running = 0;
     bool prevSharp = false;

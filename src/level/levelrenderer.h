@@ -50,6 +50,10 @@ struct TessellatedLevel {
 class LevelRenderer {
 public:
     static constexpr int TEXTURE_COUNT = 13;
+    // The depth of the rock's face and of the back of its walls: the level's
+    // slab, in front of and behind its plane z = 0.
+    static constexpr float WALL_FRONT = 0.1f;
+    static constexpr float WALL_BACK = -0.2f;
     // "media/textures/poly00.jpg" .. "poly12.jpg" for k = 0 .. TEXTURE_COUNT - 1.
     static std::string textureName(int k);
 

@@ -1,13 +1,20 @@
 // Every model loads through the game's model reader as a closed solid wound
 // counter-clockwise from outside, with the size, axes and landmarks that the
 // drawing and physics code rely on.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
 
 #include "basicmodel.h"
+#include "game.h"
+#include "levelrenderer.h"
 #include "manifest.h"
 #include "package_fixture.h"
+#include "proppatch.h"
+#include "qrandom.h"
+#include "resourcelist.h"
 
 using namespace datatest;
 
@@ -200,4 +207,41 @@ TEST_F(Models, LandmarksTheProgramDrawsAgainst) {
     for (const auto& v : m.vertices) uLo = std::min(uLo, v.u), uHi = std::max(uHi, v.u), vLo = std::min(vLo, v.v), vHi = std::max(vHi, v.v);
     EXPECT_GE(uHi - uLo, 1);
     EXPECT_GE(vHi - vLo, 0.9f);
+}
+
+// No scenery prop reaches into the level's slab (its rock's face lies 0.1 in
+// front of the plane z = 0, its walls reach 0.2 behind it), where it would
+// cut through walls and objects or be drawn over the ship. The layout puts a
+// prop's centre at most 0.9 of the tile's half depth in front of the tile's
+// middle and turns it freely about its y axis (about x and z by up to 0.3
+// rad): over those turns the furthest a vertex reaches towards the camera is
+// its distance from the centre, at the scale the game draws props.
+TEST_F(Models, NoPropReachesIntoTheLevel) {
+    const float* tile = Game::PROP_TILE_SIZE;
+    const float nearestCentre = Game::PROP_TILE_DEPTH + 0.9f * tile[2] / 2;
+
+    // The layout keeps to that, for every tier, on many seeds, after drifting.
+    PropPatch patch(Qor::Vector3(tile[0], tile[1], tile[2]), Game::PROP_TILE_DEPTH, Game::PROP_COUNT);
+    float nearestLaid = -1e9f;
+    for (int kind = 0; kind < Game::NUM_TIERS; ++kind)
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            Qor::qsrand(seed);
+            patch.resetProps(kind);
+            patch.update(100);
+            for (const PropPatch::Prop& p : patch.props)
+                nearestLaid = std::max(nearestLaid, patch.z + p.pos.z);
+        }
+    EXPECT_LE(nearestLaid, nearestCentre);
+
+    for (const ModelEntry& item : models()) {
+        if (item.kind != ModelKind::Prop) continue;
+        Qor::BasicModel m;
+        ASSERT_TRUE(load(item.name, m)) << item.name;
+        m.scaleVerts(ResourceList::PROP_SCALE);
+        const float reach = radiusOf(m);
+        std::printf("%-10s reaches %.2f from its centre: nearest point at z %+.2f\n", item.name.c_str(),
+                    reach, nearestCentre + reach);
+        EXPECT_LE(nearestCentre + reach, LevelRenderer::WALL_BACK)
+            << item.name << " reaches " << reach << " units from its centre, into the level's walls";
+    }
 }

@@ -379,7 +379,10 @@ Mesh cowPlain() { return cow({{245, 245, 240}, {30, 30, 35}, {245, 245, 240}, {2
 
 Mesh cowZesty() {  // dressed for the rain, with its own umbrella
     Mesh m = cow({{250, 210, 40}, {230, 180, 30}, {245, 245, 240}, {240, 170, 170}, {60, 60, 70}});
-    m.append(umbrella(), translate(V3(0, 18, 0)) * scale(0.8, 0.8, 0.8));
+    // The stick stands on the cow's back; kept low and small, so the prop
+    // reaches no further from its centre than the other props and stays
+    // behind the level's walls however it turns.
+    m.append(umbrella(), translate(V3(0, 14, 0)) * scale(0.65, 0.65, 0.65));
     return m;
 }
 
