@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "edgecrossings.h"
 #include "editor.h"
 #include "ktbasicdialog.h"
 #include "ktfileselect.h"
@@ -11,7 +12,6 @@
 #include "kttextedit.h"
 #include "renderer.h"
 #include "sdlwrap.h"
-#include "segment.h"
 #include "utils.h"
 
 const char* const editorTips[9] = {
@@ -136,31 +136,8 @@ int Editor::currentObjectType() const {
 }
 
 bool Editor::findIntersection(Qor::Vector2<float>& at) {
-    for (const auto& P : level.polygons) {
-        size_t np = P.vertices.size();
-        for (size_t i = 0; i < np; ++i) {
-            const Qor::Vector2<float>* a0 = &P.vertices[i];
-            const Qor::Vector2<float>* a1 = &P.vertices[i == 0 ? np - 1 : i - 1];
-            if (a0 == a1) continue;
-            for (const auto& Q : level.polygons) {
-                size_t nq = Q.vertices.size();
-                for (size_t j = 0; j < nq; ++j) {
-                    const Qor::Vector2<float>* b0 = &Q.vertices[j];
-                    const Qor::Vector2<float>* b1 = &Q.vertices[j == 0 ? nq - 1 : j - 1];
-                    if (b0 == b1) continue;
-                    // Edges sharing a stored vertex meet there by construction.
-                    if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
-                    Segment e(*a0, *a1), f(*b0, *b1);
-                    Qor::Vector2<float> hit;
-                    if (e.find_intersection(f, hit)) {
-                        at = hit;
-                        return true;
-                    }
-                }
-            }
-        }
-    }
-    return false;
+    // The loader's crossing bound counts with the same test.
+    return EdgeCrossings::findAny(level.polygons, at);
 }
 
 int Editor::handleCommands() {
