@@ -12,14 +12,13 @@ struct Edge {
     const V2* a;
     const V2* b;
     float minX, maxX, minY, maxY;
+    OrientedLine line;
 };
 
-// Whether e and f cross: each has its ends strictly on both sides of the other.
-bool cross(const Edge& e, const Edge& f) {
-    const int fa = orientation(*e.a, *e.b, *f.a), fb = orientation(*e.a, *e.b, *f.b);
-    if (fa == 0 || fb == 0 || fa == fb) return false;
-    const int ea = orientation(*f.a, *f.b, *e.a), eb = orientation(*f.a, *f.b, *e.b);
-    return ea != 0 && eb != 0 && ea != eb;
+// Whether p and q lie strictly on both sides of the line.
+inline bool straddle(const OrientedLine& line, const V2& p, const V2& q) {
+    const int sp = line.side(p);
+    return sp != 0 && line.side(q) == -sp;
 }
 
 // Calls visit(e, f) for every crossing pair until it answers false. Sorts the
@@ -35,7 +34,7 @@ void forEachCrossing(const std::vector<QuibPolygon>& polygons, Visit visit) {
             const V2* b = &p.vertices[i];
             if (a == b) continue;
             edges.push_back({a, b, std::min(a->x, b->x), std::max(a->x, b->x), std::min(a->y, b->y),
-                             std::max(a->y, b->y)});
+                             std::max(a->y, b->y), OrientedLine(*a, *b)});
         }
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.minX < r.minX; });
@@ -45,7 +44,9 @@ void forEachCrossing(const std::vector<QuibPolygon>& polygons, Visit visit) {
             const Edge& f = edges[j];
             if (f.minY > e.maxY || f.maxY < e.minY) continue;
             if (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b) continue;
-            if (cross(e, f) && !visit(e, f)) return;
+            // Each has its ends strictly on both sides of the other.
+            if (!straddle(e.line, *f.a, *f.b) || !straddle(f.line, *e.a, *e.b)) continue;
+            if (!visit(e, f)) return;
         }
     }
 }
