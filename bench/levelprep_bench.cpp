@@ -382,8 +382,9 @@ int main(int argc, char** argv) {
                     worst.wall = std::max(worst.wall, wallMs() - w0);
                     worst.cpu = std::max(worst.cpu, threadMs() - c0);
                 }
-                printf("  %6d vertices: %9.1f ms wall %9.1f ms cpu  %lld crossings%s\n", n, worst.wall, worst.cpu,
-                       (long long)found, found > QuibLimits::MAX_CROSSINGS ? " (past the bound: refused)" : "");
+                printf("  %6d vertices: %9.1f ms wall %9.1f ms cpu  %lld crossings%s\n", n, worst.wall,
+                       worst.cpu, (long long)found,
+                       found > QuibLimits::MAX_CROSSINGS ? " (past the bound: refused)" : "");
             }
         }
     }

@@ -3,9 +3,9 @@
 // be refused without harm, playback must stay inside the key ticks, and a
 // loaded replay must save and load back to the same ticks; the header read
 // alone must agree with a whole load, and every full state a loaded replay
-// holds must lie within the bounds the ship relies on and play into a ship. Each input is taken twice: as a whole
-// file (the first seeds are whole files) and as the plain body of a file that
-// the harness builds around it.
+// holds must lie within the bounds the ship relies on and play into a ship.
+// Each input is taken twice: as a whole file (the first seeds are whole files)
+// and as the plain body of a file that the harness builds around it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

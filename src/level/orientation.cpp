@@ -15,7 +15,7 @@ void twoSum(double a, double b, double& s, double& e) {
 int OrientedLine::exactSide(const Qor::Vector2<float>& c) const {
     // The determinant as six products of two floats, each exact in a double.
     const double t[6] = {(double)a.x * b.y, -(double)a.x * c.y, -(double)a.y * b.x,
-                         (double)a.y * c.x, (double)b.x * c.y, -(double)b.y * c.x};
+                         (double)a.y * c.x, (double)b.x * c.y,  -(double)b.y * c.x};
     // Their exact sum as an expansion, components non-overlapping and rising
     // in magnitude; its sign is that of its largest non-zero component.
     double e[6];

@@ -36,6 +36,7 @@ private:
     double dx, dy;  // b - a, rounded
 };
 
-inline int orientation(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b, const Qor::Vector2<float>& c) {
+inline int orientation(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b,
+                       const Qor::Vector2<float>& c) {
     return OrientedLine(a, b).side(c);
 }

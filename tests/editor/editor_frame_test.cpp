@@ -568,8 +568,9 @@ TEST_F(EditorFrameTest, SaveAsKeepsTheLevelInsideCustomLevels) {
         EXPECT_EQ(ed->fileName, "");
         click(MSG_OK_ALONE);
     }
-    for (const char* f : {"lev/escape.quib", "outside.quib", "lev/x.quib", "lev/Custom Levels/sub/inner.quib",
-                          "lev/Custom Levels/..\\escape.quib", "lev/up.quib", "lev/beside.quib", "lev/Noob/beside.quib"})
+    for (const char* f :
+         {"lev/escape.quib", "outside.quib", "lev/x.quib", "lev/Custom Levels/sub/inner.quib",
+          "lev/Custom Levels/..\\escape.quib", "lev/up.quib", "lev/beside.quib", "lev/Noob/beside.quib"})
         EXPECT_FALSE(fileExists(f)) << f;
 
     // A plain name in a folder inside Custom Levels is saved.

@@ -152,8 +152,8 @@ TEST_F(ShipTest, StateWithoutPhysicsChangesOnlyTheButtons) {
 TEST_F(ShipTest, FullStateThatIsNotFiniteOrOutOfBoundsIsIgnored) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float bounds[] = {PlayerState::MAX_POSITION, PlayerState::MAX_POSITION, PlayerState::MAX_SPEED,
-                            PlayerState::MAX_SPEED, 0, PlayerState::MAX_TURN_RATE};
+    const float maxPos = PlayerState::MAX_POSITION, maxSpeed = PlayerState::MAX_SPEED;
+    const float bounds[] = {maxPos, maxPos, maxSpeed, maxSpeed, 0, PlayerState::MAX_TURN_RATE};
     for (int field = 0; field < 6; ++field) {
         std::vector<float> bad = {nan, inf, -inf};
         if (field != 4) {  // any finite rotation is an angle
@@ -174,7 +174,8 @@ TEST_F(ShipTest, FullStateThatIsNotFiniteOrOutOfBoundsIsIgnored) {
             s.velocity = V2(7, 8);
             s.rotation = 1;
             s.rotationVelocity = 2;
-            float* fields[] = {&s.position.x, &s.position.y, &s.velocity.x, &s.velocity.y, &s.rotation, &s.rotationVelocity};
+            float* fields[] = {&s.position.x, &s.position.y, &s.velocity.x,
+                               &s.velocity.y, &s.rotation,   &s.rotationVelocity};
             *fields[field] = value;
             p.setPlayerState(s);
             PlayerState after = p.getPlayerState();

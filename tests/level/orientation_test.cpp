@@ -65,8 +65,8 @@ TEST(Orientation, AgreesWithIntegerArithmeticOnNearlyCollinearPoints) {
             continue;
         const int want = exactSide(a, b, c);
         onTheLine += want == 0;
-        ASSERT_EQ(orientation(a, b, c), want) << a.x << "," << a.y << " " << b.x << "," << b.y << " " << c.x << ","
-                                              << c.y;
+        ASSERT_EQ(orientation(a, b, c), want)
+            << a.x << "," << a.y << " " << b.x << "," << b.y << " " << c.x << "," << c.y;
     }
     EXPECT_GT(onTheLine, 100);
 }
