@@ -12,7 +12,8 @@
 // polygon count follows from its vertices); --only names the shapes to time.
 // A polygon whose edges cross one another costs the tessellator far more than
 // any other shape (the editor saves none); its row is timed only when asked
-// for by name: --only self-crossing --sizes 100,200,300.
+// for by name: --only self-crossing --sizes 100,200,300 (likewise the tiny
+// star: --only "tiny star" --sizes 2999).
 #include <fcntl.h>
 #include <ode/ode.h>
 #include <time.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,22 @@ QuibLevel starInJaggedCave(int vertices) {
     return level;
 }
 
+// A star {n/k} of radius 0.02 with k about n * 400 / 2999: a speck 24 KB
+// large at 2,999 corners whose tiny edges cross about 1.2 million times, which
+// a crossing test that calls short edges parallel never sees.
+QuibLevel tinyStar(int vertices) {
+    QuibLevel level;
+    QuibPolygon p;
+    int step = std::max(2, (int)((int64_t)vertices * 400 / 2999));
+    while (std::gcd(step, vertices) != 1) ++step;  // visits every corner
+    for (int i = 0; i < vertices; ++i) {
+        const double a = 2 * kPi * ((int64_t)i * step % vertices) / vertices;
+        p.vertices.emplace_back((float)(0.02 * std::cos(a)), (float)(0.02 * std::sin(a)));
+    }
+    level.polygons.push_back(p);
+    return level;
+}
+
 // One polygon of long edges side by side, each leaning a little more than the
 // last, so that every edge's box overlaps every other's and none cross: the
 // crossing count's worst case, every pair tested in full.
@@ -241,6 +259,7 @@ const Shape kShapes[] = {
     {"leaning teeth", leaningTeeth},
     {"star in a jagged cave", starInJaggedCave},
     {"self-crossing star", crossingStar, true},
+    {"tiny star", tinyStar, true},
 };
 
 double threadMs() {
@@ -344,20 +363,29 @@ int main(int argc, char** argv) {
         }
     }
     if (only.empty() || std::string("crossing check").find(only) != std::string::npos) {
-        printf("crossing check alone, leaning teeth (every box overlaps, no crossings), slowest of %d runs\n",
-               runs);
-        for (int n : sizes) {
-            const QuibLevel level = leaningTeeth(n);
-            Figures worst;
-            int64_t found = 0;
-            for (int r = 0; r < runs; ++r) {
-                const double w0 = wallMs(), c0 = threadMs();
-                found = EdgeCrossings::count(level.polygons, QuibLimits::MAX_CROSSINGS);
-                worst.wall = std::max(worst.wall, wallMs() - w0);
-                worst.cpu = std::max(worst.cpu, threadMs() - c0);
+        const struct {
+            const char* what;
+            QuibLevel (*make)(int vertices);
+        } checks[] = {
+            {"leaning teeth (every box overlaps, no crossings)", leaningTeeth},
+            {"tiny star (every box overlaps, a crossing in nearly every pair)", tinyStar},
+        };
+        for (const auto& check : checks) {
+            printf("crossing check alone, %s, slowest of %d runs\n", check.what, runs);
+            for (int n : sizes) {
+                const QuibLevel level = check.make(n);
+                Figures worst;
+                int64_t found = 0;
+                for (int r = 0; r < runs; ++r) {
+                    const double w0 = wallMs(), c0 = threadMs();
+                    found = EdgeCrossings::count(level.polygons, QuibLimits::MAX_CROSSINGS);
+                    worst.wall = std::max(worst.wall, wallMs() - w0);
+                    worst.cpu = std::max(worst.cpu, threadMs() - c0);
+                }
+                printf("  %6d vertices: %9.1f ms wall %9.1f ms cpu  %lld crossings%s\n", n, worst.wall,
+                       worst.cpu, (long long)found,
+                       found > QuibLimits::MAX_CROSSINGS ? " (past the bound: refused)" : "");
             }
-            printf("  %6d vertices: %9.1f ms wall %9.1f ms cpu  %lld crossings\n", n, worst.wall, worst.cpu,
-                   (long long)found);
         }
     }
     close(keptStdout);

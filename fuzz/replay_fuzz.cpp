@@ -1,26 +1,72 @@
-// LIBS: vw_records vw_core
+// LIBS: vw_game vw_records vw_level vw_core
 // Replay files come from disk and from the score server: any bytes must load or
 // be refused without harm, playback must stay inside the key ticks, and a
 // loaded replay must save and load back to the same ticks; the header read
-// alone must agree with a whole load. Each input is taken twice: as a whole
-// file (the first seeds are whole files) and as the plain body of a file that
-// the harness builds around it.
+// alone must agree with a whole load, and every full state a loaded replay
+// holds must lie within the bounds the ship relies on and play into a ship.
+// Each input is taken twice: as a whole file (the first seeds are whole files)
+// and as the plain body of a file that the harness builds around it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "leveltext.h"
+#include "objectsoundsink.h"
 #include "plain_file.h"
+#include "player.h"
+#include "quiblevel.h"
 #include "recordio.h"
 #include "replay.h"
 
+namespace {
+
+SilentSoundSink silence;
+
+// A box around the origin for the ship to collide with.
+QuibLevel& shipLevel() {
+    static QuibLevel level;
+    return level;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    dInitODE2(0);
+    setObjectSoundSink(&silence);
+    std::string error;
+    QuibLevel& level = shipLevel();
+    if (!parseLevelText("polygon texture=0 properties=1\n -4 -4\n 4 -4\n 4 -3\n -4 -3\nend\n"
+                        "object \"Start\" 0 0\n",
+                        level, error))
+        abort();
+    level.calculatePolygonTiers();
+    level.fixWindingOrder();
+    level.computeBoundingBox();
     return 0;
 }
 
 namespace {
+
+// The full states of a loaded replay, as playback hands them to the ship: each
+// within bounds, and each followed by a physics tick, which must not abort.
+void playFullStates(const Replay& r) {
+    int played = 0;
+    for (const ReplayTick& t : r.keyTicks) {
+        if (!t.fullData) continue;
+        const PlayerState s = t.toState(true);
+        if (!s.physicsInBounds()) abort();
+        if (++played > 16) continue;  // a few per input keep the fuzzing quick
+        static Player ship;
+        ship.reset();
+        ship.ship.setPos(Qor::Vector2<float>(0, 0));
+        ship.soundEnabled = false;
+        ship.setPlayerState(s);
+        ship.update(shipLevel(), 1.0f / 60);
+    }
+}
 
 // The header read alone keeps no key tick, and names every replay that a
 // whole load accepts as that load does. Its identity is the file's last 16
@@ -49,6 +95,7 @@ void playReplay(const char* data, size_t size) {
         if (!r.keyTicks.empty() || r.numTicks != 0) abort();
         return;
     }
+    playFullStates(r);
     Replay copy = r;
     // Play a bounded stretch: a stored tick count may be huge, and most inputs
     // load, so a long stretch would slow every run.

@@ -1,6 +1,7 @@
 #pragma once
 // The ship's buttons and its per-tick state. The ship fills and applies them;
 // replays store them tick by tick and give them back on playback.
+#include <cmath>
 #include <cstdint>
 
 #include "vector2.h"
@@ -20,10 +21,29 @@ struct PlayerState {
     // PlayerInput's field order.
     enum : uint8_t { KEY_BIT_UP = 1, KEY_BIT_DOWN = 2, KEY_BIT_LEFT = 4, KEY_BIT_RIGHT = 8, KEY_BIT_FIRE = 16 };
 
+    // The most a full state may hold: no coordinate beyond MAX_POSITION, no
+    // velocity component beyond MAX_SPEED units/s, no turn beyond MAX_TURN_RATE
+    // rad/s. A level's vertices lie within 10,000 units of the origin, and the
+    // ship leaves its level's box only to be pulled back or to die; the winning
+    // runs of the shipped levels stay below 5 units/s and 10 rad/s, and a fall
+    // across the whole coordinate range reaches about 220 units/s. Far larger
+    // values come only from a forged replay, and make the physics abort.
+    static constexpr float MAX_POSITION = 20000;
+    static constexpr float MAX_SPEED = 1000;
+    static constexpr float MAX_TURN_RATE = 1000;
+
     uint8_t keyBits = 0;     // bits 5 to 7 zero
     uint8_t hasPhysics = 0;  // 1 when the four physics fields below are valid
     Qor::Vector2<float> position;
     Qor::Vector2<float> velocity;  // units per second
     float rotation = 0;            // about z, radians, in (-pi, pi]
     float rotationVelocity = 0;    // about z, rad/s
+
+    // The four physics fields are finite and within the bounds above.
+    bool physicsInBounds() const {
+        auto within = [](float v, float bound) { return std::fabs(v) <= bound; };  // false for NaN
+        return within(position.x, MAX_POSITION) && within(position.y, MAX_POSITION) &&
+               within(velocity.x, MAX_SPEED) && within(velocity.y, MAX_SPEED) && std::isfinite(rotation) &&
+               within(rotationVelocity, MAX_TURN_RATE);
+    }
 };

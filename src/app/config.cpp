@@ -22,17 +22,29 @@ const KeyBinding keyBindings[NUM_KEY_BINDINGS] = {VW_KEY_BINDINGS(VW_KEY_BINDING
 
 namespace {
 
-// A key value is a whole decimal number, spaces around it allowed. Anything else
-// ("abc", "1e30", "0x20", "50x") would read as some unrelated key, so it counts
-// as no key at all.
-bool wholeNumber(const std::string& text, long& out) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return false;
+// Whether a number was read from begin and only spaces follow it to the end.
+bool readWhole(const char* begin, const char* end) {
+    if (end == begin) return false;
     while (*end == ' ') ++end;
     return *end == '\0';
+}
+
+// A key value or sound mode is a whole decimal number, spaces around it
+// allowed. Anything else ("abc", "1e30", "0x20", "50x") would read as some
+// unrelated number, so it counts as none at all.
+bool wholeNumber(const std::string& text, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, 10);
+    return errno != ERANGE && readWhole(text.c_str(), end);
+}
+
+// A volume is a decimal number written out whole, as above; "loud" or "0.5x"
+// is none (a partial read would take "loud" for 0, silence).
+bool wholeDecimal(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return readWhole(text.c_str(), end);
 }
 
 // The text of a setting as it stands: the file's, else the default.
@@ -59,21 +71,24 @@ namespace {
 // A volume is a fraction from 0 to 1; a hand-edited value past either end is
 // clamped, and one that is no number at all takes the default.
 void checkVolume(const char* key) {
-    const float v = g_config.getFloat("Sound", key);
-    if (v >= 0.0f && v <= 1.0f) return;
     const std::string text = settingText("Sound", key);
-    if (std::isnan(v))
+    double v = 0;
+    const bool number = wholeDecimal(text, v) && !std::isnan(v);
+    if (number && v >= 0 && v <= 1) return;
+    if (!number)
         g_config.restoreDefault("Sound", key);
     else
-        g_config.setFloat("Sound", key, v < 0.0f ? 0.0f : 1.0f);
+        g_config.setFloat("Sound", key, v < 0 ? 0.0f : 1.0f);
     printAndLog("Setting %s=%s in config.ini is not a volume from 0 to 1; using %s", key, text.c_str(),
                 settingText("Sound", key).c_str());
 }
 
-// Nothing reads the sound mode, but a negative one is no mode at all.
+// Nothing reads the sound mode, but a negative one, or one that is no whole
+// number, is no mode at all.
 void checkSoundMode() {
-    if (g_config.getInt("Sound", "mode") >= 0) return;
     const std::string text = settingText("Sound", "mode");
+    long mode = -1;
+    if (wholeNumber(text, mode) && mode >= 0) return;
     g_config.restoreDefault("Sound", "mode");
     printAndLog("Setting mode=%s in config.ini is not a sound mode; using %s", text.c_str(),
                 settingText("Sound", "mode").c_str());

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "edgecrossings.h"
 #include "editor.h"
 #include "ktbasicdialog.h"
 #include "ktfileselect.h"
@@ -9,9 +10,9 @@
 #include "ktpolygonproperties.h"
 #include "kttextbox.h"
 #include "kttextedit.h"
+#include "plainfilename.h"
 #include "renderer.h"
 #include "sdlwrap.h"
-#include "segment.h"
 #include "utils.h"
 
 const char* const editorTips[9] = {
@@ -38,8 +39,10 @@ const char* const CROSSING_SAVE_AS =
     "Save Error: One or more lines intersect. Your view is centered on the first intersection. You must fix "
     "this problem before you can save.";
 const char* const NO_NAME =
-    "Save Error: Type a name for the level. A name that begins with a dot is hidden, and Open would not list "
-    "it.";
+    "Save Error: Type a name for the level. It is one file in the folder shown, without folders of its own; "
+    "a name that begins with a dot is hidden, and Open would not list it.";
+const char* const OUTSIDE_CUSTOM_LEVELS =
+    "Save Error: Levels are saved in Custom Levels or a folder inside it.";
 const char* const HELP_TEXT =
     "Editor help:\nScroll wheel or [ and ] = zoom in and out\nCTRL+Z = undo\nCTRL+Y = redo\nArrow Keys = "
     "scroll "
@@ -51,6 +54,17 @@ bool hiddenFile(const std::string& path) {
     size_t sep = path.find_last_of("/\\");
     size_t start = sep == std::string::npos ? 0 : sep + 1;
     return start < path.size() && path[start] == '.';
+}
+
+// Whether a folder of the file dialog is Custom Levels or one inside it.
+bool insideCustomLevels(const std::string& folder) {
+    const std::string base = getEditorBaseDir();
+    if (folder == base) return true;
+    if (folder.compare(0, base.size() + 1, base + "/") != 0) return false;
+    size_t start = base.size() + 1;
+    for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1)
+        if (!isPlainFileName(folder.substr(start, end - start))) return false;
+    return isPlainFileName(folder.substr(start));
 }
 }  // namespace
 
@@ -136,31 +150,8 @@ int Editor::currentObjectType() const {
 }
 
 bool Editor::findIntersection(Qor::Vector2<float>& at) {
-    for (const auto& P : level.polygons) {
-        size_t np = P.vertices.size();
-        for (size_t i = 0; i < np; ++i) {
-            const Qor::Vector2<float>* a0 = &P.vertices[i];
-            const Qor::Vector2<float>* a1 = &P.vertices[i == 0 ? np - 1 : i - 1];
-            if (a0 == a1) continue;
-            for (const auto& Q : level.polygons) {
-                size_t nq = Q.vertices.size();
-                for (size_t j = 0; j < nq; ++j) {
-                    const Qor::Vector2<float>* b0 = &Q.vertices[j];
-                    const Qor::Vector2<float>* b1 = &Q.vertices[j == 0 ? nq - 1 : j - 1];
-                    if (b0 == b1) continue;
-                    // Edges sharing a stored vertex meet there by construction.
-                    if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
-                    Segment e(*a0, *a1), f(*b0, *b1);
-                    Qor::Vector2<float> hit;
-                    if (e.find_intersection(f, hit)) {
-                        at = hit;
-                        return true;
-                    }
-                }
-            }
-        }
-    }
-    return false;
+    // The loader's crossing bound counts with the same test.
+    return EdgeCrossings::findAny(level.polygons, at);
 }
 
 int Editor::handleCommands() {
@@ -232,10 +223,13 @@ int Editor::handleCommands() {
     // 5: save as
     if (dialog == DIALOG_SAVE_AS) {
         if (fileDialog->result == 1) {
-            std::string path = fileDialog->currentDir + "/" + fileDialog->nameField->text;
-            std::string name = levelFileName(path);
-            if (hiddenFile(name)) {
+            const std::string& typed = fileDialog->nameField->text;
+            std::string name = levelFileName(fileDialog->currentDir + "/" + typed);
+            // A typed "../x" or "a/b" would write beside or below the folder shown.
+            if (hiddenFile(name) || !isPlainFileName(typed)) {
                 infoDialog(NO_NAME);
+            } else if (!insideCustomLevels(fileDialog->currentDir)) {
+                infoDialog(OUTSIDE_CUSTOM_LEVELS);
             } else if (level.save(name) == 0) {
                 fileName = name;
                 infoDialog("Level saved as:\n" + name);

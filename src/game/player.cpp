@@ -1,7 +1,6 @@
 // The ship's construction, reset, end of attempt and per-tick state.
 #include "player.h"
 
-#include <cmath>
 
 #include "geomhelpers.h"
 #include "objectsoundsink.h"
@@ -19,8 +18,6 @@ void setSphereMass(dBodyID body, dReal radius, dReal total) {
     dMassAdjust(&m, total);
     dBodySetMass(body, &m);
 }
-
-bool finite(float v) { return std::isfinite(v); }
 
 }  // namespace
 
@@ -147,11 +144,10 @@ void Player::setPlayerState(const PlayerState& s) {
     input.right = (s.keyBits & PlayerState::KEY_BIT_RIGHT) != 0;
     input.fire = (s.keyBits & PlayerState::KEY_BIT_FIRE) != 0;
     if (!s.hasPhysics) return;
-    // Replays come from outside: a state that would put NaN or infinity into the
-    // physics is dropped whole, and the ship keeps its own motion.
-    if (!finite(s.position.x) || !finite(s.position.y) || !finite(s.velocity.x) ||
-        !finite(s.velocity.y) || !finite(s.rotation) || !finite(s.rotationVelocity))
-        return;
+    // Replays come from outside: a state that would put NaN, infinity or values
+    // no ship reaches into the physics (which then aborts) is dropped whole, and
+    // the ship keeps its own motion.
+    if (!s.physicsInBounds()) return;
     ship.setPos(s.position);
     ship.setVel(s.velocity);
     ship.setRot(s.rotation);

@@ -87,8 +87,8 @@ public:
     // Reads the five buttons from the keyboard.
     void updateInput();
     PlayerState getPlayerState() const;
-    // Buttons always; the physics fields when hasPhysics is set and all of them
-    // are finite (a replay is outside input).
+    // Buttons always; the physics fields when hasPhysics is set and they are
+    // finite and within PlayerState's bounds (a replay is outside input).
     void setPlayerState(const PlayerState& state);
 
     // One physics tick.

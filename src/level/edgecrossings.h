@@ -1,7 +1,9 @@
 #pragma once
-// Counts the places where a level's edges cross one another. Edges that
-// share a stored vertex meet there by construction and do not count, as in
-// the editor's check before a save.
+// Finds the places where a level's edges cross one another: where each edge
+// passes from one side of the other to the other side, decided exactly, so
+// edges of any length crossing at any angle are found. Edges that only touch
+// (a corner on an edge, edges along one line) do not cross, and edges that
+// share a stored vertex meet there by construction.
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +12,9 @@
 class EdgeCrossings {
 public:
     // The number of crossing pairs of edges, or the first count past
-    // stopAbove: the caller only needs to know that it is too many. Sorts the
-    // edges by their boxes' left side and compares each only with those whose
-    // boxes overlap it.
+    // stopAbove: the caller only needs to know that it is too many.
     static int64_t count(const std::vector<QuibPolygon>& polygons, int64_t stopAbove);
+    // Whether any two edges cross; `at` receives the crossing point of the
+    // first pair found (the editor shows it before refusing a save).
+    static bool findAny(const std::vector<QuibPolygon>& polygons, Qor::Vector2<float>& at);
 };

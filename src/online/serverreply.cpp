@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "leveldata.h"
+#include "plainfilename.h"
 
 namespace {
 
@@ -222,10 +223,7 @@ bool isSafeReplayPath(const std::string& path) {
         start = i + 1;
     }
     // `component` is now the file name itself.
-    if (component.empty() || component == ".") return false;
-    for (unsigned char c : component)
-        if (c < 32 || c == 127) return false;
-    return true;
+    return isPlainFileName(component);
 }
 
 void wipeBytes(void* data, size_t size) {

@@ -1,6 +1,5 @@
 #include "replay.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,11 +16,6 @@ namespace {
 // trailer is scrambled.
 const int SCRAMBLE_START = 12;
 const int TRAILER_SIZE = 16;
-
-bool finiteState(const ReplayTick& t) {
-    return std::isfinite(t.pos.x) && std::isfinite(t.pos.y) && std::isfinite(t.vel.x) && std::isfinite(t.vel.y) &&
-           std::isfinite(t.rot) && std::isfinite(t.rotVel);
-}
 }  // namespace
 
 Replay::Replay() { reset(); }
@@ -78,8 +72,9 @@ PlayerState Replay::getNextTick() {
         reached = true;
     }
     const ReplayTick& k = keyTicks[currentKeyTick];
-    // A state that is not finite would put the ship nowhere: buttons only.
-    out = k.toState(reached && k.fullData && finiteState(k));
+    // A state that is not finite, or out of bounds, would put the ship
+    // nowhere: buttons only.
+    out = k.toState(reached && k.fullData && k.toState(true).physicsInBounds());
     ++currentTick;
     return out;
 }

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "quiblimits.h"
 #include "recordio.h"
+
+// A ship may swing and fall a little past its level's outermost vertex.
+static_assert(PlayerState::MAX_POSITION >= 2 * QuibLimits::MAX_COORDINATE, "no room beyond the level bound");
 
 PlayerState ReplayTick::toState(bool withPhysics) const {
     PlayerState s;
@@ -47,5 +51,6 @@ bool ReplayTick::load(Qor::ReadFile& file) {
     vel = Qor::Vector2<float>(v[2], v[3]);
     rot = v[4];
     rotVel = v[5];
-    return true;
+    // No ship gets there: the file was made to harm whoever plays it.
+    return toState(true).physicsInBounds();
 }

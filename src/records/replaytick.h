@@ -26,8 +26,9 @@ struct ReplayTick {
 
     // Tick number, flag byte and, when full, the six floats.
     void save(Qor::WriteFile& file) const;
-    // False when the tick runs past the end of the data. A full state holding a
-    // value that is not finite is kept as buttons only: applying it would put
-    // the ship nowhere.
+    // False when the tick runs past the end of the data, or when its full state
+    // lies beyond the bounds of PlayerState, which no ship reaches. A full
+    // state holding a value that is not finite is kept as buttons only:
+    // applying it would put the ship nowhere.
     bool load(Qor::ReadFile& file);
 };

@@ -112,8 +112,9 @@ TEST_F(ConfigTest, BindingValues) {
     }
 }
 
-// A volume outside 0..1 is clamped and a negative sound mode takes its default,
-// each with a line for the player; the file then holds the value in use.
+// A volume outside 0..1 is clamped, and a volume or sound mode that is not a
+// number, or a negative mode, takes its default, each with a line for the
+// player; the file then holds the value in use.
 TEST_F(ConfigTest, SoundValuesOutOfRangeAreClampedOrRefused) {
     struct Case {
         const char* key;
@@ -130,6 +131,9 @@ TEST_F(ConfigTest, SoundValuesOutOfRangeAreClampedOrRefused) {
         {"musicvolume", "inf", "1", true},
         {"sfxvolume", "nan", "1", true},  // no number at all: the default
         {"musicvolume", "nan", "0.6", true},
+        {"sfxvolume", "loud", "1", true},  // not a number: the default, not silence
+        {"musicvolume", "0.5x", "0.6", true},
+        {"sfxvolume", "-", "1", true},
         {"musicvolume", "0.25", "0.25", false},
         {"sfxvolume", "0", "0", false},
         {"sfxvolume", "1", "1", false},
@@ -137,6 +141,8 @@ TEST_F(ConfigTest, SoundValuesOutOfRangeAreClampedOrRefused) {
         {"mode", "-2147483648", "1", true},
         {"mode", "5", "5", false},  // nothing reads it; kept as written
         {"mode", "0", "0", false},
+        {"mode", "stereo", "1", true},
+        {"mode", "2.5", "1", true},
     };
     for (const Case& c : cases) {
         g_config = Qor::INIParse();

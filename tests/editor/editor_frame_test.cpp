@@ -538,6 +538,49 @@ TEST_F(EditorFrameTest, SaveAsRefusesANameWithoutAName) {
     EXPECT_EQ(message(), "You must click \"Save As\" to choose a filename.");
 }
 
+// Save As writes one file into Custom Levels or a folder the dialog opened in
+// it: a typed name that climbs out, or names a folder, is refused like a hidden
+// one, and so is a folder the dialog went back out of Custom Levels to.
+TEST_F(EditorFrameTest, SaveAsKeepsTheLevelInsideCustomLevels) {
+    makeLevelFolder();
+    mkdir("lev/Custom Levels/sub", 0755);
+    mkdir("lev/Noob", 0755);
+    const std::string base = getWorkingDirectory() + "/lev/Custom Levels";
+    const struct {
+        const char* folder;  // under the working directory
+        const char* name;
+    } cases[] = {
+        {"lev/Custom Levels", "../escape"},      {"lev/Custom Levels", "../../outside"},
+        {"lev/Custom Levels", "sub/../../x"},    {"lev/Custom Levels", ".."},
+        {"lev/Custom Levels", "sub/inner"},      {"lev/Custom Levels", "..\\escape"},
+        {"lev/Custom Levels/sub", "../../up"},   {"lev", "beside"},
+        {"lev/Custom Levels/../Noob", "beside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.name);
+        click(SAVE_AS);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+        ed->fileDialog->setBaseDir(getWorkingDirectory() + "/" + c.folder);
+        ed->fileDialog->nameField->setText(c.name);
+        click(FILE_OK);
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+        EXPECT_EQ(message().substr(0, 11), "Save Error:") << message();
+        EXPECT_EQ(ed->fileName, "");
+        click(MSG_OK_ALONE);
+    }
+    for (const char* f :
+         {"lev/escape.quib", "outside.quib", "lev/x.quib", "lev/Custom Levels/sub/inner.quib",
+          "lev/Custom Levels/..\\escape.quib", "lev/up.quib", "lev/beside.quib", "lev/Noob/beside.quib"})
+        EXPECT_FALSE(fileExists(f)) << f;
+
+    // A plain name in a folder inside Custom Levels is saved.
+    click(SAVE_AS);
+    ed->fileDialog->setBaseDir(base + "/sub");
+    ed->fileDialog->nameField->setText("inner");
+    click(FILE_OK);
+    EXPECT_EQ(message(), "Level saved as:\n" + base + "/sub/inner.quib");
+}
+
 // A stall of a second or more must not turn the shrinking keys' factors to
 // zero or below, which would lose or mirror the view and the picture.
 TEST_F(EditorFrameTest, AStalledFrameNeverFlipsOrLosesTheZoomOrThePicture) {

@@ -247,6 +247,30 @@ TEST_F(EditorOpsTest, SaveCheckFindsCrossingEdgesButNotSharedVertices) {
     EXPECT_NEAR(at.y, 0.5f, 1e-5);
 }
 
+// The save check sees what the loader's crossing bound counts: crossings of
+// tiny edges, and of long edges at a tiny angle.
+TEST_F(EditorOpsTest, SaveCheckFindsCrossingsAtAnyScaleOrAngle) {
+    const struct {
+        const char* what;
+        std::vector<V> bowTie;
+        V crossing;
+    } cases[] = {
+        {"0.01 across", {{20, 0}, {20.01f, 0.01f}, {20.01f, 0}, {20, 0.01f}}, V(20.005f, 0.005f)},
+        {"10 long, 2e-5 high", {{0, 0}, {10, 2e-5f}, {10, 0}, {0, 2e-5f}}, V(5, 1e-5f)},
+    };
+    for (const auto& c : cases) {
+        ed->level.polygons.clear();
+        ed->level.polygons.push_back(polygon({{-5, -5}, {-4, -5}, {-4, -4}}));
+        QuibPolygon bowTie;
+        bowTie.vertices = c.bowTie;
+        ed->level.polygons.push_back(bowTie);
+        V at;
+        ASSERT_TRUE(ed->findIntersection(at)) << c.what;
+        EXPECT_NEAR(at.x, c.crossing.x, 1e-5) << c.what;
+        EXPECT_NEAR(at.y, c.crossing.y, 1e-6) << c.what;
+    }
+}
+
 TEST_F(EditorOpsTest, TouchingPolygonsAreTestedLikeAnyOthers) {
     V at;
     ed->level.polygons.push_back(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));

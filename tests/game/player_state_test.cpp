@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ship_fixture.h"
 
@@ -145,13 +146,21 @@ TEST_F(ShipTest, StateWithoutPhysicsChangesOnlyTheButtons) {
     EXPECT_EQ(vel(), V2(3, 4));
 }
 
-// Replays are outside input: a full state holding NaN or infinity in any field
-// must not reach the physics; the buttons still apply.
-TEST_F(ShipTest, NonFiniteFullStateIsIgnored) {
+// Replays are outside input: a full state holding NaN or infinity in any field,
+// or a position or speed far beyond any a ship reaches (which made the physics
+// abort), must not reach the physics; the buttons still apply.
+TEST_F(ShipTest, FullStateThatIsNotFiniteOrOutOfBoundsIsIgnored) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const float maxPos = PlayerState::MAX_POSITION, maxSpeed = PlayerState::MAX_SPEED;
+    const float bounds[] = {maxPos, maxPos, maxSpeed, maxSpeed, 0, PlayerState::MAX_TURN_RATE};
     for (int field = 0; field < 6; ++field) {
-        for (float bad : {nan, inf, -inf}) {
+        std::vector<float> bad = {nan, inf, -inf};
+        if (field != 4) {  // any finite rotation is an angle
+            const float past = std::nextafter(bounds[field], inf);
+            bad.insert(bad.end(), {1e30f, -3e38f, past, -past});
+        }
+        for (float value : bad) {
             Player p;
             p.ship.setPos(V2(1, 2));
             p.ship.setVel(V2(3, 4));
@@ -165,13 +174,14 @@ TEST_F(ShipTest, NonFiniteFullStateIsIgnored) {
             s.velocity = V2(7, 8);
             s.rotation = 1;
             s.rotationVelocity = 2;
-            float* fields[] = {&s.position.x, &s.position.y, &s.velocity.x, &s.velocity.y, &s.rotation, &s.rotationVelocity};
-            *fields[field] = bad;
+            float* fields[] = {&s.position.x, &s.position.y, &s.velocity.x,
+                               &s.velocity.y, &s.rotation,   &s.rotationVelocity};
+            *fields[field] = value;
             p.setPlayerState(s);
             PlayerState after = p.getPlayerState();
             EXPECT_TRUE(p.input.fire);
             after.keyBits = before.keyBits;
-            EXPECT_TRUE(sameState(before, after)) << "field " << field;
+            EXPECT_TRUE(sameState(before, after)) << "field " << field << " value " << value;
         }
     }
 }

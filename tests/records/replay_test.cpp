@@ -456,6 +456,43 @@ TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {
     }
 }
 
+// A file written by the game's own writer is whole, yet its full states may hold
+// values no ship reaches; playing them made the physics abort the program, so
+// such a replay is refused. Values just inside the bounds still load.
+TEST(ReplayFile, FullStateBeyondTheShipsReachIsRefused) {
+    const float maxPos = PlayerState::MAX_POSITION, maxSpeed = PlayerState::MAX_SPEED,
+                maxTurn = PlayerState::MAX_TURN_RATE;
+    const struct {
+        const char* what;
+        int field;  // pos x, pos y, vel x, vel y, rot, rotVel
+        float value;
+        bool loads;
+    } cases[] = {
+        {"position 1e30", 0, 1e30f, false},
+        {"position 3e38", 1, 3e38f, false},
+        {"position -1e30", 1, -1e30f, false},
+        {"position just past the bound", 0, std::nextafter(maxPos, 1e38f), false},
+        {"velocity 1e30", 2, 1e30f, false},
+        {"velocity -1e30", 3, -1e30f, false},
+        {"turn rate 1e30", 5, 1e30f, false},
+        {"position on the bound", 0, -maxPos, true},
+        {"speed on the bound", 3, maxSpeed, true},
+        {"turn rate on the bound", 5, -maxTurn, true},
+    };
+    for (const auto& c : cases) {
+        Replay r = tinyReplay();
+        ReplayTick& t = r.keyTicks[1];
+        ASSERT_TRUE(t.fullData);
+        float* fields[] = {&t.pos.x, &t.pos.y, &t.vel.x, &t.vel.y, &t.rot, &t.rotVel};
+        *fields[c.field] = c.value;
+        std::vector<char> f = r.buildFile(5);
+        Replay back;
+        back.loadFromMemory(f.data(), static_cast<int>(f.size()));
+        EXPECT_EQ(back.loadStatus, c.loads ? Replay::LOADED : Replay::UNREADABLE) << c.what;
+        if (!c.loads) EXPECT_TRUE(back.keyTicks.empty()) << c.what;
+    }
+}
+
 TEST(ReplayPlayback, NonFiniteRecordedStateIsNotApplied) {
     Replay r;
     PlayerState s = buttons(PlayerState::KEY_BIT_RIGHT);
