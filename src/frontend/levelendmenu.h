@@ -82,6 +82,8 @@ public:
     std::string replayPath;
     ShipMenu confirmMenu;
     PlayerNameTextEnter nameEntry;
+    // Seconds before Escape, and Return in the name entry, act; the rows wait
+    // as long through the menu's own delay (inputdelay.h).
     float inputLock = 0;
     int32_t levelNumber = 0;
     int32_t levelCount = -1;
@@ -110,6 +112,7 @@ private:
                            bool died);
     void setReplay(bool isReplay, const std::string& name);
     void finishStart();
+    void lockInput();
     void openQuestion(const char* question, int32_t questionState);
     void backToMenu();
     bool menuHas(int32_t id) const;
