@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmapfont.h"
 #include "fronta_fixture.h"
 #include "levelendmenu.h"
 #include "maingame.h"
@@ -473,4 +474,35 @@ TEST_F(LevelEndMenuTest, AFailedSaveOrRenamePutsTheReplayBack) {
     frame(m, {});
     m.replayActionFailed("Could not delete the replay");
     EXPECT_EQ("new", m.replayName);
+}
+
+// The notice below the box: broken at spaces into lines that keep 20 units
+// from either edge at the notice's scale of 0.65, each centred. The fixture
+// font's letters advance 10 and its space 5.
+TEST_F(LevelEndMenuTest, TheNoticeIsBrokenIntoCentredLinesThatFitTheScreen) {
+    struct Case {
+        const char* what;
+        const char* notice;
+        float screenWidth;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits in one line", "aaa bbb", 200, {"aaa bbb"}},
+        // 65 x 0.65 = 42.25 fits 100 - 40; 100 x 0.65 = 65 does not.
+        {"broken at the last space that fits", "aaa bbb ccc", 100, {"aaa bbb", "ccc"}},
+        {"a word too wide stands alone", "aaaaaaaaaaaa b", 80, {"aaaaaaaaaaaa", "b"}},
+        {"runs of spaces count as one", "  aaa   bbb  ", 200, {"aaa bbb"}},
+        {"empty", "", 200, {}},
+    };
+    Qor::BitmapFont* font = globalResources()->allcapsSmallFont.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto laid = LevelEndMenu::noticeLayout(font, c.notice, c.screenWidth);
+        std::vector<std::string> lines;
+        for (const LevelEndMenu::NoticeLine& line : laid) {
+            lines.push_back(line.text);
+            EXPECT_FLOAT_EQ(0.65f * font->advance(line.text), line.width) << line.text;
+            EXPECT_FLOAT_EQ(c.screenWidth / 2, line.x + line.width / 2) << line.text;
+        }
+        EXPECT_EQ(c.lines, lines);
+    }
 }
