@@ -49,6 +49,10 @@ std::string getProgramDataPath(const std::string& name);
 std::string getUserDataPath(const std::string& name);
 // The documents folder as above, without creating anything.
 std::string getDocumentsFolder();
+// Where a program keeps its logs and other state between runs:
+// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state.
+// Nothing is created.
+std::string getStateFolder();
 
 // One line for the player and the log: standard output and every log listener
 // (log.txt in the game). For refused or repaired input.

@@ -260,10 +260,10 @@ void orderlyExit() {
         ScoreDataLock lock;
         saved = savePlayerRecords(*res);
     }
-    if (!saved) std::printf("The player records could not all be saved\n");
+    if (!saved) printAndLog("The player records could not all be saved");
     // A worker that did not end in time may still use the records: they are
     // left to the end of the process rather than freed under it.
     if (workEnded) freeGlobalResources();
     Qor::Logger::print(0, "Engine exiting...");
-    if (!saveConfig()) std::printf("Could not save %s\n", CONFIG_FILE);
+    if (!saveConfig()) printAndLog("Could not save %s", CONFIG_FILE);
 }

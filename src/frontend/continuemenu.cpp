@@ -10,6 +10,7 @@
 #include "geomhelpers.h"
 #include "globalconfig.h"
 #include "input.h"
+#include "inputdelay.h"
 #include "keybindings.h"
 #include "matrix4.h"
 #include "music.h"
@@ -59,6 +60,8 @@ int ContinueMenu::update(float dt) {
             if (fade >= FULL_FADE) {
                 fade = FULL_FADE;
                 state = MENU;
+                // The question is still all but invisible.
+                inputDelay = SHOWN_INPUT_DELAY;
                 return FADED_IN;
             }
             factor = MENU_MUSIC + (1 - MENU_MUSIC) * (1 - fade);
@@ -92,7 +95,7 @@ int ContinueMenu::update(float dt) {
             return YES;
         }
         if (r != -1) return r;
-        if (Qor::globalDevice()->input->keyPressed(KEY_ESCAPE)) return NO;
+        if (inputDelay == 0 && Qor::globalDevice()->input->keyPressed(KEY_ESCAPE)) return NO;
     }
     return NOTHING;
 }

@@ -26,6 +26,8 @@ public:
 
     // A new visit: fade-in from black, "Yes" selected, the music base volume
     // read again from the configuration.
+    // Once faded in, the keys wait for the question's first moments
+    // (inputdelay.h).
     void restart(int totalTime, int continuesUsed);
     int update(float dt);
     void draw();

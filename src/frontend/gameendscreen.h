@@ -11,9 +11,11 @@ class GameEndScreen {
 public:
     GameEndScreen();
 
-    // The finished run; only the tier is shown.
+    // The finished run; only the tier is shown. The keys wait for the screen's
+    // first moments to pass (inputdelay.h).
     void setup(int difficulty, int totalTime, int continuesUsed);
-    // 1 when Escape or Return was pressed this frame (Escape asked first), else 0.
+    // 1 when Escape or Return was pressed this frame (Escape asked first) once
+    // the delay is over, else 0.
     int update(float dt);
     void draw();
 
@@ -23,4 +25,5 @@ public:
     int32_t totalTime = 0;
     float frameTime = 0;
     int32_t continuesUsed = 0;
+    float inputDelay = 0;  // seconds before the keys act
 };

@@ -5,6 +5,7 @@
 #include "frontendsound.h"
 #include "frontendtextures.h"
 #include "input.h"
+#include "inputdelay.h"
 #include "keybindings.h"
 #include "maingame.h"
 #include "resourcelist.h"
@@ -14,8 +15,7 @@ namespace {
 
 const Qor::Vector3 BLUE(0, 0, 0.8f);
 const Qor::Vector3 RED(0.8f, 0, 0);
-const float CAMPAIGN_INPUT_LOCK = 0.25f;  // seconds
-const float FAILED_SHOW_DELAY = 0.2f;     // seconds
+const float FAILED_SHOW_DELAY = 0.2f;  // seconds
 
 bool pressed(int key) { return Qor::globalDevice()->input->keyPressed(key); }
 
@@ -62,6 +62,15 @@ void LevelEndMenu::finishStart() {
     skipTitleAnimation = false;
     noticeText.clear();
     hasUndo = false;
+    lockInput();
+}
+
+void LevelEndMenu::lockInput() {
+    // Counted from the frame the screen appears in (after showDelay): Escape
+    // and the name entry's Return through inputLock, the rows through the
+    // menu's own delay.
+    inputLock = SHOWN_INPUT_DELAY;
+    menu.inputDelay = SHOWN_INPUT_DELAY;
 }
 
 void LevelEndMenu::startLevelSelectMenu(const std::string& name, int levelTime, bool isReplay,
@@ -93,7 +102,6 @@ void LevelEndMenu::startLevelSelectMenu(const std::string& name, int levelTime, 
     totalTimeText.clear();
     failed = died;
     showDelay = died ? FAILED_SHOW_DELAY : 0;
-    inputLock = 0;
     finishStart();
 }
 
@@ -142,8 +150,6 @@ void LevelEndMenu::startMainGameMenu(const std::string& name, int levelTime, int
     }
     failed = died;
     showDelay = died ? FAILED_SHOW_DELAY : 0;
-    inputLock = CAMPAIGN_INPUT_LOCK;
-    menu.inputDelay = CAMPAIGN_INPUT_LOCK;
     finishStart();
 }
 
@@ -198,8 +204,7 @@ int LevelEndMenu::step(float dt) {
     fade += dt;
     if (fade > 1) fade = 1;
     showDelay = 0;
-    inputLock -= dt;
-    if (inputLock < 0) inputLock = 0;
+    inputDelayOver(inputLock, dt);
 
     switch (state) {
         case MENU:
@@ -256,9 +261,11 @@ int LevelEndMenu::updateMenu(float dt) {
             openQuestion("Delete Replay?", DELETE_REPLAY);
             return NOTHING;
         case VIEW_REPLAY:
-            // Back from the replay, the screen fades in again with its title in place.
+            // Back from the replay, the screen fades in again with its title in
+            // place, and is new to the eye again.
             fade = 0;
             skipTitleAnimation = true;
+            lockInput();
             return VIEW_REPLAY;
         default:
             return r;

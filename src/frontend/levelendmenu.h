@@ -15,6 +15,10 @@
 #include "smartptr.h"
 #include "texture.h"
 
+namespace Qor {
+class BitmapFont;
+}
+
 class LevelEndMenu {
 public:
     enum State : int32_t {
@@ -72,6 +76,18 @@ public:
     static float letterProgress(float fade, int i, int n, bool skipAnimation);
     // The text box's height for a menu of height menuHeight, line height L.
     static float boxHeight(float menuHeight, float lineHeight, bool secondLine);
+    // One line of the notice below the box, in screen units: its text, left end
+    // and width as drawn.
+    struct NoticeLine {
+        std::string text;
+        float x;
+        float width;
+    };
+    // The notice as drawn in `font` on a screen `screenWidth` wide: broken at
+    // spaces into lines that keep a margin from either edge (a word too wide
+    // for that stands alone), each centred on the screen.
+    static std::vector<NoticeLine> noticeLayout(const Qor::BitmapFont* font, const std::string& notice,
+                                                float screenWidth);
 
     int32_t state = MENU;
     float fade = 0;
@@ -82,6 +98,8 @@ public:
     std::string replayPath;
     ShipMenu confirmMenu;
     PlayerNameTextEnter nameEntry;
+    // Seconds before Escape, and Return in the name entry, act; the rows wait
+    // as long through the menu's own delay (inputdelay.h).
     float inputLock = 0;
     int32_t levelNumber = 0;
     int32_t levelCount = -1;
@@ -110,6 +128,7 @@ private:
                            bool died);
     void setReplay(bool isReplay, const std::string& name);
     void finishStart();
+    void lockInput();
     void openQuestion(const char* question, int32_t questionState);
     void backToMenu();
     bool menuHas(int32_t id) const;

@@ -152,13 +152,15 @@ void LevelEndMenu::draw() {
         text(small, totalTimeText, 3);
         pop();
     }
-    if (!noticeText.empty()) {
-        // A file operation the shell could not carry out, below the box.
+    // A file operation the shell could not carry out, below the box.
+    float noticeY = bottom - L - 4;
+    for (const NoticeLine& line : noticeLayout(small, noticeText, W)) {
         push();
-        translate(x1, bottom - L - 4);
+        translate(line.x, noticeY);
         scale(0.65f, 0.65f);
-        text(small, noticeText, 3);
+        text(small, line.text, 3);
         pop();
+        noticeY -= 0.65f * L;
     }
 
     switch (state) {

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <cstdlib>
 
 #include "globalconfig.h"
 #include "scoreserver.h"
+#include "utils.h"
 
 const std::string serviceRoot = "/vaultwing/vaultwingservice.asmx";
 const char* const DEFAULT_SCORE_SERVER_HOST = "scores.vaultwing.example.org";
@@ -43,7 +43,7 @@ void loadScoreServerAddress() {
         if (plainHostName(text))
             scoreServerHost = text;
         else
-            std::printf("Online host setting is not a host name; using %s\n", DEFAULT_SCORE_SERVER_HOST);
+            printAndLog("Online host setting is not a host name; using %s", DEFAULT_SCORE_SERVER_HOST);
     }
     scoreServerPort = 80;
     if (configText("port", text)) {
@@ -52,6 +52,6 @@ void loadScoreServerAddress() {
         if (end && *end == '\0' && port >= 1 && port <= 65535)
             scoreServerPort = static_cast<uint16_t>(port);
         else
-            std::printf("Online port setting is not a port; using 80\n");
+            printAndLog("Online port setting is not a port; using 80");
     }
 }

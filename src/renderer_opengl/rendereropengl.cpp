@@ -170,7 +170,7 @@ RendererOpenGL::RendererOpenGL(int width, int height, bool fullscreen) : Rendere
         g_config.setInt("Video", "width", 640);
         g_config.setInt("Video", "height", 480);
         g_config.setInt("Video", "fullscreen", 0);
-        if (!g_config.writeFile("config.ini")) printf("Could not save config.ini\n");
+        if (!g_config.writeFile("config.ini")) printAndLog("Could not save config.ini");
         width = 640;
         height = 480;
         fullscreen = false;

@@ -10,6 +10,7 @@
 #include "draw2d.h"
 #include "geomhelpers.h"
 #include "input.h"
+#include "inputdelay.h"
 #include "keybindings.h"
 #include "matrix4.h"
 #include "renderer.h"
@@ -116,10 +117,10 @@ int ShipMenu::update(float dt) {
         snapToSelection = false;
         shipY = shipTargetY = cursorHeight(std::min(selection, visibleRows));
     }
-    inputDelay = std::max(0.0f, inputDelay - dt);
+    const bool keysAct = inputDelayOver(inputDelay, dt);
 
     Qor::Input* in = Qor::globalDevice()->input;
-    if (inputDelay == 0) {
+    if (keysAct) {
         if (in->keyPressed(KEY_DOWN)) {
             ++selection;
             playSound(SOUND_MOVE, 1);
@@ -133,7 +134,7 @@ int ShipMenu::update(float dt) {
     if (selection < 0) selection = count - 1;
     selection %= count;  // wraps at both ends
 
-    if (in->keyPressed(KEY_RETURN)) {
+    if (keysAct && in->keyPressed(KEY_RETURN)) {
         if (disabled.count(selection)) return -1;
         playSound(SOUND_ENTER, 1);
         return items[(size_t)selection].id;

@@ -49,8 +49,9 @@ public:
     void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color,
                          const Qor::Vector3& backing);
 
-    // Reads Up, Down and Return. The chosen row's id in the frame Return is
-    // pressed on an enabled row, else -1.
+    // Reads Up, Down and Return once inputDelay has run out (inputdelay.h).
+    // The chosen row's id in the frame Return is pressed on an enabled row,
+    // else -1.
     int update(float dt);
     // Moves the drawn cursor, tilt and scroll by the device's frame time, then
     // draws cursor, title and rows at `position`.
@@ -77,7 +78,7 @@ public:
     // The sound call (menu sound id, volume); replaceable so tests can listen.
     static void (*playSound)(int id, float volume);
 
-    float inputDelay = 0;
+    float inputDelay = 0;  // seconds before Up, Down and Return act
     float alpha = 1;
     std::vector<MenuItem> items;
     int32_t selection = 0;

@@ -1,7 +1,9 @@
 #include "datafolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -84,6 +86,52 @@ TEST_F(DataFoldersTest, UnusableUserRootIsFatal) {
     ASSERT_TRUE(writeFile(docs, "a file where the documents folder should be"));
     EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1),
                 "Fatal Error: Couldn't use the user data folder");
+}
+
+// The player who starts the game from a launcher sees no standard error: the
+// reason also goes to a log in the state folder ($XDG_STATE_HOME when it is an
+// absolute path, else ~/.local/state), and the message says where that is.
+TEST_F(DataFoldersTest, UnusableUserRootIsToldInALogWhereThePlayerLooks) {
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"XDG_STATE_HOME", false, ""}, {"HOME", false, ""}};
+    for (Saved& v : saved)
+        if (const char* x = std::getenv(v.name)) v.had = true, v.value = x;
+    const std::string home = path("home");
+    struct Case {
+        const char* what;
+        const char* stateHome;  // nullptr: unset
+        std::string log;
+    } cases[] = {
+        {"XDG_STATE_HOME", "STATE", path("state") + "/vaultwing/log.txt"},
+        {"unset", nullptr, home + "/.local/state/vaultwing/log.txt"},
+        {"relative, so ignored", "state", home + "/.local/state/vaultwing/log.txt"},
+    };
+    // Documents is a link to a folder that is not there.
+    ASSERT_EQ(0, symlink(path("gone").c_str(), docs.c_str()));
+    setenv("HOME", home.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.stateHome)
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME",
+                   std::string(c.stateHome) == "STATE" ? path("state").c_str() : c.stateHome, 1);
+        EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1),
+                    "Fatal Error: Couldn't use the user data folder:\n" + docs + "/Vaultwing.*" + c.log);
+        const std::string logged = readFile(c.log);
+        EXPECT_NE(logged.find("Couldn't use the user data folder:\n" + docs + "/Vaultwing"),
+                  std::string::npos)
+            << logged;
+        std::remove(c.log.c_str());
+    }
+    for (const Saved& v : saved)
+        if (v.had)
+            setenv(v.name, v.value.c_str(), 1);
+        else
+            unsetenv(v.name);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "logger.h"
 #include "md5hash.h"
 #include "profilemanager.h"
+#include "programstart.h"
 #include "replay.h"
 #include "shell_fixture.h"
 #include "unprivileged.h"
@@ -314,6 +315,25 @@ TEST_F(StartupRecordsTest, RepairedFilesAreReportedInTheLog) {
                                "profiles.dat was damaged; it is kept as profiles.dat.damaged",
                                "scorecache.dat could not be read whole; kept as scorecache.dat.damaged",
                                "scorecache.dat was damaged", "musicvolume 0.5", "sfxvolume=7 in config.ini"})
+        EXPECT_NE(log->text.find(report), std::string::npos) << report << " in:\n" << log->text;
+}
+
+// The exit's save on a full disk is told in the log, not only on standard
+// output: the records and the settings alike.
+TEST_F(StartupRecordsTest, AFailedExitSaveIsReportedInTheLog) {
+    startRun();
+    loadConfig();
+    Qor::SmartPtr<LogLines> log(Qor::smartNew<LogLines>());
+    Qor::Logger::listeners.push_back(log);
+    testing::internal::CaptureStdout();
+    {
+        vwtest::FileSizeLimit full(1);
+        ASSERT_TRUE(full.active());
+        orderlyExit();
+    }
+    testing::internal::GetCapturedStdout();
+    Qor::Logger::listeners.pop_back();
+    for (const char* report : {"The player records could not all be saved", "Could not save config.ini"})
         EXPECT_NE(log->text.find(report), std::string::npos) << report << " in:\n" << log->text;
 }
 

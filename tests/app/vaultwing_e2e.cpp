@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -114,6 +115,29 @@ TEST_F(VaultwingRunTest, MissingPackageIsFatalAndWritesNothing) {
               "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n");
     EXPECT_FALSE(fileExists(root + "/scorecache.dat"));
     EXPECT_FALSE(fileExists(root + "/profiles.dat"));
+}
+
+// With the documents folder a link to a drive that is not there, the program
+// ends before it has a window or a user folder. A player who started it from
+// a launcher finds why in the state folder's log, which the message names.
+TEST_F(VaultwingRunTest, AnUnusableUserFolderIsToldInTheStateFolderLog) {
+    ownHome = true;
+    ASSERT_EQ(rename(docs.c_str(), path("old documents").c_str()), 0);
+    ASSERT_EQ(symlink(path("unplugged drive").c_str(), docs.c_str()), 0);
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const std::string savedStateHome = stateHome ? stateHome : "";
+    unsetenv("XDG_STATE_HOME");  // the usual case: ~/.local/state
+    providePackage();
+    launch();
+    const int status = waitForExit();
+    if (stateHome) setenv("XDG_STATE_HOME", savedStateHome.c_str(), 1);
+    EXPECT_EQ(status, 1) << output();
+    const std::string log = home + "/.local/state/vaultwing/log.txt";
+    EXPECT_NE(readFile(log).find("Fatal Error: Couldn't use the user data folder:\n" + root),
+              std::string::npos)
+        << readFile(log);
+    EXPECT_NE(output().find("This message is also in " + log), std::string::npos) << output();
+    EXPECT_FALSE(fileExists(path("unplugged drive")));
 }
 
 }  // namespace

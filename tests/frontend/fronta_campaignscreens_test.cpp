@@ -42,6 +42,10 @@ protected:
             if (frame(m, {}, 0.1f) == ContinueMenu::FADED_IN) ++seen;
         return seen;
     }
+    // Through the question's first moments, in which it takes no key.
+    void settle(ContinueMenu& m) {
+        for (int i = 0; i < 100 && m.inputDelay > 0; ++i) frame(m, {}, 0.05f);
+    }
     void (*saved)(float) = nullptr;
 };
 
@@ -103,6 +107,7 @@ TEST_F(ContinueMenuTest, NoAndEscapeAnswerNoAndKeepTheMenu) {
     ContinueMenu m;
     m.restart(0, 0);
     fadeIn(m);
+    settle(m);
     m.selection = 1;
     EXPECT_EQ(1, frame(m, {RET}, 0.01f));
     EXPECT_EQ(ContinueMenu::MENU, m.state);
@@ -119,9 +124,10 @@ TEST_F(ContinueMenuTest, AnEarlyYesKeepsTheMusicDownAndFadesTheTextFromItsAlpha)
     ContinueMenu m;
     m.restart(0, 0);
     fadeIn(m);
-    EXPECT_EQ(0, frame(m, {RET}, 0.001f));
+    settle(m);
+    EXPECT_EQ(0, frame(m, {RET}, 0.001f));  // the earliest Yes
     const float s = m.fadeAtChoice;
-    EXPECT_GT(s, 0.98f);
+    EXPECT_GT(s, 0.8f);
     EXPECT_NEAR((1 - s) / 0.65f, m.textAlpha(), 1e-6);
     frame(m, {}, 0.01f);
     EXPECT_LT(musicVolumes.back(), 0);  // clamped to silence by the music layer
@@ -142,7 +148,7 @@ TEST_F(ContinueMenuTest, GameEndScreenEndsOnEscapeOrReturnOnly) {
     EXPECT_EQ(5, s.difficulty);
     EXPECT_EQ(0, tap({'a', UP}, [&] { return s.update(0.25f); }));
     EXPECT_EQ(0.25f, s.frameTime);
-    EXPECT_EQ(1, tap({RET}, [&] { return s.update(0.01f); }));
+    EXPECT_EQ(1, tap({RET}, [&] { return s.update(0.01f); }));  // past its first moments
     keysDown({ESC, RET});
     EXPECT_EQ(1, s.update(0.01f));
     EXPECT_TRUE(keys->keyPressed(RET));  // only Escape's press was taken

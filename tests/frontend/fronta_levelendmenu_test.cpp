@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmapfont.h"
 #include "fronta_fixture.h"
 #include "levelendmenu.h"
 #include "maingame.h"
@@ -23,7 +24,13 @@ protected:
     int frame(LevelEndMenu& m, std::initializer_list<int> pressed, float dt = 1.0f / 60) {
         return tap(pressed, [&] { return m.update(dt); });
     }
+    // Runs the screen through its first moments, in which it takes no key.
+    void settle(LevelEndMenu& m) {
+        for (int i = 0; i < 100 && (m.showDelay > 0 || m.inputLock > 0 || m.menu.inputDelay > 0); ++i)
+            frame(m, {});
+    }
     int choose(LevelEndMenu& m, int row) {
+        settle(m);
         m.menu.selection = row;
         return frame(m, {RET});
     }
@@ -220,10 +227,10 @@ TEST_F(LevelEndMenuTest, EachVariantOffersItsItemsTextsAndTimings) {
         const bool died = c.variant == 1 || c.variant == 3;
         EXPECT_EQ(died, m.failed);
         EXPECT_FLOAT_EQ(died ? 0.2f : 0, m.showDelay);
-        EXPECT_FLOAT_EQ(campaign ? 0.25f : 0, m.inputLock);
+        EXPECT_FLOAT_EQ(0.25f, m.inputLock);
         EXPECT_EQ(campaign ? 8 : -1, m.levelCount);
         EXPECT_EQ(campaign ? c.levelNumber : 42, m.levelNumber);
-        if (campaign) EXPECT_FLOAT_EQ(0.25f, m.menu.inputDelay);
+        EXPECT_FLOAT_EQ(0.25f, m.menu.inputDelay);
         EXPECT_EQ(0, m.menu.selection);
         EXPECT_EQ(LevelEndMenu::MENU, m.state);
         EXPECT_EQ(0, m.fade);
@@ -242,9 +249,11 @@ TEST_F(LevelEndMenuTest, FailedScreenWaitsBeforeItReactsAndDisabledRowsDoNothing
     EXPECT_EQ(0, m.fade);
     EXPECT_EQ(-1, frame(m, {ESC}, 0.05f));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
-    EXPECT_EQ(-1, frame(m, {RET}, 0.1f));  // the delay has run out: a disabled row
+    EXPECT_EQ(-1, frame(m, {RET}, 0.1f));  // the delay has run out
     EXPECT_EQ(0, m.showDelay);
     EXPECT_NEAR(0.1f, m.fade, 1e-5);  // the whole frame counts
+    settle(m);
+    EXPECT_EQ(-1, frame(m, {RET}));  // a disabled row
     m.menu.selection = 2;
     EXPECT_EQ(-1, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
@@ -397,6 +406,7 @@ TEST_F(LevelEndMenuTest, RenamingReturnsTheOldFileAndTheNewNameOrNothingForItsOw
 TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {
     LevelEndMenu m;
     m.startLevelSelectWinMenu("intro", 5000, false, "");
+    settle(m);
     for (const char* bad : {"", "../x", "a/b", "a\\b", "..", "x..y", "tab\there"}) {
         SCOPED_TRACE(bad);
         m.state = LevelEndMenu::NAME_ENTRY;
@@ -464,4 +474,35 @@ TEST_F(LevelEndMenuTest, AFailedSaveOrRenamePutsTheReplayBack) {
     frame(m, {});
     m.replayActionFailed("Could not delete the replay");
     EXPECT_EQ("new", m.replayName);
+}
+
+// The notice below the box: broken at spaces into lines that keep 20 units
+// from either edge at the notice's scale of 0.65, each centred. The fixture
+// font's letters advance 10 and its space 5.
+TEST_F(LevelEndMenuTest, TheNoticeIsBrokenIntoCentredLinesThatFitTheScreen) {
+    struct Case {
+        const char* what;
+        const char* notice;
+        float screenWidth;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits in one line", "aaa bbb", 200, {"aaa bbb"}},
+        // 65 x 0.65 = 42.25 fits 100 - 40; 100 x 0.65 = 65 does not.
+        {"broken at the last space that fits", "aaa bbb ccc", 100, {"aaa bbb", "ccc"}},
+        {"a word too wide stands alone", "aaaaaaaaaaaa b", 80, {"aaaaaaaaaaaa", "b"}},
+        {"runs of spaces count as one", "  aaa   bbb  ", 200, {"aaa bbb"}},
+        {"empty", "", 200, {}},
+    };
+    Qor::BitmapFont* font = globalResources()->allcapsSmallFont.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto laid = LevelEndMenu::noticeLayout(font, c.notice, c.screenWidth);
+        std::vector<std::string> lines;
+        for (const LevelEndMenu::NoticeLine& line : laid) {
+            lines.push_back(line.text);
+            EXPECT_FLOAT_EQ(0.65f * font->advance(line.text), line.width) << line.text;
+            EXPECT_FLOAT_EQ(c.screenWidth / 2, line.x + line.width / 2) << line.text;
+        }
+        EXPECT_EQ(c.lines, lines);
+    }
 }

@@ -3,6 +3,7 @@
 // nothing and shows "ERROR: Internal server error.".
 #include <climits>
 
+#include "logger.h"
 #include "online_fixture.h"
 #include "serverreply.h"
 #include "serverworkers.h"
@@ -64,6 +65,32 @@ TEST_F(ScoreServerTest, AddressComesFromTheOnlineSettings) {
     g_config.sections.erase("Online");
     loadScoreServerAddress();
     EXPECT_EQ(g_config.sections.count("Online"), 0u);
+}
+
+// Collects the log's lines: in the game they go to log.txt.
+class LogLines : public Qor::LogListener {
+public:
+    std::string text;
+    void print(int, const char* line) override { text += std::string(line) + "\n"; }
+};
+
+// A refused address is told in the log as well, where a player who finds no
+// server can look; a good one adds nothing.
+TEST_F(ScoreServerTest, RefusedAddressSettingsAreLogged) {
+    Qor::SmartPtr<LogLines> log(Qor::smartNew<LogLines>());
+    Qor::Logger::listeners.push_back(log);
+    g_config.sections.erase("Online");
+    g_config.entry("Online", "host").value = "127.0.0.1";
+    g_config.entry("Online", "port").value = "8080";
+    loadScoreServerAddress();
+    EXPECT_EQ("", log->text);
+    g_config.entry("Online", "host").value = "evil\r\nX-Injected: 1";
+    g_config.entry("Online", "port").value = "70000";
+    loadScoreServerAddress();
+    Qor::Logger::listeners.pop_back();
+    EXPECT_NE(log->text.find("Online host setting is not a host name"), std::string::npos) << log->text;
+    EXPECT_NE(log->text.find("Online port setting is not a port"), std::string::npos) << log->text;
+    EXPECT_EQ(log->text.find("X-Injected"), std::string::npos) << "the refused text itself stays out";
 }
 
 TEST_F(ScoreServerTest, GetScoresMergesTheServersList) {

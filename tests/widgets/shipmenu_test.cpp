@@ -145,16 +145,18 @@ TEST_F(ShipMenuTest, AMenuWithoutRowsIgnoresEverything) {
     EXPECT_TRUE(sounds.empty());
 }
 
-TEST_F(ShipMenuTest, InputDelayHoldsUpAndDownButNotReturn) {
+TEST_F(ShipMenuTest, InputDelayHoldsUpDownAndReturn) {
     ShipMenu m = menuOf(3);
     m.inputDelay = 0.3f;
     EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.5f));  // a long frame counts as 0.2
     EXPECT_NEAR(0.1f, m.inputDelay, 1e-6f);
     EXPECT_EQ(0, m.selection);
-    EXPECT_EQ(0, tap(m, {KEY_RETURN}, 0.05f));
+    EXPECT_EQ(-1, tap(m, {KEY_RETURN}, 0.05f));
+    EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.1f));
     EXPECT_EQ(0, m.inputDelay);  // clamped at 0, and keys act in that same frame
     EXPECT_EQ(1, m.selection);
+    EXPECT_EQ(1, tap(m, {KEY_RETURN}, 0.01f));
 }
 
 TEST_F(ShipMenuTest, ScrollFollowsTheSelectionPastTheVisibleRows) {

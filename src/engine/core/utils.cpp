@@ -161,6 +161,14 @@ std::string getDocumentsFolder() {
     return withoutTrailingSlashes(docs);
 }
 
+std::string getStateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    // A relative path is no state folder at all.
+    if (xdg && xdg[0] == '/') return withoutTrailingSlashes(xdg);
+    const std::string home = homeFolder();
+    return (home.empty() ? getWorkingDirectory() : home) + "/.local/state";
+}
+
 std::string getUserDataPath(const std::string& name) {
     std::string docs = getDocumentsFolder();
     createDirectories(docs);

@@ -1,0 +1,159 @@
+// The screens that open straight after a game or after a Return (the level-end
+// screen in each variant, the screen coming back after its replay was viewed,
+// the continue screen and the campaign end screen) choose nothing with a press
+// made before they were shown or in their first moments, and act at once on a
+// fresh press after that.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "continuemenu.h"
+#include "fronta_fixture.h"
+#include "gameendscreen.h"
+#include "globalconfig.h"
+#include "levelendmenu.h"
+#include "maingame.h"
+
+using fronta::ESC;
+using fronta::RET;
+
+namespace {
+
+// A frame length that adds up exactly, so "the first quarter second" has no
+// rounding at its end.
+constexpr float DT = 1.0f / 16;
+// Frames of DT in the first 0.25 s after the screen is shown, the frame it
+// appears in counted.
+constexpr int LOCKED_FRAMES = 3;
+
+void noMusic(float) {}
+
+// One screen under test: how it is opened, one frame of it, whether it is shown
+// yet, and what the first row (or its key) gives when taken.
+struct Screen {
+    const char* what;
+    std::function<void()> open;
+    std::function<int()> update;
+    std::function<bool()> shown;
+    int nothing;
+    int chosen;
+};
+
+class ShownLockTest : public fronta::FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        if (HasFatalFailure()) return;
+        globalResources()->mainGame = &run;
+        savedMusic = ContinueMenu::setMusic;
+        ContinueMenu::setMusic = noMusic;
+    }
+    void TearDown() override {
+        ContinueMenu::setMusic = savedMusic;
+        g_config.restoreDefault("Sound", "musicvolume");
+        FrontTest::TearDown();
+    }
+
+    std::vector<Screen> screens() {
+        std::vector<Screen> list;
+        auto levelEnd = [&](const char* what, std::function<void()> open, int chosen) {
+            list.push_back({what, open, [this] { return end.update(DT); },
+                            [this] { return end.showDelay <= 0 && end.fade > 0; }, LevelEndMenu::NOTHING,
+                            chosen});
+        };
+        levelEnd(
+            "browser level complete", [this] { end.startLevelSelectWinMenu("intro", 5000, false, ""); },
+            LevelEndMenu::RETRY);
+        levelEnd(
+            "browser level failed", [this] { end.startLevelSelectDeathMenu("intro", 5000, false, ""); },
+            LevelEndMenu::RETRY);
+        levelEnd(
+            "watched replay ended", [this] { end.startLevelSelectWinMenu("intro", 5000, true, ""); },
+            LevelEndMenu::WATCH_AGAIN);
+        levelEnd(
+            "watched named replay ended",
+            [this] { end.startLevelSelectDeathMenu("intro", 5000, true, "run1"); },
+            LevelEndMenu::WATCH_AGAIN);
+        levelEnd(
+            "campaign level complete", [this] { end.startMainGameWinMenu("intro", 5000, 9000, 2, 5); },
+            LevelEndMenu::CONTINUE);
+        levelEnd(
+            "campaign level failed", [this] { end.startMainGameDeathMenu("intro", 5000, 9000, 2, 5); },
+            LevelEndMenu::RETRY);
+        // "View Replay" leaves the screen; when the replay is over it comes back
+        // as it was left, fading in again. The Return that chose it may still
+        // be down.
+        levelEnd(
+            "back from View Replay",
+            [this] {
+                end.startLevelSelectWinMenu("intro", 5000, false, "");
+                keysDown({});
+                for (int i = 0; i < 20; ++i) idle([this] { end.update(DT); });
+                end.menu.selection = 1;
+                keysDown({RET});
+                ASSERT_EQ(LevelEndMenu::VIEW_REPLAY, end.update(DT));
+                end.menu.selection = 0;
+            },
+            LevelEndMenu::RETRY);
+        list.push_back({"continue screen",
+                        [this] {
+                            cont.restart(9000, 0);
+                            for (int i = 0; i < 100 && cont.state == ContinueMenu::FADING_IN; ++i)
+                                idle([this] { cont.update(DT); });
+                            ASSERT_EQ(ContinueMenu::MENU, cont.state);
+                        },
+                        [this] { return cont.update(DT); }, [] { return true; }, ContinueMenu::NOTHING,
+                        ContinueMenu::YES});
+        list.push_back({"campaign end screen", [this] { gameEnd.setup(2, 9000, 0); },
+                        [this] { return gameEnd.update(DT); }, [] { return true; }, 0, 1});
+        return list;
+    }
+
+    // A frame in which the same keys stay down as in the one before.
+    template <class F>
+    void idle(F&& step) {
+        keys->endFrame();
+        step();
+    }
+
+    MainGame run;
+    LevelEndMenu end;
+    ContinueMenu cont;
+    GameEndScreen gameEnd;
+    void (*savedMusic)(float) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShownLockTest, APressHeldFromBeforeTheScreenChoosesNothing) {
+    for (const Screen& s : screens()) {
+        SCOPED_TRACE(s.what);
+        // Return goes down in the frame the screen opens, and stays down.
+        keysDown({RET});
+        s.open();
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(s.nothing, s.update()) << "frame " << i;
+            keysDown({RET});
+        }
+        keysDown({});
+    }
+}
+
+TEST_F(ShownLockTest, APressInTheFirstMomentsChoosesNothingAFreshOneAfterActsAtOnce) {
+    for (const Screen& s : screens()) {
+        SCOPED_TRACE(s.what);
+        s.open();
+        keysDown({});
+        // Return tapped in every frame until the screen shows, and in the frame
+        // it appears.
+        do {
+            EXPECT_EQ(s.nothing, tap({RET}, s.update));
+        } while (!s.shown());
+        // Escape and Return in the rest of its first quarter second.
+        for (int i = 1; i < LOCKED_FRAMES; ++i) EXPECT_EQ(s.nothing, tap({i % 2 ? ESC : RET}, s.update)) << i;
+        // The next press is taken in the frame it comes.
+        EXPECT_EQ(s.chosen, tap({RET}, s.update));
+    }
+}
