@@ -258,6 +258,26 @@ TEST_F(StartupRecordsTest, AWinSurvivesARunKilledBeforeItsExitSave) {
     EXPECT_EQ(scoresOf(bob.GUID), 3);
 }
 
+// A won replay whose key ticks lost bytes (header and trailer whole) is no
+// score: the browser cannot play it, so it must neither count nor be offered
+// for upload, whether start-up finds it missing from the cache or rebuilds.
+TEST_F(StartupRecordsTest, AReplayWithACutBodyIsNoScore) {
+    saveProfilesWithBob();
+    startRun();
+    exitRun();  // a cache without the replay
+    const std::string file = saveWonReplay(levelHash, bob.GUID, 4000, 600);
+    std::string bytes = readFile(path(file));
+    bytes.erase(bytes.size() - 16 - 100, 10);
+    ASSERT_TRUE(writeFile(path(file), bytes));
+    for (const bool withCache : {true, false}) {
+        SCOPED_TRACE(withCache ? "cache without it" : "cache rebuilt");
+        if (!withCache) ASSERT_EQ(remove("scorecache.dat"), 0);
+        startRun();
+        EXPECT_EQ(scoresOf(bob.GUID), 0);
+        exitRun();
+    }
+}
+
 // scorecache.dat and config.ini that cannot be read are kept aside, as
 // profiles.dat is, before the exit's save replaces them; the player is told.
 TEST_F(StartupRecordsTest, UnreadableUserFilesAreKeptAsideAndThePlayerTold) {
