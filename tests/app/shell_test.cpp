@@ -1,6 +1,3 @@
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -505,15 +502,7 @@ protected:
         exfat.unmount();  // before the test folder is removed
         NamedReplayTest::TearDown();
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        DIR* d = opendir(folder.c_str());
-        while (const dirent* e = d ? readdir(d) : nullptr)
-            if (e->d_name[0] != '.') out.push_back(e->d_name);
-        if (d) closedir(d);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return exfat.names(); }
     // The index's names of replays in the folder.
     std::vector<std::string> indexed() const {
         std::vector<std::string> out;

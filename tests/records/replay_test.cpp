@@ -450,8 +450,10 @@ TEST_F(ReplayOnDisk, BodyCutOrPaddedIsRefusedByTheHeaderAlone) {
         const char* what;
         size_t at;
         long bytes;  // removed when positive, zeros inserted when negative
+        int status = Replay::UNREADABLE;
     };
     const Change changes[] = {
+        {"as written", 0, 0, Replay::LOADED},
         {"one byte cut", headerEnd + body / 2, 1},
         {"a plain key tick's length cut", headerEnd + body / 2, 5},
         {"a full state's length cut", headerEnd + body / 2, 24},
@@ -472,16 +474,9 @@ TEST_F(ReplayOnDisk, BodyCutOrPaddedIsRefusedByTheHeaderAlone) {
         Replay whole, header;
         whole.load("cut.rep");
         header.loadHeader("cut.rep");
-        EXPECT_EQ(whole.loadStatus, Replay::UNREADABLE);
-        EXPECT_EQ(header.loadStatus, Replay::UNREADABLE);
+        EXPECT_EQ(whole.loadStatus, c.status);
+        EXPECT_EQ(header.loadStatus, c.status);
     }
-    // The file as written passes both.
-    ASSERT_TRUE(writeFile(path("whole.rep"), std::string(file.begin(), file.end())));
-    Replay whole, header;
-    whole.load("whole.rep");
-    header.loadHeader("whole.rep");
-    EXPECT_EQ(whole.loadStatus, Replay::LOADED);
-    EXPECT_EQ(header.loadStatus, Replay::LOADED);
 }
 
 TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {

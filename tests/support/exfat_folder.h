@@ -5,12 +5,15 @@
 // /dev/fuse, a free loop device and the Debian packages exfatprogs and
 // exfat-fuse; where any is missing, mount() says why and the test skips. The
 // destructor always unmounts and frees the loop device.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -47,6 +50,17 @@ public:
         }
         mounted = folder;
         return true;
+    }
+
+    // The names the mounted folder lists, sorted, without "." and "..".
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        DIR* d = opendir(mounted.c_str());
+        while (const dirent* e = d ? readdir(d) : nullptr)
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+        if (d) closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     void unmount() {

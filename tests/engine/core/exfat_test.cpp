@@ -2,11 +2,9 @@
 // letter case is ignored, each spelling of a name has an inode of its own, and
 // neither hard links nor RENAME_NOREPLACE exist. Skipped where it cannot be
 // mounted.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,15 +29,7 @@ protected:
         exfat.unmount();  // before the folder is removed
         TempDirTest::TearDown();
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        DIR* d = opendir(dir.c_str());
-        while (const dirent* e = d ? readdir(d) : nullptr)
-            if (e->d_name[0] != '.') out.push_back(e->d_name);
-        if (d) closedir(d);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return exfat.names(); }
     std::string at(const std::string& name) const { return dir + "/" + name; }
 
     vwtest::ExfatFolder exfat;
