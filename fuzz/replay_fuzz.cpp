@@ -69,9 +69,10 @@ void playFullStates(const Replay& r) {
 }
 
 // The header read alone keeps no key tick, and names every replay that a
-// whole load accepts as that load does. Its identity is the file's last 16
-// bytes, where every writer puts the trailer; a whole load takes the 16 after
-// the key ticks, which differ only when bytes follow the trailer.
+// whole load accepts as that load does, and whose body holds a full state for
+// every 120 ticks as recording stores them (the header alone checks that, and
+// cannot read the key ticks for more). Its identity is the file's last 16
+// bytes, which is where a whole load finds the trailer too.
 void readHeaderAlone(const char* data, size_t size, const Replay& whole) {
     std::vector<char> head(data, data + (size < Replay::HEADER_MAX_SIZE ? size : Replay::HEADER_MAX_SIZE));
     char trailer[16] = {0};
@@ -80,6 +81,12 @@ void readHeaderAlone(const char* data, size_t size, const Replay& whole) {
     h.parseHeader(head, static_cast<int64_t>(size), trailer);
     if (!h.keyTicks.empty() || h.numTicks != 0) abort();
     if (whole.loadStatus != Replay::LOADED) return;
+    // A full state that is not finite loads as a plain key tick, so this
+    // count may fall short of the file's; never above it.
+    int64_t fullStates = 0;
+    for (const ReplayTick& t : whole.keyTicks) fullStates += t.fullData;
+    if (whole.numTicks > 0 && fullStates < whole.numTicks / Replay::FULL_STATE_INTERVAL) return;
+    if (!(h.replayHash == whole.replayHash)) abort();
     if (h.loadStatus != Replay::LOADED || !(h.levelHash == whole.levelHash) ||
         !(h.playerGUID == whole.playerGUID) || h.playerName != whole.playerName ||
         h.completed != whole.completed || h.time != whole.time ||

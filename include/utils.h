@@ -26,9 +26,11 @@ bool equalIgnoringCase(const std::string& a, const std::string& b);
 // when it exists. For names the player chooses: on a case-sensitive disk
 // "run.rep" and "RUN.rep" would otherwise be two files under one name.
 std::vector<std::string> filesNamedIgnoringCase(const std::string& path);
-// Deletes the file `path` unless it is the very file `kept` (the same device and
-// inode): on a case-insensitive folder another spelling of a name is the file
-// itself. True when a file was deleted.
+// Deletes the file `path` unless it may be the very file `kept`: on a
+// case-insensitive folder another spelling of a name is the file itself. So it
+// goes only when its folder lists it as an entry of its own, apart from a `kept`
+// that is listed too and is not the same device and inode. True when a file
+// was deleted.
 bool removeUnlessSameFile(const std::string& path, const std::string& kept);
 // Creates one folder (not its parents); 0 or -1, and callers may ignore it, so an
 // existing folder is no error.

@@ -14,7 +14,8 @@ pkgs=(
 )
 if [ "$mode" = test ]; then
   pkgs+=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-         xvfb xauth libx11-dev libxtst-dev libxdamage-dev)
+         xvfb xauth libx11-dev libxtst-dev libxdamage-dev
+         exfatprogs exfat-fuse fuse3)  # a real exFAT folder for the file-name tests
 fi
 
 missing=()

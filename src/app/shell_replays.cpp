@@ -22,18 +22,46 @@ bool Shell::usableReplayName(const std::string& name) const {
     return false;
 }
 
+namespace {
+
+// A replay whose name differs only in letter case was the one overwritten
+// (the player confirmed it): its file goes, unless the folder ignores case
+// and that spelling is the file at `path` itself.
+void removeOtherSpellings(const std::string& path) {
+    for (const std::string& other : filesNamedIgnoringCase(path))
+        if (other != path) removeUnlessSameFile(other, path);
+}
+
+// A rename that changes only letter case: one rename of the file, since on a
+// folder that ignores case both spellings are that one file. The index entry,
+// shared by both spellings, is keyed anew under the new one.
+bool renameLetterCase(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        std::printf("Couldn't rename named replay %s to %s\n", from.c_str(), to.c_str());
+        return false;
+    }
+    removeOtherSpellings(to);
+    auto& index = globalResources()->levelHashTable.namedReplays;
+    const auto entry = index.find(from);
+    if (entry != index.end()) {
+        const NamedReplayInfo info = entry->second;
+        index.erase(entry);
+        index[to] = info;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Shell::saveNamedReplay(const std::string& path) {
     // Only a file that was really written may be listed and scored.
     if (!s.game->replay.save(path, false)) {
         std::printf("Couldn't save named replay: %s\n", path.c_str());
         return false;
     }
-    // A replay whose name differs only in letter case was the one overwritten
-    // (the player confirmed it): its file goes, unless the folder ignores case
-    // and that spelling is the file just saved. The index entry, which is
-    // shared by both spellings, is keyed anew under this one.
-    for (const std::string& other : filesNamedIgnoringCase(path))
-        if (other != path) removeUnlessSameFile(other, path);
+    // The index entry, which is shared by spellings in other letters, is keyed
+    // anew under this one.
+    removeOtherSpellings(path);
     LevelHashTable& cache = globalResources()->levelHashTable;
     cache.namedReplays.erase(path);
     cache.addScoreFromReplay(s.game->replay, path);
@@ -77,16 +105,17 @@ void Shell::replayAction(int result) {
             const std::string newPath = namedReplayPath(menu.replayName);
             const std::string oldPath = menu.replayPath;
             if (newPath == oldPath) break;
-            // The new file first: a rename that cannot write keeps the old replay.
-            if (!saveNamedReplay(newPath)) {
+            const bool caseOnly = equalIgnoringCase(oldPath, newPath);
+            // Otherwise the new file first: a rename that cannot write keeps the
+            // old replay.
+            if (!(caseOnly ? renameLetterCase(oldPath, newPath) : saveNamedReplay(newPath))) {
                 menu.replayActionFailed("Couldn't rename the replay.");
                 break;
             }
-            // In other letters on a folder that ignores case, the old name is
-            // the new file.
-            removeUnlessSameFile(oldPath, newPath);
-            // The same name in other letters shares the new entry.
-            if (!equalIgnoringCase(oldPath, newPath)) cache.namedReplays.erase(oldPath);
+            if (!caseOnly) {
+                removeUnlessSameFile(oldPath, newPath);
+                cache.namedReplays.erase(oldPath);
+            }
             if (s.levelSelect) {
                 s.levelSelect->updateItemList();
                 s.levelSelect->selectFileWithinCurrentDirectory(newPath);

@@ -70,7 +70,8 @@ public:
     // Reads the cache through the device's file system (straight from disk
     // when there is none), or rebuilds it from the unnamed
     // replays when there is no usable file. A file that exists but cannot be
-    // read whole is kept aside as <path>.damaged first.
+    // read whole is kept aside as <path>.damaged first; one larger than any
+    // cache is moved there unread.
     void loadCache(const std::string& path);
     // Where the last loadCache kept a damaged or unreadable file aside; empty
     // when it did not.
@@ -95,6 +96,8 @@ public:
 
 private:
     void rebuild();
+    // Keeps the unusable cache file aside (keptAside), or blocks its saves.
+    void keepAside(const std::string& path);
     // Adds the scores of unnamed replay files that the cache does not list (a
     // run that ended before its exit save won them) and prunes their levels.
     void addUnlistedReplays();

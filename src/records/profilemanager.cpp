@@ -160,9 +160,9 @@ void ProfileManager::load(const std::string& path) {
         return;
     }
     std::vector<char> bytes;
-    bool ok = records::readWholeFile(path, bytes);
+    bool ok = records::readWholeFile(path, bytes, ProfileLimits::MAX_FILE_SIZE);
     ok = loadFromMemory(bytes.data(), static_cast<int>(bytes.size())) && ok;
     if (ok) return;
     readWhole = false;
-    if (!records::keepDamagedAside(path, &keptAside)) blockedPath = path;
+    if (!records::keepDamagedAside(path, &keptAside, ProfileLimits::MAX_FILE_SIZE)) blockedPath = path;
 }

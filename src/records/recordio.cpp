@@ -1,5 +1,7 @@
 #include "recordio.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "atomicfile.h"
@@ -34,17 +36,35 @@ bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize) {
     return count * minRecordSize <= bytesLeft(f);
 }
 
+namespace {
+
+// Our formats keep sizes in 32-bit fields; anything larger is not one of them.
+int64_t formatBound(int64_t maxBytes) { return maxBytes > 0x7fffffff ? 0x7fffffff : maxBytes; }
+
+void reportTooLarge(const std::string& path, int64_t size, int64_t maxBytes) {
+    printAndLog("%s is %lld bytes, more than such a file can hold (%lld); not read", path.c_str(), (long long)size,
+                (long long)maxBytes);
+}
+
+}  // namespace
+
+bool largerThanItsFormat(const std::string& path, int64_t maxBytes) {
+    maxBytes = formatBound(maxBytes);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= maxBytes) return false;
+    reportTooLarge(path, st.st_size, maxBytes);
+    return true;
+}
+
 bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxBytes) {
     out.clear();
     FILE* fp = fopen(path.c_str(), "rb");
     if (!fp) return false;
     bool ok = fseek(fp, 0, SEEK_END) == 0;
     long size = ok ? ftell(fp) : -1;
-    // Our formats keep sizes in 32-bit fields; anything larger is not one of them.
-    if (maxBytes > 0x7fffffff) maxBytes = 0x7fffffff;
+    maxBytes = formatBound(maxBytes);
     if (size > maxBytes) {
-        printAndLog("%s is %ld bytes, more than such a file can hold (%lld); not read", path.c_str(), size,
-                    (long long)maxBytes);
+        reportTooLarge(path, size, maxBytes);
         ok = false;
     }
     if (size < 0 || fseek(fp, 0, SEEK_SET) != 0) ok = false;
@@ -57,11 +77,14 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
     return ok;
 }
 
-bool keepDamagedAside(const std::string& path, std::string* asideName) {
+bool keepDamagedAside(const std::string& path, std::string* asideName, int64_t maxBytes) {
     std::string aside;
-    bool kept = Qor::copyDamagedAside(path, &aside);
+    struct stat st;
+    const bool tooLarge = stat(path.c_str(), &st) == 0 && st.st_size > formatBound(maxBytes);
+    bool kept = !tooLarge && Qor::copyDamagedAside(path, &aside);
     if (!kept) {
-        // Not even readable: moved instead, under a name no earlier copy has.
+        // Not even readable, or too large to copy: moved instead, under a name
+        // no earlier copy has.
         kept = Qor::moveDamagedAside(path, &aside);
     }
     if (!kept) {

@@ -37,10 +37,15 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
 
 // Keeps a user file that could not be read whole out of harm's way before
 // anything can overwrite it: copied to <path>.damaged (or .damaged.1, .2, ...
-// when earlier copies exist), or, when it cannot even be read, moved there.
-// The name used goes to *asideName. False when neither worked; the caller must
-// then not replace the file.
-bool keepDamagedAside(const std::string& path, std::string* asideName = nullptr);
+// when earlier copies exist), or, when it cannot even be read or is larger
+// than maxBytes (more than its format can hold: copying it would cost as much
+// again), moved there. The name used goes to *asideName. False when neither
+// worked; the caller must then not replace the file.
+bool keepDamagedAside(const std::string& path, std::string* asideName = nullptr,
+                      int64_t maxBytes = 0x7fffffff);
+// True when `path` is a file larger than maxBytes; says so (standard output and
+// the log), for a reader that then leaves it unread.
+bool largerThanItsFormat(const std::string& path, int64_t maxBytes);
 // Reports (standard output and the log) that `path` is not saved because its
 // unreadable old copy could not be kept aside.
 void reportBlockedSave(const std::string& path);

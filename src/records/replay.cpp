@@ -192,7 +192,8 @@ void Replay::parse(std::vector<char>& bytes) {
         }
     }
     MD5Hash trailer;
-    ok = ok && records::readHash(in, trailer);
+    // The trailer ends the file: bytes after it mean the body lost or gained some.
+    ok = ok && records::readHash(in, trailer) && in.tell() == size;
     if (!ok) {
         clearPlayback();
         loadStatus = UNREADABLE;
@@ -238,9 +239,10 @@ void Replay::parseHeader(std::vector<char>& head, int64_t fileSize, const char* 
     records::unscramble(head.data() + SCRAMBLE_START, scrambledEnd - SCRAMBLE_START,
                         static_cast<uint32_t>(seed));
     int32_t ticks = 0, count = 0;
-    // As in a whole load: the key ticks and the trailer must fit in what follows.
-    const bool ok = readHeader(in, ticks, count) && count >= 0 &&
-                    in.tell() + static_cast<int64_t>(count) * ReplayLimits::MIN_TICK_SIZE + TRAILER_SIZE <= fileSize;
+    // The key ticks are not read, but the body between header and trailer must
+    // have the length that the header's counts call for.
+    const bool ok = readHeader(in, ticks, count) &&
+                    ReplayLimits::bodyLengthFits(fileSize - in.tell() - TRAILER_SIZE, count, ticks);
     if (!ok) return;
     std::memcpy(replayHash.digest, trailer, TRAILER_SIZE);
     loadStatus = LOADED;

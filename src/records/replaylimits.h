@@ -12,6 +12,8 @@ struct ReplayLimits {
     static constexpr int MIN_FILE_SIZE = 28;
     // Tick number and flag byte: the least a key tick takes in the file.
     static constexpr int MIN_TICK_SIZE = 5;
+    // What a key tick with the full state adds: six floats.
+    static constexpr int FULL_STATE_SIZE = 24;
     // The longest attempt a replay file is taken to hold: a day of play at 60
     // ticks a second. Attempts last minutes; the level time has no limit of its own.
     static constexpr int64_t MAX_TICKS = 24LL * 3600 * 60;
@@ -23,5 +25,19 @@ struct ReplayLimits {
     // every 120th tick carries (about 27 MB). A larger file is refused unread.
     static constexpr int64_t MAX_FILE_SIZE = HEADER_MAX_SIZE + 16 +
                                              MAX_TICKS * MIN_TICK_SIZE +
-                                             (MAX_TICKS / FULL_STATE_INTERVAL + 1) * 24;
+                                             (MAX_TICKS / FULL_STATE_INTERVAL + 1) * FULL_STATE_SIZE;
+
+    // True when `bodyBytes` (from the end of the header to the trailer) is what
+    // the header's counts call for: `keyTicks` key ticks, each plain or with
+    // the full state, and of those at least one full state for every 120 of
+    // the attempt's `ticks`, as recording stores them. Start-up checks this
+    // instead of reading the key ticks, so a file that lost or gained bytes
+    // in its body is refused there as the whole load refuses it.
+    static constexpr bool bodyLengthFits(int64_t bodyBytes, int64_t keyTicks, int64_t ticks) {
+        if (keyTicks < 0 || bodyBytes < keyTicks * MIN_TICK_SIZE) return false;
+        const int64_t stateBytes = bodyBytes - keyTicks * MIN_TICK_SIZE;
+        if (stateBytes % FULL_STATE_SIZE != 0) return false;
+        const int64_t fullStates = stateBytes / FULL_STATE_SIZE;
+        return fullStates <= keyTicks && fullStates >= (ticks > 0 ? ticks / FULL_STATE_INTERVAL : 0);
+    }
 };

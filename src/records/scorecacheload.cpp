@@ -13,6 +13,7 @@
 #include "quiblevel.h"
 #include "recordio.h"
 #include "replay.h"
+#include "scorecachelimits.h"
 #include "utils.h"
 
 namespace {
@@ -87,6 +88,13 @@ void LevelHashTable::addUnlistedReplays() {
 void LevelHashTable::loadCache(const std::string& path) {
     printf("SCORECACHE\n");
     keptAside.clear();
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && records::largerThanItsFormat(path, ScoreCacheLimits::MAX_FILE_SIZE)) {
+        keepAside(path);
+        rebuild();
+        return;
+    }
     Qor::SmartPtr<Qor::ReadFile> file;
     std::vector<char> bytes;
     std::unique_ptr<Qor::MemoryReadFile> fromDisk;
@@ -95,18 +103,16 @@ void LevelHashTable::loadCache(const std::string& path) {
     if (device && device->fileNinja) {
         file = device->fileNinja->open(path);
         in = file.get();
-    } else if (records::readWholeFile(path, bytes)) {
+    } else if (records::readWholeFile(path, bytes, ScoreCacheLimits::MAX_FILE_SIZE)) {
         // No file system to go through: the file on disk is still the cache,
         // and must not be replaced by a rebuild unread.
         fromDisk.reset(new Qor::MemoryReadFile(bytes.data(), static_cast<int>(bytes.size())));
         in = fromDisk.get();
     }
-    struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
     if (!in) {
         // A file that is there but cannot be opened (no read permission) holds
         // what a rebuild cannot bring back: kept aside like a damaged one.
-        if (exists && !records::keepDamagedAside(path, &keptAside)) blockedPath = path;
+        if (exists) keepAside(path);
         rebuild();
         return;
     }
@@ -120,6 +126,10 @@ void LevelHashTable::loadCache(const std::string& path) {
     }
     // Server and campaign scores cannot be rebuilt from the replays: keep the
     // file for the player before the exit's save replaces it.
-    if (exists && !records::keepDamagedAside(path, &keptAside)) blockedPath = path;
+    if (exists) keepAside(path);
     rebuild();
+}
+
+void LevelHashTable::keepAside(const std::string& path) {
+    if (!records::keepDamagedAside(path, &keptAside, ScoreCacheLimits::MAX_FILE_SIZE)) blockedPath = path;
 }

@@ -1,5 +1,7 @@
 #include <string>
+#include <vector>
 
+#include "exfat_folder.h"
 #include "file_size_limit.h"
 #include "keybindings.h"
 #include "shell_fixture.h"
@@ -478,6 +480,60 @@ TEST_F(NamedReplayTest, OverwritingANameInOtherLettersLeavesOneReplay) {
     entry = index.find("lev/Named Replays/run2.rep");
     ASSERT_NE(entry, index.end());
     EXPECT_EQ(entry->first, "lev/Named Replays/Run2.rep");
+}
+
+// The named replays on a real exFAT folder (skipped where none can be mounted):
+// letter case is ignored there, and each spelling of a name has an inode of
+// its own.
+class NamedReplayOnExfatTest : public NamedReplayTest {
+protected:
+    const std::string folder = "lev/Exfat Replays";  // empty, to mount on
+    vwtest::ExfatFolder exfat;
+
+    void SetUp() override {
+        NamedReplayTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(createDirectories(folder));
+        globalResources()->namedReplaysRoot = folder;
+        std::string why;
+        if (!exfat.mount(path("exfat.img"), path(folder), &why)) GTEST_SKIP() << "no exFAT folder: " << why;
+    }
+    void TearDown() override {
+        exfat.unmount();  // before the test folder is removed
+        NamedReplayTest::TearDown();
+    }
+    std::vector<std::string> names() const { return exfat.names(); }
+    // The index's names of replays in the folder.
+    std::vector<std::string> indexed() const {
+        std::vector<std::string> out;
+        for (const auto& e : globalResources()->levelHashTable.namedReplays)
+            if (e.first.rfind(folder + "/", 0) == 0) out.push_back(e.first);
+        return out;
+    }
+};
+
+// A rename that changes only letter case keeps the replay, the very file,
+// under its new name; one to another name leaves that one file.
+TEST_F(NamedReplayOnExfatTest, RenamesKeepTheReplay) {
+    levelEnd->replayName = "run3";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    ASSERT_EQ(names(), std::vector<std::string>{"run3.rep"});
+    const std::string bytes = readFile(path(folder + "/run3.rep"));
+
+    levelEnd->replayPath = folder + "/run3.rep";
+    levelEnd->replayName = "RUN3";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_TRUE(levelEnd->noticeText.empty()) << levelEnd->noticeText;
+    EXPECT_EQ(names(), std::vector<std::string>{"RUN3.rep"});
+    EXPECT_EQ(readFile(path(folder + "/RUN3.rep")), bytes);
+    EXPECT_EQ(shell->lastReplayPath, folder + "/RUN3.rep");
+    EXPECT_EQ(indexed(), std::vector<std::string>{folder + "/RUN3.rep"});
+
+    levelEnd->replayPath = folder + "/RUN3.rep";
+    levelEnd->replayName = "best";
+    shell->levelEndResult(LevelEndMenu::RENAME);
+    EXPECT_EQ(names(), std::vector<std::string>{"best.rep"});
+    EXPECT_EQ(indexed(), std::vector<std::string>{folder + "/best.rep"});
 }
 
 TEST_F(NamedReplayTest, DeleteRemovesFileAndNameButKeepsTheScore) {

@@ -259,6 +259,26 @@ TEST_F(StartupRecordsTest, AWinSurvivesARunKilledBeforeItsExitSave) {
     EXPECT_EQ(scoresOf(bob.GUID), 3);
 }
 
+// A won replay whose key ticks lost bytes (header and trailer whole) is no
+// score: the browser cannot play it, so it must neither count nor be offered
+// for upload, whether start-up finds it missing from the cache or rebuilds.
+TEST_F(StartupRecordsTest, AReplayWithACutBodyIsNoScore) {
+    saveProfilesWithBob();
+    startRun();
+    exitRun();  // a cache without the replay
+    const std::string file = saveWonReplay(levelHash, bob.GUID, 4000, 600);
+    std::string bytes = readFile(path(file));
+    bytes.erase(bytes.size() - 16 - 100, 10);
+    ASSERT_TRUE(writeFile(path(file), bytes));
+    for (const bool withCache : {true, false}) {
+        SCOPED_TRACE(withCache ? "cache without it" : "cache rebuilt");
+        if (!withCache) ASSERT_EQ(remove("scorecache.dat"), 0);
+        startRun();
+        EXPECT_EQ(scoresOf(bob.GUID), 0);
+        exitRun();
+    }
+}
+
 // scorecache.dat and config.ini that cannot be read are kept aside, as
 // profiles.dat is, before the exit's save replaces them; the player is told.
 TEST_F(StartupRecordsTest, UnreadableUserFilesAreKeptAsideAndThePlayerTold) {
@@ -285,6 +305,36 @@ TEST_F(StartupRecordsTest, UnreadableUserFilesAreKeptAsideAndThePlayerTold) {
     EXPECT_EQ(readFile(path("scorecache.dat.damaged")), cache);
     ASSERT_EQ(chmod("config.ini.damaged", 0600), 0);
     EXPECT_EQ(readFile(path("config.ini.damaged")), "[Video]\nwidth=1280\n");
+}
+
+// A user file far larger than its format can hold (here a sparse gigabyte) is
+// moved aside unread: reading and copying it cost the start seconds and
+// gigabytes, and the copy as much disk again.
+TEST_F(StartupRecordsTest, UserFilesLargerThanTheirFormatAreMovedAsideUnread) {
+    saveProfilesWithBob();
+    bobsReplays(1);
+    startRun();
+    exitRun();
+    for (const std::string file : {"profiles.dat", "scorecache.dat"}) {
+        SCOPED_TRACE(file);
+        const std::string aside = file + ".damaged";
+        struct stat before, after;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        ASSERT_EQ(truncate(file.c_str(), int64_t(1) << 30), 0);
+        testing::internal::CaptureStdout();
+        startRun();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(file + " is 1073741824 bytes, more than such a file can hold"), std::string::npos)
+            << out;
+        EXPECT_NE(userFilesNotice().find(aside), std::string::npos) << userFilesNotice();
+        // The file itself, renamed: no copy was made.
+        ASSERT_EQ(stat(aside.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, int64_t(1) << 30);
+        EXPECT_EQ(scoresOf(bob.GUID), 1);
+        exitRun();
+        ASSERT_EQ(unlink(aside.c_str()), 0);
+    }
 }
 
 // Collects the log's lines: in the game they go to log.txt.

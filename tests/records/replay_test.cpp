@@ -338,7 +338,8 @@ struct BadReplayCase {
     const char* what;
     std::vector<char> bytes;
     int status;
-    // What reading the header alone finds: it cannot see damage in the key ticks.
+    // What reading the header alone finds: it sees a body of the wrong length,
+    // not damage inside key ticks of the right one.
     int headerStatus;
 };
 
@@ -365,13 +366,13 @@ TEST_F(ReplayOnDisk, DamagedFilesAreRefused) {
         {"version 6", scrambled(withInt(tinyPlain, 4, 6), 5), 2, 2},
         {"version 8", scrambled(withInt(tinyPlain, 4, 8), 5), 2, 2},
         {"wrong magic", scrambled(withInt(tinyPlain, 0, 0x50525651), 5), 2, 2},
-        {"cut inside the key ticks", cutTicks, 1, 0},
+        {"cut inside the key ticks", cutTicks, 1, 1},
         {"name longer than 511", scrambled(withInt(tinyPlain, nameLen, 600), 5), 1, 1},
         {"negative name length", scrambled(withInt(tinyPlain, nameLen, -1), 5), 1, 1},
         {"negative key-tick count", scrambled(withInt(tinyPlain, tickCount, -1), 5), 1, 1},
         {"key-tick count the bytes cannot hold", scrambled(withInt(tinyPlain, tickCount, 0x7fffffff), 5), 1,
          1},
-        {"one key tick too many", scrambled(withInt(tinyPlain, tickCount, 3), 5), 1, 0},
+        {"one key tick too many", scrambled(withInt(tinyPlain, tickCount, 3), 5), 1, 1},
         {"more key ticks than the file has room for", scrambled(withInt(tinyPlain, tickCount, overCount), 5),
          1, 1},
     };
@@ -431,6 +432,51 @@ TEST_F(ReplayOnDisk, HeaderAloneNamesTheReplayAsAWholeLoadDoes) {
     Replay huge;
     huge.loadHeader("huge.rep");
     EXPECT_EQ(huge.loadStatus, Replay::UNREADABLE);
+}
+
+// A file whose header and trailer are whole but whose key ticks lost bytes
+// (any number, anywhere) or has bytes after its trailer is refused by the header alone, as the
+// whole load refuses it: its time must not count as a score, nor be offered
+// for upload, when the browser cannot play it.
+TEST_F(ReplayOnDisk, BodyCutOrPaddedIsRefusedByTheHeaderAlone) {
+    Replay rec;
+    for (int i = 0; i < 1000; ++i) rec.addTick(scriptedState(i), false);
+    rec.playerName = "Pilot";
+    const std::vector<char> file = rec.buildFile(7);
+    const size_t headerEnd = 12 + 32 + 4 + rec.playerName.size() + 5 * 4;
+    const size_t body = file.size() - headerEnd - 16;
+    ASSERT_GT(body, 600u);
+    struct Change {
+        const char* what;
+        size_t at;
+        long bytes;  // removed when positive, zeros inserted when negative
+        int status = Replay::UNREADABLE;
+    };
+    const Change changes[] = {
+        {"as written", 0, 0, Replay::LOADED},
+        {"one byte cut", headerEnd + body / 2, 1},
+        {"a plain key tick's length cut", headerEnd + body / 2, 5},
+        {"a full state's length cut", headerEnd + body / 2, 24},
+        {"a full key tick's length cut", headerEnd + body / 3, 29},
+        {"120 bytes cut", headerEnd + 10, 120},
+        {"all but the first key tick cut", headerEnd + 5, static_cast<long>(body) - 5},
+        {"the last 48 bytes cut", headerEnd + body - 48, 48},
+        {"bytes after the trailer", file.size(), -20},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> changed = file;
+        if (c.bytes > 0)
+            changed.erase(changed.begin() + c.at, changed.begin() + c.at + c.bytes);
+        else
+            changed.insert(changed.begin() + c.at, static_cast<size_t>(-c.bytes), '\0');
+        ASSERT_TRUE(writeFile(path("cut.rep"), std::string(changed.begin(), changed.end())));
+        Replay whole, header;
+        whole.load("cut.rep");
+        header.loadHeader("cut.rep");
+        EXPECT_EQ(whole.loadStatus, c.status);
+        EXPECT_EQ(header.loadStatus, c.status);
+    }
 }
 
 TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {

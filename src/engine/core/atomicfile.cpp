@@ -57,14 +57,23 @@ static void syncFolderOf(const std::string& path) {
 
 namespace {
 
-// Renames `from` to `to` unless a file has that name, as one step: false with
-// errno EEXIST then. Where the file system lacks RENAME_NOREPLACE, link() and
-// unlink() do the same, since link() never replaces a name either.
+// Renames `from` to `to` unless a file has that name: false with errno EEXIST
+// then. Where the file system lacks RENAME_NOREPLACE (exFAT over FUSE, which
+// has no hard links either), the name is first taken with an exclusive create,
+// which fails on any existing file, and the rename then replaces only that
+// placeholder of our own.
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(to.c_str());
+        errno = err;
+        return false;
+    }
     return true;
 }
 

@@ -86,10 +86,30 @@ std::vector<std::string> filesNamedIgnoringCase(const std::string& path) {
     return found;
 }
 
+// True when the folder of `path` lists an entry spelled exactly as its name.
+static bool listedAsItself(const std::string& path) {
+    const std::string folder = removeFilename(path);
+    const std::string name = removePath(path);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool listed = false;
+    while (const dirent* e = readdir(dir))
+        if (name == e->d_name) {
+            listed = true;
+            break;
+        }
+    closedir(dir);
+    return listed;
+}
+
 bool removeUnlessSameFile(const std::string& path, const std::string& kept) {
+    // On a case-insensitive folder another spelling opens the kept file itself.
+    // A shared inode says so on most; exFAT over FUSE gives each spelling an
+    // inode of its own, but lists only the spelling the file has.
+    if (path == kept || !listedAsItself(path)) return false;
     struct stat a, b;
-    if (stat(path.c_str(), &a) == 0 && stat(kept.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino)
+    if (stat(path.c_str(), &a) == 0 && stat(kept.c_str(), &b) == 0 &&
+        ((a.st_dev == b.st_dev && a.st_ino == b.st_ino) || !listedAsItself(kept)))
         return false;
     return std::remove(path.c_str()) == 0;
 }

@@ -7,13 +7,40 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "file_size_limit.h"
 #include "readfile.h"
 #include "temp_dir_test.h"
+
+namespace {
+// While set, this program's file system behaves like exFAT over FUSE: no
+// RENAME_NOREPLACE (EINVAL) and no hard links (EPERM).
+std::atomic<bool> noLinkNoReplace(false);
+}  // namespace
+
+// Stand in for the C library's calls (the test program's own definitions win at
+// link time); otherwise they go straight to the kernel as the library's do.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    if (noLinkNoReplace && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, flags);
+}
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (noLinkNoReplace) {
+        errno = EPERM;
+        return -1;
+    }
+    return (int)syscall(SYS_link, from, to);
+}
 
 namespace {
 
@@ -119,31 +146,64 @@ TEST_F(AtomicFileTest, DamagedCopyKeepsBytesAndMode) {
     EXPECT_FALSE(Qor::copyDamagedAside(tempDir()));
 }
 
+// Where the folder has neither RENAME_NOREPLACE nor hard links (exFAT over
+// FUSE), damaged files are still kept aside under free names, and a name
+// another program holds is still never replaced.
+TEST_F(AtomicFileTest, DamagedFilesAreKeptAsideWithoutLinksOrNoReplaceRename) {
+    struct Restore {
+        ~Restore() { noLinkNoReplace = false; }
+    } restore;
+    noLinkNoReplace = true;
+    const std::string p = path("profiles.dat");
+    ASSERT_TRUE(writeFile(p + ".damaged", "another program's"));
+    ASSERT_TRUE(writeFile(p, "first"));
+    std::string name;
+    EXPECT_TRUE(Qor::copyDamagedAside(p, &name));
+    EXPECT_EQ(name, p + ".damaged.1");
+    EXPECT_EQ(readFile(name), "first");
+    ASSERT_TRUE(writeFile(p, "second"));
+    EXPECT_TRUE(Qor::moveDamagedAside(p, &name));
+    EXPECT_EQ(name, p + ".damaged.2");
+    EXPECT_EQ(readFile(name), "second");
+    EXPECT_EQ(readFile(p + ".damaged"), "another program's");
+    EXPECT_EQ(names(), (std::vector<std::string>{"profiles.dat.damaged", "profiles.dat.damaged.1",
+                                                 "profiles.dat.damaged.2"}));
+}
+
 // Two programs that find the same file damaged at once (two starts of the game)
 // each keep a copy: neither takes a name the other has just filled, however
-// their steps interleave.
+// their steps interleave, with or without RENAME_NOREPLACE and hard links.
 TEST_F(AtomicFileTest, DamagedCopiesMadeAtOnceKeepTheirOwnNames) {
-    const std::string p = path("profiles.dat");
-    ASSERT_TRUE(writeFile(p, std::string(256 * 1024, 'd')));
-    const int threads = 4, copiesEach = 6;
-    std::atomic<bool> go(false);
-    std::atomic<int> kept(0);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < copiesEach; ++i)
-                if (Qor::copyDamagedAside(p)) ++kept;
-        });
-    go = true;
-    for (std::thread& w : workers) w.join();
-    EXPECT_EQ(kept.load(), threads * copiesEach);
-    std::vector<std::string> copies;
-    for (const std::string& n : names())
-        if (n.rfind("profiles.dat.damaged", 0) == 0) copies.push_back(n);
-    EXPECT_EQ(copies.size(), (size_t)(threads * copiesEach));
-    for (const std::string& n : copies) EXPECT_EQ(readFile(path(n)).size(), 256u * 1024) << n;
-    EXPECT_EQ(names().size(), copies.size() + 1);  // no temporary file is left
+    struct Restore {
+        ~Restore() { noLinkNoReplace = false; }
+    } restore;
+    for (const char* file : {"profiles.dat", "scorecache.dat"}) {
+        noLinkNoReplace = std::string(file) == "scorecache.dat";
+        SCOPED_TRACE(noLinkNoReplace ? "no hard links, no RENAME_NOREPLACE" : "full file system");
+        const std::string p = path(file);
+        ASSERT_TRUE(writeFile(p, std::string(256 * 1024, 'd')));
+        const int threads = 4, copiesEach = 6;
+        std::atomic<bool> go(false);
+        std::atomic<int> kept(0);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                while (!go.load()) std::this_thread::yield();
+                for (int i = 0; i < copiesEach; ++i)
+                    if (Qor::copyDamagedAside(p)) ++kept;
+            });
+        go = true;
+        for (std::thread& w : workers) w.join();
+        EXPECT_EQ(kept.load(), threads * copiesEach);
+        std::vector<std::string> copies, others;
+        for (const std::string& n : names())
+            (n.rfind(std::string(file) + ".damaged", 0) == 0 ? copies : others).push_back(n);
+        EXPECT_EQ(copies.size(), (size_t)(threads * copiesEach));
+        for (const std::string& n : copies) EXPECT_EQ(readFile(path(n)).size(), 256u * 1024) << n;
+        for (const std::string& n : others) ::unlink(path(n).c_str());
+        for (const std::string& n : copies) ::unlink(path(n).c_str());
+        EXPECT_EQ(others, std::vector<std::string>{file});  // no temporary file is left
+    }
 }
 
 // A file that cannot be copied is moved aside, under a name no earlier copy has.

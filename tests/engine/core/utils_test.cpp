@@ -1,7 +1,12 @@
 // Time text, path names, folders, data roots and the message box layer.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +14,51 @@
 #include "logger.h"
 #include "temp_dir_test.h"
 #include "utils.h"
+
+namespace {
+
+// While set, this folder ignores letter case the way exFAT over FUSE does: a
+// spelling it does not list opens the entry it lists in other letters, yet
+// reports an inode of its own.
+std::string caseInsensitiveFolder;
+
+// The listed entry that `p` names in other letters, or `p` itself.
+std::string listedSpelling(const char* p) {
+    const std::string path = p;
+    const size_t slash = path.rfind('/');
+    if (caseInsensitiveFolder.empty() || slash == std::string::npos || path.substr(0, slash) != caseInsensitiveFolder)
+        return path;
+    const std::string name = path.substr(slash + 1);
+    std::string found = path;
+    DIR* d = opendir(caseInsensitiveFolder.c_str());
+    if (!d) return path;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name == name) {
+            found = path;
+            break;
+        }
+        if (strcasecmp(e->d_name, name.c_str()) == 0) found = caseInsensitiveFolder + "/" + e->d_name;
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+// The test program's own stat and remove (they win at link time over the C
+// library's); outside the case-insensitive folder they are the kernel's calls.
+extern "C" int stat(const char* p, struct stat* st) noexcept {
+    const std::string real = listedSpelling(p);
+    const int r = (int)syscall(SYS_newfstatat, AT_FDCWD, real.c_str(), st, 0);
+    if (r == 0 && real != p) st->st_ino += 1000;
+    return r;
+}
+extern "C" int remove(const char* p) noexcept {
+    const std::string real = listedSpelling(p);
+    if (syscall(SYS_unlink, real.c_str()) == 0) return 0;
+    if (errno != EISDIR) return -1;
+    return (int)syscall(SYS_rmdir, real.c_str());
+}
 
 namespace {
 
@@ -124,6 +174,29 @@ TEST_F(FolderTest, OtherSpellingsOfOneFileAreNotRemoved) {
     EXPECT_TRUE(removeUnlessSameFile(path("old.rep"), path("missing.rep")));
     EXPECT_FALSE(fileExists(path("old.rep")));
     EXPECT_FALSE(removeUnlessSameFile(path("old.rep"), path("missing.rep")));
+}
+
+// exFAT over FUSE gives every spelling of a name an inode of its own, so the
+// inode cannot tell that "run.rep" is "RUN.rep" there; what the folder lists
+// can. A spelling that is no entry of its own, or a kept file that is none, is
+// the kept file itself and is never removed.
+TEST_F(FolderTest, SpellingsTheFolderDoesNotListAreNeverRemoved) {
+    ASSERT_TRUE(writeFile(path("RUN.rep"), "saved"));
+    ASSERT_TRUE(writeFile(path("other.rep"), "other"));
+    caseInsensitiveFolder = tempDir();
+    struct Restore {
+        ~Restore() { caseInsensitiveFolder.clear(); }
+    } restore;
+    struct stat a, b;
+    ASSERT_EQ(stat(path("run.rep").c_str(), &a), 0);
+    ASSERT_EQ(stat(path("RUN.rep").c_str(), &b), 0);
+    ASSERT_NE(a.st_ino, b.st_ino);
+    EXPECT_FALSE(removeUnlessSameFile(path("run.rep"), path("RUN.rep")));
+    EXPECT_FALSE(removeUnlessSameFile(path("RUN.rep"), path("run.rep")));
+    EXPECT_EQ(readFile(path("RUN.rep")), "saved");
+    // A file listed on its own still goes.
+    EXPECT_TRUE(removeUnlessSameFile(path("other.rep"), path("RUN.rep")));
+    EXPECT_FALSE(fileExists(path("other.rep")));
 }
 
 TEST_F(FolderTest, CreateDirectoryMakesOneLevel) {
