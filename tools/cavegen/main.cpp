@@ -43,7 +43,7 @@ struct Recipe {
 
 // The recipes, by tier; the other levels are written by hand.
 const Recipe kRecipes[] = {
-    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
+    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 12, 2, "a long, gently rolling hall with one high chamber"},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
 };
 
