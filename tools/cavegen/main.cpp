@@ -6,8 +6,9 @@
 // few seeded waves, chambers where the ceiling lifts high and boulders hang in
 // the middle (routes over and under them), pits with hazards, and a flat start
 // and end. The walls are sampled finely, so a cave has hundreds of vertices.
-// A recipe may also add forks (an island splits the hall into two routes) and
-// write the cave upside down, gravity pulling up.
+// A recipe may also add forks (an island splits the hall into two routes),
+// write the cave upside down, gravity pulling up, or raise the start on a
+// ledge that drops into the hall.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
 // that cannot be written or a level past the loader's bounds, 2 a wrong
 // command line.
@@ -39,11 +40,13 @@ struct Recipe {
     int forks = 0;         // long islands splitting the hall into an upper and a lower route
     bool upsideDown = false;  // mirrored, with gravity pulling up from the start
     float wallStep = 0.25f;   // wall sampling; the long caves take it coarser, to play fast
+    float startLedge = 0;     // the start stands on a ledge this high, which drops into the hall
 };
 
 // The recipes, by tier; the other levels are written by hand.
 const Recipe kRecipes[] = {
-    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 0, 0, 4, 2, "a long, gently rolling hall with one high chamber"},
+    {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 1, 0, 12, 2,
+     "a long, gently rolling hall with one high chamber, entered from a ledge", 0, false, 0.25f, 0.8f},
     {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
 };
 
@@ -59,6 +62,7 @@ struct Lcg {
 };
 
 const float kFlat = 3.0f;   // flat floor at each end
+const float kLedge = 2.4f;  // length of a start ledge, within the flat end
 
 struct Cave {
     std::vector<float> floor, ceiling;  // per sample
@@ -158,6 +162,7 @@ Cave makeCave(const Recipe& r) {
     for (size_t i = 0; i <= flatSamples; ++i) {
         c.floor[i] = c.floor[flatSamples + 1];
         c.ceiling[i] = c.floor[i] + r.height;
+        if (c.x(i) < kLedge) c.floor[i] += r.startLedge;
         c.floor[n - 1 - i] = c.floor[n - 2 - flatSamples];
         c.ceiling[n - 1 - i] = c.floor[n - 1 - i] + r.height;
     }
