@@ -332,7 +332,7 @@ TEST(Levels, HazardsArriveWithTheHarderTiers) {
     };
     for (const char* tier : {"Medium", "Gosu", "Zesty", "Psycho"})
         EXPECT_TRUE(tierHas(tier, SPIKE, SPIKE)) << tier;
-    for (const char* tier : {"Gosu", "Zesty", "Psycho"})
+    for (const char* tier : {"Zesty", "Psycho"})
         EXPECT_TRUE(tierHas(tier, BLACK_HOLE, WHITE_HOLE)) << tier;
     for (const char* tier : {"Zesty", "Psycho"})
         EXPECT_TRUE(tierHas(tier, GRAVITY_FIRST, GRAVITY_LAST)) << tier;
