@@ -357,8 +357,8 @@ protected:
     }
     // Proof, without a key, that the program has drawn frames from now on:
     // three drawings on the screen span two whole frames, each of which read
-    // the keys.
-    bool framesDrawn() { return x.waitForDrawing(3, 20 * StepDeadline::scale()); }
+    // the keys; false when they took longer than `seconds`.
+    bool framesDrawn(double seconds = 20) { return x.waitForDrawing(3, seconds * StepDeadline::scale()); }
     // Proof that the program drew a frame from now on, and read the keys for it.
     bool frameSeen() {
         const std::string file = takeScreenshot();
