@@ -33,10 +33,13 @@ endif()
 if(VW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # The drawing tests load Mesa's software driver at start (see vw_tests).
-  find_file(VW_SWRAST_DRI swrast_dri.so
-    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/x86_64-linux-gnu/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()
+
+# Mesa's software driver, where this architecture keeps it: the drawing tests
+# keep it loaded (preloaded under the sanitizers, see vw_tests), as do the
+# programs the end-to-end tests start.
+find_file(VW_SWRAST_DRI swrast_dri.so
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
 
 if(VW_TSAN)
   if(VW_SANITIZE OR VW_FUZZ)
@@ -104,7 +107,7 @@ function(vw_tests name)
     # header before such a block for one of an old C library, then reads a
     # range at a wild address and dies at exit (the tracer's signal 11).
     set(preload "")
-    if(VW_SWRAST_DRI)
+    if(VW_SANITIZE AND VW_SWRAST_DRI)
       set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
     endif()
     gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}

@@ -12,9 +12,8 @@
 
 #include "levelhashtable.h"
 #include "leveltext.h"
-#include "menu_reading.h"
+#include "menu_fixture.h"
 #include "profilemanager.h"
-#include "program_run_fixture.h"
 #include "qrandom.h"
 #include "quiblevel.h"
 #include "replay.h"
@@ -33,7 +32,7 @@ inline const char* const LIFT_LEVEL =
     "object Coin 0 1.2\n"
     "object Exit 0 2.0\n";
 
-class JourneyTest : public ProgramRunTest {
+class JourneyTest : public MenuRunTest {
 protected:
     JourneyTest() { ownHome = true; }
 
@@ -57,44 +56,7 @@ protected:
     void startProgram() {
         if (starts == 0) providePackage();
         ASSERT_TRUE(launchAndFocus()) << output();
-        ASSERT_TRUE(mainMenuTakesKeys());
-    }
-
-    // The screens' cross-overs, fades, slides and countdowns run on the
-    // program's clock, the wall clock: each frame moves them by the time
-    // since the last one, however slow the frames. Once `seconds` of it have
-    // passed, frames drawn after them prove them over: two whole ones (three
-    // drawings), since a menu's quarter-second key delay counts at most a
-    // fifth of a second a frame.
-    bool programTimePassed(double seconds) {
-        pause(seconds);
-        return framesDrawn();
-    }
-    // The half-second cross-over between two screens.
-    static constexpr double CHANGE_OVER = 0.5;
-
-    // The main menu's first frames after loading may miss a key.
-    bool mainMenuTakesKeys() { return menuTakesKeys(0.1); }
-
-    // A menu entered by a screen change reads no keys until the change is over
-    // (the screen being left takes them for its first half), and the main
-    // menu's first frames after loading may miss one. Once the change-over is
-    // over, Down is pressed until the lit row is seen to move (the rows begin
-    // at `rowsFrom`, a share of the width, right of the cursor ship), then Up
-    // brings it back to the row it was on.
-    bool menuTakesKeys(double rowsFrom) {
-        if (!programTimePassed(CHANGE_OVER)) return false;
-        const StepDeadline deadline(60);
-        while (!deadline.passed()) {
-            const MenuReading start = menuOnScreen(rowsFrom);
-            if (start.rows.empty()) continue;
-            if (!moveCursor("Down", rowsFrom, 1)) continue;
-            if (moveCursor("Up", rowsFrom) && menuOnScreen(rowsFrom).sameAs(start)) return true;
-            ADD_FAILURE() << "the menu took Down but did not come back with Up";
-            return false;
-        }
-        ADD_FAILURE() << "the menu never took a key";
-        return false;
+        ASSERT_TRUE(firstMainMenuTakesKeys());
     }
 
     // From the main menu's first row (where a start leaves it) down to `row`,
@@ -103,19 +65,20 @@ protected:
         for (int i = 0; i < row; ++i) ASSERT_TRUE(moveCursor("Down", 0.1)) << "row " << i + 1;
     }
 
-    // Presses `key` until the screen is seen to change (another screen, or a
-    // panel over it): a screen still changing over takes no keys, and under
-    // load that can outlast any fixed pause.
-    bool pressForNewScreen(const std::string& key) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+    // Presses `key` and waits until the screen is seen to change (another
+    // screen, or a panel over it), then for the rest of the change-over, so
+    // that the next key finds the new screen. A key the screen saw must
+    // change it at once; `presses` above 1 only where the screen ignores keys
+    // for a while that nothing on it marks the end of (the call says which).
+    bool pressForNewScreen(const std::string& key, int presses = 1) {
+        for (int attempt = 0; attempt < presses; ++attempt) {
             const std::string before = screenshot("before-" + key);
             if (before.empty() || !press(key)) return false;
             const bool changed = screenChangesFrom(before, 0, 0, 1, 1, 0.05, 5);
             std::remove(before.c_str());
-            // The rest of the change-over, so that the next key finds the new screen.
             if (changed) return programTimePassed(CHANGE_OVER);
         }
-        ADD_FAILURE() << key << " never changed the screen";
+        ADD_FAILURE() << key << " was seen but did not change the screen";
         return false;
     }
 
@@ -139,38 +102,24 @@ protected:
         }
     }
 
-    // Presses `key` until the program writes `text` (a level started, say).
+    // Presses `key` once and waits until the program writes `text` (a level
+    // started, say): a key the screen saw must act.
+    bool pressForOutput(const std::string& key, const std::string& text) {
+        const size_t from = output().size();
+        return press(key) && waitForOutput(text, 30, from);
+    }
+
+    // Presses `key` until the program writes `text`, for a menu that takes
+    // no key for a moment after it shows, counted on frames that a loaded
+    // machine counts short (the game's clock, or a menu's delay of at most a
+    // fifth of a second a frame), with nothing on the screen to mark when it
+    // begins to take keys: the level-end menu, which also comes only once a
+    // dead ship's explosion is over, and the saved run's question.
     bool pressUntilOutput(const std::string& key, const std::string& text) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const size_t from = output().size();
             if (!press(key)) return false;
             if (waitForOutput(text, attempt == 2 ? 30 : 10, from)) return true;
-        }
-        return false;
-    }
-
-    // The menu on screen: its rows right of `rowsFrom` (a share of the width,
-    // right of the cursor ship) and which of them is lit.
-    MenuReading menuOnScreen(double rowsFrom) {
-        const std::string file = screenshot("menu");
-        const Picture shot(file);
-        std::remove(file.c_str());
-        return readMenu(shot, rowsFrom, std::min(1.0, rowsFrom + 0.45));
-    }
-
-    // Presses `key` until the menu's lit row is seen to change (at most
-    // `tries`). A pressed key is seen by a
-    // frame (press), so a menu taking keys moves at once; one still changing
-    // over does not, and then nothing on screen passes for a move.
-    bool moveCursor(const std::string& key, double rowsFrom, int tries = 3) {
-        for (int attempt = 0; attempt < tries; ++attempt) {
-            const MenuReading before = menuOnScreen(rowsFrom);
-            if (!press(key)) return false;
-            const StepDeadline deadline(1);
-            for (int look = 1;; ++look) {
-                if (menuOnScreen(rowsFrom).cursorMovedFrom(before)) return true;
-                if (look >= 3 && deadline.passed()) break;
-            }
         }
         return false;
     }
@@ -232,7 +181,7 @@ protected:
     // On the play menu's first page: Level Select, the browser at its top list.
     void chooseLevelSelect() {
         ASSERT_TRUE(press("Right"));
-        ASSERT_TRUE(pressUntilOutput("Return", "maxUnlockedLevel="));  // Level Select
+        ASSERT_TRUE(pressForOutput("Return", "maxUnlockedLevel="));  // Level Select
         ASSERT_TRUE(programTimePassed(CHANGE_OVER));
     }
 

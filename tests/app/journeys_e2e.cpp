@@ -38,7 +38,7 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
     ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
-    ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Tutorial
+    ASSERT_TRUE(pressForOutput("Return", "PLAYGAME:"));  // Tutorial
     size_t from = 0;
     ASSERT_TRUE(programTimePassed(2.0));
 
@@ -88,13 +88,19 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(programTimePassed(firstReplay.time / 1000.0 + 4.0));
     screenshot("replay-watched");
 
-    // Each Escape below changes the screen; under load a change-over can
-    // outlast any fixed pause and swallow the next key, so each is seen first.
-    ASSERT_TRUE(pressForNewScreen("Escape"));  // Go Back: the browser
+    // Each Escape below changes the screen, and each may be pressed again:
+    // the level-end screen comes when the replay has played on the game's
+    // clock, which a loaded machine runs slower than the wall clock; the
+    // browser takes Escape only while its wheel rests, and its wheel turns
+    // to "Go Back" and the list changes for a time that depends on how far
+    // it turns. Nothing on the screen marks either end.
+    const int untilTaken = 3;
+    ASSERT_TRUE(pressForNewScreen("Escape", untilTaken));  // Go Back: the browser
     // In the browser Escape turns the wheel to "Go Back" and takes it.
     for (int level = 0; level < 2; ++level)  // the replay list, then the tier
-        ASSERT_TRUE(pressForNewScreen("Escape"));
-    ASSERT_TRUE(pressForNewScreen("Escape"));  // the browser's top list -> Main Game / Level Select
+        ASSERT_TRUE(pressForNewScreen("Escape", untilTaken));
+    // the browser's top list -> Main Game / Level Select
+    ASSERT_TRUE(pressForNewScreen("Escape", untilTaken));
     ASSERT_TRUE(pressForNewScreen("Escape"));  // the main menu
     ASSERT_TRUE(mainMenuTakesKeys());
     pressToLeave("Escape");
@@ -204,9 +210,9 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.2));
     const size_t beforeApply = output().size();
     ASSERT_TRUE(press("Return"));  // Apply Settings
-    if (!waitForOutput("Attempting to set the video size", 10, beforeApply)) ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("Attempting to set the video size", 30, beforeApply));
-    ASSERT_TRUE(programTimePassed(1.0));
+    // The window is made anew at the new size; once it is, the program says so.
+    ASSERT_TRUE(waitForOutput("success.", 30, beforeApply)) << output().substr(beforeApply);
     ASSERT_TRUE(focusWindow());
     const std::string applied = screenshot("applied");
 
@@ -281,7 +287,9 @@ TEST_F(JourneyTest, ASavedRunStaysApartFromTheBrowser) {
         // machine draws slowly: Return is pressed again until the level restarts.
         ASSERT_TRUE(pressUntilOutput("Return", "PLAYGAME:"));  // Retry
     }
-    // Declined (Escape) once the question shows: the run is saved.
+    // Declined (Escape) once the question shows: the run is saved. It shows
+    // once the explosion is over, on the game's clock, which nothing on the
+    // screen marks: Escape is pressed again until the run is saved.
     MainGameSave saved;
     for (int attempt = 0; attempt < 5 && saved.continuesUsed == 0; ++attempt) {
         ASSERT_TRUE(press("Escape"));
@@ -599,12 +607,11 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     Picture played(screenshot("playtest"));
     ASSERT_TRUE(played.loaded());
     EXPECT_FALSE(EditorWindow::shown(played)) << "the editor stayed on screen";
-    bool back = false;
-    for (int attempt = 0; attempt < 5 && !back; ++attempt) {
-        ASSERT_TRUE(press("Escape"));
-        back = waitForEditor("back-in-editor", 15);
-    }
-    ASSERT_TRUE(back) << "the editor never came back";
+    // The ship explodes at once and the editor comes back after the
+    // explosion, on the game's clock: a loaded machine takes long, but the
+    // one Escape must do it.
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(waitForEditor("back-in-editor")) << "the editor never came back";
     EXPECT_EQ(closeWindow(), 0) << output();
 
     // What the game reads: two polygons of four corners where they were

@@ -29,6 +29,7 @@
 #include "step_deadline.h"
 #include "x_driver.h"
 
+#include "software_gl_driver.h"
 #include "temp_dir_test.h"
 #include "utils.h"
 
@@ -162,8 +163,8 @@ protected:
             // end, so the leak checker can name what it keeps until exit. The
             // output goes out line by line, so a test can follow it.
             std::string preload;
-            for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/libexec/coreutils/libstdbuf.so"})
-                if (access(lib, R_OK) == 0) preload += (preload.empty() ? "" : ":") + std::string(lib);
+            for (const char* lib : {softwareGLDriver(), "/usr/libexec/coreutils/libstdbuf.so"})
+                if (*lib && access(lib, R_OK) == 0) preload += (preload.empty() ? "" : ":") + std::string(lib);
             if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
             setenv("_STDBUF_O", "L", 1);
             if (!freopen(out.c_str(), "w", stdout)) _exit(121);
@@ -356,8 +357,8 @@ protected:
     }
     // Proof, without a key, that the program has drawn frames from now on:
     // three drawings on the screen span two whole frames, each of which read
-    // the keys.
-    bool framesDrawn() { return x.waitForDrawing(3, 20 * StepDeadline::scale()); }
+    // the keys; false when they took longer than `seconds`.
+    bool framesDrawn(double seconds = 20) { return x.waitForDrawing(3, seconds * StepDeadline::scale()); }
     // Proof that the program drew a frame from now on, and read the keys for it.
     bool frameSeen() {
         const std::string file = takeScreenshot();

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "program_run_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
 using vwtest::writeMinimalPackage;
-using VaultwingRunTest = vwtest::ProgramRunTest;
+using VaultwingRunTest = vwtest::MenuRunTest;
 
 TEST_F(VaultwingRunTest, RunsScreenshotsAndExitsInOrder) {
     providePackage();
@@ -61,17 +61,16 @@ TEST_F(VaultwingRunTest, ReboundBackKeyLeavesTheMainMenu) {
     launch();
     // Waits for the window after loading, which a loaded machine makes slow.
     ASSERT_TRUE(focusWindow());
-    // Proven seen by a frame, so a missed key cannot pass for an ignored one.
+    ASSERT_TRUE(firstMainMenuTakesKeys());
+    // Escape, seen by a frame, begins no leaving, however slow: leaving is a
+    // change to another screen, and the menu takes no keys from the frame it
+    // begins in, so the menu still taking keys afterwards proves it.
     ASSERT_TRUE(press("Escape"));
-    EXPECT_EQ(waitForExit(1.5), -1);
-    // The main menu's first frames may miss a key: q is pressed again until it leaves.
-    int status = -1;
-    for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
-        pressToLeave("q");
-        // Once it is leaving, its exit may take long on a loaded machine.
-        status = waitForExit(logHas("Engine exiting...") ? EXIT_SECONDS : 10);
-    }
-    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(mainMenuTakesKeys()) << "Escape began to leave the main menu";
+    // The menu takes keys, so the first press of q leaves. Once it is
+    // leaving, its exit may take long on a loaded machine.
+    pressToLeave("q");
+    EXPECT_EQ(waitForExit(), 0) << "q did not leave the main menu";
     EXPECT_TRUE(logHas("Engine exiting..."));
     EXPECT_NE(readFile(root + "/config.ini").find("escape=113\n"), std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include "level_test_util.h"
 #include "levelmodels.h"
 #include "levelrenderer.h"
+#include "not_our_leaks.h"
 #include "proppatch.h"
 #include "renderer.h"
 #include "texturepatch.h"
@@ -211,9 +212,15 @@ TEST_F(LevelDrawTest, LightningIsScaledByLengthAndRootLength) {
     glLoadIdentity();
     GLfloat buffer[256];
     glFeedbackBuffer(256, GL_3D, buffer);
-    glRenderMode(GL_FEEDBACK);
-    bolt.draw(Qor::Vector3(0, 0, 0), Qor::Vector3(4, 0, 1));
-    int count = glRenderMode(GL_RENDER);
+    int count = 0;
+    {
+        // Mesa's software driver keeps what it sets up to draw in feedback
+        // mode until the process ends, in functions without exported names.
+        vwtest::NotOurLeaks mesaFeedback;
+        glRenderMode(GL_FEEDBACK);
+        bolt.draw(Qor::Vector3(0, 0, 0), Qor::Vector3(4, 0, 1));
+        count = glRenderMode(GL_RENDER);
+    }
     // Eight line segments: a token, then two vertices of x, y, depth each.
     ASSERT_EQ(count, 8 * 7);
     auto vertex = [&](int k) {  // k-th point of the strip

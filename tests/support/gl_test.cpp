@@ -5,13 +5,15 @@
 #include <dlfcn.h>
 #include <cstdlib>
 
+#include "software_gl_driver.h"
+
 namespace vwtest {
 
 void pinSoftwareGLDriver() {
     static bool pinned = false;
     if (pinned || !getenv("DISPLAY")) return;
-    for (const char* p : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-        if (dlopen(p, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
+    for (const char* p : {softwareGLDriver(), "swrast_dri.so"})
+        if (*p && dlopen(p, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) {
             pinned = true;
             return;
         }

@@ -13,11 +13,10 @@
 // tried again on the next look, so the plan is refined from look to look as a
 // person's intent is.
 #include <cstdint>
-#include <memory>
-#include <random>
 #include <vector>
 
 #include "perception.h"
+#include "planchoice.h"
 #include "reactionplayer.h"
 #include "waypoints.h"
 
@@ -45,15 +44,10 @@ public:
     float simulate(LiveRun& copy, const KeySchedule& schedule, int now, const Plan& plan) const;
 
 private:
-    std::vector<Plan> candidates();
-
     const Waypoints& waypoints_;
-    std::unique_ptr<LiveRun> copy_;  // made on the first look
-    PlannerSettings settings_;
     unsigned seed_;
-    std::mt19937 random_;
     Perception perception_;
-    Plan best_;
+    PlanChoice<Plan> choice_;
 };
 
 }  // namespace levelrun
