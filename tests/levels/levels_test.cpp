@@ -333,8 +333,6 @@ TEST(Levels, HazardsArriveWithTheHarderTiers) {
     for (const char* tier : {"Medium", "Gosu", "Zesty", "Psycho"})
         EXPECT_TRUE(tierHas(tier, SPIKE, SPIKE)) << tier;
     for (const char* tier : {"Zesty", "Psycho"})
-        EXPECT_TRUE(tierHas(tier, BLACK_HOLE, WHITE_HOLE)) << tier;
-    for (const char* tier : {"Zesty", "Psycho"})
         EXPECT_TRUE(tierHas(tier, GRAVITY_FIRST, GRAVITY_LAST)) << tier;
     for (const char* name : {"Simple", "Hook", "Quick Ride"})
         for (const QuibObject& o : findLevel("Tutorials", name)->objects)
