@@ -46,7 +46,8 @@ struct MenuReading {
 };
 
 // Reads the rows whose letters lie between x0 and x1 (shares of the width),
-// below the screen's title. Letters are the pixels of one strong channel (at
+// below the screen's title; x0 must lie right of the cursor ship, whose red
+// and blue would count as letters. Letters are the pixels of one strong channel (at
 // least 60 above the others): stars, the dark glass, pale names and the
 // white flash of a screen change are not; rows of names in pale colours are
 // not read at all, which only leaves them out of the comparison.

@@ -83,20 +83,11 @@ TEST_F(ReadableGL, PlayerNamesAndSavedGameRowsRead) {
            {"Start New, dimmed blue", blue(204), panel, savedGameRow(1), 3}});
     globalResources()->mainGame = nullptr;
 
-    ProfileManager& profiles = globalResources()->profileManager;
-    profiles.profiles.clear();
-    PlayerProfile local, online;
-    local.name = "Alice";
-    online.name = "Bobby";
-    online.online = 1;
-    local.buildGUID();
-    online.buildGUID();
-    profiles.profiles = {local, online};
-    profiles.currentProfile = 0;
-    // The frosted pane of the options overlay: x 340-760, y 176-625 from the
+    twoPlayers();
+    // The glass panel of the options overlay: x 160-864, y 70-652 from the
     // top of its 1024 x 768 design.
     const float sx = device->fakeWidth / 1024, sy = 767.0f / 768;
-    const Box pane{340 * sx, (768 - 625) * sy, 760 * sx, (768 - 176) * sy};
+    const Box pane{160 * sx, (768 - 652) * sy, 864 * sx, (768 - 70) * sy};
     // "Add Player" is selected; the names are drawn at 80 %.
     check("Player select",
           [&] {

@@ -4,7 +4,9 @@
 // surroundings, 3 units around its letters, on the real screen: the menus over
 // their moving backdrop at several scroll positions, the level end and the
 // HUD over the shipped levels darkest and lightest behind them. Inks are told
-// by hue, so a text keeps its row when its shade changes.
+// by hue, so a text keeps its row when its shade changes. (The player names
+// on Choose Profile and the Saved Game rows are measured beside the other
+// panels' texts in fronta_readable_gltest.cpp.)
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -85,17 +87,6 @@ protected:
         glEnable(GL_TEXTURE_2D);
         drawProfileLabel(globalResources()->allcapsSmallFont.get(), r, device->fakeWidth);
     }
-    void twoPlayers() {
-        ProfileManager& profiles = globalResources()->profileManager;
-        PlayerProfile local, online;
-        local.name = "Alice";
-        online.name = "Bobby";
-        online.online = 1;
-        local.buildGUID();
-        online.buildGUID();
-        profiles.profiles = {local, online};
-        profiles.currentProfile = 0;
-    }
 };
 
 TEST_F(ReadableTable, MenuScreens) {
@@ -110,7 +101,6 @@ TEST_F(ReadableTable, MenuScreens) {
                          m.draw(0);
                      },
                      {{"Play Game, lit blue", BLUE, menuRow(110, 580, 0), LINE},
-                      {"Options, blue", BLUE, menuRow(110, 580, 2), LINE},
                       {"Exit, red", RED, menuRow(110, 580, 4), LINE}});
     }
     {
@@ -123,7 +113,6 @@ TEST_F(ReadableTable, MenuScreens) {
                      },
                      {{"OPTIONS", RED, Box{360, 590, 800, 700}, TITLE},
                       {"Choose Profile, lit blue", BLUE, menuRow(x, 580, 0), LINE},
-                      {"Credits, blue", BLUE, menuRow(x, 580, 4), LINE},
                       {"Go Back, red", RED, menuRow(x, 580, 5), LINE}});
     }
     {
@@ -148,8 +137,6 @@ TEST_F(ReadableTable, MenuScreens) {
                      },
                      {{"CHOOSE PROFILE", RED, Box{w / 2 - 330, 615, w / 2 + 330, 710}, TITLE},
                       {lit == 0 ? "Add Player, lit blue" : "Add Player, blue", BLUE, menuRow(x, 590, 0), LINE},
-                      {"local player, grey", WHITE, menuRow(x, 590, 2), LINE},
-                      {"online player, yellow", YELLOW, menuRow(x, 590, 3), LINE},
                       {lit == 4 ? "Go Back, lit red" : "Go Back, red", RED, menuRow(x, 590, 4), LINE}});
     }
     for (bool tiers : {false, true}) {

@@ -266,6 +266,19 @@ protected:
         menu.draw(0);
     };
 
+    // A local player, Alice, who is current, and an online one, Bobby.
+    void twoPlayers() {
+        ProfileManager& profiles = globalResources()->profileManager;
+        PlayerProfile local, online;
+        local.name = "Alice";
+        online.name = "Bobby";
+        online.online = 1;
+        local.buildGUID();
+        online.buildGUID();
+        profiles.profiles = {local, online};
+        profiles.currentProfile = 0;
+    }
+
     // The player list with its tip shown in the bottom right corner.
     std::function<void()> drawTipBox = [this] {
         PlayerSelectMenu menu;
