@@ -37,11 +37,12 @@ void drawFullScreenBlendedLayer(const Qor::Texture* texture);
 void drawWireRectangle(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max);
 void drawLine(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
 
-// The colours of the plates put under text whose own colour cannot stand out
-// from what a screen shows behind it: a light one under dark text, a dark one
-// under light text.
-const Qor::Vector3 LIGHT_BACKING(0.94f, 0.95f, 0.97f);
+// The one plate put under light text that lies over a level or the menus'
+// backdrop rather than on a panel (the pause hint, the HUD's lines, the
+// player's name): dark glass like the panels', enough of it that white over
+// the brightest sky reads, and blue at 4.5:1 or more.
 const Qor::Vector3 DARK_BACKING(0.05f, 0.06f, 0.09f);
+const float DARK_BACKING_ALPHA = 0.85f;
 // A plate of `colour` over the rectangle min..max, blended at `alpha`. The
 // current colour and texturing are kept; blending is left on.
 void drawBacking(const Qor::Vector2<float>& min, const Qor::Vector2<float>& max, const Qor::Vector3& colour,

@@ -17,6 +17,7 @@
 #include "maingame.h"
 #include "music.h"
 #include "playgamemenu.h"
+#include "profilelabel.h"
 #include "renderer.h"
 #include "resourcelist.h"
 #include "scoredatalock.h"
@@ -49,22 +50,6 @@ void drawNoticeLines(Qor::BitmapFont* font, Qor::Renderer* r) {
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(0, 60, 0)));
     renderShadowFont(font, VW_WEB_ADDRESS, Qor::Vector2<float>(3, -3), Qor::Vector3(0, 0, 0));
     r->popMatrix(Qor::MODELVIEW);
-    r->popMatrix(Qor::MODELVIEW);
-}
-
-void drawProfileLabel(Qor::BitmapFont* font, Qor::Renderer* r, float virtualWidth) {
-    // A copy: the login worker may grow or rename the profile list meanwhile.
-    const PlayerProfile p = copyOfCurrentProfile();
-    const Qor::Vector3 colour = p.online ? Qor::Vector3(1.0f, 0.9f, 0.2f) : Qor::Vector3(0.95f, 0.95f, 0.87f);
-    const std::string label = "Profile: ";
-    r->pushMatrix(Qor::MODELVIEW);
-    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(virtualWidth - 10, 730, 0)));
-    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(0.7f, 0.7f, 1)));
-    // Right-aligned: the colour code takes no room.
-    const float width = font->advance(label + p.name);
-    r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(-width, 0, 0)));
-    renderShadowFontColored(font, label + Qor::BitmapFont::colorString(colour) + p.name,
-                            Qor::Vector2<float>(2, -2), Qor::Vector3(0, 0, 0));
     r->popMatrix(Qor::MODELVIEW);
 }
 

@@ -203,7 +203,7 @@ void Credits::draw() {
     drawBlendedLayer(overlayTexture.get(), Qor::Vector2<float>(0, 0),
                      Qor::Vector2<float>(W, device->fakeHeight));
 
-    glColor4f(1, 0, 0, 0.8f);
+    glColor4f(1, 0, 0, 1);
     renderCenteredShadowFont(frontend::allcapsFont(), "VAULTWING CREDITS", Qor::Vector2<float>(5, -5),
                              Qor::Vector3(W / 2, 630, 0), 0.55f);
 

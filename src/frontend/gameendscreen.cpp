@@ -46,7 +46,7 @@ void GameEndScreen::draw() {
     glColor4f(1, 1, 1, 1);
     drawFullScreenBlendedLayer(overlayTexture.get());
 
-    glColor4f(1, 0, 0, 0.8f);
+    glColor4f(1, 0, 0, 1);
     renderCenteredShadowFont(frontend::allcapsFont(), "CONGRATULATIONS", Qor::Vector2<float>(5, -5),
                              Qor::Vector3(W / 2, 630, 0), 0.55f);
     glColor4f(0, 0, 1, 0.8f);

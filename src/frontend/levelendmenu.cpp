@@ -13,8 +13,8 @@
 
 namespace {
 
-const Qor::Vector3 BLUE(0, 0, 0.8f);
-const Qor::Vector3 RED(0.8f, 0, 0);
+const Qor::Vector3 BLUE = MENU_BLUE;
+const Qor::Vector3 RED = MENU_RED;
 const float FAILED_SHOW_DELAY = 0.2f;  // seconds
 
 bool pressed(int key) { return Qor::globalDevice()->input->keyPressed(key); }
@@ -27,9 +27,9 @@ LevelEndMenu::LevelEndMenu() {
     textBox = frontend::texture("media/textures/textbox.png");
     textBox2 = frontend::texture("media/textures/textbox2.png");
     confirmMenu.title = "Overwrite?";
-    confirmMenu.titleColor = Qor::Vector3(1, 0, 0);
-    confirmMenu.addMenuItem("Yes", 1, BLUE, LIGHT_BACKING);
-    confirmMenu.addMenuItem("No", 0, BLUE, LIGHT_BACKING);
+    confirmMenu.titleColor = MENU_RED;
+    confirmMenu.addMenuItem("Yes", 1, BLUE);
+    confirmMenu.addMenuItem("No", 0, BLUE);
 }
 
 std::string LevelEndMenu::namedReplayPath(const std::string& name) {
@@ -79,20 +79,20 @@ void LevelEndMenu::startLevelSelectMenu(const std::string& name, int levelTime, 
     menu.disabled.clear();
     const bool notStarted = levelTime <= NOT_STARTED_MS;
     if (!isReplay) {
-        menu.addMenuItem("Retry", RETRY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Quit", QUIT, RED, LIGHT_BACKING);
+        menu.addMenuItem("Retry", RETRY, BLUE);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
+        menu.addMenuItem("Quit", QUIT, RED);
         if (died && notStarted) menu.disabled = {1, 2};
     } else if (replay.empty()) {
-        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Name Replay", NAME_WATCHED_REPLAY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Go Back", QUIT, RED, LIGHT_BACKING);
+        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE);
+        menu.addMenuItem("Name Replay", NAME_WATCHED_REPLAY, BLUE);
+        menu.addMenuItem("Go Back", QUIT, RED);
     } else {
-        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Rename Replay", RENAME, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Delete Replay", DELETE, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Go Back", QUIT, RED, LIGHT_BACKING);
+        menu.addMenuItem("Watch Again", WATCH_AGAIN, BLUE);
+        menu.addMenuItem("Rename Replay", RENAME, BLUE);
+        menu.addMenuItem("Delete Replay", DELETE, BLUE);
+        menu.addMenuItem("Go Back", QUIT, RED);
     }
     setReplay(isReplay, replay);
     menu.reset();
@@ -120,20 +120,20 @@ void LevelEndMenu::startMainGameMenu(const std::string& name, int levelTime, int
     menu.items.clear();
     menu.disabled.clear();
     if (!died) {
-        menu.addMenuItem("Continue", CONTINUE, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Continue", CONTINUE, BLUE);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
         ResourceList* r = globalResources();
         const bool finished = r && r->mainGame && r->mainGame->finished;
-        if (!finished) menu.addMenuItem("Save and Quit", SAVE_QUIT, RED, LIGHT_BACKING);
+        if (!finished) menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
     } else {
-        menu.addMenuItem("Retry", RETRY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE, LIGHT_BACKING);
-        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE, LIGHT_BACKING);
+        menu.addMenuItem("Retry", RETRY, BLUE);
+        menu.addMenuItem("View Replay", VIEW_REPLAY, BLUE);
+        menu.addMenuItem("Name Replay", NAME_LIVE_REPLAY, BLUE);
         if (number > 1)
-            menu.addMenuItem("Save and Quit", SAVE_QUIT, RED, LIGHT_BACKING);
+            menu.addMenuItem("Save and Quit", SAVE_QUIT, RED);
         else
-            menu.addMenuItem("Quit", QUIT, RED, LIGHT_BACKING);
+            menu.addMenuItem("Quit", QUIT, RED);
         if (levelTime <= NOT_STARTED_MS) menu.disabled = {1, 2};
     }
     setReplay(false, std::string());
@@ -322,7 +322,7 @@ int LevelEndMenu::acceptName() {
         if (item.id == NAME_WATCHED_REPLAY) {
             item.text = "Rename Replay";
             item.id = RENAME;
-            menu.insertItemAfter(RENAME, "Delete Replay", DELETE, BLUE, LIGHT_BACKING);
+            menu.insertItemAfter(RENAME, "Delete Replay", DELETE, BLUE);
             return NAME_WATCHED_REPLAY;
         }
     }

@@ -19,7 +19,13 @@ const float TITLE_START_Y = 800;  // above the top of the screen
 const float TITLE_FALL = 250;
 const float BOX_CENTRE_Y = 280;
 const float BOX_HALF_WIDTH = 200;
-const float COUNTER_BACKING_PAD = 5;  // font units around the campaign counter
+// The dark band across the screen behind the title and the level line, in
+// the dark glass of the box: the red title and the blue counter read over
+// any level, the level still shows above and below it.
+const float BAND_BOTTOM = 485;
+const float BAND_TOP = 670;
+const float BAND_SOFT_EDGE = 14;
+const float BAND_ALPHA = 0.9f;
 
 // Letters that had landed in the previous drawn frame, across level ends, so
 // a title already in place makes no sound.
@@ -36,6 +42,22 @@ void scale(float x, float y) {
 }
 void text(Qor::BitmapFont* font, const std::string& s, float shadow) {
     renderShadowFont(font, s, Qor::Vector2<float>(shadow, -shadow), Qor::Vector3(0, 0, 0));
+}
+
+// The band from x 0 to w, opaque between y0 and y1 and fading out beyond.
+void darkBand(float w, float y0, float y1, float alpha) {
+    const float ys[4] = {y0 - BAND_SOFT_EDGE, y0, y1, y1 + BAND_SOFT_EDGE};
+    const float as[4] = {0, alpha, alpha, 0};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 3; ++i) {
+        glColor4f(0.015f, 0.02f, 0.035f, as[i]);
+        glVertex2f(0, ys[i]);
+        glVertex2f(w, ys[i]);
+        glColor4f(0.015f, 0.02f, 0.035f, as[i + 1]);
+        glVertex2f(w, ys[i + 1]);
+        glVertex2f(0, ys[i + 1]);
+    }
+    glEnd();
 }
 
 }  // namespace
@@ -70,6 +92,7 @@ void LevelEndMenu::draw() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0, 0, 0, 0.6f * fade);
     drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(W, 767));
+    darkBand(W, BAND_BOTTOM, BAND_TOP, BAND_ALPHA * fade);
     glDisable(GL_BLEND);
 
     // Title: letter i falls from y 800 to 550 while fade runs over its slice.
@@ -111,13 +134,7 @@ void LevelEndMenu::draw() {
     text(small, levelName, 3);
     if (!suffix.empty()) {
         translate(frontend::advance(small, levelName) + 20, 0);
-        // Pure blue cannot stand out from any darkened level: the counter
-        // (without the suffix's leading space) sits on a plate.
-        push();
-        translate(frontend::advance(small, " "), 0);
-        drawTextBacking(small, suffix.substr(1), LIGHT_BACKING, fade, COUNTER_BACKING_PAD);
-        pop();
-        glColor4f(0, 0, 1, fade);
+        glColor4f(MENU_BLUE.x, MENU_BLUE.y, MENU_BLUE.z, fade);
         text(small, suffix, 3);
     }
     pop();
@@ -129,13 +146,13 @@ void LevelEndMenu::draw() {
     const float bottom = BOX_CENTRE_Y - H / 2;
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    const float g = failed ? 0.6f : 1.0f;
+    // Opaque: the level, the ship and its debris stay behind the box.
     frontend::bind(failed ? textBox : textBox2);
-    glColor4f(g, g, g, 0.7f * fade);
+    glColor4f(1, 1, 1, fade);
     drawRectangle(Qor::Vector2<float>(cx - BOX_HALF_WIDTH, bottom),
                   Qor::Vector2<float>(cx + BOX_HALF_WIDTH, top));
 
-    glColor4f(1, 0, 0, 0.8f * fade);
+    glColor4f(MENU_RED.x, MENU_RED.y, MENU_RED.z, fade);
     const float x1 = cx - 175;
     const float y1 = top - 4 - L;
     push();
@@ -172,7 +189,7 @@ void LevelEndMenu::draw() {
             pop();
             break;
         case NAME_ENTRY:
-            glColor4f(0.2f, 0.2f, 1, fade);
+            glColor4f(MENU_BLUE.x, MENU_BLUE.y, MENU_BLUE.z, fade);
             push();
             translate(0, yLast - 16 - L);
             push();
@@ -180,7 +197,6 @@ void LevelEndMenu::draw() {
             scale(0.65f, 0.65f);
             text(small, "Enter Replay Name", 3);
             pop();
-            glColor4f(0.1f, 0.1f, 1, fade);
             nameEntry.draw(Qor::Vector2<float>(cx - 182, -0.65f * L - 32));
             pop();
             break;

@@ -64,10 +64,20 @@ void LevelSelect::drawNotice() {
     };
     const char* top = nullptr;
     const char* bottom = nullptr;
+    if (previewState == PREVIEW_NONE || previewState == PREVIEW_LOCKED || previewState == PREVIEW_BAD_LEVEL ||
+        previewState == PREVIEW_BAD_REPLAY) {
+        // With nothing to preview the window would show the stars behind the
+        // red words: it is filled with the panels' dark glass instead.
+        const float sx = w / 1024, sy = 767.0f / 768;
+        drawBacking(Qor::Vector2<float>(levelBoxCorner.x * sx, levelBoxCorner.y * sy),
+                    Qor::Vector2<float>((levelBoxCorner.x + levelBoxSize.x) * sx,
+                                        (levelBoxCorner.y + levelBoxSize.y) * sy),
+                    DARK_BACKING, 0.96f);
+    }
     switch (previewState) {
     case PREVIEW_NONE:
         renderer->pushMatrix(Qor::MODELVIEW);
-        glColor4f(1, 0, 0, 0.8f);
+        glColor4f(1, 0, 0, 1);
         translate(cx - 220 + 8, 510);
         scale(0.75f);
         renderShadowFont(caps, "SELECT", shadow, Qor::Vector3(0, 0, 0));
@@ -77,7 +87,7 @@ void LevelSelect::drawNotice() {
         return;
     case PREVIEW_LOCKED: {
         renderer->pushMatrix(Qor::MODELVIEW);
-        glColor4f(1, 0, 0, 0.8f);
+        glColor4f(1, 0, 0, 1);
         const float half = -0.5f * 0.75f * caps->advance("LOCKED");
         translate(cx + half, 440);
         scale(0.75f);
@@ -90,7 +100,7 @@ void LevelSelect::drawNotice() {
     default: return;
     }
     renderer->pushMatrix(Qor::MODELVIEW);
-    glColor4f(1, 0, 0, 0.8f);
+    glColor4f(1, 0, 0, 1);
     translate(cx, 510);
     renderCenteredShadowFont(caps, top, shadow, Qor::Vector3(0, 0, 0), 0.6f);
     renderCenteredShadowFont(caps, bottom, shadow, Qor::Vector3(0, -100, 0), 0.6f);

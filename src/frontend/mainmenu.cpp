@@ -15,12 +15,11 @@ MainMenu::MainMenu() {
     backgroundTexture = frontend::texture("media/textures/gosubackground.png");
     foregroundTexture = frontend::textureNoMipMaps("media/textures/foreground.png");
     logoTexture = frontend::textureNoMipMaps("media/textures/vaultwing.png");
-    const Qor::Vector3 blue(0, 0, 0.8f);
-    menu.addMenuItem("Play Game", PLAY_GAME, blue);
-    menu.addMenuItem("Sync Scores", SYNC_SCORES, blue);
-    menu.addMenuItem("Options", OPTIONS, blue);
-    menu.addMenuItem("Editor", EDITOR, blue);
-    menu.addMenuItem("Exit", EXIT, Qor::Vector3(0.9f, 0, 0));
+    menu.addMenuItem("Play Game", PLAY_GAME, MENU_BLUE);
+    menu.addMenuItem("Sync Scores", SYNC_SCORES, MENU_BLUE);
+    menu.addMenuItem("Options", OPTIONS, MENU_BLUE);
+    menu.addMenuItem("Editor", EDITOR, MENU_BLUE);
+    menu.addMenuItem("Exit", EXIT, MENU_RED);
     state = TAKING_INPUT;
     logoDrop = LOGO_START_DROP;
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-const Qor::Vector3 ROW_COLOR(0, 0, 0.8f);
-const Qor::Vector3 BACK_COLOR(0.9f, 0, 0);
+const Qor::Vector3 ROW_COLOR = MENU_BLUE;
+const Qor::Vector3 BACK_COLOR = MENU_RED;
 
 // The star count of a volume; the lowest step differs between the two rows.
 std::string stars(double v, bool offAtTenth) {
@@ -125,7 +125,7 @@ void OptionsMenu::draw(float dt) {
     renderer->pushMatrix(Qor::MODELVIEW);
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(370, 600, 0)));
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(0.75f, 0.75f, 1)));
-    glColor4f(1, 0, 0, 0.8f);
+    glColor4f(1, 0, 0, 1);
     if (Qor::BitmapFont* caps = frontend::allcapsFont())
         renderShadowFont(caps, "OPTIONS", Qor::Vector2<float>(5, -5), Qor::Vector3(0, 0, 0));
     renderer->popMatrix(Qor::MODELVIEW);

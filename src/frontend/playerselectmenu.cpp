@@ -23,8 +23,8 @@ const char* const GAME_WEBSITE = "vaultwing.example.org";
 
 namespace {
 
-const Qor::Vector3 COMMAND_COLOR(0, 0, 0.8f);
-const Qor::Vector3 BACK_COLOR(0.9f, 0, 0);
+const Qor::Vector3 COMMAND_COLOR = MENU_BLUE;
+const Qor::Vector3 BACK_COLOR = MENU_RED;
 const Qor::Vector3 ONLINE_COLOR(1.0f, 0.9f, 0.2f);
 const Qor::Vector3 LOCAL_COLOR(0.95f, 0.95f, 0.87f);
 const char* const PROFILES_FILE = "profiles.dat";
@@ -43,8 +43,10 @@ PlayerSelectMenu::PlayerSelectMenu() : entry(Qor::Vector2<float>(150, 360)) {
     menu.reset();
     menu.update(0.00001f);
     savedSelection = 0;
-    menu.fadeStart = 555;
-    menu.fadeEnd = 610;
+    // Rows scrolled up fade out below the title; the first row at rest stays
+    // whole (its baseline lies near 572).
+    menu.fadeStart = 575;
+    menu.fadeEnd = 630;
     onlineTip.title = "Tip";
     onlineTip.text = std::string("Online players (yellow) are ranked worldwide on ") + GAME_WEBSITE +
                      ". Local players (gray) cannot compete online.";
@@ -68,11 +70,8 @@ void PlayerSelectMenu::reloadPlayers() {
     menu.title.clear();
     ScoreDataLock lock;
     const std::vector<PlayerProfile>& list = profiles().profiles;
-    // The names are light, the commands dark, on one light pane: each name
-    // sits on a dark plate.
     auto addPlayer = [&](size_t i) {
-        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR,
-                         DARK_BACKING);
+        menu.addMenuItem(list[i].name, (int32_t)i, (list[i].online & 1) ? ONLINE_COLOR : LOCAL_COLOR);
     };
     switch (state) {
     case PLAYER_LIST:
@@ -279,14 +278,14 @@ void PlayerSelectMenu::draw(float dt) {
         renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(0.55f, 0.55f, 1)));
         renderer->multMatrix(Qor::MODELVIEW,
                              Qor::Matrix4::makeTranslation(Qor::Vector3(-caps->advance("CHOOSE PROFILE") / 2, 0, 0)));
-        glColor4f(1, 0, 0, 0.8f);
+        glColor4f(1, 0, 0, 1);
         renderShadowFont(caps, "CHOOSE PROFILE", Qor::Vector2<float>(5, -5), Qor::Vector3(0, 0, 0));
         renderer->popMatrix(Qor::MODELVIEW);
     }
 
     const float anchorX = w * 385 / 1024;
     if (state == PLAYER_ENTER_NAME || state == PLAYER_ENTER_PASSWORD) {
-        glColor4f(0, 0, 0.7f, 1);
+        glColor4f(MENU_BLUE.x, MENU_BLUE.y, MENU_BLUE.z, 1);
         if (Qor::BitmapFont* font = frontend::basicFont()) {
             renderer->pushMatrix(Qor::MODELVIEW);
             renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(anchorX, 450, 0)));

@@ -51,8 +51,8 @@ PlayGameMenu::PlayGameMenu() {
     continueMenu.items.clear();
     // Dark blue rows on the dark panel the tip box and the continue screen
     // share: each row sits on a plate.
-    continueMenu.addMenuItem("Continue", 1, Qor::Vector3(0, 0, 0.8f), LIGHT_BACKING);
-    continueMenu.addMenuItem("Start New", 0, Qor::Vector3(0, 0, 0.8f), LIGHT_BACKING);
+    continueMenu.addMenuItem("Continue", 1, MENU_BLUE);
+    continueMenu.addMenuItem("Start New", 0, MENU_BLUE);
 }
 
 PlayGameMenu::~PlayGameMenu() {

@@ -77,7 +77,7 @@ void PlayGameMenu::draw(float dt) {
     }
 
     if (Qor::BitmapFont* caps = frontend::allcapsFont()) {
-        glColor4f(1, 0, 0, 0.8f);
+        glColor4f(1, 0, 0, 1);
         renderCenteredShadowFont(caps, state == MODE_PAGE ? "PLAY GAME" : "MAIN GAME", Qor::Vector2<float>(5, -5),
                                  Qor::Vector3(w / 2, 620, 0), 0.75f);
     }
@@ -241,7 +241,8 @@ void PlayGameMenu::drawSavedGamePanel() {
         y -= 4 + L;
         std::snprintf(line, sizeof line, "Continues Used: %d", saved.continuesUsed);
         renderShadowFont(font, line, shadow, Qor::Vector3(cx - 180, y, 0));
-        y -= L - 8;
+        // Low enough that the cursor ship keeps off the last line.
+        y -= L + 8;
         continueMenu.alpha = alpha;
         continueMenu.draw(Qor::Vector2<float>(cx - 50, y));
     }

@@ -20,8 +20,8 @@
 
 namespace {
 
-const Qor::Vector3 ROW_COLOR(0, 0, 0.8f);
-const Qor::Vector3 BACK_COLOR(0.9f, 0, 0);
+const Qor::Vector3 ROW_COLOR = MENU_BLUE;
+const Qor::Vector3 BACK_COLOR = MENU_RED;
 const char* const TIP_TEXT =
     "Changed video settings that are not applied will take effect the next time Vaultwing is launched.";
 
@@ -109,7 +109,7 @@ void VideoOptionsMenu::draw() {
     renderer->multMatrix(Qor::MODELVIEW,
                          Qor::Matrix4::makeTranslation(Qor::Vector3(device->fakeWidth / 2, 600, 0)));
     renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(0.75f, 0.75f, 1)));
-    glColor4f(1, 0, 0, 0.8f);
+    glColor4f(1, 0, 0, 1);
     if (Qor::BitmapFont* caps = frontend::allcapsFont()) {
         renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(
                                                  Qor::Vector3(-caps->advance("VIDEO OPTIONS") / 2, 0, 0)));

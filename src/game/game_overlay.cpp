@@ -12,6 +12,7 @@
 #include "geomhelpers.h"
 #include "renderer.h"
 #include "resourcelist.h"
+#include "shipmenu.h"
 #include "spline.h"
 #include "utils.h"
 
@@ -29,7 +30,7 @@ const float PAUSE_SCROLL_Y = 730;
 const float PAUSE_ZOOM_Y = 708;
 const float PAUSE_HINT_MARGIN = 15;
 const float PAUSE_HINT_PAD = 5;
-const float PAUSE_HINT_BACKING_ALPHA = 0.75f;
+const float PLATE_PAD = 5;  // font units around a HUD line
 
 struct CountdownCurves {
     Spline readyWidth, readyHeight, goSpread, goRise;
@@ -86,7 +87,7 @@ void Game::drawOrtho(bool showHelp) {
             drawBacking(Qor::Vector2<float>(x - PAUSE_HINT_PAD, PAUSE_ZOOM_Y - PAUSE_HINT_PAD),
                         Qor::Vector2<float>(x + width + PAUSE_HINT_PAD,
                                             PAUSE_SCROLL_Y + pauseScrollHelp.height() + PAUSE_HINT_PAD),
-                        DARK_BACKING, PAUSE_HINT_BACKING_ALPHA);
+                        DARK_BACKING, DARK_BACKING_ALPHA);
             pauseScrollHelp.draw(Qor::Vector2<float>(x, PAUSE_SCROLL_Y), 1);
             pauseZoomHelp.draw(Qor::Vector2<float>(x, PAUSE_ZOOM_Y), 1);
         }
@@ -103,8 +104,15 @@ void Game::drawOrtho(bool showHelp) {
     if (timed && !over) {
         if (Qor::BitmapFont* font = aircut()) {
             const float w = font->advance("0:10:23");
-            renderShadowFont(font, timeStr(displayedTimeMs(t)), SHADOW,
-                             Qor::Vector3(device->fakeWidth / 2 - w / 2, TIMER_Y, 0));
+            const std::string time = timeStr(displayedTimeMs(t));
+            Qor::Renderer* r = device->renderer;
+            r->pushMatrix(Qor::MODELVIEW);
+            r->multMatrix(Qor::MODELVIEW,
+                          Qor::Matrix4::makeTranslation(Qor::Vector3(device->fakeWidth / 2 - w / 2, TIMER_Y, 0)));
+            // The level's sky can be as light as the white digits.
+            drawTextBacking(font, time, DARK_BACKING, DARK_BACKING_ALPHA, PLATE_PAD);
+            renderShadowFont(font, time, SHADOW, Qor::Vector3(0, 0, 0));
+            r->popMatrix(Qor::MODELVIEW);
         }
     }
     if (!over) drawReadygo();
@@ -151,19 +159,26 @@ void Game::drawLevelName() {
     if (!device || !device->renderer || !font) return;
     Qor::Renderer* r = device->renderer;
 
-    glColor3f(1, 1, 0);
+    const bool numbered = campaignActive();
+    char number[16];
+    snprintf(number, sizeof number, "%d.", levelNumber);
     const float x = device->fakeWidth - 15 - NAME_SCALE * font->advance(levelName);
+    const float x2 = x - NAME_SCALE * font->advance(number) - 15;
+    // One plate under the name and its number in the run: the level's sky can
+    // be as light as the yellow name.
+    const float pad = PLATE_PAD * NAME_SCALE;
+    drawBacking(Qor::Vector2<float>((numbered ? x2 : x) - pad, NUMBER_Y - pad),
+                Qor::Vector2<float>(device->fakeWidth - 15 + pad, NAME_Y + NAME_SCALE * font->charset.lineHeight + pad),
+                DARK_BACKING, DARK_BACKING_ALPHA);
+    glColor3f(1, 1, 0);
     r->pushMatrix(Qor::MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(x, NAME_Y, 0)));
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(NAME_SCALE, NAME_SCALE, NAME_SCALE)));
     renderShadowFont(font, levelName, SHADOW, Qor::Vector3(0, 0, 0));
     r->popMatrix(Qor::MODELVIEW);
 
-    if (!campaignActive()) return;
-    glColor3f(0, 0, 1);
-    char number[16];
-    snprintf(number, sizeof number, "%d.", levelNumber);
-    const float x2 = x - NAME_SCALE * font->advance(number) - 15;
+    if (!numbered) return;
+    glColor3f(MENU_BLUE.x, MENU_BLUE.y, MENU_BLUE.z);
     r->pushMatrix(Qor::MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(x2, NUMBER_Y, 0)));
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(NAME_SCALE, NAME_SCALE, NAME_SCALE)));

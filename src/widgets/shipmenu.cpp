@@ -27,7 +27,6 @@ const float MAX_STEP = 0.2f;  // longest frame the input delay counts down
 const int SOUND_MOVE = 0;
 const int SOUND_ENTER = 1;
 const float MAX_TILT = 30;
-const float ROW_BACKING_PAD = 4;  // font units around a row's text: its shadow and some air
 
 // value += (target - value) * rate * dt, then `speed` * dt further; never past
 // the target, so short and long moves both end crisply.
@@ -68,19 +67,9 @@ void ShipMenu::addMenuItem(const std::string& text, int32_t id, const Qor::Vecto
     add(MenuItem{text, id, color});
 }
 
-void ShipMenu::addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color,
-                           const Qor::Vector3& backing) {
-    add(MenuItem{text, id, color, true, backing});
-}
-
 void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id,
                                const Qor::Vector3& color) {
     insertAfter(afterId, MenuItem{text, id, color});
-}
-
-void ShipMenu::insertItemAfter(int32_t afterId, const std::string& text, int32_t id,
-                               const Qor::Vector3& color, const Qor::Vector3& backing) {
-    insertAfter(afterId, MenuItem{text, id, color, true, backing});
 }
 
 float ShipMenu::rowHeight() const { return widgets::lineHeight(font) * fontScale; }
@@ -206,10 +195,7 @@ void ShipMenu::drawRows(const Qor::Vector2<float>& position) {
         const float b = position.y - h - ROW_PITCH * (float)i;
         const float fade = fadeFactor(b) * alpha;
         const std::string& text = i < 0 ? title : items[(size_t)i].text;
-        const bool backed = i >= 0 && items[(size_t)i].backed;
-        float textAlpha = fade;
         if (disabled.count(i)) {
-            textAlpha = alpha;
             glColor4f(0.5f, 0.5f, 0.5f, alpha);
         } else if (i < 0) {
             glColor4f(titleColor.x, titleColor.y, titleColor.z, fade);
@@ -221,7 +207,6 @@ void ShipMenu::drawRows(const Qor::Vector2<float>& position) {
         r->pushMatrix(Qor::MODELVIEW);
         r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(position.x, b, 0)));
         r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(fontScale, fontScale, 0)));
-        if (backed) drawTextBacking(font, text, items[(size_t)i].backing, textAlpha, ROW_BACKING_PAD);
         renderShadowFontColored(font, text, Qor::Vector2<float>(2, -2), Qor::Vector3(0, 0, 0));
         r->popMatrix(Qor::MODELVIEW);
     }

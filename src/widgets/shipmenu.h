@@ -20,16 +20,18 @@ class BitmapFont;
 // The scale the rows are drawn at.
 extern float fontScale;
 
+// The rows' colours on the menus' dark glass: blue for what a row does, red
+// for the way out. Light enough to read at the four fifths of their strength
+// an unlit row is drawn at, and each still plainly its hue.
+const Qor::Vector3 MENU_BLUE(0.5f, 0.65f, 1.0f);
+const Qor::Vector3 MENU_RED(1.0f, 0.5f, 0.45f);
+
 class ShipMenu {
 public:
     struct MenuItem {
         std::string text;  // may hold colour codes
         int32_t id;        // returned when the row is chosen
         Qor::Vector3 color;
-        // A plate under the row, for a colour that cannot stand out from what
-        // the screen shows behind the list; none while `backed` is false.
-        bool backed = false;
-        Qor::Vector3 backing{0, 0, 0};
     };
 
     // Vertical distance between rows.
@@ -41,13 +43,8 @@ public:
     ShipMenu();
 
     void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color);
-    // A row drawn on a plate of `backing` (draw2d.h: LIGHT_BACKING, DARK_BACKING).
-    void addMenuItem(const std::string& text, int32_t id, const Qor::Vector3& color,
-                     const Qor::Vector3& backing);
     // After the first row with id `afterId`; nothing when no row has it.
     void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color);
-    void insertItemAfter(int32_t afterId, const std::string& text, int32_t id, const Qor::Vector3& color,
-                         const Qor::Vector3& backing);
 
     // Reads Up, Down and Return once inputDelay has run out (inputdelay.h).
     // The chosen row's id in the frame Return is pressed on an enabled row,

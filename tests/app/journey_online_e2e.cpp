@@ -85,10 +85,10 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(menuTakesKeys(0.4));
     ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.2));
+    ASSERT_TRUE(menuTakesKeys(0.36));  // the player list's rows start at 0.376 of the width
     ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.2));
-    ASSERT_TRUE(moveCursor("Down", 0.2));  // Create Online Player
+    ASSERT_TRUE(menuTakesKeys(0.36));
+    ASSERT_TRUE(moveCursor("Down", 0.36));  // Create Online Player
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("zed"));

@@ -184,10 +184,10 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
     ASSERT_TRUE(press("Return"));  // Options
     ASSERT_TRUE(menuTakesKeys(0.4));
-    ASSERT_TRUE(press("Return"));  // Choose Profile
-    ASSERT_TRUE(menuTakesKeys(0.2));
+    ASSERT_TRUE(press("Return"));  // Choose Profile: its rows start at 0.376 of the width
+    ASSERT_TRUE(menuTakesKeys(0.36));
     ASSERT_TRUE(press("Return"));  // Add Player
-    ASSERT_TRUE(menuTakesKeys(0.2));
+    ASSERT_TRUE(menuTakesKeys(0.36));
     ASSERT_TRUE(press("Return"));  // Create Local Player
     ASSERT_TRUE(programTimePassed(0.5));
     ASSERT_TRUE(typeText("ace"));
@@ -204,10 +204,10 @@ TEST_F(JourneyTest, SettingsSurviveTheNextStart) {
     screenshot("volumes");
     ASSERT_TRUE(press("Up"));
     ASSERT_TRUE(press("Up"));
-    ASSERT_TRUE(press("Return"));  // Video Options
-    ASSERT_TRUE(menuTakesKeys(0.2));
+    ASSERT_TRUE(press("Return"));  // Video Options: its rows start at 0.401 of the width
+    ASSERT_TRUE(menuTakesKeys(0.39));
     ASSERT_TRUE(press("Right"));  // the next resolution
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.2));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(moveCursor("Down", 0.39));
     const size_t beforeApply = output().size();
     ASSERT_TRUE(press("Return"));  // Apply Settings
     ASSERT_TRUE(waitForOutput("Attempting to set the video size", 30, beforeApply));

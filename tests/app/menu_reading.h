@@ -1,6 +1,6 @@
 #pragma once
 // Which menu row is lit, read off a screenshot as a player reads it. A menu
-// draws its rows in strong primary colours (blue, red) and the selected row at
+// draws its rows in light but plain hues (blue, red) and the selected row at
 // full strength, the others at four fifths. The starry backdrop scrolls behind
 // the rows all the time and changes more pixels between two frames than the
 // cursor ship does when it moves, so the rows' colour, not a difference of
@@ -46,8 +46,9 @@ struct MenuReading {
 };
 
 // Reads the rows whose letters lie between x0 and x1 (shares of the width),
-// below the screen's title. Letters are the pixels of one strong channel (at
-// least 100 above the others): stars, the frosted pane, pale names and the
+// below the screen's title; x0 must lie right of the cursor ship, whose red
+// and blue would count as letters. Letters are the pixels of one strong channel (at
+// least 60 above the others): stars, the dark glass, pale names and the
 // white flash of a screen change are not; rows of names in pale colours are
 // not read at all, which only leaves them out of the comparison.
 inline MenuReading readMenu(const Picture& p, double x0, double x1) {
@@ -70,7 +71,7 @@ inline MenuReading readMenu(const Picture& p, double x0, double x1) {
             const uint32_t c = p.at(x, y);
             int v[3] = {(int)(c >> 16 & 255), (int)(c >> 8 & 255), (int)(c & 255)};
             std::sort(v, v + 3);
-            if (v[2] >= 110 && v[2] - v[1] >= 100) {
+            if (v[2] >= 110 && v[2] - v[1] >= 60) {
                 letters.push_back(v[2]);
                 ++found;
             }

@@ -118,9 +118,9 @@ TEST_F(Textures, OverlaysKeepTheAreasTheProgramDrawsInClear) {
 
     ASSERT_TRUE(decodePicture(package_->open("media/textures/foreground.png").get(), "x.png", p));
     // Logo (35..560 x 12..172 from the top of a 1023 x 767 screen): clear. The
-    // menu list: light or clear, never darkened.
+    // menu list's light rows lie on dark glass that hides the stars behind.
     EXPECT_LT(meanAlpha(p, 0.04, 0.54, 0.02, 0.22), 0.25);
-    EXPECT_LT(meanDarkening(p, 0.1, 0.45, 0.25, 0.6), 0.1);
+    EXPECT_GT(meanDarkening(p, 0.1, 0.42, 0.25, 0.7), 0.85);
 
     ASSERT_TRUE(decodePicture(package_->open("media/textures/Replay Menu/Enter.png").get(), "x.png", p));
     EXPECT_LT(p.at(0, 0)[3], 30) << "transparent corners";

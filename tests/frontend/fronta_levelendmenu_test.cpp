@@ -327,8 +327,9 @@ TEST_F(LevelEndMenuTest, NamingAFreeNameSavesOnTheSameFrameAndOffersRename) {
     EXPECT_EQ((std::vector<std::string>{"Watch Again", "Rename Replay", "Delete Replay", "Go Back"}),
               texts(m.menu));
     EXPECT_EQ((std::vector<int>{6, 8, 7, 0}), ids(m.menu));
-    // The new row is drawn like the others, on its plate over the level.
-    for (const ShipMenu::MenuItem& item : m.menu.items) EXPECT_TRUE(item.backed) << item.text;
+    // The new row is drawn like the others that act on the replay.
+    for (size_t i = 0; i + 1 < m.menu.items.size(); ++i)
+        EXPECT_TRUE(m.menu.items[0].color == m.menu.items[i].color) << m.menu.items[i].text;
 }
 
 TEST_F(LevelEndMenuTest, AnotherReplaysNameIsTakenOnlyAfterOverwriteYes) {

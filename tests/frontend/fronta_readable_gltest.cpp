@@ -64,36 +64,30 @@ TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
           {{"Continue?, red", red, box}, {"times, green", green, box}});
 }
 
-// Rows whose colours no one picture behind them can serve: the player list
-// draws its commands dark blue and red and the names near white and yellow in
-// one column, on the light pane it shares with the option screens; the
-// "Saved Game" panel draws its dark blue Continue / Start New rows on the dark
-// picture the tip box, the server popup and the continue screen share. Such a
-// row sits on a plate of its own, and is judged against its own surroundings:
-// 3 units around its letters.
+// Rows of two kinds in one list: the player list draws its commands in the
+// menus' blue and red and the names near white and yellow in one column, on
+// the dark glass it shares with the option screens; the "Saved Game" panel
+// draws its blue Continue / Start New rows on the dark picture the tip box,
+// the server popup and the continue screen share. No row has a plate of its
+// own: each is judged against its own surroundings, 3 units around its
+// letters, which is the panel.
 TEST_F(ReadableGL, PlayerNamesAndSavedGameRowsRead) {
     MainGame run;
     savedGame(run);
     const Box panel = savedGamePanel();
+    const auto blue = [](float k) {
+        return colour((int)(MENU_BLUE.x * k), (int)(MENU_BLUE.y * k), (int)(MENU_BLUE.z * k), 30);
+    };
     check("Saved Game panel", drawSavedGamePanel,
-          {{"Continue, blue", colour(0, 0, 204, 30), panel, savedGameRow(0), 3},
-           {"Start New, dimmed blue", colour(0, 0, 163, 30), panel, savedGameRow(1), 3}});
+          {{"Continue, blue", blue(255), panel, savedGameRow(0), 3},
+           {"Start New, dimmed blue", blue(204), panel, savedGameRow(1), 3}});
     globalResources()->mainGame = nullptr;
 
-    ProfileManager& profiles = globalResources()->profileManager;
-    profiles.profiles.clear();
-    PlayerProfile local, online;
-    local.name = "Alice";
-    online.name = "Bobby";
-    online.online = 1;
-    local.buildGUID();
-    online.buildGUID();
-    profiles.profiles = {local, online};
-    profiles.currentProfile = 0;
-    // The frosted pane of the options overlay: x 340-760, y 176-625 from the
+    twoPlayers();
+    // The glass panel of the options overlay: x 160-864, y 70-652 from the
     // top of its 1024 x 768 design.
     const float sx = device->fakeWidth / 1024, sy = 767.0f / 768;
-    const Box pane{340 * sx, (768 - 625) * sy, 760 * sx, (768 - 176) * sy};
+    const Box pane{160 * sx, (768 - 652) * sy, 864 * sx, (768 - 70) * sy};
     // "Add Player" is selected; the names are drawn at 80 %.
     check("Player select",
           [&] {

@@ -137,7 +137,7 @@ protected:
 bool yellowish(int red, int green, int blue) { return red > 200 && green > 150 && blue < 80; }
 bool reddish(int red, int green, int blue) { return red > 150 && green < 60 && blue < 60; }
 // The level-end menu's rows: dark blue, dimmed when not selected.
-bool blueInk(const unsigned char* p) { return p[2] >= 120 && p[0] < 40 && p[1] < 40; }
+bool blueInk(const unsigned char* p) { return p[2] >= 120 && p[2] - std::max(p[0], p[1]) >= 50; }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ TEST_F(ScreensGL, LevelEndDrawsNothingDuringItsDelayThenDarkensAndDropsTheTitle)
     EXPECT_TRUE(any(455, 540, 575, 575, yellowish)) << "landed title near y 550";
     EXPECT_FALSE(any(455, 600, 575, 760, yellowish));
     const float top = 280 + LevelEndMenu::boxHeight(m.menu.getHeight(), 20, false) / 2;
-    EXPECT_TRUE(near(at(511.5f + 195, top - 3), 209, 209, 209)) << "text box at 0.7 over the darkening";
+    EXPECT_TRUE(near(at(511.5f + 195, top - 3), 255, 255, 255)) << "the text box, opaque over the darkening";
     EXPECT_TRUE(near(at(511.5f + 205, top - 3), 102, 102, 102));
 
     clear(1);

@@ -307,7 +307,7 @@ TEST_F(MenusGL, OtherScreensDrawTheirTitles) {
         m.entry.text = "abc";
         clearVirtualScreen();
         m.draw(0.01f);
-        EXPECT_TRUE(is(w * 385 / 1024 + 5, 365, 0, 0, 178)) << "the entry in the prompt's blue";
+        EXPECT_TRUE(is(w * 385 / 1024 + 5, 365, 128, 166, 255)) << "the entry in the prompt's blue";
     }
 }
 

@@ -172,7 +172,8 @@ TEST_F(PopupTest, MainMenuRowsAndEscape) {
         EXPECT_EQ(texts[i], m.menu.items[i].text);
         EXPECT_EQ(i, m.menu.items[i].id);
     }
-    EXPECT_EQ(Qor::Vector3(0.9f, 0, 0), m.menu.items[4].color);
+    EXPECT_EQ(MENU_BLUE, m.menu.items[0].color);
+    EXPECT_EQ(MENU_RED, m.menu.items[4].color) << "the way out";
     EXPECT_EQ(-1, m.state);
     frame({});
     EXPECT_EQ(-1, m.update(0.01f));
@@ -260,8 +261,8 @@ TEST_F(PlayerSelectTest, ListRowsFollowTheProfiles) {
     PlayerSelectMenu m;
     EXPECT_EQ(PlayerSelectMenu::PLAYER_LIST, m.state);
     EXPECT_EQ((std::vector<std::string>{"Add Player", "Default", "Go Back"}), rows(m));
-    EXPECT_EQ(555, m.menu.fadeStart);
-    EXPECT_EQ(610, m.menu.fadeEnd);
+    EXPECT_EQ(575, m.menu.fadeStart);
+    EXPECT_EQ(630, m.menu.fadeEnd);
     EXPECT_EQ(BRIMEL_ALLOWED_CHARS, m.entry.allowedChars);
     PlayerProfile ace;
     ace.name = "Ace";

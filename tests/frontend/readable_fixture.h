@@ -75,6 +75,8 @@ struct Text {
     // Above 0: the artwork is the text's own surroundings, the rectangle
     // around its pixels in `search` grown by this many units (within `search`).
     float around = 0;
+    // The lowest WCAG contrast that reads: 3 for large text (titles).
+    double bound = 4.5;
 };
 
 inline void noSound(int, float) {}
@@ -209,7 +211,7 @@ protected:
             const vwtest::TextReading reading = vwtest::readText(frame, box, search, t.ink, 1);
             EXPECT_GT(reading.inkPixels, 5) << "the text was drawn";
             EXPECT_EQ(0, reading.inkOutside) << "pixels of text outside its artwork";
-            EXPECT_GE(reading.worst, 4.5) << "WCAG contrast against the artwork, lowest at window pixel ("
+            EXPECT_GE(reading.worst, t.bound) << "WCAG contrast against the artwork, lowest at window pixel ("
                                           << reading.worstX << ", " << reading.worstY << ")";
             std::printf("%-28s %-24s contrast %5.2f, %d of %d text pixels outside\n", screen.c_str(),
                         t.what.c_str(), reading.worst, reading.inkOutside, reading.inkPixels);
@@ -248,7 +250,7 @@ protected:
     Box savedGameRow(int i) const {
         const float cx = device->fakeWidth / 2;
         const float L = globalResources()->basicFont->charset.lineHeight;
-        const float y = 514 - 1.4f * L - 3 * (4 + L) - (L - 8) + ShipMenu().cursorHeight(i);
+        const float y = 514 - 1.4f * L - 3 * (4 + L) - (L + 8) + ShipMenu().cursorHeight(i);
         return Box{cx - 60, y - 30, cx + 200, y + 30};
     }
     // The play-game menu starting that tier: the panel offers to continue.
@@ -263,6 +265,19 @@ protected:
         overlay();
         menu.draw(0);
     };
+
+    // A local player, Alice, who is current, and an online one, Bobby.
+    void twoPlayers() {
+        ProfileManager& profiles = globalResources()->profileManager;
+        PlayerProfile local, online;
+        local.name = "Alice";
+        online.name = "Bobby";
+        online.online = 1;
+        local.buildGUID();
+        online.buildGUID();
+        profiles.profiles = {local, online};
+        profiles.currentProfile = 0;
+    }
 
     // The player list with its tip shown in the bottom right corner.
     std::function<void()> drawTipBox = [this] {

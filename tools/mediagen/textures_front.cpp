@@ -70,15 +70,25 @@ Canvas intro() {  // only the red channel is seen: authored in grey
     return toSquare(c);
 }
 
-// A soft-edged light pane over x0..x1, y0..y1 (rows from the top). Menu rows
-// are drawn in dark blue and red, which need a light ground to read.
-void frostedPane(Canvas& c, float x0, float x1, float y0, float y1) {
-    const float soft = 28;
+// The dark glass every menu panel is made of, as the tip box and the
+// level-end box are: near black and nearly opaque, so that no star or glow of
+// the scrolling backdrop shows between the letters, with a thin light grey rim
+// and rounded corners. x0..x1, y0..y1 are the rim's outer edge (rows from the
+// top); text must keep inside it, so the rim never runs through a line.
+void glassPanel(Canvas& c, float x0, float x1, float y0, float y1) {
+    const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hw = (x1 - x0) / 2, hh = (y1 - y0) / 2;
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
-            float dx = std::max({x0 - x, 0.0f, x - x1}), dy = std::max({y0 - y, 0.0f, y - y1});
-            float cover = 1.0f - smoothstep(0.0f, soft, std::sqrt(dx * dx + dy * dy));
-            if (cover > 0) c.blend(x, y, Rgba(0.86f, 0.91f, 1.0f), cover * 0.62f);
+            const float d = sdRoundRect(x + 0.5f, y + 0.5f, cx, cy, hw, hh, 16);
+            // A soft shadow around the panel sets it off the backdrop.
+            if (d > 0) {
+                c.blend(x, y, Rgba(0, 0, 0.02f), 0.45f * (1 - smoothstep(0.0f, 14.0f, d)));
+                continue;
+            }
+            const float t = (y - y0) / (y1 - y0);
+            c.blend(x, y, mix(Rgba(0.02f, 0.02f, 0.02f), Rgba(0.035f, 0.035f, 0.035f), t), 0.96f);
+            const float rim = clamp01(1.0f - std::fabs(d + 1.5f) / 1.5f);
+            c.blend(x, y, Rgba(0.85f, 0.85f, 0.85f), rim * 0.9f);
         }
 }
 
@@ -88,8 +98,9 @@ Canvas mainForeground() {
     // A giant planet rises in the upper right, away from the logo and the tip box.
     bigPlanet(c, DW * 0.98f, DH * 0.05f, 330, Rgba(0.20f, 0.35f, 0.75f), Rgba(0.55f, 0.80f, 0.95f));
     frameLine(c, 10, Rgba(0.55f, 0.80f, 1.0f, 0.6f));
-    // Behind the menu list: rows from (110, 580) downwards.
-    frostedPane(c, 95, 430, 150, 505);
+    // Behind the menu list: five rows from (110, 580) downwards, under the
+    // logo's foot.
+    glassPanel(c, 80, 440, 172, 560);
     return toSquare(c);
 }
 
@@ -123,17 +134,29 @@ Canvas sunflare() {  // grey light rays from the upper right
         float a = clamp01(glow * (0.6f + 0.5f * rays) + ring + std::exp(-r * r * 60));
         return Rgba(1, 1, 1, a * 0.85f);
     });
-    // Flare discs along the line through the centre.
+    // Lens ghosts along the line through the centre: faint rings, brighter at
+    // the rim and fading inwards, as a camera's glass scatters a star.
     for (int k = 1; k <= 4; ++k) {
         float t = 0.25f * k;
         float fx = (0.92f + (0.5f - 0.92f) * 2 * t) * DW, fy = (0.08f + (0.5f - 0.08f) * 2 * t) * DH;
-        float R = 20 + 25 * (k % 3);
-        for (int y = (int)(fy - R - 2); y <= fy + R + 2; ++y)
-            for (int x = (int)(fx - R - 2); x <= fx + R + 2; ++x) {
-                float d = std::hypot(x - fx, y - fy);
-                c.blend(x, y, Rgba(0.9f, 0.9f, 0.9f), clamp01(R - d) * 0.18f);
+        float R = 16 + 14 * (k % 3);
+        for (int y = (int)(fy - R - 4); y <= fy + R + 4; ++y)
+            for (int x = (int)(fx - R - 4); x <= fx + R + 4; ++x) {
+                float d = std::hypot(x + 0.5f - fx, y + 0.5f - fy) / R;
+                if (d > 1.1f) continue;
+                float rim = std::exp(-std::pow((d - 0.95f) / 0.06f, 2.0f));
+                float body = smoothstep(0.2f, 1.0f, d) * clamp01((1.0f - d) * 10);
+                c.blend(x, y, Rgba(0.9f, 0.9f, 0.9f), 0.05f * body + 0.12f * rim);
             }
     }
+    // A dark band behind the title (centred on y 620 from the bottom, its
+    // letters reaching 60 units up): the red title reads over the glare too.
+    for (int y = 70; y < 185; ++y)
+        for (int x = 0; x < DW; ++x) {
+            float t = 1 - std::fabs(y - 127.5f) / 57.5f;
+            float edge = smoothstep(0.0f, 0.12f, std::min(x, DW - x) / (float)DW);
+            c.blend(x, y, Rgba(0, 0, 0), clamp01(t * 4) * 0.96f * edge);
+        }
     return toSquare(c);
 }
 
@@ -303,17 +326,10 @@ Canvas levelSelectForeground() {
 Canvas optionsForeground() {
     Canvas c(DW, DH, Rgba(0, 0, 0, 0));
     vignette(c, 0.7f);
-    // A band behind the title (y 600-630 from the bottom).
-    for (int y = 110; y < 200; ++y)
-        for (int x = 0; x < DW; ++x) {
-            float t = 1 - std::fabs(y - 155) / 45.0f;
-            float edge = smoothstep(0.0f, 0.25f, std::min(x, DW - x) / (float)DW);
-            c.blend(x, y, Rgba(0.05f, 0.10f, 0.25f), clamp01(t * 1.5f) * 0.6f * edge);
-            if (y == 110 || y == 199) c.blend(x, y, Rgba(0.55f, 0.8f, 1.0f), 0.7f * edge);
-        }
-    // Behind the rows of the options, video-options and player-select menus
-    // (from about (385, 590) downwards, 70 apart).
-    frostedPane(c, 340, 760, 176, 625);
+    // One panel carries each screen's title (y 600-680 from the bottom, the
+    // widest one centred) and its rows (from about (385, 590) downwards, 70
+    // apart, seven at most).
+    glassPanel(c, 160, 864, 70, 652);
     frameLine(c, 10, Rgba(0.55f, 0.80f, 1.0f, 0.5f));
     return toSquare(c);
 }
@@ -336,13 +352,15 @@ Canvas congratsScreen() {
                 if (std::fabs(a) < len && std::fabs(b) < wid) c.blend(xx, yy, col, 0.9f);
             }
     }
-    // A golden band behind the title at y 630 (138 from the top).
-    for (int y = 100; y < 176; ++y)
+    // A dark golden band behind the title, whose letters stand on y 630 and
+    // reach 40 units up (100 to 145 from the top with the shadow): dark enough
+    // for the red title over any star, its golden edges clear of the letters.
+    for (int y = 78; y < 168; ++y)
         for (int x = 0; x < DW; ++x) {
-            float t = 1 - std::fabs(y - 138) / 38.0f;
-            float edge = smoothstep(0.0f, 0.3f, std::min(x, DW - x) / (float)DW);
-            c.blend(x, y, Rgba(0.35f, 0.22f, 0.02f), clamp01(t * 1.4f) * 0.55f * edge);
-            if (y == 100 || y == 175) c.blend(x, y, Rgba(1.0f, 0.85f, 0.35f), 0.8f * edge);
+            float t = 1 - std::fabs(y - 122.5f) / 45.0f;
+            float edge = smoothstep(0.0f, 0.12f, std::min(x, DW - x) / (float)DW);
+            c.blend(x, y, Rgba(0.10f, 0.065f, 0.01f), clamp01(t * 4) * 0.96f * edge);
+            if (y == 78 || y == 167) c.blend(x, y, Rgba(1.0f, 0.85f, 0.35f), 0.8f * edge);
         }
     frameLine(c, 10, Rgba(1.0f, 0.85f, 0.4f, 0.6f));
     return toSquare(c);

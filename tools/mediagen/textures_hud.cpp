@@ -148,16 +148,14 @@ bool makeHudTextures(const std::string& root) {
     ok &= savePng(root, t + "tutorialtextbox.png",
                   panel(Rgba(0.02f, 0.02f, 0.02f), Rgba(0.035f, 0.035f, 0.035f), Rgba(0.85f, 0.85f, 0.85f, 1), 1.0f, 0.0f),
                   PngKind::GreyAlpha);
-    // Drawn tinted grey: authored light so the tint decides its shade.
-    ok &= savePng(root, t + "textbox.png",
-                  panel(Rgba(0.55f, 0.55f, 0.58f), Rgba(0.35f, 0.35f, 0.38f), Rgba(0.95f, 0.95f, 0.95f, 1), 0.9f),
-                  PngKind::RGBA);
-    // The level-end menu draws it at 0.7 alpha over the darkened game and puts
-    // dark blue rows on it: only a near-white, opaque ground keeps those rows at
-    // 4.5:1 contrast even over a black scene.
-    ok &= savePng(root, t + "textbox2.png",
-                  panel(Rgba(0.99f, 0.99f, 1.0f), Rgba(0.95f, 0.96f, 0.99f), Rgba(0.95f, 0.80f, 0.35f, 1), 1.0f),
-                  PngKind::RGBA);
+    // The level-end box, failed and completed: the tip box's dark glass, drawn
+    // opaque, so that its light lines read over any level and nothing of the
+    // game shows between them.
+    for (const char* name : {"textbox.png", "textbox2.png"})
+        ok &= savePng(root, t + name,
+                      panel(Rgba(0.02f, 0.02f, 0.02f), Rgba(0.035f, 0.035f, 0.035f), Rgba(0.85f, 0.85f, 0.85f, 1),
+                            1.0f, 0.0f),
+                      PngKind::RGBA);
     return ok;
 }
 
