@@ -7,8 +7,10 @@
 // the middle (routes over and under them), pits with hazards, and a flat start
 // and end. The walls are sampled finely, so a cave has hundreds of vertices.
 // A recipe may also add forks (an island splits the hall into two routes),
-// write the cave upside down, gravity pulling up, or raise the start on a
-// ledge that drops into the hall.
+// write the cave upside down, gravity pulling up, raise the start on a
+// ledge that drops into the hall, close the hall past each chamber with a
+// curtain of spike balls but for one window, or lay a spike ball on the low
+// floor between chambers.
 // The same recipe always gives the same text. Exit status: 0 written, 1 a file
 // that cannot be written or a level past the loader's bounds, 2 a wrong
 // command line.
@@ -36,18 +38,28 @@ struct Recipe {
     int spikes;        // spike balls hanging under the ceiling
     int blackHoles;    // in pits of the floor
     int rockTexture, boulderTexture;
-    const char* about;
+    const char* about;  // the header comment after the name; a newline starts another comment line
     int forks = 0;         // long islands splitting the hall into an upper and a lower route
     bool upsideDown = false;  // mirrored, with gravity pulling up from the start
     float wallStep = 0.25f;   // wall sampling; the long caves take it coarser, to play fast
     float startLedge = 0;     // the start stands on a ledge this high, which drops into the hall
+    // Past each chamber a curtain of spike balls closes the hall but for a window
+    // this high in its middle, so the swing out of a chamber must be aimed; 0: none.
+    float gateWindow = 0;
+    // A spike ball lies on the floor at its lowest point between two chambers,
+    // where a ship that drops out of a swing comes to rest.
+    bool landingSpikes = false;
 };
 
 // The recipes, by tier; the other levels are written by hand.
 const Recipe kRecipes[] = {
     {"Noob", "Long Hall", 11, 30, 2.6f, 0.5f, 1, 2, 1, 0, 12, 2,
      "a long, gently rolling hall with one high chamber, entered from a ledge", 0, false, 0.25f, 0.8f},
-    {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1, "two chambers and a few spike balls"},
+    {"Medium", "Deep Chambers", 23, 40, 2.6f, 0.7f, 2, 4, 2, 0, 6, 1,
+     "two chambers and a few spike balls.\nPast each chamber a curtain of spike balls closes the hall but for one\n"
+     "window, and a spike ball lies in the low floor between the chambers, where\n"
+     "a ship that misses its swing drops",
+     0, false, 0.25f, 0, 0.85f, true},
 };
 
 // A small deterministic generator, so the levels do not depend on the
@@ -70,6 +82,7 @@ struct Cave {
     std::vector<float> forkX;                  // centres of the forks
     std::vector<float> boulderX, boulderY, boulderR;
     std::vector<float> pitX;  // centres of the pits
+    std::vector<float> chamberX;
     float step = 0.25f;  // wall sampling
     float x(size_t i) const { return static_cast<float>(i) * step; }
 };
@@ -166,6 +179,7 @@ Cave makeCave(const Recipe& r) {
         c.floor[n - 1 - i] = c.floor[n - 2 - flatSamples];
         c.ceiling[n - 1 - i] = c.floor[n - 1 - i] + r.height;
     }
+    c.chamberX = chamberX;
     for (float cx : chamberX) {
         const size_t i = static_cast<size_t>(cx / c.step);
         const float mid = (c.floor[i] + c.ceiling[i]) / 2;
@@ -237,7 +251,10 @@ std::string levelText(const Recipe& r) {
     auto object = [&](const char* type, float x, float y) {
         return std::string("object ") + type + " " + num(x) + " " + num(flip * y) + "\n";
     };
-    std::string t = std::string("# ") + r.name + ": " + r.about +
+    std::string about = r.about;
+    for (size_t nl = about.find('\n'); nl != std::string::npos; nl = about.find('\n', nl + 3))
+        about.insert(nl + 1, "# ");
+    std::string t = std::string("# ") + r.name + ": " + about +
                     ".\n# Made by tools/cavegen from its recipe; change the recipe, not this file.\n";
     t += "polygon texture=" + std::to_string(r.rockTexture) + " properties=1\n";
     t += point(-3, lo - 3) + point(r.length + 3, lo - 3) + point(r.length + 3, hi + 3) + point(-3, hi + 3);
@@ -305,6 +322,36 @@ std::string levelText(const Recipe& r) {
     for (int k = 0; k < r.spikes; ++k) {
         const float x = kFlat + 4 + (r.length - 2 * kFlat - 8) * (k + 0.7f) / r.spikes;
         t += object("\"Spike Ball\"", x, settle(x, height(c.ceiling, x) - 0.45f, 0.35f, -1));
+    }
+    if (r.gateWindow > 0) {
+        for (float cx : c.chamberX) {
+            // Where the chamber's ceiling has come down to the hall's again.
+            const float x = cx + 3.6f;
+            const size_t i = at(x);
+            const float mid = (c.floor[i] + c.ceiling[i]) / 2;
+            // Outwards from the window, one ball every 0.27 while one keeps
+            // clear of the rock, and a last one as near the rock as a ball may
+            // lie, so no gap is left beside it that the ship could slip through.
+            const float kClear = 0.18f;
+            for (float dir : {-1.0f, 1.0f}) {
+                float y = mid + dir * r.gateWindow / 2, last = y;
+                for (; clearance(walls, x, y) >= kClear; y += dir * 0.27f) {
+                    t += object("\"Spike Ball\"", x, y);
+                    last = y;
+                }
+                float edge = last;
+                while (clearance(walls, x, edge + dir * 0.01f) >= kClear) edge += dir * 0.01f;
+                if (std::fabs(edge - last) > 0.1f) t += object("\"Spike Ball\"", x, edge);
+            }
+        }
+    }
+    if (r.landingSpikes) {
+        for (size_t k = 0; k + 1 < c.chamberX.size(); ++k) {
+            size_t low = at(c.chamberX[k]);
+            for (size_t i = low; i <= at(c.chamberX[k + 1]); ++i)
+                if (c.floor[i] < c.floor[low]) low = i;
+            t += object("\"Spike Ball\"", c.x(low), c.floor[low] + 0.22f);
+        }
     }
     for (float px : c.pitX) t += object("\"Black Hole\"", px, settle(px, height(c.floor, px) + 0.3f, 0.3f, 1));
     t += object("Exit", r.length - 1.5f, c.floor[at(r.length - 1.5f)] + 0.3f);
