@@ -1,0 +1,3 @@
+#include "scorestore.h"
+
+ScoreStore::~ScoreStore() = default;

@@ -1,0 +1,113 @@
+#pragma once
+// Everything the score server keeps, behind one narrow interface: accounts,
+// login tokens, replays, best scores, unlocked tiers and the throttle counters.
+// A request needs nothing but this, so several server processes can share one
+// database; no instance keeps request state of its own in memory.
+//
+// Contract for every implementation:
+// - Each call is one transaction: it is either applied whole and durable when
+//   it returns Ok, or not applied at all. Calls are safe from several threads
+//   and several processes at once.
+// - No call throws; the result says what happened. Failed means the database
+//   could not do it (the server answers with an error and changes nothing).
+// - Identities are the game's 16-byte values; names are compared through
+//   `nameKey` (the name with A-Z folded to upper case), which the caller makes.
+// - Times are seconds since 1970, given by the caller (no clock in the store).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "md5hash.h"
+
+enum class StoreStatus {
+    Ok,
+    NotFound,  // nothing under that key
+    Conflict,  // a unique key is taken (an account name)
+    Failed,    // the database failed; nothing was changed
+};
+
+constexpr int STORE_TIERS = 6;
+
+struct StoredAccount {
+    std::string nameKey;       // unique: the name ignoring letter case
+    MD5Hash playerGUID;        // the name with the case its creator chose, and the online flag
+    std::string passwordHash;  // Argon2id string of the client's password digest, never the digest
+    int32_t unlocked[STORE_TIERS] = {100, 0, 0, 0, -1, -1};
+};
+
+struct StoredScore {
+    int32_t timeMs = 0;
+    MD5Hash playerGUID;  // the account's GUID
+    MD5Hash replayHash;
+};
+
+// A replay that passed verification.
+struct VerifiedReplay {
+    MD5Hash replayHash;
+    MD5Hash levelHash;
+    std::string nameKey;  // the account that uploaded it (the player it names)
+    int32_t timeMs = 0;
+    std::vector<uint8_t> bytes;  // the file exactly as uploaded
+};
+
+// Counter of one throttled thing (login failures of a name, accounts made from
+// an address, refused uploads of a player).
+struct ThrottleState {
+    int64_t count = 0;
+    int64_t windowStart = 0;  // when the current count began
+    int64_t lastAt = 0;       // the latest event counted
+};
+
+class ScoreStore {
+public:
+    virtual ~ScoreStore();
+
+    // Accounts. createAccount gives Conflict when the name key is taken.
+    virtual StoreStatus createAccount(const StoredAccount& account, int64_t now) = 0;
+    virtual StoreStatus findAccount(const std::string& nameKey, StoredAccount& out) = 0;
+    // Replaces the stored Argon2id string (a re-hash with new settings).
+    virtual StoreStatus setPasswordHash(const std::string& nameKey, const std::string& passwordHash) = 0;
+
+    // Tokens are kept only as a digest (hex) of the 16 random bytes. addToken
+    // keeps the newest `keepPerAccount` tokens of the account and drops older ones.
+    virtual StoreStatus addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
+                                 int keepPerAccount) = 0;
+    // The account whose token has this digest; NotFound when none.
+    virtual StoreStatus accountOfToken(const std::string& tokenDigest, StoredAccount& out) = 0;
+
+    // Raises the account's stored unlocked values to `atLeast` where higher
+    // (never lowers one) and returns the values now stored.
+    virtual StoreStatus raiseUnlocked(const std::string& nameKey, const int32_t atLeast[STORE_TIERS],
+                                      int32_t out[STORE_TIERS]) = 0;
+
+    // For each identity, whether the store holds it at all (verified, refused
+    // or superseded): such a replay is never asked for again.
+    virtual StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) = 0;
+
+    // Stores a verified replay. When its time beats the uploader's best on that
+    // level (or there is none), it becomes the best score and its bytes are
+    // kept; the bytes of the replay it replaces are dropped. Otherwise only its
+    // identity is kept. `becameBest` says which. An identity already held
+    // changes nothing (Ok, becameBest false).
+    virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
+    // Keeps a refused replay's identity and reason, never its bytes, so it is
+    // neither asked for again nor listed anywhere.
+    virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
+                                         const std::string& reason, int64_t now) = 0;
+
+    // The best `limit` scores of a level, one per player, lowest time first
+    // (ties: the earlier one first).
+    virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
+    // The stored bytes of a replay that is a current best; NotFound otherwise.
+    virtual StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) = 0;
+    // The levels on which the account holds a verified win (a best score).
+    virtual StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) = 0;
+
+    // Counts one event under `key`: a count whose window began more than
+    // `windowSeconds` ago starts over at 1. Returns the state after counting.
+    virtual StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
+                                     ThrottleState& after) = 0;
+    // The state under `key` (all zero when none).
+    virtual StoreStatus readThrottle(const std::string& key, ThrottleState& out) = 0;
+    virtual StoreStatus clearThrottle(const std::string& key) = 0;
+};

@@ -1,0 +1,61 @@
+#include "schemamigrations.h"
+
+const char* const SCHEMA_MIGRATIONS_TABLE =
+    "CREATE TABLE IF NOT EXISTS schema_migrations ("
+    " version BIGINT PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " applied_at BIGINT NOT NULL)";
+
+const std::vector<SchemaMigration>& sqliteMigrations() {
+    static const std::vector<SchemaMigration> list = {
+        {1,
+         "accounts, tokens, replays, scores, throttles",
+         {
+             // name_key: the name with A-Z upper-cased, so names are unique
+             // ignoring letter case; player_guid keeps the case chosen.
+             "CREATE TABLE accounts ("
+             " name_key TEXT PRIMARY KEY,"
+             " player_guid TEXT NOT NULL UNIQUE,"
+             " password_hash TEXT NOT NULL,"
+             " unlocked0 BIGINT NOT NULL, unlocked1 BIGINT NOT NULL, unlocked2 BIGINT NOT NULL,"
+             " unlocked3 BIGINT NOT NULL, unlocked4 BIGINT NOT NULL, unlocked5 BIGINT NOT NULL,"
+             " created_at BIGINT NOT NULL)",
+             // Only a digest of each token, never the token.
+             "CREATE TABLE tokens ("
+             " token_digest TEXT PRIMARY KEY,"
+             " name_key TEXT NOT NULL REFERENCES accounts(name_key),"
+             " created_at BIGINT NOT NULL)",
+             "CREATE INDEX tokens_by_account ON tokens(name_key, created_at)",
+             // Every replay identity the server has seen from its player:
+             // state 1 verified, 2 refused (with the reason).
+             "CREATE TABLE replays ("
+             " replay_hash TEXT PRIMARY KEY,"
+             " name_key TEXT NOT NULL,"
+             " level_hash TEXT,"
+             " time_ms BIGINT,"
+             " state BIGINT NOT NULL,"
+             " reason TEXT,"
+             " uploaded_at BIGINT NOT NULL)",
+             "CREATE INDEX replays_by_player ON replays(name_key, uploaded_at)",
+             // The bytes of the replays that are a current best score.
+             "CREATE TABLE replay_files ("
+             " replay_hash TEXT PRIMARY KEY REFERENCES replays(replay_hash),"
+             " bytes BLOB NOT NULL)",
+             // One best score per player and level.
+             "CREATE TABLE scores ("
+             " level_hash TEXT NOT NULL,"
+             " name_key TEXT NOT NULL REFERENCES accounts(name_key),"
+             " time_ms BIGINT NOT NULL,"
+             " replay_hash TEXT NOT NULL REFERENCES replays(replay_hash),"
+             " achieved_at BIGINT NOT NULL,"
+             " PRIMARY KEY (level_hash, name_key))",
+             "CREATE INDEX scores_by_time ON scores(level_hash, time_ms, achieved_at)",
+             "CREATE TABLE throttles ("
+             " throttle_key TEXT PRIMARY KEY,"
+             " event_count BIGINT NOT NULL,"
+             " window_start BIGINT NOT NULL,"
+             " last_at BIGINT NOT NULL)",
+         }},
+    };
+    return list;
+}

@@ -1,0 +1,480 @@
+#include "sqlitescorestore.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "schemamigrations.h"
+#include "storehex.h"
+
+namespace {
+
+// A waiting writer (another thread or process) is waited for this long before
+// the call fails.
+const int BUSY_TIMEOUT_MS = 10000;
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& text(int i, const std::string& s) {
+        ok = ok && sqlite3_bind_text(stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    Statement& integer(int i, int64_t v) {
+        ok = ok && sqlite3_bind_int64(stmt, i, v) == SQLITE_OK;
+        return *this;
+    }
+    Statement& blob(int i, const std::vector<uint8_t>& b) {
+        // A zero-length blob must still be a blob, not NULL.
+        static const uint8_t none = 0;
+        ok = ok && sqlite3_bind_blob64(stmt, i, b.empty() ? &none : b.data(), b.size(), SQLITE_TRANSIENT) ==
+                       SQLITE_OK;
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
+    int step() { return ok ? sqlite3_step(stmt) : SQLITE_ERROR; }
+    bool run() { return step() == SQLITE_DONE; }
+
+    int64_t columnInt(int i) { return sqlite3_column_int64(stmt, i); }
+    std::string columnText(int i) {
+        const unsigned char* t = sqlite3_column_text(stmt, i);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
+                 : std::string();
+    }
+    void columnBlob(int i, std::vector<uint8_t>& out) {
+        const void* p = sqlite3_column_blob(stmt, i);
+        int n = sqlite3_column_bytes(stmt, i);
+        out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + (p ? n : 0));
+    }
+
+private:
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = false;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+const char* const ACCOUNT_COLUMNS =
+    "name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, unlocked5";
+
+void readAccount(Statement& s, StoredAccount& out) {
+    out.nameKey = s.columnText(0);
+    hashFromHex(s.columnText(1), out.playerGUID);
+    out.passwordHash = s.columnText(2);
+    for (int i = 0; i < STORE_TIERS; ++i) out.unlocked[i] = static_cast<int32_t>(s.columnInt(3 + i));
+}
+
+}  // namespace
+
+class SqliteScoreStore::Connection {
+public:
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+
+    // A write transaction from its start: waits for other writers instead of
+    // failing half way when a read turns into a write.
+    bool begin() { return exec(db, "BEGIN IMMEDIATE"); }
+    bool commit() { return exec(db, "COMMIT"); }
+    void rollback() { exec(db, "ROLLBACK"); }
+};
+
+class SqliteScoreStore::Lease {
+public:
+    explicit Lease(SqliteScoreStore& s) : store(s) {
+        {
+            std::lock_guard<std::mutex> guard(store.poolLock);
+            if (!store.idle.empty()) {
+                conn = std::move(store.idle.back());
+                store.idle.pop_back();
+            }
+        }
+        if (!conn) {
+            std::string error;
+            conn = store.openConnection(error);
+        }
+    }
+    ~Lease() {
+        if (!conn) return;
+        std::lock_guard<std::mutex> guard(store.poolLock);
+        store.idle.push_back(std::move(conn));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    explicit operator bool() const { return conn != nullptr; }
+    Connection* operator->() { return conn.get(); }
+    sqlite3* db() { return conn->db; }
+
+private:
+    SqliteScoreStore& store;
+    std::unique_ptr<Connection> conn;
+};
+
+namespace {
+
+// Runs `body` in a write transaction: commits when it returns Ok, rolls back
+// otherwise (and when the commit fails).
+template <class Conn, class Body>
+StoreStatus inTransaction(Conn& c, Body body) {
+    if (!c || !c->begin()) return StoreStatus::Failed;
+    StoreStatus s = body(c.db());
+    if (s != StoreStatus::Ok) {
+        c->rollback();
+        return s;
+    }
+    if (!c->commit()) {
+        c->rollback();
+        return StoreStatus::Failed;
+    }
+    return StoreStatus::Ok;
+}
+
+}  // namespace
+
+SqliteScoreStore::SqliteScoreStore() = default;
+SqliteScoreStore::~SqliteScoreStore() = default;
+
+std::unique_ptr<SqliteScoreStore::Connection> SqliteScoreStore::openConnection(std::string& error) {
+    auto c = std::make_unique<Connection>();
+    int rc = sqlite3_open_v2(path.c_str(), &c->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error = c->db ? sqlite3_errmsg(c->db) : "cannot open the database";
+        return nullptr;
+    }
+    sqlite3_busy_timeout(c->db, BUSY_TIMEOUT_MS);
+    // WAL: readers do not wait for the writer; FULL: a commit is on disk when
+    // it returns, so an acknowledged upload survives a crash.
+    if (!exec(c->db, "PRAGMA journal_mode=WAL") || !exec(c->db, "PRAGMA synchronous=FULL") ||
+        !exec(c->db, "PRAGMA foreign_keys=ON")) {
+        error = sqlite3_errmsg(c->db);
+        return nullptr;
+    }
+    return c;
+}
+
+int SqliteScoreStore::open(const std::string& file, std::string& error) {
+    path = file;
+    std::unique_ptr<Connection> c = openConnection(error);
+    if (!c) return 1;
+    if (!exec(c->db, SCHEMA_MIGRATIONS_TABLE)) {
+        error = sqlite3_errmsg(c->db);
+        return 2;
+    }
+    for (const SchemaMigration& m : sqliteMigrations()) {
+        // Each migration in its own transaction, checked inside it, so two
+        // servers starting at once apply it once.
+        if (!c->begin()) {
+            error = sqlite3_errmsg(c->db);
+            return 3;
+        }
+        bool applied;
+        {
+            Statement q(c->db, "SELECT 1 FROM schema_migrations WHERE version = ?");
+            q.integer(1, m.version);
+            applied = q.step() == SQLITE_ROW;
+        }
+        bool ok = true;
+        if (!applied) {
+            for (const char* sql : m.statements) ok = ok && exec(c->db, sql);
+            Statement rec(c->db, "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)");
+            ok = ok && rec.integer(1, m.version).text(2, m.name).integer(3, 0).run();
+        }
+        if (!ok || !c->commit()) {
+            error = std::string("migration ") + std::to_string(m.version) + ": " + sqlite3_errmsg(c->db);
+            c->rollback();
+            return 4;
+        }
+    }
+    std::lock_guard<std::mutex> guard(poolLock);
+    idle.push_back(std::move(c));
+    return 0;
+}
+
+int SqliteScoreStore::schemaVersion() {
+    Lease c(*this);
+    if (!c) return -1;
+    Statement q(c.db(), "SELECT MAX(version) FROM schema_migrations");
+    return q.step() == SQLITE_ROW ? static_cast<int>(q.columnInt(0)) : -1;
+}
+
+StoreStatus SqliteScoreStore::createAccount(const StoredAccount& a, int64_t now) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        {
+            Statement q(db, "SELECT 1 FROM accounts WHERE name_key = ? OR player_guid = ?");
+            q.text(1, a.nameKey).text(2, a.playerGUID.getString());
+            int rc = q.step();
+            if (rc == SQLITE_ROW) return StoreStatus::Conflict;
+            if (rc != SQLITE_DONE) return StoreStatus::Failed;
+        }
+        Statement ins(db,
+                      "INSERT INTO accounts (name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2,"
+                      " unlocked3, unlocked4, unlocked5, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        ins.text(1, a.nameKey).text(2, a.playerGUID.getString()).text(3, a.passwordHash);
+        for (int i = 0; i < STORE_TIERS; ++i) ins.integer(4 + i, a.unlocked[i]);
+        ins.integer(10, now);
+        return ins.run() ? StoreStatus::Ok : StoreStatus::Failed;
+    });
+}
+
+StoreStatus SqliteScoreStore::findAccount(const std::string& nameKey, StoredAccount& out) {
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    std::string sql = std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE name_key = ?";
+    Statement q(c.db(), sql.c_str());
+    q.text(1, nameKey);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return StoreStatus::NotFound;
+    if (rc != SQLITE_ROW) return StoreStatus::Failed;
+    readAccount(q, out);
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteScoreStore::setPasswordHash(const std::string& nameKey, const std::string& passwordHash) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        Statement q(db, "UPDATE accounts SET password_hash = ? WHERE name_key = ?");
+        return q.text(1, passwordHash).text(2, nameKey).run() ? StoreStatus::Ok : StoreStatus::Failed;
+    });
+}
+
+StoreStatus SqliteScoreStore::addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
+                                       int keepPerAccount) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        Statement ins(db, "INSERT INTO tokens (token_digest, name_key, created_at) VALUES (?, ?, ?)");
+        if (!ins.text(1, tokenDigest).text(2, nameKey).integer(3, now).run()) return StoreStatus::Failed;
+        // The newest tokens stay (one per machine the player logs in from).
+        // The new token is kept whatever the order of equal times says.
+        Statement trimSafe(db,
+                           "DELETE FROM tokens WHERE name_key = ? AND token_digest <> ? AND token_digest NOT IN"
+                           " (SELECT token_digest FROM tokens WHERE name_key = ? AND token_digest <> ?"
+                           "  ORDER BY created_at DESC, token_digest LIMIT ?)");
+        trimSafe.text(1, nameKey).text(2, tokenDigest).text(3, nameKey).text(4, tokenDigest);
+        trimSafe.integer(5, keepPerAccount > 1 ? keepPerAccount - 1 : 0);
+        return trimSafe.run() ? StoreStatus::Ok : StoreStatus::Failed;
+    });
+}
+
+StoreStatus SqliteScoreStore::accountOfToken(const std::string& tokenDigest, StoredAccount& out) {
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    Statement q(c.db(),
+                "SELECT a.name_key, a.player_guid, a.password_hash, a.unlocked0, a.unlocked1, a.unlocked2,"
+                " a.unlocked3, a.unlocked4, a.unlocked5 FROM tokens t"
+                " JOIN accounts a ON a.name_key = t.name_key WHERE t.token_digest = ?");
+    q.text(1, tokenDigest);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return StoreStatus::NotFound;
+    if (rc != SQLITE_ROW) return StoreStatus::Failed;
+    readAccount(q, out);
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteScoreStore::raiseUnlocked(const std::string& nameKey, const int32_t atLeast[STORE_TIERS],
+                                            int32_t out[STORE_TIERS]) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        // MAX of two values is spelt with CASE: the two-argument MAX is SQLite's own.
+        Statement up(db,
+                     "UPDATE accounts SET"
+                     " unlocked0 = CASE WHEN unlocked0 < ? THEN ? ELSE unlocked0 END,"
+                     " unlocked1 = CASE WHEN unlocked1 < ? THEN ? ELSE unlocked1 END,"
+                     " unlocked2 = CASE WHEN unlocked2 < ? THEN ? ELSE unlocked2 END,"
+                     " unlocked3 = CASE WHEN unlocked3 < ? THEN ? ELSE unlocked3 END,"
+                     " unlocked4 = CASE WHEN unlocked4 < ? THEN ? ELSE unlocked4 END,"
+                     " unlocked5 = CASE WHEN unlocked5 < ? THEN ? ELSE unlocked5 END"
+                     " WHERE name_key = ?");
+        for (int i = 0; i < STORE_TIERS; ++i) up.integer(1 + 2 * i, atLeast[i]).integer(2 + 2 * i, atLeast[i]);
+        up.text(13, nameKey);
+        if (!up.run()) return StoreStatus::Failed;
+        if (sqlite3_changes(db) == 0) return StoreStatus::NotFound;
+        Statement q(db,
+                    "SELECT unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, unlocked5 FROM accounts"
+                    " WHERE name_key = ?");
+        q.text(1, nameKey);
+        if (q.step() != SQLITE_ROW) return StoreStatus::Failed;
+        for (int i = 0; i < STORE_TIERS; ++i) out[i] = static_cast<int32_t>(q.columnInt(i));
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqliteScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
+    held.assign(replays.size(), false);
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    // One read transaction, so the answers agree with each other.
+    if (!exec(c.db(), "BEGIN")) return StoreStatus::Failed;
+    StoreStatus result = StoreStatus::Ok;
+    for (size_t i = 0; i < replays.size() && result == StoreStatus::Ok; ++i) {
+        Statement one(c.db(), "SELECT 1 FROM replays WHERE replay_hash = ?");
+        one.text(1, replays[i].getString());
+        int rc = one.step();
+        if (rc == SQLITE_ROW)
+            held[i] = true;
+        else if (rc != SQLITE_DONE)
+            result = StoreStatus::Failed;
+    }
+    exec(c.db(), "COMMIT");
+    return result;
+}
+
+StoreStatus SqliteScoreStore::addVerifiedReplay(const VerifiedReplay& r, int64_t now, bool& becameBest) {
+    becameBest = false;
+    Lease c(*this);
+    const std::string replayHex = r.replayHash.getString(), levelHex = r.levelHash.getString();
+    return inTransaction(c, [&](sqlite3* db) {
+        {
+            Statement q(db, "SELECT 1 FROM replays WHERE replay_hash = ?");
+            q.text(1, replayHex);
+            int rc = q.step();
+            if (rc == SQLITE_ROW) return StoreStatus::Ok;
+            if (rc != SQLITE_DONE) return StoreStatus::Failed;
+        }
+        Statement ins(db,
+                      "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
+                      " VALUES (?, ?, ?, ?, 1, NULL, ?)");
+        if (!ins.text(1, replayHex).text(2, r.nameKey).text(3, levelHex).integer(4, r.timeMs).integer(5, now).run())
+            return StoreStatus::Failed;
+        std::string oldReplay;
+        {
+            Statement best(db, "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ? AND name_key = ?");
+            best.text(1, levelHex).text(2, r.nameKey);
+            int rc = best.step();
+            if (rc == SQLITE_ROW) {
+                if (best.columnInt(0) <= r.timeMs) return StoreStatus::Ok;  // not better: identity only
+                oldReplay = best.columnText(1);
+            } else if (rc != SQLITE_DONE) {
+                return StoreStatus::Failed;
+            }
+        }
+        Statement file(db, "INSERT INTO replay_files (replay_hash, bytes) VALUES (?, ?)");
+        if (!file.text(1, replayHex).blob(2, r.bytes).run()) return StoreStatus::Failed;
+        Statement score(db,
+                        "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
+                        " VALUES (?, ?, ?, ?, ?) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+                        " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash,"
+                        " achieved_at = excluded.achieved_at");
+        if (!score.text(1, levelHex).text(2, r.nameKey).integer(3, r.timeMs).text(4, replayHex).integer(5, now).run())
+            return StoreStatus::Failed;
+        if (!oldReplay.empty()) {
+            Statement drop(db, "DELETE FROM replay_files WHERE replay_hash = ?");
+            if (!drop.text(1, oldReplay).run()) return StoreStatus::Failed;
+        }
+        becameBest = true;
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqliteScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
+                                               const std::string& reason, int64_t now) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        Statement ins(db,
+                      "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
+                      " VALUES (?, ?, NULL, NULL, 2, ?, ?) ON CONFLICT (replay_hash) DO NOTHING");
+        return ins.text(1, replayHash.getString()).text(2, nameKey).text(3, reason).integer(4, now).run()
+                   ? StoreStatus::Ok
+                   : StoreStatus::Failed;
+    });
+}
+
+StoreStatus SqliteScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
+    out.clear();
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    Statement q(c.db(),
+                "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
+                " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?"
+                " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?");
+    q.text(1, levelHash.getString()).integer(2, limit);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        StoredScore s;
+        s.timeMs = static_cast<int32_t>(q.columnInt(0));
+        hashFromHex(q.columnText(1), s.playerGUID);
+        hashFromHex(q.columnText(2), s.replayHash);
+        out.push_back(s);
+    }
+    return rc == SQLITE_DONE ? StoreStatus::Ok : StoreStatus::Failed;
+}
+
+StoreStatus SqliteScoreStore::replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) {
+    out.clear();
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    Statement q(c.db(), "SELECT bytes FROM replay_files WHERE replay_hash = ?");
+    q.text(1, replayHash.getString());
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return StoreStatus::NotFound;
+    if (rc != SQLITE_ROW) return StoreStatus::Failed;
+    q.columnBlob(0, out);
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteScoreStore::levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) {
+    out.clear();
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    Statement q(c.db(), "SELECT level_hash FROM scores WHERE name_key = ? ORDER BY level_hash");
+    q.text(1, nameKey);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        MD5Hash h;
+        hashFromHex(q.columnText(0), h);
+        out.push_back(h);
+    }
+    return rc == SQLITE_DONE ? StoreStatus::Ok : StoreStatus::Failed;
+}
+
+StoreStatus SqliteScoreStore::bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
+                                           ThrottleState& after) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        Statement up(db,
+                     "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?, 1, ?, ?)"
+                     " ON CONFLICT (throttle_key) DO UPDATE SET"
+                     " event_count = CASE WHEN throttles.window_start + ? < excluded.last_at THEN 1"
+                     "  ELSE throttles.event_count + 1 END,"
+                     " window_start = CASE WHEN throttles.window_start + ? < excluded.last_at"
+                     "  THEN excluded.last_at ELSE throttles.window_start END,"
+                     " last_at = excluded.last_at");
+        up.text(1, key).integer(2, now).integer(3, now).integer(4, windowSeconds).integer(5, windowSeconds);
+        if (!up.run()) return StoreStatus::Failed;
+        Statement q(db, "SELECT event_count, window_start, last_at FROM throttles WHERE throttle_key = ?");
+        q.text(1, key);
+        if (q.step() != SQLITE_ROW) return StoreStatus::Failed;
+        after.count = q.columnInt(0);
+        after.windowStart = q.columnInt(1);
+        after.lastAt = q.columnInt(2);
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqliteScoreStore::readThrottle(const std::string& key, ThrottleState& out) {
+    out = ThrottleState();
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    Statement q(c.db(), "SELECT event_count, window_start, last_at FROM throttles WHERE throttle_key = ?");
+    q.text(1, key);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return StoreStatus::Ok;
+    if (rc != SQLITE_ROW) return StoreStatus::Failed;
+    out.count = q.columnInt(0);
+    out.windowStart = q.columnInt(1);
+    out.lastAt = q.columnInt(2);
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteScoreStore::clearThrottle(const std::string& key) {
+    Lease c(*this);
+    return inTransaction(c, [&](sqlite3* db) {
+        Statement q(db, "DELETE FROM throttles WHERE throttle_key = ?");
+        return q.text(1, key).run() ? StoreStatus::Ok : StoreStatus::Failed;
+    });
+}

@@ -1,0 +1,203 @@
+// The SQLite store: the contract every store keeps (scorestore.h), on a fresh
+// database file per test.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sqlitescorestore.h"
+#include "temp_dir_test.h"
+
+namespace {
+
+MD5Hash hashOf(int n) {
+    MD5Hash h;
+    h.digest[0] = static_cast<unsigned char>(n);
+    h.digest[15] = 0x5a;
+    return h;
+}
+
+class StoreTest : public vwtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string error;
+        ASSERT_EQ(store.open(path("scores.sqlite"), error), 0) << error;
+    }
+    StoredAccount account(const std::string& key, int guidByte) {
+        StoredAccount a;
+        a.nameKey = key;
+        a.playerGUID = hashOf(guidByte);
+        a.passwordHash = "$argon2id$stand-in";
+        return a;
+    }
+    VerifiedReplay replay(int id, int level, const std::string& key, int timeMs) {
+        VerifiedReplay r;
+        r.replayHash = hashOf(100 + id);
+        r.levelHash = hashOf(level);
+        r.nameKey = key;
+        r.timeMs = timeMs;
+        r.bytes = {1, 2, 0, 3, static_cast<uint8_t>(id)};
+        return r;
+    }
+    SqliteScoreStore store;
+};
+
+TEST_F(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
+    int version = store.schemaVersion();
+    EXPECT_GE(version, 1);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    SqliteScoreStore again;
+    std::string error;
+    ASSERT_EQ(again.open(path("scores.sqlite"), error), 0) << error;
+    EXPECT_EQ(again.schemaVersion(), version);
+    StoredAccount a;
+    EXPECT_EQ(again.findAccount("BOB", a), StoreStatus::Ok);
+}
+
+TEST_F(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
+    StoredAccount bob = account("BOB", 1);
+    bob.unlocked[4] = 0;
+    ASSERT_EQ(store.createAccount(bob, 10), StoreStatus::Ok);
+    EXPECT_EQ(store.createAccount(account("BOB", 2), 11), StoreStatus::Conflict);
+    EXPECT_EQ(store.createAccount(account("ANN", 1), 11), StoreStatus::Conflict) << "same GUID";
+    StoredAccount got;
+    ASSERT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
+    EXPECT_EQ(got.playerGUID, bob.playerGUID);
+    EXPECT_EQ(got.passwordHash, bob.passwordHash);
+    EXPECT_EQ(got.unlocked[4], 0);
+    EXPECT_EQ(got.unlocked[5], -1);
+    EXPECT_EQ(store.findAccount("NOBODY", got), StoreStatus::NotFound);
+    ASSERT_EQ(store.setPasswordHash("BOB", "$argon2id$other"), StoreStatus::Ok);
+    ASSERT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
+    EXPECT_EQ(got.passwordHash, "$argon2id$other");
+}
+
+TEST_F(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(store.addToken("BOB", "T" + std::to_string(i), 100 + i, 3), StoreStatus::Ok);
+    StoredAccount a;
+    EXPECT_EQ(store.accountOfToken("T0", a), StoreStatus::NotFound);
+    EXPECT_EQ(store.accountOfToken("T1", a), StoreStatus::NotFound);
+    for (const char* t : {"T2", "T3", "T4"}) {
+        ASSERT_EQ(store.accountOfToken(t, a), StoreStatus::Ok) << t;
+        EXPECT_EQ(a.nameKey, "BOB");
+    }
+    // Same second: the new one still stays.
+    ASSERT_EQ(store.addToken("BOB", "A-new", 104, 3), StoreStatus::Ok);
+    EXPECT_EQ(store.accountOfToken("A-new", a), StoreStatus::Ok);
+}
+
+TEST_F(StoreTest, UnlockedValuesOnlyRise) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    int32_t out[STORE_TIERS];
+    const int32_t up[STORE_TIERS] = {-1, 5, -1, -1, 0, -1};
+    ASSERT_EQ(store.raiseUnlocked("BOB", up, out), StoreStatus::Ok);
+    const int32_t expect[STORE_TIERS] = {100, 5, 0, 0, 0, -1};
+    for (int i = 0; i < STORE_TIERS; ++i) EXPECT_EQ(out[i], expect[i]) << i;
+    const int32_t down[STORE_TIERS] = {-1, -1, -1, -1, -1, -1};
+    ASSERT_EQ(store.raiseUnlocked("BOB", down, out), StoreStatus::Ok);
+    for (int i = 0; i < STORE_TIERS; ++i) EXPECT_EQ(out[i], expect[i]) << i;
+    EXPECT_EQ(store.raiseUnlocked("NOBODY", up, out), StoreStatus::NotFound);
+}
+
+TEST_F(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("ANN", 2), 10), StoreStatus::Ok);
+    bool best;
+    ASSERT_EQ(store.addVerifiedReplay(replay(1, 7, "BOB", 5000), 20, best), StoreStatus::Ok);
+    EXPECT_TRUE(best);
+    ASSERT_EQ(store.addVerifiedReplay(replay(2, 7, "BOB", 6000), 21, best), StoreStatus::Ok);
+    EXPECT_FALSE(best) << "slower";
+    ASSERT_EQ(store.addVerifiedReplay(replay(3, 7, "BOB", 4000), 22, best), StoreStatus::Ok);
+    EXPECT_TRUE(best);
+    ASSERT_EQ(store.addVerifiedReplay(replay(3, 7, "BOB", 1), 23, best), StoreStatus::Ok);
+    EXPECT_FALSE(best) << "an identity already held changes nothing";
+    ASSERT_EQ(store.addVerifiedReplay(replay(4, 7, "ANN", 4000), 23, best), StoreStatus::Ok);
+    ASSERT_EQ(store.addVerifiedReplay(replay(5, 8, "ANN", 100), 23, best), StoreStatus::Ok);
+
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].timeMs, 4000);
+    EXPECT_EQ(scores[0].playerGUID, hashOf(1)) << "the earlier of two equal times first";
+    EXPECT_EQ(scores[0].replayHash, hashOf(103));
+    EXPECT_EQ(scores[1].playerGUID, hashOf(2));
+    ASSERT_EQ(store.bestScores(hashOf(7), 1, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(store.replayBytes(hashOf(103), bytes), StoreStatus::Ok);
+    EXPECT_EQ(bytes, replay(3, 7, "BOB", 4000).bytes);
+    EXPECT_EQ(store.replayBytes(hashOf(101), bytes), StoreStatus::NotFound) << "superseded";
+    EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound) << "never the best";
+
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(99)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true, false}));
+
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(store.levelsWon("ANN", won), StoreStatus::Ok);
+    EXPECT_EQ(won, (std::vector<MD5Hash>{hashOf(7), hashOf(8)}));
+}
+
+TEST_F(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);
+    ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "again", 31), StoreStatus::Ok);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(50)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(50), bytes), StoreStatus::NotFound);
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    EXPECT_TRUE(won.empty());
+    // A refused identity cannot later come in as verified.
+    bool best;
+    VerifiedReplay r = replay(0, 7, "BOB", 10);
+    r.replayHash = hashOf(50);
+    ASSERT_EQ(store.addVerifiedReplay(r, 40, best), StoreStatus::Ok);
+    EXPECT_FALSE(best);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    EXPECT_TRUE(scores.empty());
+}
+
+TEST_F(StoreTest, ThrottleCountsWithinItsWindowAndStartsOver) {
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("login:BOB", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0);
+    ASSERT_EQ(store.bumpThrottle("login:BOB", 100, 60, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1);
+    ASSERT_EQ(store.bumpThrottle("login:BOB", 150, 60, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 2);
+    EXPECT_EQ(t.windowStart, 100);
+    EXPECT_EQ(t.lastAt, 150);
+    ASSERT_EQ(store.bumpThrottle("login:BOB", 161, 60, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1) << "the window has passed";
+    EXPECT_EQ(t.windowStart, 161);
+    ASSERT_EQ(store.clearThrottle("login:BOB"), StoreStatus::Ok);
+    ASSERT_EQ(store.readThrottle("login:BOB", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0);
+}
+
+TEST_F(StoreTest, ConcurrentCountsFromTwoStoresOnOneFileAreAllKept) {
+    SqliteScoreStore second;
+    std::string error;
+    ASSERT_EQ(second.open(path("scores.sqlite"), error), 0) << error;
+    const int perThread = 50;
+    auto bump = [&](ScoreStore& s) {
+        ThrottleState t;
+        for (int i = 0; i < perThread; ++i) ASSERT_EQ(s.bumpThrottle("k", 100, 1000, t), StoreStatus::Ok);
+    };
+    std::thread a(bump, std::ref(static_cast<ScoreStore&>(store)));
+    std::thread b(bump, std::ref(static_cast<ScoreStore&>(second)));
+    a.join();
+    b.join();
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 2 * perThread);
+}
+
+}  // namespace
