@@ -1,0 +1,127 @@
+#include "accountservice.h"
+
+#include <sodium.h>
+
+#include "playername.h"
+
+namespace {
+
+std::string failureKey(const std::string& key) { return "login-failures:" + key; }
+std::string creationKey(const std::string& address) { return "accounts-from:" + address; }
+
+// The digest of an empty password (MD5 of nothing) and the zero digest: the
+// client sends them for no password at all.
+bool emptyPassword(const MD5Hash& digest) {
+    static const unsigned char none[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                           0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+    MD5Hash zero;
+    return sodium_memcmp(digest.digest, none, 16) == 0 || digest == zero;
+}
+
+LoginOutcome refused(int32_t code, const char* why) {
+    LoginOutcome o;
+    o.code = code;
+    o.why = why;
+    return o;
+}
+
+LoginOutcome storeFailure() {
+    LoginOutcome o = refused(LOGIN_REFUSED, "store failed");
+    o.storeFailed = true;
+    return o;
+}
+
+}  // namespace
+
+std::string tokenDigest(const MD5Hash& token) {
+    unsigned char d[32];
+    crypto_generichash(d, sizeof d, token.digest, sizeof token.digest, nullptr, 0);
+    char hex[2 * sizeof d + 1];
+    sodium_bin2hex(hex, sizeof hex, d, sizeof d);
+    return hex;
+}
+
+AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
+    : store(s), settings(a), now(std::move(c)), hasher(a.passwords) {}
+
+bool AccountService::issueToken(const std::string& key, MD5Hash& token) {
+    randombytes_buf(token.digest, sizeof token.digest);
+    return store.addToken(key, tokenDigest(token), now(), settings.tokensPerAccount) == StoreStatus::Ok;
+}
+
+bool AccountService::mustWait(const std::string& key, bool& storeFailed) {
+    ThrottleState t;
+    storeFailed = store.readThrottle(failureKey(key), t) != StoreStatus::Ok;
+    if (storeFailed || t.count < settings.freeFailures) return false;
+    if (now() - t.windowStart > settings.failureWindowSeconds) return false;
+    int64_t over = t.count - settings.freeFailures;
+    int64_t wait = over >= 30 ? settings.maxWaitSeconds : std::min<int64_t>(int64_t(1) << over, settings.maxWaitSeconds);
+    return now() < t.lastAt + wait;
+}
+
+LoginOutcome AccountService::create(const LoginRequest& request, const std::string& remoteAddress) {
+    std::string name;
+    if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
+    if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
+    ThrottleState made;
+    if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok) return storeFailure();
+    if (made.count > settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
+    StoredAccount account;
+    const std::string key = nameKey(name);
+    StoreStatus found = store.findAccount(key, account);
+    if (found == StoreStatus::Ok) return refused(LOGIN_NAME_TAKEN, "name taken");
+    if (found != StoreStatus::NotFound) return storeFailure();
+    account.nameKey = key;
+    account.playerGUID = request.playerGUID;
+    if (!hasher.hash(request.passwordHash.digest, account.passwordHash)) return storeFailure();
+    StoreStatus made2 = store.createAccount(account, now());
+    if (made2 == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
+    if (made2 != StoreStatus::Ok) return storeFailure();
+    LoginOutcome o;
+    if (!issueToken(key, o.token)) return storeFailure();
+    o.code = LOGIN_OK;
+    o.playerGUID = account.playerGUID;
+    o.why = "created";
+    return o;
+}
+
+LoginOutcome AccountService::retrieve(const LoginRequest& request) {
+    std::string name;
+    // A GUID no account can have: as unknown as any other name.
+    if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
+    const std::string key = nameKey(name);
+    bool failed = false;
+    if (mustWait(key, failed)) return refused(LOGIN_REFUSED, "slowed down after failures");
+    if (failed) return storeFailure();
+    StoredAccount account;
+    StoreStatus found = store.findAccount(key, account);
+    if (found != StoreStatus::Ok && found != StoreStatus::NotFound) return storeFailure();
+    bool right;
+    if (found == StoreStatus::NotFound) {
+        hasher.verifyNothing(request.passwordHash.digest);
+        right = false;
+    } else {
+        right = hasher.verify(account.passwordHash, request.passwordHash.digest);
+    }
+    if (!right) {
+        ThrottleState t;
+        if (store.bumpThrottle(failureKey(key), now(), settings.failureWindowSeconds, t) != StoreStatus::Ok)
+            return storeFailure();
+        return refused(LOGIN_REFUSED, found == StoreStatus::NotFound ? "no such name" : "wrong password");
+    }
+    if (store.clearThrottle(failureKey(key)) != StoreStatus::Ok) return storeFailure();
+    std::string rehashed;
+    // Settings raised since the account was made: the stored hash follows them.
+    if (hasher.needsRehash(account.passwordHash) && hasher.hash(request.passwordHash.digest, rehashed))
+        store.setPasswordHash(key, rehashed);
+    LoginOutcome o;
+    if (!issueToken(key, o.token)) return storeFailure();
+    o.code = LOGIN_OK;
+    o.playerGUID = account.playerGUID;
+    o.why = "logged in";
+    return o;
+}
+
+StoreStatus AccountService::accountOfToken(const MD5Hash& token, StoredAccount& out) {
+    return store.accountOfToken(tokenDigest(token), out);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Online accounts: creating and retrieving one with the client's password
+// digest, login tokens, and the slow-down of repeated failures. Every state a
+// login needs is in the store, so any server instance can answer any request.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "md5hash.h"
+#include "passwordhasher.h"
+#include "protocolcodec.h"
+#include "scorestore.h"
+
+// The login result codes the client shows.
+enum LoginCode {
+    LOGIN_OK = 0,
+    LOGIN_NAME_TAKEN = 1,    // "User already exists."
+    LOGIN_BAD_NAME = 2,      // "User name contains invalid characters."
+    LOGIN_BAD_PASSWORD = 3,  // "Password is invalid."
+    LOGIN_REFUSED = 4,       // "Unable to login."
+};
+
+struct AccountSettings {
+    PasswordSettings passwords;
+    // Tokens kept per account: one per machine the player logs in from.
+    int tokensPerAccount = 8;
+    // Failed logins of one name before the next ones are slowed down; each
+    // failure after that doubles the wait, up to `maxWaitSeconds`. Failures
+    // older than `failureWindowSeconds` are forgotten.
+    int freeFailures = 5;
+    int64_t maxWaitSeconds = 900;
+    int64_t failureWindowSeconds = 3600;
+    // Accounts one address may create per hour.
+    int accountsPerAddressPerHour = 20;
+};
+
+struct LoginOutcome {
+    int32_t code = LOGIN_REFUSED;
+    MD5Hash token;       // code 0
+    MD5Hash playerGUID;  // code 0: the name as the account keeps it
+    bool storeFailed = false;
+    const char* why = "";  // for the log; never a secret
+};
+
+class AccountService {
+public:
+    using Clock = std::function<int64_t()>;
+    AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
+
+    LoginOutcome create(const LoginRequest& request, const std::string& remoteAddress);
+    LoginOutcome retrieve(const LoginRequest& request);
+    // The account a token belongs to: Ok, NotFound or Failed.
+    StoreStatus accountOfToken(const MD5Hash& token, StoredAccount& out);
+
+private:
+    // A new token for the account, stored as its digest.
+    bool issueToken(const std::string& key, MD5Hash& token);
+    // True while failures of this name make it wait.
+    bool mustWait(const std::string& key, bool& storeFailed);
+
+    ScoreStore& store;
+    AccountSettings settings;
+    Clock now;
+    PasswordHasher hasher;
+};
+
+// The digest under which a token is stored (hexadecimal BLAKE2b).
+std::string tokenDigest(const MD5Hash& token);

@@ -1,0 +1,296 @@
+#include "scoreservice.h"
+
+#include <algorithm>
+#include <set>
+
+#include <sodium.h>
+
+#include "playername.h"
+#include "protocolcodec.h"
+#include "replay.h"
+
+namespace {
+
+ServiceReply badRequest(const char* why) {
+    ServiceReply r;
+    r.status = 400;
+    r.result = why;
+    return r;
+}
+
+ServiceReply storeFailed() {
+    ServiceReply r;
+    r.status = 500;
+    r.result = "store failed";
+    return r;
+}
+
+ServiceReply ok(std::string body, std::string result) {
+    ServiceReply r;
+    r.body = std::move(body);
+    r.result = std::move(result);
+    return r;
+}
+
+const struct {
+    Operation op;
+    const char* name;
+} OPERATIONS[] = {
+    {Operation::CreateProfile, "CreateProfile"},       {Operation::RetrieveProfile, "RetrieveProfile"},
+    {Operation::UpdateUnlockedLevels, "UpdateUnlockedLevels"}, {Operation::GetScores, "GetScores"},
+    {Operation::GetNeededReplays, "GetNeededReplays"}, {Operation::SubmitReplays, "SubmitReplays"},
+    {Operation::GetReplays, "GetReplays"},
+};
+
+std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
+const int64_t DAY = 24 * 3600;
+
+}  // namespace
+
+Operation operationNamed(const std::string& name) {
+    for (const auto& o : OPERATIONS)
+        if (name == o.name) return o.op;
+    return Operation::Unknown;
+}
+
+const char* operationName(Operation op) {
+    for (const auto& o : OPERATIONS)
+        if (op == o.op) return o.name;
+    return "unknown";
+}
+
+ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
+                           const ServiceSettings& set, Clock c, Log lg)
+    : store(s), accounts(a), verifier(v), levels(l), settings(set), now(std::move(c)), log(std::move(lg)) {}
+
+size_t ScoreService::maxBody(Operation op) const {
+    switch (op) {
+        case Operation::CreateProfile:
+        case Operation::RetrieveProfile:
+            return ProtocolLimits::LOGIN_SIZE;
+        case Operation::UpdateUnlockedLevels:
+            return ProtocolLimits::UNLOCK_SIZE;
+        case Operation::GetScores:
+            return ProtocolLimits::getScoresSize(ProtocolLimits::MAX_LEVELS);
+        case Operation::GetNeededReplays:
+        case Operation::GetReplays:
+            return ProtocolLimits::idListSize(ProtocolLimits::MAX_IDS);
+        case Operation::SubmitReplays:
+            return ProtocolLimits::submitSize(settings.maxWantedPerSync, settings.maxReplayBytes);
+        case Operation::Unknown:
+            break;
+    }
+    return 0;
+}
+
+ServiceReply ScoreService::handle(Operation op, const std::string& body, const std::string& remoteAddress) {
+    switch (op) {
+        case Operation::CreateProfile:
+            return login(body, true, remoteAddress);
+        case Operation::RetrieveProfile:
+            return login(body, false, remoteAddress);
+        case Operation::UpdateUnlockedLevels:
+            return updateUnlocked(body);
+        case Operation::GetScores:
+            return getScores(body);
+        case Operation::GetNeededReplays:
+            return getNeededReplays(body);
+        case Operation::SubmitReplays:
+            return submitReplays(body);
+        case Operation::GetReplays:
+            return getReplays(body);
+        case Operation::Unknown:
+            break;
+    }
+    ServiceReply r;
+    r.status = 404;
+    r.result = "no such operation";
+    return r;
+}
+
+ServiceReply ScoreService::login(const std::string& body, bool create, const std::string& remoteAddress) {
+    LoginRequest request;
+    if (!parseLoginRequest(body, request)) return badRequest("malformed");
+    LoginOutcome o = create ? accounts.create(request, remoteAddress) : accounts.retrieve(request);
+    sodium_memzero(request.passwordHash.digest, sizeof request.passwordHash.digest);
+    if (o.storeFailed) return storeFailed();
+    std::string result = "code " + std::to_string(o.code) + " (" + o.why + ")";
+    if (o.code != LOGIN_OK) return ok(loginReply(o.code), result);
+    ServiceReply r = ok(loginReply(o.token, o.playerGUID), result);
+    sodium_memzero(o.token.digest, sizeof o.token.digest);
+    return r;
+}
+
+ServiceReply ScoreService::updateUnlocked(const std::string& body) {
+    UnlockRequest request;
+    if (!parseUnlockRequest(body, request)) return badRequest("malformed");
+    StoredAccount account;
+    StoreStatus s = accounts.accountOfToken(request.token, account);
+    sodium_memzero(request.token.digest, sizeof request.token.digest);
+    if (s == StoreStatus::NotFound) {
+        // Nothing changes: every value comes back locked, and the client keeps
+        // the higher of its own and these.
+        const int32_t none[UNLOCK_TIERS] = {-1, -1, -1, -1, -1, -1};
+        return ok(unlockReply(1, none), "token refused");
+    }
+    if (s != StoreStatus::Ok) return storeFailed();
+    std::vector<MD5Hash> won;
+    if (store.levelsWon(account.nameKey, won) != StoreStatus::Ok) return storeFailed();
+    int32_t byRule[UNLOCK_TIERS], now[UNLOCK_TIERS];
+    unlockedByRule(settings.unlock, levels, won, byRule);
+    if (store.raiseUnlocked(account.nameKey, byRule, now) != StoreStatus::Ok) return storeFailed();
+    std::string result = "unlocked";
+    for (int32_t v : now) result += " " + std::to_string(v);
+    return ok(unlockReply(0, now), result);
+}
+
+ServiceReply ScoreService::getScores(const std::string& body) {
+    ScoresRequest request;
+    if (!parseScoresRequest(body, request)) return badRequest("malformed");
+    const int perLevel = std::max(0, std::min<int32_t>(request.perLevel, ProtocolLimits::MAX_SCORES_PER_LEVEL));
+    std::vector<LevelScores> reply;
+    std::set<MD5Hash> seen;
+    std::vector<StoredScore> scores;
+    for (const MD5Hash& level : request.levels) {
+        if (perLevel == 0 || !seen.insert(level).second) continue;
+        if (store.bestScores(level, perLevel, scores) != StoreStatus::Ok) return storeFailed();
+        if (scores.empty()) continue;
+        LevelScores l;
+        l.level = level;
+        for (const StoredScore& s : scores) l.scores.push_back({s.timeMs, s.playerGUID, s.replayHash});
+        reply.push_back(l);
+    }
+    return ok(scoresReply(reply), std::to_string(reply.size()) + " of " + std::to_string(request.levels.size()) +
+                                      " levels with scores");
+}
+
+ServiceReply ScoreService::getNeededReplays(const std::string& body) {
+    std::vector<MD5Hash> offered;
+    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, offered)) return badRequest("malformed");
+    std::vector<bool> held;
+    if (store.replaysHeld(offered, held) != StoreStatus::Ok) return storeFailed();
+    std::vector<MD5Hash> wanted;
+    std::set<MD5Hash> seen;
+    for (size_t i = 0; i < offered.size() && static_cast<int64_t>(wanted.size()) < settings.maxWantedPerSync; ++i)
+        if (!held[i] && seen.insert(offered[i]).second) wanted.push_back(offered[i]);
+    return ok(idListReply(wanted),
+              "wants " + std::to_string(wanted.size()) + " of " + std::to_string(offered.size()));
+}
+
+bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t size,
+                              const std::vector<StoredAccount>& uploaders, int& verified, int& refused) {
+    if (size == 0) return true;  // the client's file was missing
+    // The header names the replay and its player: enough to decide whether
+    // this upload may be verified at all, before any of the work.
+    std::vector<char> head(body.begin() + static_cast<std::ptrdiff_t>(offset),
+                           body.begin() + static_cast<std::ptrdiff_t>(offset + std::min<size_t>(
+                                                                                   size, Replay::HEADER_MAX_SIZE)));
+    Replay header;
+    const char* trailer = body.data() + offset + size - 16;
+    header.parseHeader(head, static_cast<int64_t>(size), size >= 16 ? trailer : body.data() + offset);
+    if (header.loadStatus != Replay::LOADED) {
+        log("replay upload unreadable, dropped");
+        ++refused;
+        return true;
+    }
+    const std::string id = header.replayHash.getString();
+    std::string name;
+    const StoredAccount* owner = nullptr;
+    if (onlinePlayerName(header.playerGUID, name))
+        for (const StoredAccount& a : uploaders)
+            if (a.nameKey == nameKey(name)) owner = &a;
+    if (!owner) {
+        // Someone else's replay: recorded nowhere, so its player can still upload it.
+        log("replay " + id + " refused: it names another player than the token's");
+        ++refused;
+        return true;
+    }
+    std::vector<bool> held;
+    if (store.replaysHeld({header.replayHash}, held) != StoreStatus::Ok) return false;
+    if (held[0]) return true;
+    ThrottleState t;
+    if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
+    if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
+        log("replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        ++refused;
+        return true;
+    }
+    std::string reason;
+    VerifyResult result;
+    if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
+        reason = "too long: " + std::to_string(size) + " bytes";
+    } else {
+        std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
+                                   body.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        result = verifier.verify(bytes);
+        if (result.outcome == VerifyOutcome::Verified &&
+            (result.replayHash != header.replayHash || result.playerGUID != header.playerGUID)) {
+            reason = "verified replay is not the one uploaded";
+        } else if (result.outcome != VerifyOutcome::Verified) {
+            reason = std::string(verifyOutcomeName(result.outcome)) + ": " + result.reason;
+        } else {
+            VerifiedReplay v;
+            v.replayHash = result.replayHash;
+            v.levelHash = result.levelHash;
+            v.nameKey = owner->nameKey;
+            v.timeMs = result.timeMs;
+            v.bytes = std::move(bytes);
+            bool best = false;
+            if (store.addVerifiedReplay(v, now(), best) != StoreStatus::Ok) return false;
+            log("replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) + " ms on level " +
+                v.levelHash.getString() + (best ? ", a new best" : ", not a best"));
+            ++verified;
+            return true;
+        }
+    }
+    if (store.addRefusedReplay(header.replayHash, owner->nameKey, reason, now()) != StoreStatus::Ok ||
+        store.bumpThrottle(refusalsKey(owner->nameKey), now(), DAY, t) != StoreStatus::Ok)
+        return false;
+    log("replay " + id + " of " + name + " refused: " + reason);
+    ++refused;
+    return true;
+}
+
+ServiceReply ScoreService::submitReplays(const std::string& body) {
+    SubmitRequest request;
+    if (!parseSubmitRequest(body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, request))
+        return badRequest("malformed");
+    std::vector<StoredAccount> uploaders;
+    for (MD5Hash& token : request.tokens) {
+        StoredAccount a;
+        StoreStatus s = accounts.accountOfToken(token, a);
+        sodium_memzero(token.digest, sizeof token.digest);
+        if (s == StoreStatus::Ok)
+            uploaders.push_back(a);
+        else if (s != StoreStatus::NotFound)
+            return storeFailed();
+    }
+    if (uploaders.empty()) return ok(submitReply(1), "token refused");
+    int verified = 0, refused = 0;
+    for (const SubmitRequest::File& f : request.files)
+        if (!takeReplay(body, f.offset, f.size, uploaders, verified, refused)) return storeFailed();
+    return ok(submitReply(0), std::to_string(request.files.size()) + " replays: " + std::to_string(verified) +
+                                  " verified, " + std::to_string(refused) + " refused");
+}
+
+ServiceReply ScoreService::getReplays(const std::string& body) {
+    std::vector<MD5Hash> asked;
+    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return badRequest("malformed");
+    std::vector<std::vector<uint8_t>> files;
+    size_t total = 8;
+    int found = 0;
+    for (const MD5Hash& id : asked) {
+        std::vector<uint8_t> bytes;
+        StoreStatus s = store.replayBytes(id, bytes);
+        if (s == StoreStatus::NotFound) bytes.clear();
+        else if (s != StoreStatus::Ok) return storeFailed();
+        // The client reads no reply past its bound: the entries that fit go
+        // now, and the client asks again for the rest.
+        if (total + 4 + bytes.size() > ProtocolLimits::MAX_REPLY_BYTES) break;
+        total += 4 + bytes.size();
+        found += bytes.empty() ? 0 : 1;
+        files.push_back(std::move(bytes));
+    }
+    return ok(replaysReply(files), std::to_string(found) + " of " + std::to_string(asked.size()) + " held, " +
+                                       std::to_string(files.size()) + " sent");
+}

@@ -1,0 +1,138 @@
+#include "serverprogram.h"
+
+#include <signal.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "accountservice.h"
+#include "httpfront.h"
+#include "levelcatalog.h"
+#include "replayverifier.h"
+#include "scoreservice.h"
+#include "serverlog.h"
+#include "serversettings.h"
+#include "sqlitescorestore.h"
+#include "verifypool.h"
+
+namespace {
+
+// Creates the folder and its missing parents (mode 0700: the database holds
+// the accounts).
+bool makeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+int runServer(const std::vector<std::string>& args) {
+    // Before any thread exists, so that every thread inherits it: only the
+    // signal thread below takes these two.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "vaultwing-server: libsodium cannot start\n");
+        return 1;
+    }
+    ServerSettings settings;
+    std::string message;
+    int rc = loadServerSettings(args, settings, message);
+    if (rc == 1) {
+        std::printf("%s", message.c_str());
+        return 0;
+    }
+    if (rc != 0) {
+        std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
+        return 2;
+    }
+    DatabaseLocation db;
+    if (!parseDatabaseUrl(settings.databaseUrl, db, message)) {
+        std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
+        return 2;
+    }
+    if (db.kind == DatabaseLocation::POSTGRESQL) {
+        std::fprintf(stderr, "vaultwing-server: the PostgreSQL store is not available yet; use sqlite:PATH\n");
+        return 2;
+    }
+    if (!makeFolders(settings.dataFolder)) {
+        std::fprintf(stderr, "vaultwing-server: cannot create the data folder %s\n", settings.dataFolder.c_str());
+        return 1;
+    }
+    SqliteScoreStore store;
+    if (store.open(db.path, message) != 0) {
+        std::fprintf(stderr, "vaultwing-server: database %s: %s\n", db.path.c_str(), message.c_str());
+        return 1;
+    }
+    LevelCatalog catalog;
+    if (catalog.load(settings.levelsPackage, settings.levelsFolder) != 0) {
+        std::fprintf(stderr, "vaultwing-server: cannot load the levels of %s\n", settings.levelsPackage.c_str());
+        return 1;
+    }
+    LevelTiers tiers;
+    for (int t = 0; t < UNLOCK_TIERS; ++t) tiers.tiers[t] = catalog.levelsOfTier(t);
+    if (settings.fastPasswordHashing) serverLog("WARNING: fast password hashing (for tests only)");
+    serverLog("database " + db.path + " (schema " + std::to_string(store.schemaVersion()) + "), " +
+              std::to_string(catalog.size()) + " levels");
+
+    int listened = -1;
+    {
+        VerifyPool pool(settings.verifyThreads, settings.http.threads,
+                        [&catalog](const std::vector<uint8_t>& bytes) { return verifyReplay(bytes, catalog); });
+        AccountService accounts(store, settings.accounts, unixNow);
+        ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
+        HttpFront front(service, settings.http, serverLog);
+        listened = front.bind();
+        if (listened < 0) {
+            std::fprintf(stderr, "vaultwing-server: cannot listen on %s port %d\n",
+                         settings.http.bindAddress.c_str(), settings.http.port);
+            return 1;
+        }
+        serverLog("listening on " + settings.http.bindAddress + " port " + std::to_string(listened));
+
+        std::mutex lock;
+        std::condition_variable ended;
+        bool served = false;
+        std::thread signals([&] {
+            int sig = 0;
+            sigwait(&stopSignals, &sig);
+            if (sig == 0) return;
+            serverLog(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                      ": finishing the requests in flight");
+            // run() may not have started serving yet; ask until it has ended.
+            std::unique_lock<std::mutex> guard(lock);
+            while (!served) {
+                front.stop();
+                ended.wait_for(guard, std::chrono::milliseconds(100));
+            }
+        });
+        front.run();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            served = true;
+        }
+        ended.notify_all();
+        // A stop that came from elsewhere than a signal: wake the signal thread.
+        pthread_kill(signals.native_handle(), SIGTERM);
+        signals.join();
+    }
+    serverLog("stopped");
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "serversettings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "iniparse.h"
+
+const char* const SERVER_USAGE =
+    "usage: vaultwing-server [options]\n"
+    "  --port N                 TCP port (default 8080; 0: one the system picks, printed)\n"
+    "  --bind ADDRESS           address to listen on (default 0.0.0.0)\n"
+    "  --data DIR               data folder: database, server.ini, extra levels\n"
+    "                           (default $XDG_DATA_HOME/vaultwing-server)\n"
+    "  --database URL           sqlite:PATH (default: DIR/scores.sqlite); postgresql:// is not available yet\n"
+    "  --levels-package PATH    the game's data package, data.dat (default ./data.dat)\n"
+    "  --levels-folder DIR      levels the operator adds (default DIR/levels)\n"
+    "  --config FILE            settings file (default DIR/server.ini when it exists)\n"
+    "  --threads N              requests served at once (default 16)\n"
+    "  --verify-threads N       replays verified at once (default 2)\n"
+    "  --fast-password-hashing  the weakest password hashing: for tests only\n";
+
+namespace {
+
+bool toInt(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// A setting and where it goes: an int field with its bounds.
+struct IntSetting {
+    const char* section;
+    const char* key;
+    long long low, high;
+    std::function<void(ServerSettings&, long long)> set;
+};
+
+const std::vector<IntSetting>& intSettings() {
+    static const std::vector<IntSetting> list = {
+        {"Server", "port", 0, 65535, [](ServerSettings& s, long long v) { s.http.port = int(v); }},
+        {"Server", "threads", 1, 1024, [](ServerSettings& s, long long v) { s.http.threads = int(v); }},
+        {"Server", "waitingconnections", 1, 65536,
+         [](ServerSettings& s, long long v) { s.http.waitingConnections = int(v); }},
+        {"Server", "readtimeoutseconds", 1, 3600,
+         [](ServerSettings& s, long long v) { s.http.readTimeoutSeconds = int(v); }},
+        {"Server", "writetimeoutseconds", 1, 3600,
+         [](ServerSettings& s, long long v) { s.http.writeTimeoutSeconds = int(v); }},
+        {"Server", "bodyseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.bodySeconds = int(v); }},
+        {"Server", "bodymegabytesinflight", 1, 65536,
+         [](ServerSettings& s, long long v) { s.http.bodyBytesInFlight = size_t(v) << 20; }},
+        {"Passwords", "opslimit", 1, 1000,
+         [](ServerSettings& s, long long v) { s.accounts.passwords.opsLimit = static_cast<unsigned long long>(v); }},
+        {"Passwords", "memlimitkilobytes", 8, 4 << 20,
+         [](ServerSettings& s, long long v) { s.accounts.passwords.memLimit = size_t(v) << 10; }},
+        {"Passwords", "atonce", 1, 256, [](ServerSettings& s, long long v) { s.accounts.passwords.atOnce = int(v); }},
+        {"Accounts", "tokensperaccount", 1, 1000,
+         [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); }},
+        {"Accounts", "freefailures", 0, 1000, [](ServerSettings& s, long long v) { s.accounts.freeFailures = int(v); }},
+        {"Accounts", "maxwaitseconds", 0, 86400,
+         [](ServerSettings& s, long long v) { s.accounts.maxWaitSeconds = v; }},
+        {"Accounts", "failurewindowseconds", 1, 30 * 86400,
+         [](ServerSettings& s, long long v) { s.accounts.failureWindowSeconds = v; }},
+        {"Accounts", "peraddressperhour", 0, 1000000,
+         [](ServerSettings& s, long long v) { s.accounts.accountsPerAddressPerHour = int(v); }},
+        {"Replays", "maxminutes", 1, 24 * 60,
+         [](ServerSettings& s, long long v) { s.service.maxReplayBytes = ProtocolLimits::replayBytesFor(v); }},
+        {"Replays", "maxwantedpersync", 1, 10000,
+         [](ServerSettings& s, long long v) { s.service.maxWantedPerSync = v; }},
+        {"Replays", "refusalsperplayerperday", 0, 1000000,
+         [](ServerSettings& s, long long v) { s.service.refusalsPerPlayerPerDay = v; }},
+        {"Replays", "verifythreads", 1, 256, [](ServerSettings& s, long long v) { s.verifyThreads = int(v); }},
+        {"Unlock", "tier0", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[0] = int(v); }},
+        {"Unlock", "tier1", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[1] = int(v); }},
+        {"Unlock", "tier2", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[2] = int(v); }},
+        {"Unlock", "tier3", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[3] = int(v); }},
+        {"Unlock", "tier4", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[4] = int(v); }},
+        {"Unlock", "tier5", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[5] = int(v); }},
+    };
+    return list;
+}
+
+bool readWhole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    std::ifstream in(path);
+    return static_cast<bool>(in);
+}
+
+}  // namespace
+
+bool parseDatabaseUrl(const std::string& url, DatabaseLocation& out, std::string& error) {
+    out = DatabaseLocation();
+    out.url = url;
+    auto startsWith = [&](const char* p) { return url.compare(0, std::string(p).size(), p) == 0; };
+    if (startsWith("postgresql://") || startsWith("postgres://")) {
+        out.kind = DatabaseLocation::POSTGRESQL;
+        return true;
+    }
+    std::string rest;
+    if (startsWith("sqlite://"))
+        rest = url.substr(9);
+    else if (startsWith("sqlite:"))
+        rest = url.substr(7);
+    else {
+        error = "unknown database URL (sqlite:PATH or postgresql://...)";
+        return false;
+    }
+    if (rest.empty() || rest.find('\0') != std::string::npos) {
+        error = "the SQLite database URL names no file";
+        return false;
+    }
+    out.kind = DatabaseLocation::SQLITE;
+    out.path = rest;
+    return true;
+}
+
+std::string defaultDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vaultwing-server";
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + "/.local/share/vaultwing-server";
+}
+
+bool applySettingsText(const std::string& text, ServerSettings& out, std::string& message) {
+    Qor::INIParse ini;
+    ini.parse(text);
+    for (const IntSetting& s : intSettings()) {
+        auto sec = ini.sections.find(s.section);
+        if (sec == ini.sections.end()) continue;
+        auto e = sec->second.find(s.key);
+        if (e == sec->second.end()) continue;
+        long long v;
+        if (!toInt(e->second.value, s.low, s.high, v)) {
+            message = std::string("bad value for [") + s.section + "] " + s.key + ": " + e->second.value;
+            return false;
+        }
+        s.set(out, v);
+    }
+    auto text1 = [&](const char* section, const char* key, std::string& field) {
+        auto sec = ini.sections.find(section);
+        if (sec == ini.sections.end()) return;
+        auto e = sec->second.find(key);
+        if (e != sec->second.end() && !e->second.value.empty()) field = e->second.value;
+    };
+    text1("Server", "bind", out.http.bindAddress);
+    text1("Server", "database", out.databaseUrl);
+    text1("Levels", "package", out.levelsPackage);
+    text1("Levels", "folder", out.levelsFolder);
+    return true;
+}
+
+int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out, std::string& message) {
+    // The command line first, to find the data folder and the settings file;
+    // its values are applied again over the file's.
+    std::vector<std::pair<std::string, std::string>> given;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            message = SERVER_USAGE;
+            return 1;
+        }
+        if (a == "--fast-password-hashing") {
+            given.emplace_back(a, "");
+            continue;
+        }
+        static const char* const withValue[] = {"--port", "--bind", "--data", "--database", "--levels-package",
+                                                "--levels-folder", "--config", "--threads", "--verify-threads"};
+        bool known = false;
+        for (const char* w : withValue) known = known || a == w;
+        if (!known) {
+            message = "unknown option " + a + "\n" + SERVER_USAGE;
+            return 2;
+        }
+        if (i + 1 >= args.size()) {
+            message = a + " needs a value";
+            return 2;
+        }
+        given.emplace_back(a, args[++i]);
+    }
+    for (const auto& g : given) {
+        if (g.first == "--data") out.dataFolder = g.second;
+        if (g.first == "--config") out.configFile = g.second;
+    }
+    if (out.dataFolder.empty()) out.dataFolder = defaultDataFolder();
+    std::string config = out.configFile.empty() ? out.dataFolder + "/server.ini" : out.configFile;
+    if (!out.configFile.empty() || fileExists(config)) {
+        std::string text;
+        if (!readWhole(config, text)) {
+            message = "cannot read the settings file " + config;
+            return 2;
+        }
+        if (!applySettingsText(text, out, message)) return 2;
+    }
+    for (const auto& g : given) {
+        long long v = 0;
+        const std::string& k = g.first;
+        if (k == "--port" || k == "--threads" || k == "--verify-threads") {
+            if (!toInt(g.second, k == "--port" ? 0 : 1, k == "--port" ? 65535 : 1024, v)) {
+                message = "bad value for " + k + ": " + g.second;
+                return 2;
+            }
+            if (k == "--port") out.http.port = int(v);
+            if (k == "--threads") out.http.threads = int(v);
+            if (k == "--verify-threads") out.verifyThreads = int(v);
+        }
+        if (k == "--bind") out.http.bindAddress = g.second;
+        if (k == "--database") out.databaseUrl = g.second;
+        if (k == "--levels-package") out.levelsPackage = g.second;
+        if (k == "--levels-folder") out.levelsFolder = g.second;
+        if (k == "--fast-password-hashing") out.fastPasswordHashing = true;
+    }
+    if (out.fastPasswordHashing) {
+        PasswordSettings fast = PasswordSettings::fastForTests();
+        out.accounts.passwords.opsLimit = fast.opsLimit;
+        out.accounts.passwords.memLimit = fast.memLimit;
+    }
+    if (out.levelsFolder.empty()) out.levelsFolder = out.dataFolder + "/levels";
+    if (out.databaseUrl.empty()) out.databaseUrl = "sqlite:" + out.dataFolder + "/scores.sqlite";
+    return 0;
+}

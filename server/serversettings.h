@@ -1,0 +1,45 @@
+#pragma once
+// The server's settings: defaults, then the settings file ("server.ini" in the
+// data folder, or --config), then the command line, each over the one before.
+#include <string>
+#include <vector>
+
+#include "accountservice.h"
+#include "httpfront.h"
+#include "scoreservice.h"
+
+struct DatabaseLocation {
+    enum Kind { SQLITE, POSTGRESQL } kind = SQLITE;
+    std::string path;  // SQLite: the file
+    std::string url;   // as given
+};
+
+// "sqlite:PATH", "sqlite://PATH" (so "sqlite:///abs/file"), "postgresql://..."
+// or "postgres://..."; false with a message for anything else.
+bool parseDatabaseUrl(const std::string& url, DatabaseLocation& out, std::string& error);
+
+struct ServerSettings {
+    std::string dataFolder;     // holds the database, server.ini and the operator's levels
+    std::string configFile;     // empty: <dataFolder>/server.ini when it exists
+    std::string databaseUrl;    // empty: the SQLite file <dataFolder>/scores.sqlite
+    std::string levelsPackage = "data.dat";
+    std::string levelsFolder;   // empty: <dataFolder>/levels
+    int verifyThreads = 2;
+    HttpSettings http;
+    AccountSettings accounts;
+    ServiceSettings service;
+    bool fastPasswordHashing = false;
+};
+
+// $XDG_DATA_HOME/vaultwing-server, else ~/.local/share/vaultwing-server.
+std::string defaultDataFolder();
+
+// Reads the command line (argv without the program name) and the settings file.
+// 0 when the server may start; otherwise `message` says why not (or holds the
+// usage text, for --help, with the result 1).
+int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out, std::string& message);
+
+// The settings file's text applied over `out`; false with a message for a bad value.
+bool applySettingsText(const std::string& text, ServerSettings& out, std::string& message);
+
+extern const char* const SERVER_USAGE;
