@@ -1,0 +1,213 @@
+#pragma once
+// The score server assembled in the test process on a fresh SQLite file: the
+// real store, accounts (with the fastest password hashing), service and HTTP
+// front on 127.0.0.1 at a port the system picks, with a stand-in verifier
+// whose verdicts the test sets. Plus replay files and raw HTTP exchanges.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../online/loopbackserver.h"
+#include "accountservice.h"
+#include "httpfront.h"
+#include "replay.h"
+#include "scoreservice.h"
+#include "sqlitescorestore.h"
+#include "temp_dir_test.h"
+#include "verifypool.h"
+
+namespace vwtest {
+
+// The GUID the game builds for a player (name bytes, zero-padded, flag last).
+inline MD5Hash playerGUID(const std::string& name, int online = 1) {
+    MD5Hash g;
+    for (size_t i = 0; i < name.size() && i < 15; ++i) g.digest[i] = static_cast<unsigned char>(name[i]);
+    g.digest[15] = static_cast<unsigned char>(online);
+    return g;
+}
+
+// A replay file as the game writes it: `ticks` ticks, a full state every 120.
+inline std::vector<uint8_t> replayBytes(const MD5Hash& level, const MD5Hash& player, int timeMs, int seed = 7,
+                                        int ticks = 130, bool completed = true) {
+    Replay r;
+    r.levelHash = level;
+    r.playerGUID = player;
+    r.playerName = std::string(reinterpret_cast<const char*>(player.digest),
+                               strnlen(reinterpret_cast<const char*>(player.digest), 15));
+    r.completed = completed;
+    r.time = timeMs;
+    PlayerState s;
+    s.keyBits = PlayerState::KEY_BIT_LEFT;
+    for (int i = 0; i < ticks; ++i) r.addTick(s, false);
+    r.numTicks = ticks;
+    std::vector<char> bytes = r.buildFile(seed);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+inline MD5Hash replayIdentity(const std::vector<uint8_t>& bytes) {
+    Replay r;
+    r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    return r.replayHash;
+}
+
+// Verdicts by level: a replay of a level in `winning` is verified with the
+// fields it claims; any other is refused as a time mismatch. Counts its calls.
+class StandInVerifier {
+public:
+    VerifyResult operator()(const std::vector<uint8_t>& bytes) {
+        ++calls;
+        Replay r;
+        r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+        VerifyResult v;
+        v.outcome = VerifyOutcome::Unreadable;
+        if (r.loadStatus != Replay::LOADED) return v;
+        v.replayHash = r.replayHash;
+        v.levelHash = r.levelHash;
+        v.playerGUID = r.playerGUID;
+        v.timeMs = r.time;
+        std::lock_guard<std::mutex> g(lock);
+        v.outcome = winning.count(r.levelHash) ? VerifyOutcome::Verified : VerifyOutcome::TimeMismatch;
+        v.reason = v.outcome == VerifyOutcome::Verified ? "" : "the run ends at another time";
+        return v;
+    }
+    void win(const MD5Hash& level) {
+        std::lock_guard<std::mutex> g(lock);
+        winning.insert(level);
+    }
+    std::atomic<int> calls{0};
+
+private:
+    std::mutex lock;
+    std::set<MD5Hash> winning;
+};
+
+// The whole server on one database file.
+class TestServer {
+public:
+    TestServer(const std::string& dbPath, const LevelTiers& tiers = LevelTiers(),
+               HttpSettings http = HttpSettings(), ServiceSettings serviceSet = ServiceSettings(),
+               AccountSettings accountSettings = AccountSettings()) {
+        std::string error;
+        if (store.open(dbPath, error) != 0) ADD_FAILURE() << error;
+        accountSettings.passwords = PasswordSettings::fastForTests();
+        accountSettings.accountsPerAddressPerHour = 1000;
+        clock = [this] { return now.load(); };
+        pool.reset(new VerifyPool(2, 4, [this](const std::vector<uint8_t>& b) { return verifier(b); }));
+        accounts.reset(new AccountService(store, accountSettings, clock));
+        service.reset(new ScoreService(store, *accounts, *pool, tiers, serviceSet, clock,
+                                       [this](const std::string& line) { addLog(line); }));
+        http.bindAddress = "127.0.0.1";
+        http.port = 0;
+        front.reset(new HttpFront(*service, http, [this](const std::string& line) { addLog(line); }));
+        port = front->bind();
+        if (port <= 0) ADD_FAILURE() << "cannot listen";
+        serving = std::thread([this] { front->run(); });
+        // Served once the library says so; requests before would queue anyway.
+        while (port > 0 && !front->running()) std::this_thread::yield();
+    }
+    ~TestServer() {
+        front->stop();
+        serving.join();
+    }
+
+    std::vector<std::string> log() {
+        std::lock_guard<std::mutex> g(logLock);
+        return lines;
+    }
+    bool logHas(const std::string& part) {
+        for (const std::string& l : log())
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    SqliteScoreStore store;
+    StandInVerifier verifier;
+    std::atomic<int64_t> now{1000000};
+    std::function<int64_t()> clock;
+    std::unique_ptr<VerifyPool> pool;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<ScoreService> service;
+    std::unique_ptr<HttpFront> front;
+    int port = -1;
+
+private:
+    void addLog(const std::string& line) {
+        std::lock_guard<std::mutex> g(logLock);
+        lines.push_back(line);
+    }
+    std::thread serving;
+    std::mutex logLock;
+    std::vector<std::string> lines;
+};
+
+// What came back on a connection: everything until the server closed it.
+struct RawReply {
+    std::string bytes;
+    bool closed = false;  // the server closed (rather than the wait ending)
+    int status() const {
+        return bytes.size() >= 12 && bytes.compare(0, 5, "HTTP/") == 0 ? std::atoi(bytes.c_str() + 9) : -1;
+    }
+    std::string body() const {
+        size_t at = bytes.find("\r\n\r\n");
+        return at == std::string::npos ? std::string() : bytes.substr(at + 4);
+    }
+};
+
+// Reads until the server closes the connection or `ms` pass.
+inline RawReply readUntilClosed(int fd, int ms) {
+    RawReply r;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buf[4096];
+    for (;;) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (left <= 0) return r;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            r.closed = true;
+            return r;
+        }
+        r.bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+inline bool sendAll(int fd, const std::string& data) {
+    size_t at = 0;
+    while (at < data.size()) {
+        ssize_t n = send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// One request as the client sends it, and the whole reply.
+inline RawReply exchange(int port, const std::string& op, const std::string& body, const char* method = "GET",
+                         int ms = 20000) {
+    int fd = connectToLoopback(static_cast<uint16_t>(port));
+    if (fd < 0) return RawReply();
+    std::string request = std::string(method) + " /vaultwing/vaultwingservice.asmx/" + op +
+                          " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\n\r\n" + body;
+    sendAll(fd, request);
+    RawReply r = readUntilClosed(fd, ms);
+    close(fd);
+    return r;
+}
+
+inline std::string asString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+}  // namespace vwtest
