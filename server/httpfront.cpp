@@ -120,6 +120,9 @@ void HttpFront::setUp() {
     svr.new_task_queue = [threads, waiting] { return new BoundedPool(threads, waiting); };
     // One request per connection, as the client makes them.
     svr.set_keep_alive_max_count(1);
+    // The wait for a request to start counts as a read: a connection that
+    // sends nothing holds its thread no longer than one that stops half way.
+    svr.set_keep_alive_timeout(settings.readTimeoutSeconds);
     svr.set_read_timeout(settings.readTimeoutSeconds, 0);
     svr.set_write_timeout(settings.writeTimeoutSeconds, 0);
     svr.set_payload_max_length(service.maxBody(Operation::SubmitReplays));
@@ -170,6 +173,9 @@ void HttpFront::setUp() {
                      refuse(res, 503, "busy: too many bodies being received");
                      return;
                  }
+                 if (settings.logRequestStarts)
+                     log(current.operation + " from " + req.remote_addr + ": receiving " + std::to_string(length) +
+                         " bytes");
                  std::string body;
                  body.reserve(length);
                  const auto deadline = Clock::now() + std::chrono::seconds(settings.bodySeconds);

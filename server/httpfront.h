@@ -32,6 +32,9 @@ struct HttpSettings {
     // The bytes of all the bodies being received at once; a request that would
     // pass it is refused (503) before its body is read.
     size_t bodyBytesInFlight = 256u << 20;
+    // Also log a line when a request's body starts to arrive (a diagnostic,
+    // and what the tests of requests in flight wait for).
+    bool logRequestStarts = false;
 };
 
 class HttpFront {

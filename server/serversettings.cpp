@@ -20,7 +20,8 @@ const char* const SERVER_USAGE =
     "  --config FILE            settings file (default DIR/server.ini when it exists)\n"
     "  --threads N              requests served at once (default 16)\n"
     "  --verify-threads N       replays verified at once (default 2)\n"
-    "  --fast-password-hashing  the weakest password hashing: for tests only\n";
+    "  --fast-password-hashing  the weakest password hashing: for tests only\n"
+    "  --log-request-starts     also log when each request's body starts to arrive\n";
 
 namespace {
 
@@ -173,7 +174,7 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
             message = SERVER_USAGE;
             return 1;
         }
-        if (a == "--fast-password-hashing") {
+        if (a == "--fast-password-hashing" || a == "--log-request-starts") {
             given.emplace_back(a, "");
             continue;
         }
@@ -222,6 +223,7 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
         if (k == "--levels-package") out.levelsPackage = g.second;
         if (k == "--levels-folder") out.levelsFolder = g.second;
         if (k == "--fast-password-hashing") out.fastPasswordHashing = true;
+        if (k == "--log-request-starts") out.http.logRequestStarts = true;
     }
     if (out.fastPasswordHashing) {
         PasswordSettings fast = PasswordSettings::fastForTests();
