@@ -52,10 +52,13 @@ bool AccountService::issueToken(const std::string& key, MD5Hash& token) {
 bool AccountService::mustWait(const std::string& key, bool& storeFailed) {
     ThrottleState t;
     storeFailed = store.readThrottle(failureKey(key), t) != StoreStatus::Ok;
-    if (storeFailed || t.count < settings.freeFailures) return false;
+    if (storeFailed || t.count <= settings.freeFailures) return false;
     if (now() - t.windowStart > settings.failureWindowSeconds) return false;
-    int64_t over = t.count - settings.freeFailures;
-    int64_t wait = over >= 30 ? settings.maxWaitSeconds : std::min<int64_t>(int64_t(1) << over, settings.maxWaitSeconds);
+    // 1 s after the first failure past the free ones, then twice as long
+    // after each further one.
+    const int64_t over = t.count - settings.freeFailures - 1;
+    const int64_t wait =
+        over >= 30 ? settings.maxWaitSeconds : std::min<int64_t>(int64_t(1) << over, settings.maxWaitSeconds);
     return now() < t.lastAt + wait;
 }
 

@@ -24,9 +24,11 @@ struct AccountSettings {
     PasswordSettings passwords;
     // Tokens kept per account: one per machine the player logs in from.
     int tokensPerAccount = 8;
-    // Failed logins of one name before the next ones are slowed down; each
-    // failure after that doubles the wait, up to `maxWaitSeconds`. Failures
-    // older than `failureWindowSeconds` are forgotten.
+    // Failed logins of one name that cost nothing; after one more, the name
+    // waits 1 s before its next try is even checked, and each further failure
+    // doubles the wait, up to `maxWaitSeconds`. A try during the wait is
+    // refused unchecked. Failures stop counting `failureWindowSeconds` after
+    // the first of them; a success clears them.
     int freeFailures = 5;
     int64_t maxWaitSeconds = 900;
     int64_t failureWindowSeconds = 3600;

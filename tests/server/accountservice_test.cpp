@@ -1,0 +1,163 @@
+// Online accounts: the names the game can show, names unique ignoring letter
+// case, the password digest kept only as Argon2id, tokens kept only as a
+// digest, and the slow-down of repeated failures that outlives the process.
+#include <fstream>
+#include <sstream>
+
+#include "playername.h"
+#include "server_fixture.h"
+
+using namespace vwtest;
+
+namespace {
+
+class AccountTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string error;
+        ASSERT_EQ(store.open(path("scores.sqlite"), error), 0) << error;
+        settings.passwords = PasswordSettings::fastForTests();
+        makeService();
+    }
+    void makeService() { accounts.reset(new AccountService(store, settings, [this] { return now; })); }
+    LoginOutcome create(const std::string& name, const std::string& password, const std::string& from = "10.0.0.1") {
+        return accounts->create({playerGUID(name), hashOf(password)}, from);
+    }
+    LoginOutcome retrieve(const std::string& name, const std::string& password) {
+        return accounts->retrieve({playerGUID(name), hashOf(password)});
+    }
+    // The database file and its write-ahead log, as bytes.
+    std::string databaseBytes() {
+        std::string all;
+        for (const char* f : {"scores.sqlite", "scores.sqlite-wal"}) {
+            std::ifstream in(path(f), std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            all += s.str();
+        }
+        return all;
+    }
+    SqliteScoreStore store;
+    AccountSettings settings;
+    int64_t now = 5000;
+    std::unique_ptr<AccountService> accounts;
+};
+
+TEST_F(AccountTest, NamesAreThoseTheGameCanShowInAnOnlineGUID) {
+    struct Case {
+        const char* what;
+        MD5Hash guid;
+        bool ok;
+    } cases[] = {
+        {"letters, digits and _.-", playerGUID("Ab_9.-z"), true},
+        {"fifteen bytes", playerGUID("ABCDEFGHIJKLMNO"), true},
+        {"empty", playerGUID(""), false},
+        {"a space", playerGUID("a b"), false},
+        {"a byte past ASCII", playerGUID("caf\xc3\xa9"), false},
+        {"a control byte", playerGUID("a\tb"), false},
+        {"a local player's GUID", playerGUID("local", 0), false},
+        {"another flag", playerGUID("odd", 3), false},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        EXPECT_EQ(onlinePlayerName(c.guid, name), c.ok) << c.what;
+        LoginOutcome o = accounts->create({c.guid, hashOf("pw")}, "10.0.0.1");
+        EXPECT_EQ(o.code, c.ok ? LOGIN_OK : LOGIN_BAD_NAME) << c.what;
+    }
+    MD5Hash trailing = playerGUID("ab");
+    trailing.digest[5] = 'x';  // bytes after the name's end
+    std::string name;
+    EXPECT_FALSE(onlinePlayerName(trailing, name));
+}
+
+TEST_F(AccountTest, NamesAreUniqueIgnoringCaseAndKeepTheirCase) {
+    LoginOutcome made = create("MixedCase", "secret");
+    ASSERT_EQ(made.code, LOGIN_OK);
+    EXPECT_EQ(made.playerGUID, playerGUID("MixedCase"));
+    EXPECT_EQ(create("mixedcase", "other").code, LOGIN_NAME_TAKEN);
+    EXPECT_EQ(create("MIXEDCASE", "secret").code, LOGIN_NAME_TAKEN);
+    LoginOutcome back = retrieve("mIxEdCaSe", "secret");
+    ASSERT_EQ(back.code, LOGIN_OK);
+    EXPECT_EQ(back.playerGUID, playerGUID("MixedCase"));
+    MD5Hash none;
+    none.setPlainText("", 0);
+    EXPECT_EQ(accounts->create({playerGUID("NoPassword"), none}, "10.0.0.1").code, LOGIN_BAD_PASSWORD);
+}
+
+TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    LoginOutcome wrong = retrieve("Ann", "wrong"), unknown = retrieve("Nobody", "right");
+    EXPECT_EQ(wrong.code, LOGIN_REFUSED);
+    EXPECT_EQ(unknown.code, LOGIN_REFUSED);
+    EXPECT_EQ(wrong.token, MD5Hash());
+    EXPECT_EQ(unknown.token, MD5Hash());
+}
+
+TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
+    const MD5Hash digest = hashOf("hunter2");
+    LoginOutcome o = accounts->create({playerGUID("Ann"), digest}, "10.0.0.1");
+    ASSERT_EQ(o.code, LOGIN_OK);
+    LoginOutcome again = retrieve("Ann", "hunter2");
+    ASSERT_EQ(again.code, LOGIN_OK);
+    EXPECT_NE(o.token, again.token);
+    StoredAccount a;
+    ASSERT_EQ(store.findAccount("ANN", a), StoreStatus::Ok);
+    EXPECT_EQ(a.passwordHash.compare(0, 10, "$argon2id$"), 0) << a.passwordHash;
+    const std::string bytes = databaseBytes();
+    ASSERT_FALSE(bytes.empty());
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const MD5Hash& secret : {digest, o.token, again.token}) {
+        const std::string raw(reinterpret_cast<const char*>(secret.digest), 16);
+        EXPECT_EQ(bytes.find(raw), std::string::npos);
+        EXPECT_EQ(bytes.find(secret.getString()), std::string::npos);
+        EXPECT_EQ(bytes.find(lower(secret.getString())), std::string::npos);
+    }
+    // The token finds its account through its digest alone.
+    StoredAccount owner;
+    ASSERT_EQ(accounts->accountOfToken(o.token, owner), StoreStatus::Ok);
+    EXPECT_EQ(owner.nameKey, "ANN");
+    EXPECT_EQ(accounts->accountOfToken(hashOf("guess"), owner), StoreStatus::NotFound);
+}
+
+TEST_F(AccountTest, RepeatedFailuresSlowANameDownAcrossRestarts) {
+    settings.freeFailures = 3;
+    makeService();
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK) << "the free failures";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
+    // One failure past the free ones: even the right password waits 1 s.
+    EXPECT_EQ(retrieve("ann", "right").code, LOGIN_REFUSED);
+    makeService();  // another process on the same database
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_REFUSED);
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
+    // Two past: 2 s.
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_REFUSED);
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK);
+    // A success starts the count again.
+    EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK);
+    // Another name is not slowed by Ann's failures.
+    ASSERT_EQ(create("Bob", "pw").code, LOGIN_OK);
+    EXPECT_EQ(retrieve("Bob", "pw").code, LOGIN_OK);
+}
+
+TEST_F(AccountTest, OneAddressMakesABoundedNumberOfAccountsAnHour) {
+    settings.accountsPerAddressPerHour = 2;
+    makeService();
+    EXPECT_EQ(create("A1", "pw", "10.0.0.7").code, LOGIN_OK);
+    EXPECT_EQ(create("A2", "pw", "10.0.0.7").code, LOGIN_OK);
+    EXPECT_EQ(create("A3", "pw", "10.0.0.7").code, LOGIN_REFUSED);
+    EXPECT_EQ(create("A3", "pw", "10.0.0.8").code, LOGIN_OK);
+    now += 3601;
+    EXPECT_EQ(create("A4", "pw", "10.0.0.7").code, LOGIN_OK);
+}
+
+}  // namespace
