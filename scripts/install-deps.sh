@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# install-deps.sh [game|test]
+# install-deps.sh [game|server|test]
 # Installs the Debian packages that are missing. Uses sudo when not root.
+# game: what builds the game; server: that and the score server's libraries;
+# test: both, and what the tests need.
 set -euo pipefail
 mode=${1:-game}
 
@@ -12,6 +14,10 @@ pkgs=(
   libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core sox vorbis-tools
   zip unzip
 )
+server_pkgs=(libcpp-httplib-dev libsqlite3-dev libsodium-dev)
+if [ "$mode" = server ] || [ "$mode" = test ]; then
+  pkgs+=("${server_pkgs[@]}")
+fi
 if [ "$mode" = test ]; then
   pkgs+=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
          xvfb xauth libx11-dev libxtst-dev libxdamage-dev

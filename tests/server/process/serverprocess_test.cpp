@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "protocolcodec.h"
-#include "server_fixture.h"
+#include "../server_fixture.h"
 #include "server_process.h"
 
 using namespace vwtest;
@@ -15,7 +15,7 @@ class ServerProcessTest : public TempDirTest {
 protected:
     std::vector<std::string> args(std::vector<std::string> more = {}) {
         std::vector<std::string> a = {"--port", "0", "--bind", "127.0.0.1", "--data", path("data"),
-                                      "--fast-password-hashing", "--levels-package", path("none.dat")};
+                                      "--fast-password-hashing", "--levels-package", VW_DATA_DAT};
         a.insert(a.end(), more.begin(), more.end());
         return a;
     }
