@@ -16,7 +16,10 @@ class QuibLevel;
 class LevelCatalog {
 public:
     // Codes of load().
-    enum LoadResult { LOADED = 0, NO_PACKAGE = 1, DAMAGED_PACKAGE = 2, NO_FOLDER = 3 };
+    // A package that cannot be opened, one with a level that does not load or
+    // with no level at all, a folder that cannot be listed, a level in the
+    // folder that does not load. Every level that loads is kept all the same.
+    enum LoadResult { LOADED = 0, NO_PACKAGE = 1, DAMAGED_PACKAGE = 2, NO_FOLDER = 3, DAMAGED_LEVEL = 4 };
 
     LevelCatalog();
     ~LevelCatalog();
@@ -37,6 +40,9 @@ public:
     std::vector<MD5Hash> levelsOfTier(int tier) const;
     size_t size() const;
 
+    // What the last failing load() found, one line for the log; empty after a success.
+    const std::string& problem() const { return problem_; }
+
     // The level as loaded, or null when unknown. Shared by every verification
     // and never changed: each plays on its own copy.
     const QuibLevel* level(const MD5Hash& levelHash) const;
@@ -56,8 +62,11 @@ private:
     };
     std::map<MD5Hash, Entry> levels;
     std::vector<std::vector<MD5Hash>> tiers;
+    std::string problem_;
 
-    void add(std::shared_ptr<const QuibLevel> level, const std::string& name, int tier, bool shipped);
+    // Parses a level file; false (with the problem noted) when it does not load.
+    bool addFile(const char* data, int size, const std::string& name, int tier, bool shipped);
     int loadPackage(const std::string& path);
-    int loadFolder(const std::string& folder);
+    int loadFolder(const std::string& folder, int tier);
+    int fail(int code, const std::string& what);
 };

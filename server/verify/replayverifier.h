@@ -10,6 +10,7 @@
 
 #include "levelcatalog.h"
 #include "md5hash.h"
+#include "statedrift.h"
 
 enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong };
 
@@ -21,9 +22,21 @@ struct VerifyResult {
     MD5Hash playerGUID;  // as the replay names it
     int timeMs = 0;      // the verified time (== claimed)
     int ticks = 0;       // ticks simulated
-    float worstDrift = 0;  // largest distance between a stored full state and the simulated ship
+    int fullStates = 0;  // stored full states compared
+    StateDrift drift;    // the largest of each field over the full states compared
 };
 
 // Safe to call from several threads at once: see replayverifier.cpp.
 VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels);
+
+// The same with other rules, for measuring: the server uses the defaults.
+struct VerifyOptions {
+    StateDrift tolerance = stateTolerance();
+    // After a stored full state was found within the tolerance, the ship takes
+    // it on, as recording did; without, the ship follows its own numbers from
+    // the start (and drifts from the recording ever further).
+    bool takeStoredStates = true;
+};
+VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels,
+                          const VerifyOptions& options);
 const char* verifyOutcomeName(VerifyOutcome outcome);
