@@ -7,8 +7,9 @@
 // total are printed. Drift between builds: `--save DIR` also writes the
 // levels and replays this build recorded, and `--check DIR` verifies another
 // build's from such a folder instead of recording.
-// `--own-numbers` measures a ship that never takes a stored state on.
-//   verify_bench [--save DIR | --check DIR] [--repeat N] [--own-numbers]
+// `--own-numbers` measures a ship that never takes a stored state on;
+// `--nudge F` moves each state taken on by the fraction F of its values.
+//   verify_bench [--save DIR | --check DIR] [--repeat N] [--own-numbers | --nudge F]
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -103,8 +104,13 @@ int main(int argc, char** argv) {
             options.takeStoredStates = false;
             options.tolerance.position = options.tolerance.velocity = options.tolerance.rotation =
                 options.tolerance.spin = 1e30f;
+        } else if (!strcmp(argv[i], "--nudge") && valued) {
+            // Each state taken on moved by this fraction, as another build's last bits would.
+            options.nudgeTakenStates = static_cast<float>(atof(argv[++i]));
+            options.tolerance.position = options.tolerance.velocity = options.tolerance.rotation =
+                options.tolerance.spin = 1e30f;
         } else {
-            fprintf(stderr, "usage: verify_bench [--save DIR | --check DIR] [--repeat N] [--own-numbers]\n");
+            fprintf(stderr, "usage: verify_bench [--save DIR | --check DIR] [--repeat N] [--own-numbers | --nudge F]\n");
             return 1;
         }
     }

@@ -35,6 +35,14 @@ std::string driftText(const StateDrift& d) {
     return text;
 }
 
+void nudge(PlayerState& s, float by, int n) {
+    const float sign = n % 2 ? 1.0f : -1.0f;
+    s.position = s.position + s.position * (sign * by);
+    s.velocity = s.velocity - s.velocity * (sign * by);
+    s.rotation += s.rotation * sign * by;
+    s.rotationVelocity -= s.rotationVelocity * sign * by;
+}
+
 // Plays the replay's buttons from the level's start, comparing each stored
 // full state with the ship on its tick before the tick runs, as recording
 // took it.
@@ -55,6 +63,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
             }
             // Within the tolerance: the ship takes the state on, as recording
             // did, so what follows is what the player played.
+            if (options.nudgeTakenStates != 0) nudge(stored, options.nudgeTakenStates, r.fullStates);
             if (options.takeStoredStates) run.ship().setPlayerState(stored);
         }
         run.step(stored.keyBits);

@@ -36,6 +36,10 @@ struct VerifyOptions {
     // it on, as recording did; without, the ship follows its own numbers from
     // the start (and drifts from the recording ever further).
     bool takeStoredStates = true;
+    // Moves each state taken on by this fraction of its values, as the last
+    // bits of another build's arithmetic would: measures how far an honest
+    // replay can drift from where another build's ship goes.
+    float nudgeTakenStates = 0;
 };
 VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels,
                           const VerifyOptions& options);
