@@ -63,6 +63,9 @@ ShipRun::ShipRun(const QuibLevel& source) : level_(source) {
     last_rot = 0;
     prevThrusterOn = false;
     ship_.reset(new Player);
+    // Steps on the caller's thread alone, exactly as the default does.
+    stepping_ = dThreadingAllocateSelfThreadedImplementation();
+    dWorldSetStepThreadingImplementation(ship_->world, dThreadingImplementationGetFunctions(stepping_), stepping_);
     ship_->soundEnabled = false;
     ship_->reset();
     ship_->ship.setPos(level_.getStart());
@@ -72,6 +75,7 @@ ShipRun::ShipRun(const QuibLevel& source) : level_(source) {
 
 ShipRun::~ShipRun() {
     ship_.reset();
+    dThreadingFreeImplementation(stepping_);
     // A run made later on this thread may have put in its own; that one stays.
     if (&objectSoundSink() == &quiet_) setObjectSoundSink(nullptr);
     if (&shipTetherixParams() == &beamSound_) setShipTetherixParams(nullptr);

@@ -6,8 +6,12 @@
 // ships through it, so all of them see the game's own physics.
 //
 // The ship's sounds go to a silent sink and its beam-sound values to a block of
-// the run's own, both for this thread only: runs on several threads at once
-// share nothing of the game's, and none touches what the mixer reads.
+// the run's own, both for this thread only, and its world steps through a
+// threading implementation of its own (ODE's default one is shared by every
+// world of the process, and two worlds stepped on two threads break it): runs
+// on several threads at once share nothing, and none touches what the mixer reads.
+#include <ode/ode.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +50,7 @@ public:
 private:
     SilentSoundSink quiet_;
     TetherixParams beamSound_;
+    dThreadingImplementationID stepping_ = nullptr;
     QuibLevel level_;
     std::unique_ptr<Player> ship_;
     PlayerState state_;
