@@ -1,8 +1,8 @@
 #pragma once
 // The game's one pseudo-random generator. Its formulas expect values 0..32767
 // (r / 32767 is taken as uniform in [0, 1]), which glibc's rand() does not give.
-// Deterministic for a seed, so a stored seed repeats a layout. Drawn from the main
-// thread only.
+// Deterministic for a seed, so a stored seed repeats a layout. Each thread has
+// its own sequence, starting as if seeded with 1; the game draws on its main thread.
 
 namespace Qor {
 

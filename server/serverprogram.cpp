@@ -81,9 +81,16 @@ int runServer(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vaultwing-server: database %s: %s\n", db.path.c_str(), message.c_str());
         return 1;
     }
+    // The operator's levels folder is made where it is expected, so that it
+    // is there to put levels in.
+    if (settings.levelsFolderIsDefault && !makeFolders(settings.levelsFolder)) {
+        std::fprintf(stderr, "vaultwing-server: cannot create the levels folder %s\n", settings.levelsFolder.c_str());
+        return 1;
+    }
     LevelCatalog catalog;
     if (catalog.load(settings.levelsPackage, settings.levelsFolder) != 0) {
-        std::fprintf(stderr, "vaultwing-server: cannot load the levels of %s\n", settings.levelsPackage.c_str());
+        std::fprintf(stderr, "vaultwing-server: cannot load the levels (%s, %s): %s\n",
+                     settings.levelsPackage.c_str(), settings.levelsFolder.c_str(), catalog.problem().c_str());
         return 1;
     }
     LevelTiers tiers;

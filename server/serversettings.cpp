@@ -230,7 +230,10 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
         out.accounts.passwords.opsLimit = fast.opsLimit;
         out.accounts.passwords.memLimit = fast.memLimit;
     }
-    if (out.levelsFolder.empty()) out.levelsFolder = out.dataFolder + "/levels";
+    if (out.levelsFolder.empty()) {
+        out.levelsFolder = out.dataFolder + "/levels";
+        out.levelsFolderIsDefault = true;
+    }
     if (out.databaseUrl.empty()) out.databaseUrl = "sqlite:" + out.dataFolder + "/scores.sqlite";
     return 0;
 }

@@ -24,6 +24,7 @@ struct ServerSettings {
     std::string databaseUrl;    // empty: the SQLite file <dataFolder>/scores.sqlite
     std::string levelsPackage = "data.dat";
     std::string levelsFolder;   // empty: <dataFolder>/levels
+    bool levelsFolderIsDefault = false;
     int verifyThreads = 2;
     HttpSettings http;
     AccountSettings accounts;

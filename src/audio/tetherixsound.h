@@ -19,8 +19,16 @@ struct TetherixParams {
     float sound_change_scalar = 1;  // rate factor of all ramps (the replay speed)
 };
 
-// The one process-wide block.
+// The one process-wide block, the one the effect reads.
 extern TetherixParams tetherixParams;
+
+// The block the ship writes on this thread: the process-wide one, unless this
+// thread gave itself its own. A ship stepped without sound on another thread
+// (a score server verifying replays on several at once) writes its own block,
+// never the one the mixer reads or another thread writes.
+TetherixParams& shipTetherixParams();
+// Null goes back to the process-wide block.
+void setShipTetherixParams(TetherixParams* own);
 
 // Takes the audio device lock for the lifetime of the object, so a group of
 // parameter writes reaches the effect whole.

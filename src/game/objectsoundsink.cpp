@@ -18,7 +18,8 @@ public:
 };
 
 RegistrySink registrySink;
-ObjectSoundSink* current = &registrySink;
+// Per thread: a ship stepped silently on one thread leaves the others' sinks alone.
+thread_local ObjectSoundSink* current = &registrySink;
 
 }  // namespace
 

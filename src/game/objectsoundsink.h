@@ -21,7 +21,7 @@ public:
     void updatePosition(int, const Qor::Vector3&) override {}
 };
 
-// The sink in use.
+// The sink in use on this thread.
 ObjectSoundSink& objectSoundSink();
-// Installs a sink (not owned); null goes back to the sound registry.
+// Installs a sink (not owned) for this thread; null goes back to the sound registry.
 void setObjectSoundSink(ObjectSoundSink* sink);

@@ -109,17 +109,17 @@ void Player::endPlay() {
 
 void Player::pause() {
     TetherixParamsLock lock;
-    tetherixParams.paused = true;
+    shipTetherixParams().paused = true;
 }
 
 void Player::unPause() {
     TetherixParamsLock lock;
-    tetherixParams.paused = false;
+    shipTetherixParams().paused = false;
 }
 
 void Player::setSpeedScalar(float s) {
     TetherixParamsLock lock;
-    tetherixParams.sound_change_scalar = s;
+    shipTetherixParams().sound_change_scalar = s;
 }
 
 PlayerState Player::getPlayerState() const {

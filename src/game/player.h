@@ -142,8 +142,10 @@ void computeConvexHull(std::vector<Qor::Vector2<float>>& points, std::vector<Qor
 // Order of the wrap candidates: by angle about g_vec0, the way the rope turned.
 bool veccmp(const Qor::Vector2<float>& a, const Qor::Vector2<float>& b);
 
-// Kept across ticks, shared by every ship.
-extern float last_rot;               // ship rotation at the previous beam tick
-extern Qor::Vector2<float> g_vec0;   // pivot of the wrap being computed
-extern bool g_hullCCW;               // the rope turned counter-clockwise
-extern bool prevThrusterOn;          // the thruster pushed in the previous tick
+// Kept across ticks, shared by every ship of a thread. One per thread, so
+// ships stepped on several threads at once (a score server verifying replays)
+// never see each other's values: the wrap order decides where the rope goes.
+extern thread_local float last_rot;               // ship rotation at the previous beam tick
+extern thread_local Qor::Vector2<float> g_vec0;   // pivot of the wrap being computed
+extern thread_local bool g_hullCCW;               // the rope turned counter-clockwise
+extern thread_local bool prevThrusterOn;          // the thruster pushed in the previous tick

@@ -12,9 +12,9 @@
 #include "soundregistry.h"
 #include "tetherixsound.h"
 
-float last_rot = 0;
-Qor::Vector2<float> g_vec0;
-bool g_hullCCW = false;
+thread_local float last_rot = 0;
+thread_local Qor::Vector2<float> g_vec0;
+thread_local bool g_hullCCW = false;
 
 namespace {
 
@@ -38,7 +38,7 @@ Qor::Vector3 flat(const V2& v) { return Qor::Vector3(v.x, v.y, 0); }
 // Sound values of a retracting beam of length L; whether the sweep follows the
 // sine is the caller's.
 void retractSound(float L) {
-    TetherixParams& t = tetherixParams;
+    TetherixParams& t = shipTetherixParams();
     t.lfo_step = -1.2f * 2.5f / (L + 0.00001f);
     t.volume_step = t.lfo_step / 2;
     t.lfo = 1;
@@ -103,7 +103,7 @@ void Player::manageGrapple() {
 
     {
         TetherixParamsLock lock;
-        TetherixParams& t = tetherixParams;
+        TetherixParams& t = shipTetherixParams();
         if (dt != 0) t.lfo_angle_step = std::fabs(theta - last_rot) / dt;
         t.lfo_angle_step = std::max(0.0f, t.lfo_angle_step * 0.9f - 0.8f);
     }
@@ -123,7 +123,7 @@ void Player::manageGrapple() {
             if (soundEnabled) {
                 {
                     TetherixParamsLock lock;
-                    TetherixParams& t = tetherixParams;
+                    TetherixParams& t = shipTetherixParams();
                     t.lfo_step = 1.2f;
                     t.lfo = 0;
                     t.volume_step = 0;
@@ -142,7 +142,7 @@ void Player::manageGrapple() {
             grappleState = GRAPPLE_RETRACTING;
             TetherixParamsLock lock;
             retractSound(grappleLength);
-            tetherixParams.lfo_by_wave = false;
+            shipTetherixParams().lfo_by_wave = false;
         }
         int properties = 0;
         const float h = level->closestIntersection(p, d, properties) - kNose;
@@ -151,7 +151,7 @@ void Player::manageGrapple() {
             if (properties & QuibPolygon::CAN_ATTACH) {
                 {
                     TetherixParamsLock lock;
-                    TetherixParams& t = tetherixParams;
+                    TetherixParams& t = shipTetherixParams();
                     t.lfo_angle = 0;
                     t.volume_step = 0;
                     t.volume = 0.7f;
@@ -188,7 +188,7 @@ void Player::manageGrapple() {
             grappleState = GRAPPLE_RETRACTING;
             TetherixParamsLock lock;
             retractSound(grappleLength);
-            tetherixParams.lfo_by_wave = false;
+            shipTetherixParams().lfo_by_wave = false;
         }
     }
 

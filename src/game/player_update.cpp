@@ -14,7 +14,7 @@
 #include "soundregistry.h"
 #include "tetherixsound.h"
 
-bool prevThrusterOn = false;
+thread_local bool prevThrusterOn = false;
 
 namespace {
 
@@ -74,7 +74,7 @@ void Player::update(QuibLevel& lev, float tickDt) {
         attachPoints.clear();
         grappleState = GRAPPLE_RETRACTING;
         TetherixParamsLock lock;
-        TetherixParams& t = tetherixParams;
+        TetherixParams& t = shipTetherixParams();
         t.lfo_step = -1.2f * 2.5f / (grappleLength + 0.00001f);
         t.volume_step = t.lfo_step / 2;
         t.lfo = 1;

@@ -11,6 +11,14 @@
 TetherixParams tetherixParams;
 
 namespace {
+thread_local TetherixParams* shipParams = &tetherixParams;
+}  // namespace
+
+TetherixParams& shipTetherixParams() { return *shipParams; }
+
+void setShipTetherixParams(TetherixParams* own) { shipParams = own ? own : &tetherixParams; }
+
+namespace {
 
 constexpr int kStages = 6;
 constexpr float kFeedback = 0.35f;

@@ -6,20 +6,16 @@
 // reaction-limited player both play through it, and the player's look-ahead
 // steps a copy of it, so all three see the same physics.
 #include <cstdint>
-#include <memory>
 
-#include "objectsoundsink.h"
-#include "player.h"
-#include "quiblevel.h"
 #include "replay.h"
 #include "seenship.h"
+#include "shiprun.h"
 
 namespace levelrun {
 
 class LiveRun {
 public:
-    explicit LiveRun(const QuibLevel& source);
-    ~LiveRun();
+    explicit LiveRun(const QuibLevel& source) : run_(source) {}
     LiveRun(const LiveRun&) = delete;
     LiveRun& operator=(const LiveRun&) = delete;
 
@@ -35,23 +31,19 @@ public:
     // A look-ahead then plans on what a player sees rather than on the truth.
     void takeSeenShip(const SeenShip& seen);
 
-    // One tick with these key bits (PlayerState::KEY_BIT_*); nothing once the
-    // attempt has ended.
+    // One tick with these key bits (PlayerState::KEY_BIT_*), recorded; nothing
+    // once the attempt has ended.
     void step(uint8_t keys);
 
-    bool playing() const { return ship_->playState == Player::PLAYING; }
-    const Player& ship() const { return *ship_; }
-    const QuibLevel& level() const { return level_; }
-    int ticks() const { return ticks_; }              // ticks stepped
+    bool playing() const { return run_.playing(); }
+    const Player& ship() const { return run_.ship(); }
+    const QuibLevel& level() const { return run_.level(); }
+    int ticks() const { return run_.ticks(); }        // ticks stepped
     int attachments() const { return attachments_; }  // times the beam took hold
 
 private:
-    SilentSoundSink quiet_;
-    QuibLevel level_;
-    std::unique_ptr<Player> ship_;
+    ShipRun run_;
     Replay replay_;
-    PlayerState state_;
-    int ticks_ = 0;
     int attachments_ = 0;
 };
 

@@ -7,7 +7,7 @@ namespace levelrun {
 
 SavedGameGlobals::SavedGameGlobals()
     : random_(Qor::qrandState()),
-      tetherix_(tetherixParams),
+      tetherix_(shipTetherixParams()),
       lastRot_(last_rot),
       vec0_(g_vec0),
       hullCCW_(g_hullCCW),
@@ -16,7 +16,7 @@ SavedGameGlobals::SavedGameGlobals()
 
 SavedGameGlobals::~SavedGameGlobals() {
     Qor::qsrand(random_);
-    tetherixParams = tetherix_;
+    shipTetherixParams() = tetherix_;
     last_rot = lastRot_;
     g_vec0 = vec0_;
     g_hullCCW = hullCCW_;

@@ -7,7 +7,9 @@ namespace Qor {
 namespace {
 // The classic C library congruential generator: fast, deterministic on every
 // platform, and exactly 15 bits per draw.
-uint32_t state = 1;
+// One sequence per thread: the game draws on its main thread, and ships stepped
+// on other threads (a score server's verifications) neither race it nor move it.
+thread_local uint32_t state = 1;
 }  // namespace
 
 int qrand() {

@@ -1,0 +1,142 @@
+// Verification plays the replay's buttons through the game's own ticks and
+// never puts a stored state into the ship: the ship goes only where its
+// buttons take it. The stored full states are compared with it instead, so a
+// replay whose stored states were moved (which the game's playback would write
+// into the ship) is refused, and an honest one, whose states differ from the
+// simulation only by the rounding that recording writes back, passes.
+//
+// Several threads may verify at once. The ship's tick keeps a few values
+// across ticks outside the ship (the rope's wrap order, the beam sound, the
+// sound sink, the random generator); those are per thread in the game's code.
+// Each ship owns its ODE world, and the tick calls none of ODE's collision
+// functions (the part of this ODE build that keeps global caches): the level
+// contacts are the game's own. ODE itself is set up once per process here.
+#include "replayverifier.h"
+
+#include <cstdio>
+
+#include "game.h"
+#include "odesetup.h"
+#include "replayshape.h"
+#include "shiprun.h"
+
+namespace {
+
+VerifyResult refuse(VerifyResult r, VerifyOutcome outcome, const std::string& reason) {
+    r.outcome = outcome;
+    r.reason = reason;
+    return r;
+}
+
+std::string driftText(const StateDrift& d) {
+    char text[160];
+    snprintf(text, sizeof text, "position %.6g, velocity %.6g, heading %.6g, turn rate %.6g", d.position, d.velocity,
+             d.rotation, d.spin);
+    return text;
+}
+
+void nudge(PlayerState& s, float by, int n) {
+    const float sign = n % 2 ? 1.0f : -1.0f;
+    s.position = s.position + s.position * (sign * by);
+    s.velocity = s.velocity - s.velocity * (sign * by);
+    s.rotation += s.rotation * sign * by;
+    s.rotationVelocity -= s.rotationVelocity * sign * by;
+}
+
+// Plays the replay's buttons from the level's start, comparing each stored
+// full state with the ship on its tick before the tick runs, as recording
+// took it.
+VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, const VerifyOptions& options) {
+    ShipRun run(level);
+    while (run.playing() && replay.currentTick < replay.numTicks) {
+        const int tick = replay.currentTick;
+        PlayerState stored = replay.getNextTick();
+        if (stored.hasPhysics) {
+            const StateDrift d = stateDrift(run.ship().getPlayerState(), stored);
+            r.drift.widen(d);
+            ++r.fullStates;
+            if (!d.within(options.tolerance)) {
+                r.ticks = run.ticks();
+                return refuse(r, VerifyOutcome::StateMismatch,
+                              "the full state stored for tick " + std::to_string(tick) +
+                                  " is not where the ship is: " + driftText(d));
+            }
+            // Within the tolerance: the ship takes the state on, as recording
+            // did, so what follows is what the player played.
+            if (options.nudgeTakenStates != 0) nudge(stored, options.nudgeTakenStates, r.fullStates);
+            if (options.takeStoredStates) run.ship().setPlayerState(stored);
+        }
+        run.step(stored.keyBits);
+    }
+    r.ticks = run.ticks();
+    const Player& ship = run.ship();
+    const int coinsLeft = run.level().countObjects(2);
+    if (ship.playState != Player::WON) {
+        std::string how = ship.playState == Player::DEAD ? "the ship is destroyed on tick " + std::to_string(r.ticks)
+                                                         : "the ship has not reached the exit by its last tick";
+        if (coinsLeft > 0) how += ", " + std::to_string(coinsLeft) + " coin(s) not taken";
+        return refuse(r, VerifyOutcome::NotAWin, how);
+    }
+    if (r.ticks != replay.numTicks)
+        return refuse(r, VerifyOutcome::TimeMismatch,
+                      "the ship reaches the exit on tick " + std::to_string(r.ticks) + ", the replay claims " +
+                          std::to_string(replay.numTicks));
+    const int timeMs = ticksToMs(ship.tickCount);
+    if (timeMs != replay.time)
+        return refuse(r, VerifyOutcome::TimeMismatch,
+                      "the time is " + std::to_string(timeMs) + " ms, the replay claims " + std::to_string(replay.time));
+    r.outcome = VerifyOutcome::Verified;
+    r.timeMs = timeMs;
+    r.reason = "won in " + std::to_string(timeMs) + " ms";
+    return r;
+}
+
+}  // namespace
+
+VerifyResult verifyReplay(const std::vector<uint8_t>& bytes, const LevelCatalog& levels) {
+    return verifyReplay(bytes, levels, VerifyOptions());
+}
+
+VerifyResult verifyReplay(const std::vector<uint8_t>& bytes, const LevelCatalog& levels, const VerifyOptions& options) {
+    VerifyResult r;
+    if (bytes.size() > static_cast<uint64_t>(ReplayLimits::MAX_FILE_SIZE))
+        return refuse(r, VerifyOutcome::TooLong, "larger than any replay may be");
+    Replay replay;
+    replay.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    if (replay.loadStatus != Replay::LOADED)
+        return refuse(r, VerifyOutcome::Unreadable,
+                      replay.loadStatus == Replay::WRONG_VERSION ? "not a replay of this version"
+                                                                 : "the game's reader refuses it");
+    r.replayHash = replay.replayHash;
+    r.levelHash = replay.levelHash;
+    r.playerGUID = replay.playerGUID;
+    if (!writtenAsTheGameWrites(replay, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        return refuse(r, VerifyOutcome::Unreadable, "not as the game writes it: its identity or encoding does not match");
+    if (replay.numTicks > ReplayLimits::MAX_TICKS)
+        return refuse(r, VerifyOutcome::TooLong, "the attempt is longer than any replay may be");
+    const std::string shape = replayShapeProblem(replay);
+    if (!shape.empty()) return refuse(r, VerifyOutcome::Unreadable, shape);
+    const QuibLevel* level = levels.level(replay.levelHash);
+    if (!level) return refuse(r, VerifyOutcome::UnknownLevel, "level " + replay.levelHash.getString() + " is not held");
+    if (!replay.completed) return refuse(r, VerifyOutcome::NotAWin, "the replay does not claim a win");
+    // Counted ticks never outnumber the ticks played: refused before any is.
+    if (replay.time < 0 || replay.time > ticksToMs(replay.numTicks))
+        return refuse(r, VerifyOutcome::TimeMismatch,
+                      "the claimed time " + std::to_string(replay.time) + " ms does not fit its " +
+                          std::to_string(replay.numTicks) + " ticks");
+    setUpOdeOnce();
+    return simulate(r, replay, *level, options);
+}
+
+const char* verifyOutcomeName(VerifyOutcome outcome) {
+    switch (outcome) {
+        case VerifyOutcome::Verified: return "verified";
+        case VerifyOutcome::Unreadable: return "unreadable";
+        case VerifyOutcome::UnknownLevel: return "unknown level";
+        case VerifyOutcome::NotAWin: return "not a win";
+        case VerifyOutcome::TimeMismatch: return "time mismatch";
+        case VerifyOutcome::StateMismatch: return "state mismatch";
+        case VerifyOutcome::TooLong: return "too long";
+    }
+    return "unknown outcome";
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Proves a replay's claim before a score server counts it: the file loads with
+// the game's own reader, its level is one the server holds, and played through
+// the game's own ticks from the level's start it takes every coin and reaches
+// the exit on exactly the tick and time it claims, with each full state it
+// stores close to the ship the server simulates on that tick.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levelcatalog.h"
+#include "md5hash.h"
+#include "statedrift.h"
+
+enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong };
+
+struct VerifyResult {
+    VerifyOutcome outcome = VerifyOutcome::Unreadable;
+    std::string reason;  // one line for the log, no secrets
+    MD5Hash replayHash;  // the replay's identity (its MD5 trailer), when readable
+    MD5Hash levelHash;
+    MD5Hash playerGUID;  // as the replay names it
+    int timeMs = 0;      // the verified time (== claimed)
+    int ticks = 0;       // ticks simulated
+    int fullStates = 0;  // stored full states compared
+    StateDrift drift;    // the largest of each field over the full states compared
+};
+
+// Safe to call from several threads at once: see replayverifier.cpp.
+VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels);
+
+// The same with other rules, for measuring: the server uses the defaults.
+struct VerifyOptions {
+    StateDrift tolerance = stateTolerance();
+    // After a stored full state was found within the tolerance, the ship takes
+    // it on, as recording did; without, the ship follows its own numbers from
+    // the start (and drifts from the recording ever further).
+    bool takeStoredStates = true;
+    // Moves each state taken on by this fraction of its values, as the last
+    // bits of another build's arithmetic would: measures how far an honest
+    // replay can drift from where another build's ship goes.
+    float nudgeTakenStates = 0;
+};
+VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels,
+                          const VerifyOptions& options);
+const char* verifyOutcomeName(VerifyOutcome outcome);

@@ -1,0 +1,228 @@
+// A replay's claim counts only when the verifier has played it through: each
+// kind of forgery is refused for its own reason, and the genuine replay of
+// every shipped level's winning run is verified.
+#include <cmath>
+#include <set>
+
+#include "game.h"
+#include "verify_fixture.h"
+
+using namespace verifytest;
+
+namespace {
+
+const char* kLevel = "Tutorials/2 Coins";  // 680 ticks: five stored full states
+
+class VerifyReplayTest : public VerifyTest {
+protected:
+    void SetUp() override {
+        VerifyTest::SetUp();
+        level = addLevel(shippedLevel(kLevel), "two coins");
+        loadCatalog();
+        win = recordWin(level, kLevel);
+    }
+
+    // The index of the n-th key tick that holds a full state.
+    static size_t fullState(const Replay& r, int n) {
+        for (size_t i = 0; i < r.keyTicks.size(); ++i)
+            if (r.keyTicks[i].fullData && n-- == 0) return i;
+        ADD_FAILURE() << "not that many full states";
+        return 0;
+    }
+
+    // A key tick with no other within a tick of it, full or plain as asked.
+    static size_t loneKeyTick(const Replay& r, bool full) {
+        for (size_t i = 1; i + 1 < r.keyTicks.size(); ++i)
+            if (r.keyTicks[i].fullData == full && r.keyTicks[i].tickNum - r.keyTicks[i - 1].tickNum > 1 &&
+                r.keyTicks[i + 1].tickNum - r.keyTicks[i].tickNum > 1)
+                return i;
+        ADD_FAILURE() << "no lone key tick";
+        return 0;
+    }
+
+    QuibLevel level;
+    RecordedAttempt win;
+};
+
+struct ForgeryCase {
+    const char* name;
+    std::function<void(Replay&)> edit;
+    VerifyOutcome outcome;
+    const char* reasonHas;
+};
+
+}  // namespace
+
+TEST_F(VerifyReplayTest, TheGenuineReplayIsVerifiedWithWhatItNames) {
+    const VerifyResult r = verifyReplay(bytesOf(win.file), catalog);
+    EXPECT_EQ(r.outcome, VerifyOutcome::Verified) << r.reason;
+    EXPECT_EQ(r.timeMs, win.replay.time);
+    EXPECT_GT(r.timeMs, 0);
+    EXPECT_EQ(r.replayHash, win.replay.replayHash);
+    EXPECT_EQ(r.levelHash, level.hash);
+    EXPECT_EQ(r.playerGUID, playerId("Ada"));
+    EXPECT_EQ(r.ticks, win.replay.numTicks);
+    EXPECT_EQ(r.fullStates, win.replay.numTicks / 120);
+    EXPECT_STREQ(verifyOutcomeName(r.outcome), "verified");
+}
+
+TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
+    const int ticks = win.replay.numTicks;
+    const ForgeryCase cases[] = {
+        {"a shorter claimed time", [](Replay& r) { r.time -= 17; }, VerifyOutcome::TimeMismatch, "claims"},
+        {"a millisecond less", [](Replay& r) { r.time -= 1; }, VerifyOutcome::TimeMismatch, "claims"},
+        {"a time longer than its ticks", [](Replay& r) { r.time = ticksToMs(r.numTicks) + 20; },
+         VerifyOutcome::TimeMismatch, "does not fit"},
+        {"the same inputs cut short, with the time of the shorter attempt",
+         [&](Replay& r) {
+             r.numTicks = ticks - 40;
+             r.time = ticksToMs(r.numTicks);
+             while (r.keyTicks.back().tickNum >= r.numTicks) r.keyTicks.pop_back();
+         },
+         VerifyOutcome::NotAWin, "not reached the exit"},
+        {"a longer attempt than the ship takes to win",
+         [&](Replay& r) { r.numTicks = ticks + 30; }, VerifyOutcome::TimeMismatch, "reaches the exit on tick"},
+        {"no claim of a win", [](Replay& r) { r.completed = false; }, VerifyOutcome::NotAWin, "does not claim"},
+        {"a level the server does not hold", [](Replay& r) { r.levelHash = playerId("elsewhere"); },
+         VerifyOutcome::UnknownLevel, "not held"},
+        {"a position moved a hair past the tolerance",
+         [&](Replay& r) { r.keyTicks[fullState(r, 1)].pos.x += stateTolerance().position * 1.5f; },
+         VerifyOutcome::StateMismatch, "tick 239"},
+        {"a position moved through the wall",
+         [&](Replay& r) { r.keyTicks[fullState(r, 2)].pos.y += 1.0f; }, VerifyOutcome::StateMismatch, "tick 359"},
+        {"a velocity changed", [&](Replay& r) { r.keyTicks[fullState(r, 0)].vel.x += stateTolerance().velocity * 2; },
+         VerifyOutcome::StateMismatch, "velocity"},
+        {"a heading turned", [&](Replay& r) { r.keyTicks[fullState(r, 3)].rot += stateTolerance().rotation * 2; },
+         VerifyOutcome::StateMismatch, "heading"},
+        {"a turn rate changed",
+         [&](Replay& r) { r.keyTicks[fullState(r, 4)].rotVel += stateTolerance().spin * 2; },
+         VerifyOutcome::StateMismatch, "turn rate"},
+        {"the last full state sent home",
+         [&](Replay& r) { r.keyTicks[fullState(r, 4)].pos = level.getStart(); }, VerifyOutcome::StateMismatch,
+         "is not where the ship is"},
+        {"a stored full state dropped", [&](Replay& r) { r.keyTicks[fullState(r, 2)].fullData = false; },
+         VerifyOutcome::Unreadable, "full state"},
+        {"a full state off its tick", [&](Replay& r) { r.keyTicks[loneKeyTick(r, true)].tickNum += 1; },
+         VerifyOutcome::Unreadable, "full state"},
+        {"key ticks out of order", [](Replay& r) { std::swap(r.keyTicks[1], r.keyTicks[2]); },
+         VerifyOutcome::Unreadable, "order"},
+        {"no key tick on the first tick", [](Replay& r) { r.keyTicks[0].tickNum = 1; }, VerifyOutcome::Unreadable,
+         "first tick"},
+        {"a key tick that changes nothing",
+         [&](Replay& r) {
+             const size_t i = loneKeyTick(r, false);
+             ReplayTick again = r.keyTicks[i];
+             again.tickNum += 1;
+             r.keyTicks.insert(r.keyTicks.begin() + static_cast<long>(i) + 1, again);
+         },
+         VerifyOutcome::Unreadable, "without a change"},
+        {"an attempt past the replay limits",
+         [](Replay& r) { r.numTicks = static_cast<int>(ReplayLimits::MAX_TICKS) + 1; }, VerifyOutcome::TooLong,
+         "longer"},
+    };
+    for (const ForgeryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VerifyResult r = verifyReplay(forged(win.replay, c.edit), catalog);
+        EXPECT_EQ(r.outcome, c.outcome) << verifyOutcomeName(r.outcome) << ": " << r.reason;
+        EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
+        EXPECT_EQ(r.timeMs, 0);
+    }
+}
+
+TEST_F(VerifyReplayTest, DamagedOrOversizedFilesAreRefusedUnplayed) {
+    std::vector<uint8_t> file = bytesOf(win.file);
+    std::vector<uint8_t> truncated(file.begin(), file.end() - 1);
+    std::vector<uint8_t> padded = file;
+    padded.push_back(0);
+    std::vector<uint8_t> flipped = file;
+    flipped[file.size() / 2] ^= 0x01;  // a body byte: the identity no longer matches
+    std::vector<uint8_t> renamed = file;
+    renamed[file.size() - 1] ^= 0x80;  // the identity itself
+    std::vector<uint8_t> wrongMagic = file;
+    wrongMagic[0] ^= 0xff;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        VerifyOutcome outcome;
+    } cases[] = {
+        {"nothing", {}, VerifyOutcome::Unreadable},
+        {"a header's worth of zeros", std::vector<uint8_t>(64, 0), VerifyOutcome::Unreadable},
+        {"cut by one byte", truncated, VerifyOutcome::Unreadable},
+        {"one byte too many", padded, VerifyOutcome::Unreadable},
+        {"a body bit flipped", flipped, VerifyOutcome::Unreadable},
+        {"another identity", renamed, VerifyOutcome::Unreadable},
+        {"not a replay", wrongMagic, VerifyOutcome::Unreadable},
+        {"larger than any replay", std::vector<uint8_t>(ReplayLimits::MAX_FILE_SIZE + 1, 0), VerifyOutcome::TooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VerifyResult r = verifyReplay(c.bytes, catalog);
+        EXPECT_EQ(r.outcome, c.outcome) << r.reason;
+        EXPECT_EQ(r.ticks, 0) << "nothing may be simulated";
+        EXPECT_FALSE(r.reason.empty());
+    }
+}
+
+TEST_F(VerifyReplayTest, AWinClaimedWithoutReachingTheExitIsRefused) {
+    // The ship sits where it starts for ten seconds, then the replay claims a win.
+    RecordedAttempt idle = recordAttempt(level, std::vector<uint8_t>(600, 0), "Ada", playerId("Ada"), 7);
+    ASSERT_FALSE(idle.won);
+    const VerifyResult r = verifyReplay(forged(idle.replay, [](Replay& f) { f.completed = true; }), catalog);
+    EXPECT_EQ(r.outcome, VerifyOutcome::NotAWin) << r.reason;
+    EXPECT_NE(r.reason.find("not reached the exit"), std::string::npos) << r.reason;
+    EXPECT_EQ(r.ticks, 600);
+}
+
+TEST_F(VerifyReplayTest, AnExitReachedWithACoinLeftIsNoWin) {
+    // The first tutorial with its coin moved off the swing: the run that wins
+    // it carries the ship into the exit with the coin still there.
+    QuibLevel coinAside = shippedLevel("Tutorials/Simple");
+    bool moved = false;
+    for (QuibObject& o : coinAside.objects)
+        if (o.type == 2) {
+            o.x = -5.5f;
+            moved = true;
+        }
+    ASSERT_TRUE(moved);
+    coinAside = addLevel(coinAside, "coin aside");
+    loadCatalog();
+    const QuibLevel simple = shippedLevel("Tutorials/Simple");
+    const RecordedAttempt genuine = recordWin(simple, "Tutorials/Simple");
+    // The same keys up to the tick the genuine run wins on, on the level with the coin aside.
+    std::vector<uint8_t> keys = levelrun::runKeys(winningRuns().at("Tutorials/Simple"));
+    keys.resize(static_cast<size_t>(genuine.replay.numTicks));
+    RecordedAttempt a = recordAttempt(coinAside, keys, "Ada", playerId("Ada"), 7);
+    ASSERT_FALSE(a.won);
+    const VerifyResult r = verifyReplay(forged(a.replay, [](Replay& f) { f.completed = true; }), catalog);
+    EXPECT_EQ(r.outcome, VerifyOutcome::NotAWin) << r.reason;
+    EXPECT_NE(r.reason.find("1 coin(s) not taken"), std::string::npos) << r.reason;
+}
+
+TEST_F(VerifyReplayTest, EveryShippedLevelsWinningRunIsVerified) {
+    std::vector<std::pair<std::string, RecordedAttempt>> wins;
+    for (const levelrun::Source& s : shippedLevels()) {
+        if (!winningRuns().count(s.id())) continue;
+        const QuibLevel saved = addLevel(s.level, std::to_string(wins.size()));
+        wins.emplace_back(s.id(), recordWin(saved, s.id()));
+    }
+    ASSERT_EQ(wins.size(), winningRuns().size());
+    loadCatalog();
+    for (const auto& w : wins) {
+        SCOPED_TRACE(w.first);
+        const VerifyResult r = verifyReplay(bytesOf(w.second.file), catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::Verified) << r.reason;
+        EXPECT_EQ(r.timeMs, w.second.replay.time);
+        // Same build, same numbers: the states stored are exactly where the ship is.
+        EXPECT_EQ(r.drift.position, 0);
+        EXPECT_EQ(r.drift.velocity, 0);
+    }
+}
+
+TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
+    const VerifyOutcome all[] = {VerifyOutcome::Verified,     VerifyOutcome::Unreadable,    VerifyOutcome::UnknownLevel,
+                                 VerifyOutcome::NotAWin,      VerifyOutcome::TimeMismatch,  VerifyOutcome::StateMismatch,
+                                 VerifyOutcome::TooLong};
+    std::set<std::string> names;
+    for (VerifyOutcome o : all) names.insert(verifyOutcomeName(o));
+    EXPECT_EQ(names.size(), sizeof all / sizeof all[0]);
+}
