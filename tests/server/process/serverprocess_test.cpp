@@ -3,13 +3,21 @@
 // SIGKILL loses nothing it had acknowledged.
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "levelrun.h"
 #include "protocolcodec.h"
+#include "quiblevel.h"
+#include "replayrecorder.h"
 #include "../server_fixture.h"
 #include "server_process.h"
 
 using namespace vwtest;
 
 namespace {
+
+const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../../levels";
+const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt";
 
 class ServerProcessTest : public TempDirTest {
 protected:
@@ -27,6 +35,31 @@ protected:
         std::string b = r.body();
         if (b.size() >= 24) std::memcpy(t.digest, b.data() + 8, 16);
         return t;
+    }
+    // A shipped level saved as an operator's level in the data folder, and its
+    // winning run recorded by `name` as the game records it.
+    std::vector<uint8_t> operatorLevelWon(const std::string& id, const std::string& name, MD5Hash& level) {
+        std::vector<std::string> errors;
+        for (const levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors)) {
+            if (s.id() != id) continue;
+            mkdir(path("data").c_str(), 0700);
+            mkdir(path("data/levels").c_str(), 0700);
+            QuibLevel copy = s.level;
+            EXPECT_EQ(copy.save(path("data/levels/operator.quib")), QuibLevel::SAVE_OK);
+            std::map<std::string, std::string> runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
+            RecordedAttempt a = recordAttempt(copy, levelrun::runKeys(runs[id]), name, playerGUID(name), 7);
+            EXPECT_TRUE(a.won);
+            level = a.replay.levelHash;
+            return std::vector<uint8_t>(a.file.begin(), a.file.end());
+        }
+        ADD_FAILURE() << "no level " << id << " in " << kLevelRoot << (errors.empty() ? "" : ": " + errors[0]);
+        return {};
+    }
+    static std::string submit(const MD5Hash& token, const std::vector<std::vector<uint8_t>>& files) {
+        Body b;
+        b.i32(2).i32(1).hash(token).i32(static_cast<int32_t>(files.size()));
+        for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
+        return b.bytes;
     }
     static std::string unlock(const MD5Hash& token) {
         return Body().i32(2).hash(token).i32(6).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes;
@@ -75,6 +108,46 @@ TEST_F(ServerProcessTest, SigkillLosesNothingAcknowledged) {
     // One log line per request: operation, result, duration.
     EXPECT_TRUE(again.waitFor("RetrieveProfile from 127.0.0.1: 200 code 0 (logged in), "));
     EXPECT_TRUE(again.waitFor(" ms\n"));
+}
+
+TEST_F(ServerProcessTest, AVerifiedRunIsListedAndServedAndAForgedOneNeverAcrossAKill) {
+    MD5Hash level;
+    std::vector<uint8_t> won = operatorLevelWon("Tutorials/Simple", "Runner", level);
+    ASSERT_FALSE(won.empty());
+    Replay genuine;
+    genuine.loadFromMemory(reinterpret_cast<const char*>(won.data()), static_cast<int>(won.size()));
+    ASSERT_EQ(genuine.loadStatus, Replay::LOADED);
+    Replay faster = genuine;
+    faster.time -= 100;  // the same inputs, a shorter claimed time
+    std::vector<char> f = faster.buildFile(9);
+    std::vector<uint8_t> forged(f.begin(), f.end());
+    const std::string scores = Body().i32(2).i32(10).i32(1).i32(1).hash(level).bytes;
+    const std::string expectListed =
+        Body().i32(2).i32(1).hash(level).i32(1).i32(genuine.time).hash(playerGUID("Runner")).hash(genuine.replayHash).bytes;
+    {
+        ServerProcess p;
+        ASSERT_TRUE(p.start(args()));
+        int port = p.port();
+        ASSERT_GT(port, 0) << p.output;
+        MD5Hash token = tokenOf(exchange(port, "CreateProfile", login("Runner", "pw")));
+        RawReply up = exchange(port, "SubmitReplays", submit(token, {forged, won}), "POST");
+        ASSERT_EQ(up.body(), submitReply(0)) << up.bytes;
+        EXPECT_TRUE(p.waitFor("refused: time mismatch")) << p.output;
+        EXPECT_EQ(exchange(port, "GetScores", scores).body(), expectListed);
+        p.signal(SIGKILL);
+        p.waitExit();
+    }
+    ServerProcess again;
+    ASSERT_TRUE(again.start(args()));
+    int port = again.port();
+    ASSERT_GT(port, 0) << again.output;
+    EXPECT_EQ(exchange(port, "GetScores", scores).body(), expectListed);
+    RawReply served = exchange(port, "GetReplays", Body().i32(2).i32(2).hash(genuine.replayHash)
+                                                       .hash(replayIdentity(forged)).bytes, "POST");
+    EXPECT_EQ(served.body(), Body().i32(2).i32(2).i32(static_cast<int32_t>(won.size())).raw(asString(won)).i32(0).bytes);
+    RawReply needed = exchange(port, "GetNeededReplays",
+                               Body().i32(2).i32(2).hash(genuine.replayHash).hash(replayIdentity(forged)).bytes);
+    EXPECT_EQ(needed.body(), Body().i32(2).i32(0).bytes) << "neither is asked for again";
 }
 
 TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {
