@@ -62,6 +62,15 @@ bool AccountService::mustWait(const std::string& key, bool& storeFailed) {
     return now() < t.lastAt + wait;
 }
 
+LoginOutcome AccountService::loggedIn(const StoredAccount& account, const char* why) {
+    LoginOutcome o;
+    if (!issueToken(account.nameKey, o.token)) return storeFailure();
+    o.code = LOGIN_OK;
+    o.playerGUID = account.playerGUID;
+    o.why = why;
+    return o;
+}
+
 LoginOutcome AccountService::create(const LoginRequest& request, const std::string& remoteAddress) {
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
@@ -80,12 +89,7 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     StoreStatus made2 = store.createAccount(account, now());
     if (made2 == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
     if (made2 != StoreStatus::Ok) return storeFailure();
-    LoginOutcome o;
-    if (!issueToken(key, o.token)) return storeFailure();
-    o.code = LOGIN_OK;
-    o.playerGUID = account.playerGUID;
-    o.why = "created";
-    return o;
+    return loggedIn(account, "created");
 }
 
 LoginOutcome AccountService::retrieve(const LoginRequest& request) {
@@ -117,12 +121,7 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
     // Settings raised since the account was made: the stored hash follows them.
     if (hasher.needsRehash(account.passwordHash) && hasher.hash(request.passwordHash.digest, rehashed))
         store.setPasswordHash(key, rehashed);
-    LoginOutcome o;
-    if (!issueToken(key, o.token)) return storeFailure();
-    o.code = LOGIN_OK;
-    o.playerGUID = account.playerGUID;
-    o.why = "logged in";
-    return o;
+    return loggedIn(account, "logged in");
 }
 
 StoreStatus AccountService::accountOfToken(const MD5Hash& token, StoredAccount& out) {

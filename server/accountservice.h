@@ -57,6 +57,8 @@ public:
 private:
     // A new token for the account, stored as its digest.
     bool issueToken(const std::string& key, MD5Hash& token);
+    // A new token for the account, and the reply that gives it.
+    LoginOutcome loggedIn(const StoredAccount& account, const char* why);
     // True while failures of this name make it wait.
     bool mustWait(const std::string& key, bool& storeFailed);
 
