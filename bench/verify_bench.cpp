@@ -8,9 +8,11 @@
 // levels and replays this build recorded, and `--check DIR` verifies another
 // build's from such a folder instead of recording.
 // `--random N` adds N attempts of random buttons per level, claimed as wins;
+// `--idle MINUTES` adds an attempt that long (the ship left alone), claimed as a win;
 // `--own-numbers` measures a ship that never takes a stored state on;
 // `--nudge F` moves each state taken on by the fraction F of its values.
-//   verify_bench [--save DIR | --check DIR] [--repeat N] [--random N] [--own-numbers | --nudge F]
+//   verify_bench [--save DIR | --check DIR] [--repeat N] [--random N] [--idle MINUTES]
+//                [--own-numbers | --nudge F]
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -56,7 +58,7 @@ std::string fileName(const std::string& id) {
 
 // Records every level's winning run; the levels go to dir/levels as the
 // catalog reads them.
-bool recordAll(const std::string& dir, std::vector<Case>& cases, int randomAttempts) {
+bool recordAll(const std::string& dir, std::vector<Case>& cases, int randomAttempts, int idleMinutes) {
     std::vector<std::string> errors;
     const std::string root = std::string(VW_SOURCE_DIR) + "/levels";
     std::vector<levelrun::Source> levels = levelrun::loadLevels(root, errors);
@@ -74,6 +76,14 @@ bool recordAll(const std::string& dir, std::vector<Case>& cases, int randomAttem
         if (!a.won) fprintf(stderr, "%s: the recorded run does not win\n", s.id().c_str());
         if (!writeBytes(dir + "/replays/" + fileName(s.id()) + ".rep", a.file)) return false;
         cases.push_back({s.id(), std::vector<uint8_t>(a.file.begin(), a.file.end())});
+        // The longest replay to verify: the ship left alone on the first level
+        // for minutes, then claimed as a win, so every tick is played.
+        if (idleMinutes > 0 && cases.size() == 1) {
+            RecordedAttempt idle = recordAttempt(s.level, std::vector<uint8_t>(idleMinutes * 3600, 0), "bench", player, 7);
+            idle.replay.completed = true;
+            const std::vector<char> file = idle.replay.buildFile(7);
+            cases.push_back({s.id() + " idle", std::vector<uint8_t>(file.begin(), file.end())});
+        }
         // Attempts of random buttons, claimed as wins so that every stored
         // state is compared: data the tolerance was not chosen on.
         for (int n = 0; n < randomAttempts; ++n) {
@@ -110,6 +120,7 @@ int main(int argc, char** argv) {
     std::string save, check;
     int repeat = 3;
     int randomAttempts = 0;
+    int idleMinutes = 0;
     VerifyOptions options;
     for (int i = 1; i < argc; ++i) {
         const bool valued = i + 1 < argc;
@@ -117,6 +128,7 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--check") && valued) check = argv[++i];
         else if (!strcmp(argv[i], "--repeat") && valued) repeat = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--random") && valued) randomAttempts = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--idle") && valued) idleMinutes = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--own-numbers")) {
             // Measures the drift of a ship that never takes a stored state on.
             options.takeStoredStates = false;
@@ -128,7 +140,7 @@ int main(int argc, char** argv) {
             options.tolerance.position = options.tolerance.velocity = options.tolerance.rotation =
                 options.tolerance.spin = 1e30f;
         } else {
-            fprintf(stderr, "usage: verify_bench [--save DIR | --check DIR] [--repeat N] [--random N] [--own-numbers | --nudge F]\n");
+            fprintf(stderr, "usage: verify_bench [--save DIR | --check DIR] [--repeat N] [--random N] [--idle MINUTES] [--own-numbers | --nudge F]\n");
             return 1;
         }
     }
@@ -143,7 +155,7 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     if (!check.empty())
         readAll(dir, cases);
-    else if (!recordAll(dir, cases, randomAttempts))
+    else if (!recordAll(dir, cases, randomAttempts, idleMinutes))
         return 1;
     LevelCatalog catalog;
     if (catalog.load("", dir + "/levels") != 0) {
