@@ -240,3 +240,26 @@ TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
     for (VerifyOutcome o : all) names.insert(verifyOutcomeName(o));
     EXPECT_EQ(names.size(), sizeof all / sizeof all[0]);
 }
+
+TEST(VerifyOtherBuild, ReplaysRecordedByAnotherBuildVerifyWithoutDrift) {
+    // Recorded by a Release build made with gcc (verify_bench --save), verified
+    // here by whatever build runs the tests: the numbers must agree to the bit.
+    // After a deliberate change to the ship's physics, record them again with
+    // verify_bench --save DIR and copy the two levels and replays over these.
+    LevelCatalog catalog;
+    const std::string dir = std::string(VW_TEST_DATA_DIR) + "/other_build";
+    ASSERT_EQ(catalog.load("", dir), LevelCatalog::LOADED) << catalog.problem();
+    for (const char* name : {"two-coins", "inverted-spire"}) {
+        SCOPED_TRACE(name);
+        const std::string text = levelrun::readText(dir + "/" + name + ".rep");
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        ASSERT_FALSE(bytes.empty());
+        const VerifyResult r = verifyReplay(bytes, catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::Verified) << r.reason;
+        EXPECT_GT(r.fullStates, 0);
+        EXPECT_EQ(r.drift.position, 0);
+        EXPECT_EQ(r.drift.velocity, 0);
+        EXPECT_EQ(r.drift.rotation, 0);
+        EXPECT_EQ(r.drift.spin, 0);
+    }
+}
