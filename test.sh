@@ -24,8 +24,9 @@ cmake --build "$build" -j "$jobs"
 
 VW_ROOT=$PWD
 . scripts/test-env.sh
-# The score client's threads, the score server's, the records they share, the
-# shell that reads them and the pictures decoded ahead at start-up, once more under
+# The score client's threads, the records they share, the shell that reads
+# them, the pictures decoded ahead at start-up, the score server's threads and
+# its replay verification on several threads, once more under
 # ThreadSanitizer: its own build folder, only those tests and what they link,
 # no fuzzers. Any report fails the run.
 tsan=build-tsan
@@ -34,10 +35,12 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DVW_TSAN=ON -DVW_BENCH=OFF > "$tsan.cmake.log" 2>&1 \
   || { cat "$tsan.cmake.log"; exit 1; }
-cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests server_tests
+cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests verify_tests \
+  server_tests
 # llvmpipe's own threads are not ours to check: one thread draws.
 tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
-for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests server/server_tests; do
+for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests \
+  server/verify/verify_tests server/server_tests; do
   "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
 "${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1

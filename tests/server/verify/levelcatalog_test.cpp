@@ -1,11 +1,11 @@
 // The server's levels: the data package's lev/<Tier>/ folders give the shipped
 // levels and their tiers, an operator's folder adds levels of its own, and
 // each is found by its identity.
-#include <minizip/zip.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "../../engine/core/zip_builder.h"
 #include "quiblevel.h"
 #include "verify_fixture.h"
 
@@ -22,16 +22,9 @@ std::vector<char> levelFile(int seed, MD5Hash& identity) {
 }
 
 bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::vector<char>>>& entries) {
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) return false;
-    bool ok = true;
-    for (const auto& e : entries) {
-        ok = ok && zipOpenNewFileInZip(zip, e.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                       Z_DEFAULT_COMPRESSION) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, e.second.data(), static_cast<unsigned>(e.second.size())) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
+    std::vector<vwtest::ZipEntry> zip;
+    for (const auto& e : entries) zip.push_back({e.first, std::string(e.second.begin(), e.second.end())});
+    return vwtest::buildZip(path, zip);
 }
 
 bool sameSet(std::vector<MD5Hash> a, std::vector<MD5Hash> b) {

@@ -116,9 +116,6 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
              r.keyTicks.insert(r.keyTicks.begin() + static_cast<long>(i) + 1, again);
          },
          VerifyOutcome::Unreadable, "without a change"},
-        {"an attempt past the replay limits",
-         [](Replay& r) { r.numTicks = static_cast<int>(ReplayLimits::MAX_TICKS) + 1; }, VerifyOutcome::TooLong,
-         "longer"},
     };
     for (const ForgeryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +124,23 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
         EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
         EXPECT_EQ(r.timeMs, 0);
     }
+}
+
+TEST_F(VerifyReplayTest, AnAttemptPastTheReplayLimitsIsRefusedUnplayed) {
+    // Any more ticks than a day's would cost more than any replay may.
+    const VerifyResult r = verifyReplay(
+        forged(win.replay, [](Replay& f) { f.numTicks = static_cast<int>(ReplayLimits::MAX_TICKS) + 1; }), catalog);
+    // The game's reader may refuse such a count itself; either way nothing is played.
+    EXPECT_TRUE(r.outcome == VerifyOutcome::TooLong || r.outcome == VerifyOutcome::Unreadable)
+        << verifyOutcomeName(r.outcome);
+    EXPECT_EQ(r.ticks, 0);
+
+    // A day of ticks claimed by a file that holds a few seconds of them: the
+    // full states a day would store are missing, so nothing is played either.
+    const VerifyResult day = verifyReplay(
+        forged(win.replay, [](Replay& f) { f.numTicks = static_cast<int>(ReplayLimits::MAX_TICKS); }), catalog);
+    EXPECT_EQ(day.outcome, VerifyOutcome::Unreadable) << day.reason;
+    EXPECT_EQ(day.ticks, 0);
 }
 
 TEST_F(VerifyReplayTest, DamagedOrOversizedFilesAreRefusedUnplayed) {
@@ -225,4 +239,27 @@ TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
     std::set<std::string> names;
     for (VerifyOutcome o : all) names.insert(verifyOutcomeName(o));
     EXPECT_EQ(names.size(), sizeof all / sizeof all[0]);
+}
+
+TEST(VerifyOtherBuild, ReplaysRecordedByAnotherBuildVerifyWithoutDrift) {
+    // Recorded by a Release build made with gcc (verify_bench --save), verified
+    // here by whatever build runs the tests: the numbers must agree to the bit.
+    // After a deliberate change to the ship's physics, record them again with
+    // verify_bench --save DIR and copy the two levels and replays over these.
+    LevelCatalog catalog;
+    const std::string dir = std::string(VW_TEST_DATA_DIR) + "/other_build";
+    ASSERT_EQ(catalog.load("", dir), LevelCatalog::LOADED) << catalog.problem();
+    for (const char* name : {"two-coins", "inverted-spire"}) {
+        SCOPED_TRACE(name);
+        const std::string text = levelrun::readText(dir + "/" + name + ".rep");
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        ASSERT_FALSE(bytes.empty());
+        const VerifyResult r = verifyReplay(bytes, catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::Verified) << r.reason;
+        EXPECT_GT(r.fullStates, 0);
+        EXPECT_EQ(r.drift.position, 0);
+        EXPECT_EQ(r.drift.velocity, 0);
+        EXPECT_EQ(r.drift.rotation, 0);
+        EXPECT_EQ(r.drift.spin, 0);
+    }
 }
