@@ -186,8 +186,8 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
                            body.begin() + static_cast<std::ptrdiff_t>(offset + std::min<size_t>(
                                                                                    size, Replay::HEADER_MAX_SIZE)));
     Replay header;
-    const char* trailer = body.data() + offset + size - 16;
-    header.parseHeader(head, static_cast<int64_t>(size), size >= 16 ? trailer : body.data() + offset);
+    if (size >= static_cast<size_t>(Replay::MIN_FILE_SIZE))
+        header.parseHeader(head, static_cast<int64_t>(size), body.data() + offset + size - 16);
     if (header.loadStatus != Replay::LOADED) {
         log("replay upload unreadable, dropped");
         ++refused;
