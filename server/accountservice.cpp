@@ -103,18 +103,19 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
     StoredAccount account;
     StoreStatus found = store.findAccount(key, account);
     if (found != StoreStatus::Ok && found != StoreStatus::NotFound) return storeFailure();
-    bool right;
     if (found == StoreStatus::NotFound) {
+        // As slow as a wrong password. Nothing is counted: a name without an
+        // account has nothing to protect, and counting every name anyone
+        // tries would grow the store without bound. (Names are no secret:
+        // every score list carries them.)
         hasher.verifyNothing(request.passwordHash.digest);
-        right = false;
-    } else {
-        right = hasher.verify(account.passwordHash, request.passwordHash.digest);
+        return refused(LOGIN_REFUSED, "no such name");
     }
-    if (!right) {
+    if (!hasher.verify(account.passwordHash, request.passwordHash.digest)) {
         ThrottleState t;
         if (store.bumpThrottle(failureKey(key), now(), settings.failureWindowSeconds, t) != StoreStatus::Ok)
             return storeFailure();
-        return refused(LOGIN_REFUSED, found == StoreStatus::NotFound ? "no such name" : "wrong password");
+        return refused(LOGIN_REFUSED, "wrong password");
     }
     if (store.clearThrottle(failureKey(key)) != StoreStatus::Ok) return storeFailure();
     std::string rehashed;

@@ -92,6 +92,13 @@ TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
     EXPECT_EQ(unknown.code, LOGIN_REFUSED);
     EXPECT_EQ(wrong.token, MD5Hash());
     EXPECT_EQ(unknown.token, MD5Hash());
+    // Only an account's failures are kept: names anyone tries leave no row.
+    for (int i = 0; i < 20; ++i) retrieve("Stranger" + std::to_string(i), "x");
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("login-failures:STRANGER0", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0);
+    ASSERT_EQ(store.readThrottle("login-failures:ANN", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1);
 }
 
 TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
