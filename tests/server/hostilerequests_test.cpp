@@ -95,7 +95,9 @@ TEST_F(HostileTest, OneRequestPerConnectionEvenWhenMoreAreSent) {
 
 TEST_F(HostileTest, SlowAndSilentSendersAreCutOff) {
     HttpSettings http;
-    http.readTimeoutSeconds = 1;
+    // Each wait well above the trickle's 300 ms, even on a loaded machine: it is
+    // the whole body's deadline that must end the trickle.
+    http.readTimeoutSeconds = 3;
     http.bodySeconds = 2;
     start(http);
     // Headers and then nothing: the read timeout closes it.
