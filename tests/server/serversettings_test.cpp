@@ -1,0 +1,76 @@
+// The server's settings: database URLs, and the command line over the
+// settings file over the defaults.
+#include <cstdlib>
+
+#include "serversettings.h"
+#include "temp_dir_test.h"
+
+namespace {
+
+TEST(ServerSettingsTest, DatabaseUrls) {
+    struct Case {
+        const char* url;
+        bool ok;
+        DatabaseLocation::Kind kind;
+        const char* path;
+    } cases[] = {
+        {"sqlite:/srv/scores.sqlite", true, DatabaseLocation::SQLITE, "/srv/scores.sqlite"},
+        {"sqlite:///srv/scores.sqlite", true, DatabaseLocation::SQLITE, "/srv/scores.sqlite"},
+        {"sqlite:relative.db", true, DatabaseLocation::SQLITE, "relative.db"},
+        {"postgresql://user@host/scores", true, DatabaseLocation::POSTGRESQL, ""},
+        {"postgres://host/scores", true, DatabaseLocation::POSTGRESQL, ""},
+        {"sqlite:", false, DatabaseLocation::SQLITE, ""},
+        {"mysql://host/db", false, DatabaseLocation::SQLITE, ""},
+        {"/plain/path", false, DatabaseLocation::SQLITE, ""},
+    };
+    for (const Case& c : cases) {
+        DatabaseLocation d;
+        std::string error;
+        ASSERT_EQ(parseDatabaseUrl(c.url, d, error), c.ok) << c.url;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.url;
+            continue;
+        }
+        EXPECT_EQ(d.kind, c.kind) << c.url;
+        EXPECT_EQ(d.path, c.path) << c.url;
+    }
+}
+
+class SettingsFileTest : public vwtest::TempDirTest {};
+
+TEST_F(SettingsFileTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
+    ASSERT_TRUE(writeFile(path("server.ini"), "[Server]\nport=9000\nthreads=4\nbind=127.0.0.1\n"
+                                              "[Unlock]\ntier5=-1\n[Replays]\nmaxwantedpersync=7\n"));
+    ServerSettings s;
+    std::string message;
+    ASSERT_EQ(loadServerSettings({"--data", tempDir(), "--port", "9100"}, s, message), 0) << message;
+    EXPECT_EQ(s.http.port, 9100);
+    EXPECT_EQ(s.http.threads, 4);
+    EXPECT_EQ(s.http.bindAddress, "127.0.0.1");
+    EXPECT_EQ(s.service.unlock.opensWith[4], 3);
+    EXPECT_EQ(s.service.unlock.opensWith[5], -1);
+    EXPECT_EQ(s.service.maxWantedPerSync, 7);
+    EXPECT_EQ(s.databaseUrl, "sqlite:" + tempDir() + "/scores.sqlite");
+    EXPECT_EQ(s.levelsFolder, tempDir() + "/levels");
+
+    ASSERT_TRUE(writeFile(path("bad.ini"), "[Server]\nthreads=0\n"));
+    EXPECT_EQ(loadServerSettings({"--config", path("bad.ini")}, s, message), 2);
+    EXPECT_NE(message.find("threads"), std::string::npos) << message;
+    EXPECT_EQ(loadServerSettings({"--config", path("missing.ini")}, s, message), 2);
+    EXPECT_EQ(loadServerSettings({"--port"}, s, message), 2);
+}
+
+TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", tempDir().c_str(), 1);
+    EXPECT_EQ(defaultDataFolder(), tempDir() + "/vaultwing-server");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_NE(defaultDataFolder().find("/.local/share/vaultwing-server"), std::string::npos);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
