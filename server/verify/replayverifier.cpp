@@ -45,10 +45,13 @@ void nudge(PlayerState& s, float by, int n) {
 
 // Plays the replay's buttons from the level's start, comparing each stored
 // full state with the ship on its tick before the tick runs, as recording
-// took it.
+// took it. The game ticks in frames and runs out the frame a win falls in: the
+// ticks after the win are played as it plays them (the ship moves on, its
+// clock counts), so they only ever add to the time.
 VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, const VerifyOptions& options) {
     ShipRun run(level);
-    while (run.playing() && replay.currentTick < replay.numTicks) {
+    int wonOn = -1;
+    while (replay.currentTick < replay.numTicks && run.ship().playState != Player::DEAD) {
         const int tick = replay.currentTick;
         PlayerState stored = replay.getNextTick();
         if (stored.hasPhysics) {
@@ -66,25 +69,28 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
             if (options.nudgeTakenStates != 0) nudge(stored, options.nudgeTakenStates, r.fullStates);
             if (options.takeStoredStates) run.ship().setPlayerState(stored);
         }
-        run.step(stored.keyBits);
+        if (run.playing()) {
+            run.step(stored.keyBits);
+            if (run.ship().playState == Player::WON) wonOn = tick;
+        } else {
+            run.stepToFrameEnd(stored.keyBits);
+        }
     }
     r.ticks = run.ticks();
     const Player& ship = run.ship();
     const int coinsLeft = run.level().countObjects(2);
     if (ship.playState != Player::WON) {
-        std::string how = ship.playState == Player::DEAD ? "the ship is destroyed on tick " + std::to_string(r.ticks)
+        std::string how = ship.playState == Player::DEAD ? "the ship is destroyed on tick " + std::to_string(r.ticks - 1)
                                                          : "the ship has not reached the exit by its last tick";
         if (coinsLeft > 0) how += ", " + std::to_string(coinsLeft) + " coin(s) not taken";
         return refuse(r, VerifyOutcome::NotAWin, how);
     }
-    if (r.ticks != replay.numTicks)
-        return refuse(r, VerifyOutcome::TimeMismatch,
-                      "the ship reaches the exit on tick " + std::to_string(r.ticks) + ", the replay claims " +
-                          std::to_string(replay.numTicks));
     const int timeMs = ticksToMs(ship.tickCount);
     if (timeMs != replay.time)
         return refuse(r, VerifyOutcome::TimeMismatch,
-                      "the time is " + std::to_string(timeMs) + " ms, the replay claims " + std::to_string(replay.time));
+                      "the ship reaches the exit on tick " + std::to_string(wonOn) + " of " +
+                          std::to_string(replay.numTicks) + ", in " + std::to_string(timeMs) +
+                          " ms; the replay claims " + std::to_string(replay.time) + " ms");
     r.outcome = VerifyOutcome::Verified;
     r.timeMs = timeMs;
     r.reason = "won in " + std::to_string(timeMs) + " ms";

@@ -88,7 +88,12 @@ void ShipRun::copyFrom(const ShipRun& other) {
 }
 
 void ShipRun::step(uint8_t keys, Replay* record) {
-    if (!playing()) return;
+    if (playing()) tick(keys, record);
+}
+
+void ShipRun::stepToFrameEnd(uint8_t keys, Replay* record) { tick(keys, record); }
+
+void ShipRun::tick(uint8_t keys, Replay* record) {
     state_.keyBits = keys;
     ship_->setPlayerState(state_);
     if (record) recordLiveTick(*ship_, *record);

@@ -39,6 +39,10 @@ public:
     // the live game records it, full-state write-back included; without, the
     // ship follows its own numbers only.
     void step(uint8_t keys, Replay* record = nullptr);
+    // One tick after the attempt has ended, as the game runs the rest of the
+    // frame the end fell in: a won ship keeps moving and its clock counting
+    // (a destroyed one only counts), and the tick is recorded as any other.
+    void stepToFrameEnd(uint8_t keys, Replay* record = nullptr);
 
     bool playing() const { return ship_->playState == Player::PLAYING; }
     Player& ship() { return *ship_; }
@@ -48,6 +52,8 @@ public:
     int ticks() const { return ticks_; }  // ticks stepped
 
 private:
+    void tick(uint8_t keys, Replay* record);
+
     SilentSoundSink quiet_;
     TetherixParams beamSound_;
     dThreadingImplementationID stepping_ = nullptr;

@@ -80,7 +80,7 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
              while (r.keyTicks.back().tickNum >= r.numTicks) r.keyTicks.pop_back();
          },
          VerifyOutcome::NotAWin, "not reached the exit"},
-        {"a longer attempt than the ship takes to win",
+        {"more ticks after the win, the time of the win kept",
          [&](Replay& r) { r.numTicks = ticks + 30; }, VerifyOutcome::TimeMismatch, "reaches the exit on tick"},
         {"no claim of a win", [](Replay& r) { r.completed = false; }, VerifyOutcome::NotAWin, "does not claim"},
         {"a level the server does not hold", [](Replay& r) { r.levelHash = playerId("elsewhere"); },
