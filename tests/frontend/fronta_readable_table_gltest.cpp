@@ -300,10 +300,7 @@ TEST_F(ReadableTable, HudOverBrightSky) {
         if (hint) lines.push_back({"hint's Tip, red", RED, Box{w - 305, 150, w - 5, 205}, LINE});
         check("HUD, " + displayName(level),
               [&] {
-                  drawGame(g);
-                  r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
-                  r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-                  glDisable(GL_DEPTH_TEST);
+                  drawGameThen2D(g);
                   g.drawOrtho(true);
                   if (hint) g.drawTextboxes();
               },
@@ -335,10 +332,7 @@ TEST_F(ReadableTable, ContinueOverLevels) {
         const float listY = 294;  // where the screen draws its Yes / No list from
         check("Continue, " + displayName(level),
               [&] {
-                  drawGame(g);
-                  r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
-                  r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-                  glDisable(GL_DEPTH_TEST);
+                  drawGameThen2D(g);
                   g.drawLevelName();
                   m.draw();
               },
