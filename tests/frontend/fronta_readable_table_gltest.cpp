@@ -298,13 +298,14 @@ TEST_F(ReadableTable, HudOverBrightSky) {
                                 {"level name, yellow", YELLOW, Box{w / 2 + 40, 698, w - 2, 765}, LINE},
                                 {"level number, blue", BLUE, Box{w / 2 + 40, 695, w - 2, 765}, LINE}};
         if (hint) lines.push_back({"hint's Tip, red", RED, Box{w - 305, 150, w - 5, 205}, LINE});
-        check("HUD, " + displayName(level),
-              [&] {
-                  drawGameThen2D(g);
-                  g.drawOrtho(true);
-                  if (hint) g.drawTextboxes();
-              },
-              texts(lines));
+        check(
+            "HUD, " + displayName(level),
+            [&] {
+                drawGameThen2D(g);
+                g.drawOrtho(true);
+                if (hint) g.drawTextboxes();
+            },
+            texts(lines));
     }
 }
 
@@ -318,8 +319,9 @@ TEST_F(ReadableTable, ContinueOverLevels) {
     MainGame run;
     run.active = true;
     globalResources()->mainGame = &run;
-    const std::vector<std::string> levels{LIGHTEST, "lev/Noob/Echo Loop.quib", "lev/Medium/Needle Row.quib",
-                                          DARKEST, "lev/Zesty/Storm Drain.quib", "lev/Psycho/Bedlam.quib"};
+    const std::vector<std::string> levels{
+        LIGHTEST, "lev/Noob/Echo Loop.quib",    "lev/Medium/Needle Row.quib",
+        DARKEST,  "lev/Zesty/Storm Drain.quib", "lev/Psycho/Bedlam.quib"};
     for (const std::string& level : levels) {
         SCOPED_TRACE(level);
         Game g;
@@ -330,17 +332,18 @@ TEST_F(ReadableTable, ContinueOverLevels) {
         m.state = ContinueMenu::MENU;
         m.fade = 0.35f;
         const float listY = 294;  // where the screen draws its Yes / No list from
-        check("Continue, " + displayName(level),
-              [&] {
-                  drawGameThen2D(g);
-                  g.drawLevelName();
-                  m.draw();
-              },
-              texts({{"GAME OVER", RED, Box{cx - 360, 545, cx + 360, 690}, TITLE},
-                     {"Continue?, red", RED, Box{cx - 190, 365, cx + 190, 445}, LINE},
-                     {"times, green", GREEN, Box{cx - 150, 300, cx + 190, 385}, LINE},
-                     {"Yes, lit blue", BLUE, menuRow(cx - 50, listY, 0), LINE},
-                     {"No, blue", BLUE, menuRow(cx - 50, listY, 1), LINE},
-                     {"15 seconds warning, white", WHITE, Box{cx - 330, 25, cx + 330, 100}, LINE}}));
+        check(
+            "Continue, " + displayName(level),
+            [&] {
+                drawGameThen2D(g);
+                g.drawLevelName();
+                m.draw();
+            },
+            texts({{"GAME OVER", RED, Box{cx - 360, 545, cx + 360, 690}, TITLE},
+                   {"Continue?, red", RED, Box{cx - 190, 365, cx + 190, 445}, LINE},
+                   {"times, green", GREEN, Box{cx - 150, 300, cx + 190, 385}, LINE},
+                   {"Yes, lit blue", BLUE, menuRow(cx - 50, listY, 0), LINE},
+                   {"No, blue", BLUE, menuRow(cx - 50, listY, 1), LINE},
+                   {"15 seconds warning, white", WHITE, Box{cx - 330, 25, cx + 330, 100}, LINE}}));
     }
 }

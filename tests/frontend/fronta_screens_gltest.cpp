@@ -243,7 +243,9 @@ TEST_F(ScreensGL, WheelColoursEntriesByKindAndThePanelListsItsLines) {
     EXPECT_TRUE(any(88, 366, 120, 402, white)) << "selected entry at x 87 on the middle line";
     EXPECT_TRUE(any(52, 416, 100, 452, green)) << "the folder above it";
     // The way out in the menus' light red.
-    auto menuRed = [](int red, int green, int blue) { return red > 200 && red - std::max(green, blue) >= 60; };
+    auto menuRed = [](int red, int green, int blue) {
+        return red > 200 && red - std::max(green, blue) >= 60;
+    };
     EXPECT_TRUE(any(52, 316, 100, 352, menuRed)) << "Go Back below it";
     EXPECT_FALSE(any(88, 366, 120, 402, green));
 

@@ -216,7 +216,8 @@ protected:
             EXPECT_EQ(0, reading.inkOutside) << "pixels of text outside its artwork";
             EXPECT_GE(reading.worst, t.bound) << "WCAG contrast against the artwork, lowest at window pixel ("
                                           << reading.worstX << ", " << reading.worstY << ")";
-            if (t.typicalToo) EXPECT_GE(reading.typical, t.bound) << "WCAG contrast of the text's typical pixel";
+            if (t.typicalToo)
+                EXPECT_GE(reading.typical, t.bound) << "WCAG contrast of the text's typical pixel";
             std::printf("%-28s %-24s contrast %5.2f (typical %5.2f), %d of %d text pixels outside\n",
                         screen.c_str(), t.what.c_str(), reading.worst, reading.typical, reading.inkOutside,
                         reading.inkPixels);
