@@ -15,6 +15,7 @@
 #include "matrix4.h"
 #include "music.h"
 #include "renderer.h"
+#include "titleband.h"
 #include "utils.h"
 
 namespace {
@@ -25,7 +26,12 @@ const float FADE_OUT_SPEED = 1.2f;
 const float FULL_FADE = 0.99f;
 const float MENU_FADE = 0.35f;  // the settled darkening of the menu
 const float MENU_MUSIC = 0.3f;  // music factor while the question shows
-const Qor::Vector3 BLUE(0, 0, 0.8f);
+// The title's band: "GAME OVER" (y 570, scaled 0.95) and its shadow with room
+// around them, clear of the level's name above.
+const float BAND_BOTTOM = 555;
+const float BAND_TOP = 680;
+const float BAND_ALPHA = 0.9f;
+const float WARNING_PLATE_PAD = 5;
 
 }  // namespace
 
@@ -33,8 +39,8 @@ void (*ContinueMenu::setMusic)(float volume) = setMusicVolume;
 
 ContinueMenu::ContinueMenu() {
     restart(0, 0);
-    addMenuItem("Yes", YES, BLUE);
-    addMenuItem("No", NO, BLUE);
+    addMenuItem("Yes", YES, MENU_BLUE);
+    addMenuItem("No", NO, MENU_BLUE);
     selection = 0;
     jumpToSelection();
     boxTexture = frontend::texture("media/textures/tutorialtextbox.png");
@@ -168,23 +174,34 @@ void ContinueMenu::draw() {
     }
     glEnd();
 
+    // The other panels' look: the title on a dark band, the question on the
+    // dark glass drawn opaque, so the game behind shows through neither.
     const float a = textAlpha();
+    drawTitleBand(W, BAND_BOTTOM, BAND_TOP, BAND_ALPHA * a);
     Qor::BitmapFont* basic = frontend::basicFont();
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 0, 0, a);
     centredText(frontend::allcapsFont(), "GAME OVER", W / 2, 570, 0.95f, 3);
 
     frontend::bind(boxTexture);
-    glColor4f(1, 1, 1, 0.6f * a);
+    glColor4f(1, 1, 1, a);
     drawRectangle(Qor::Vector2<float>(W / 2 - 200, 150), Qor::Vector2<float>(W / 2 + 200, 450));
 
-    glColor4f(1, 0, 0, a);
+    glColor4f(MENU_RED.x, MENU_RED.y, MENU_RED.z, a);
     centredText(basic, "Continue?", W / 2, 450 - 1.35f * frontend::lineHeight(basic) - 15, 1.35f, 2);
     glColor4f(0, 0.8f, 0, a);
     leftText(basic, "Total Time: " + timeStr(totalTime), W / 2 - 140, 350, 2);
     leftText(basic, continuesText(continuesUsed), W / 2 - 140, 313, 2);
+    // The warning lies over the game, below the glass: it has the plate of
+    // light text over a level.
+    const std::string warning = "Continuing will add 15 seconds to your total time.";
+    const float warningX = W / 2 - frontend::advance(basic, warning) / 2;
+    renderer()->pushMatrix(Qor::MODELVIEW);
+    renderer()->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(warningX, 50, 0)));
+    drawTextBacking(basic, warning, DARK_BACKING, DARK_BACKING_ALPHA * a, WARNING_PLATE_PAD);
+    renderer()->popMatrix(Qor::MODELVIEW);
     glColor4f(1, 1, 1, 0.8f * a);
-    centredText(basic, "Continuing will add 15 seconds to your total time.", W / 2, 50, 1, 2);
+    leftText(basic, warning, warningX, 50, 2);
 
     alpha = a;
     ShipMenu::draw(Qor::Vector2<float>(W / 2 - 50, 294));

@@ -11,6 +11,7 @@
 #include "levelendmenu.h"
 #include "matrix4.h"
 #include "renderer.h"
+#include "titleband.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ const float TITLE_START_Y = 800;  // above the top of the screen
 const float TITLE_FALL = 250;
 const float BOX_CENTRE_Y = 280;
 const float BOX_HALF_WIDTH = 200;
-// The dark band across the screen behind the title and the level line, in
-// the dark glass of the box: the red title and the blue counter read over
-// any level, the level still shows above and below it.
+// The dark band behind the title and the level line: the red title and the
+// blue counter read over any level, the level still shows above and below it.
 const float BAND_BOTTOM = 485;
 const float BAND_TOP = 670;
-const float BAND_SOFT_EDGE = 14;
 const float BAND_ALPHA = 0.9f;
 
 // Letters that had landed in the previous drawn frame, across level ends, so
@@ -42,22 +41,6 @@ void scale(float x, float y) {
 }
 void text(Qor::BitmapFont* font, const std::string& s, float shadow) {
     renderShadowFont(font, s, Qor::Vector2<float>(shadow, -shadow), Qor::Vector3(0, 0, 0));
-}
-
-// The band from x 0 to w, opaque between y0 and y1 and fading out beyond.
-void darkBand(float w, float y0, float y1, float alpha) {
-    const float ys[4] = {y0 - BAND_SOFT_EDGE, y0, y1, y1 + BAND_SOFT_EDGE};
-    const float as[4] = {0, alpha, alpha, 0};
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 3; ++i) {
-        glColor4f(0.015f, 0.02f, 0.035f, as[i]);
-        glVertex2f(0, ys[i]);
-        glVertex2f(w, ys[i]);
-        glColor4f(0.015f, 0.02f, 0.035f, as[i + 1]);
-        glVertex2f(w, ys[i + 1]);
-        glVertex2f(0, ys[i + 1]);
-    }
-    glEnd();
 }
 
 }  // namespace
@@ -92,7 +75,7 @@ void LevelEndMenu::draw() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0, 0, 0, 0.6f * fade);
     drawRectangle(Qor::Vector2<float>(0, 0), Qor::Vector2<float>(W, 767));
-    darkBand(W, BAND_BOTTOM, BAND_TOP, BAND_ALPHA * fade);
+    drawTitleBand(W, BAND_BOTTOM, BAND_TOP, BAND_ALPHA * fade);
     glDisable(GL_BLEND);
 
     // Title: letter i falls from y 800 to 550 while fade runs over its slice.

@@ -13,6 +13,7 @@
 #include "matrix4.h"
 #include "renderer.h"
 #include "selectionwheel.h"
+#include "shipmenu.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const float LINE_PITCH = 50;
 const float SEPARATOR_GAP = 25;
 const float FADE_STEPS = 2.3f;  // entries over which a line fades out
 const int FULL_LINES = 4;       // opaque lines on each side at most
+const float PLATE_PAD = 6;      // the plate beyond a line's text and shadow, clear of the separators
 
 }  // namespace
 
@@ -105,7 +107,7 @@ void LevelSelect::drawSelectionWheel() {
         if (item.flags == SelectItem::FOLDER)
             glColor4f(0, 1, 0, a);
         else if (item.flags == SelectItem::GO_BACK || item.flags == SelectItem::LEAVE)
-            glColor4f(1, 0, 0, a);
+            glColor4f(MENU_RED.x, MENU_RED.y, MENU_RED.z, a);
         else if (item.flags & SelectItem::LOCKED)
             glColor4f(0.6f, 0.6f, 0.6f, a);
         else
@@ -118,6 +120,9 @@ void LevelSelect::drawSelectionWheel() {
                              Qor::Matrix4::makeTranslation(Qor::Vector3(p.x - 160, p.y - h / 2, 1)));
         if (w > maxWidth)
             renderer->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeScale(Qor::Vector3(maxWidth / w, 1, 1)));
+        // The lines lie over the scrolling stars, not on a panel: each has
+        // the dark plate, fading with it.
+        drawTextBacking(font, item.name, DARK_BACKING, DARK_BACKING_ALPHA * a, PLATE_PAD);
         renderShadowFontColored(font, item.name, Qor::Vector2<float>(3, -3), Qor::Vector3(0, 0, 0));
         renderer->popMatrix(Qor::MODELVIEW);
     }

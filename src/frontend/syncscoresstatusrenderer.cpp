@@ -15,6 +15,7 @@
 #include "matrix4.h"
 #include "renderer.h"
 #include "resourcelist.h"
+#include "shipmenu.h"
 #include "syncscoresstatus.h"
 
 float SyncScoresStatusRenderer::rot = 0;
@@ -87,7 +88,9 @@ bool SyncScoresStatusRenderer::draw(const std::string& title, float dt) {
     drawRectangle(Qor::Vector2<float>(left, bottom), Qor::Vector2<float>(right, top));
 
     if (font) {
-        glColor4f(1, 0, 0, alpha);
+        // The tip box's heading colour: pure red is too dark for the thin
+        // letters on the dark glass.
+        glColor4f(MENU_RED.x, MENU_RED.y, MENU_RED.z, alpha);
         renderShadowFont(font, title, shadow, Qor::Vector3(w / 2 - font->advance(title) / 2, top - 50, 0));
         glColor4f(1, 1, 1, alpha);
         renderShadowFont(font, g_syncScoresStatus.getStatus(), shadow, Qor::Vector3(left + 40, top - 90, 0));

@@ -9,6 +9,7 @@
 #include "geomhelpers.h"
 #include "matrix4.h"
 #include "renderer.h"
+#include "shipmenu.h"
 #include "widgetresources.h"
 
 Qor::Vector2<float> textBoxSize(300, 200);
@@ -59,7 +60,9 @@ void TipTextBox::draw(float dt) {
     drawRectangle(Qor::Vector2<float>(0, 0), textBoxSize);
 
     if (Qor::BitmapFont* titleFont = widgets::basicFont()) {
-        glColor4f(1, 0, 0, 1);
+        // The menus' red: pure red is too dark for these thin small letters
+        // on the dark glass.
+        glColor4f(MENU_RED.x, MENU_RED.y, MENU_RED.z, 1);
         const float a = titleFont->advance(title);
         renderShadowFont(titleFont, title, Qor::Vector2<float>(2, -2),
                          Qor::Vector3(textBoxSize.x / 2 - a / 2, textBoxSize.y - 35, 0));

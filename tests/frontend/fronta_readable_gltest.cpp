@@ -25,13 +25,14 @@ TEST_F(ReadableGL, SavedGamePanelReadsOnTheGeneratedPanel) {
 
 // The panel picture is shared: the tip box, the server popup and the continue
 // screen draw their light text on it too. The red titles of the tip box and
-// the popup are the basic font at its smallest: pure red reaches 5.25:1 only on
-// black, and only where the thin letters cover a pixel fully.
+// the popup are the basic font at its smallest, in the menus' light red: pure
+// red would reach 5.25:1 only on black, and only where the thin letters cover
+// a pixel fully.
 TEST_F(ReadableGL, SharedPanelReadsInTheTipBoxPopupAndContinueScreen) {
     const float w = device->fakeWidth;
     // Small text: its letters' cores are as dim as the glyph page's smaller
     // mip-map levels leave them, so hue decides what is text.
-    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[1] < 50 && p[2] < 50; };
+    const Ink red = [](const unsigned char* p) { return p[0] > 120 && p[0] - std::max(p[1], p[2]) >= 60; };
     const Ink white = [](const unsigned char* p) { return std::min({p[0], p[1], p[2]}) > 150; };
     const Ink green = [](const unsigned char* p) { return p[1] > 120 && p[0] < 60 && p[2] < 60; };
     // The tip's text starts 5 units in from the panel's left edge.

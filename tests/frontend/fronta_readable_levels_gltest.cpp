@@ -82,10 +82,7 @@ TEST_F(ReadableOverLevels, PauseHintFitsAndReads) {
         ASSERT_EQ(STATE_PAUSED, g.state);
         const std::string screen = "Paused, " + displayName(level);
         const Frames frames = drawTwice(screen, [&] {
-            drawGame(g);
-            r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
-            r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-            glDisable(GL_DEPTH_TEST);
+            drawGameThen2D(g);
             g.drawOrtho(true);
             g.drawTextboxes();
         });

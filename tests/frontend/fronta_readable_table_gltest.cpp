@@ -2,8 +2,11 @@
 // the text, where it is and the WCAG contrast it needs (4.5:1, or 3:1 for a
 // screen's title, which is large text). Each text is judged against its own
 // surroundings, 3 units around its letters, on the real screen: the menus over
-// their moving backdrop at several scroll positions, the level end and the
-// HUD over the shipped levels darkest and lightest behind them. Inks are told
+// their moving backdrop at several scroll positions, the level end, the
+// continue screen and the HUD over shipped levels behind them. The bound
+// holds for the text's strongest pixel against every pixel of its ground,
+// and for its typical pixel against the ground's mean, which thin small
+// letters in a dark colour miss though a fully covered pixel reaches it. Inks are told
 // by hue, so a text keeps its row when its shade changes. (The player names
 // on Choose Profile and the Saved Game rows are measured beside the other
 // panels' texts in fronta_readable_gltest.cpp.)
@@ -36,6 +39,7 @@ Ink hue(int channel, int lead) {
     };
 }
 const Ink RED = hue(0, 60);
+const Ink GREEN = hue(1, 60);
 const Ink BLUE = hue(2, 50);
 const Ink YELLOW = [](const unsigned char* p) { return p[0] > 150 && p[1] > 120 && p[2] + 60 < std::min(p[0], p[1]); };
 const Ink WHITE = [](const unsigned char* p) {
@@ -54,6 +58,7 @@ std::vector<Text> texts(const std::vector<Line>& lines) {
     for (const Line& l : lines) {
         Text t = local(l.what, l.ink, l.where);
         t.bound = l.bound;
+        t.typicalToo = true;
         out.push_back(t);
     }
     return out;
@@ -171,7 +176,37 @@ TEST_F(ReadableTable, MenuScreens) {
                          overlay();
                          ls.draw(0);
                      },
-                     {{"SELECT LEVEL", RED, Box{w * 0.49f, 300, w * 0.97f, 690}, TITLE}});
+                     {{"SELECT LEVEL", RED, Box{w * 0.49f, 300, w * 0.97f, 690}, TITLE},
+                      // The wheel's middle line, the selected entry, right of
+                      // the arrow beside it (which moves with the clock and
+                      // reaches x 80).
+                      {"Go Back, lit red", RED, Box{82, 350, 330, 418}, LINE}});
+    }
+    {
+        // The tip box's heading over the player list, the box fully in.
+        PlayerSelectMenu m;
+        m.onlineTip.shown = true;
+        m.onlineTip.animation = 1;
+        overBackdrop("Choose Profile, tip",
+                     [&] {
+                         overlay();
+                         m.draw(0);
+                     },
+                     {{"Tip, red", RED, Box{w - 305, 150, w - 5, 205}, LINE}});
+    }
+    {
+        // The server popup's heading on the same glass, over the player list.
+        g_syncScoresStatus.setStatus("Sending scores");
+        PlayerSelectMenu m;
+        SyncScoresStatusRenderer status;
+        status.alpha = 1;
+        overBackdrop("Choose Profile, server popup",
+                     [&] {
+                         overlay();
+                         m.draw(0);
+                         status.draw("Communicating with server...", 0);
+                     },
+                     {{"popup heading, red", RED, Box{w / 2 - 267, 355, w / 2 + 193, 445}, LINE}});
     }
 }
 
@@ -256,16 +291,59 @@ TEST_F(ReadableTable, HudOverBrightSky) {
         start(g, level);
         g.levelNumber = 1;
         ASSERT_EQ(STATE_RUNNING, g.state);
-        check("HUD, " + displayName(level),
-              [&] {
-                  drawGame(g);
-                  r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
-                  r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-                  glDisable(GL_DEPTH_TEST);
-                  g.drawOrtho(true);
-              },
-              texts({{"timer, white", WHITE, Box{w / 2 - 120, 665, w / 2 + 120, 745}, LINE},
-                     {"level name, yellow", YELLOW, Box{w / 2 + 40, 698, w - 2, 765}, LINE},
-                     {"level number, blue", BLUE, Box{w / 2 + 40, 695, w - 2, 765}, LINE}}));
+        // A tutorial's hint box, slid fully in.
+        const bool hint = level == LIGHTEST;
+        g.hintBox.animation = 1;
+        std::vector<Line> lines{{"timer, white", WHITE, Box{w / 2 - 120, 665, w / 2 + 120, 745}, LINE},
+                                {"level name, yellow", YELLOW, Box{w / 2 + 40, 698, w - 2, 765}, LINE},
+                                {"level number, blue", BLUE, Box{w / 2 + 40, 695, w - 2, 765}, LINE}};
+        if (hint) lines.push_back({"hint's Tip, red", RED, Box{w - 305, 150, w - 5, 205}, LINE});
+        check(
+            "HUD, " + displayName(level),
+            [&] {
+                drawGameThen2D(g);
+                g.drawOrtho(true);
+                if (hint) g.drawTextboxes();
+            },
+            texts(lines));
+    }
+}
+
+// The continue screen over the campaign level restarted behind it, as the
+// shell draws it: the game, the level's name, then the screen, settled in its
+// menu state. One level of each tier's sky: in each, the level where the
+// screen's lines read lowest when every shipped level was measured (Bedlam
+// behind the title, Needle Row and Leap behind the warning line).
+TEST_F(ReadableTable, ContinueOverLevels) {
+    const float cx = device->fakeWidth / 2;
+    MainGame run;
+    run.active = true;
+    globalResources()->mainGame = &run;
+    const std::vector<std::string> levels{
+        LIGHTEST, "lev/Noob/Echo Loop.quib",    "lev/Medium/Needle Row.quib",
+        DARKEST,  "lev/Zesty/Storm Drain.quib", "lev/Psycho/Bedlam.quib"};
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        Game g;
+        start(g, level);
+        g.levelNumber = 3;
+        ContinueMenu m;
+        m.restart(75250, 2);
+        m.state = ContinueMenu::MENU;
+        m.fade = 0.35f;
+        const float listY = 294;  // where the screen draws its Yes / No list from
+        check(
+            "Continue, " + displayName(level),
+            [&] {
+                drawGameThen2D(g);
+                g.drawLevelName();
+                m.draw();
+            },
+            texts({{"GAME OVER", RED, Box{cx - 360, 545, cx + 360, 690}, TITLE},
+                   {"Continue?, red", RED, Box{cx - 190, 365, cx + 190, 445}, LINE},
+                   {"times, green", GREEN, Box{cx - 150, 300, cx + 190, 385}, LINE},
+                   {"Yes, lit blue", BLUE, menuRow(cx - 50, listY, 0), LINE},
+                   {"No, blue", BLUE, menuRow(cx - 50, listY, 1), LINE},
+                   {"15 seconds warning, white", WHITE, Box{cx - 330, 25, cx + 330, 100}, LINE}}));
     }
 }

@@ -242,7 +242,11 @@ TEST_F(ScreensGL, WheelColoursEntriesByKindAndThePanelListsItsLines) {
     auto green = [](int red, int green, int blue) { return red < 60 && green > 200 && blue < 60; };
     EXPECT_TRUE(any(88, 366, 120, 402, white)) << "selected entry at x 87 on the middle line";
     EXPECT_TRUE(any(52, 416, 100, 452, green)) << "the folder above it";
-    EXPECT_TRUE(any(52, 316, 100, 352, reddish)) << "Go Back below it";
+    // The way out in the menus' light red.
+    auto menuRed = [](int red, int green, int blue) {
+        return red > 200 && red - std::max(green, blue) >= 60;
+    };
+    EXPECT_TRUE(any(52, 316, 100, 352, menuRed)) << "Go Back below it";
     EXPECT_FALSE(any(88, 366, 120, 402, green));
 
     clear(0);

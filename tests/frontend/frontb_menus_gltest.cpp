@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -130,9 +131,10 @@ protected:
         return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") got (" << p[0] << ", " << p[1] << ", "
                                              << p[2] << "), expected (" << red << ", " << green << ", " << blue << ")";
     }
+    // Pure red or the menus' light red: red well above the other two.
     bool reddish(float x, float y) const {
         std::vector<int> p = at(x, y);
-        return p[0] > 120 && p[1] < 60 && p[2] < 60;
+        return p[0] > 120 && p[0] - std::max(p[1], p[2]) >= 60;
     }
     // An all-capitals font without glyphs, so tier labels leave the icons visible.
     void noLabels() {

@@ -77,6 +77,9 @@ struct Text {
     float around = 0;
     // The lowest WCAG contrast that reads: 3 for large text (titles).
     double bound = 4.5;
+    // The bound holds for the text's typical pixel too (TextReading::typical),
+    // not only for its strongest one.
+    bool typicalToo = false;
 };
 
 inline void noSound(int, float) {}
@@ -213,8 +216,11 @@ protected:
             EXPECT_EQ(0, reading.inkOutside) << "pixels of text outside its artwork";
             EXPECT_GE(reading.worst, t.bound) << "WCAG contrast against the artwork, lowest at window pixel ("
                                           << reading.worstX << ", " << reading.worstY << ")";
-            std::printf("%-28s %-24s contrast %5.2f, %d of %d text pixels outside\n", screen.c_str(),
-                        t.what.c_str(), reading.worst, reading.inkOutside, reading.inkPixels);
+            if (t.typicalToo)
+                EXPECT_GE(reading.typical, t.bound) << "WCAG contrast of the text's typical pixel";
+            std::printf("%-28s %-24s contrast %5.2f (typical %5.2f), %d of %d text pixels outside\n",
+                        screen.c_str(), t.what.c_str(), reading.worst, reading.typical, reading.inkOutside,
+                        reading.inkPixels);
         }
     }
 

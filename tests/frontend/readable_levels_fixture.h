@@ -85,13 +85,17 @@ protected:
         glEnable(GL_DEPTH_TEST);
         g.draw(false, false);
     }
-    // The shell's frame on the level-end screen: the halted game, its level
-    // name and hint box, then the screen.
-    void drawLevelEnd(Game& g, LevelEndMenu& menu) {
+    // The game's 3-D view, then the 2-D pass set up over it, as the shell does.
+    void drawGameThen2D(Game& g) {
         drawGame(g);
         r->setMatrix(Qor::PROJECTION, globalResources()->ortho);
         r->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
         glDisable(GL_DEPTH_TEST);
+    }
+    // The shell's frame on the level-end screen: the halted game, its level
+    // name and hint box, then the screen.
+    void drawLevelEnd(Game& g, LevelEndMenu& menu) {
+        drawGameThen2D(g);
         g.drawLevelName();
         g.drawTextboxes();
         menu.draw();

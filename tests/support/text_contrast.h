@@ -31,6 +31,11 @@ struct TextReading {
     int inkOutside = 0;            // ink outside the artwork's inner rectangle
     double worst = 1e9;            // lowest contrast of the ink against a ground pixel
     int worstX = -1, worstY = -1;  // that ground pixel
+    // What the eye takes in: the text's median pixel against the mean of its
+    // ground. Thin letters whose cores the glyph page's smoothing and smaller
+    // mip-maps dim fall short here, though one fully covered pixel may still
+    // reach the bound in `worst`.
+    double typical = 0;
 };
 
 struct TextFrame {
@@ -89,14 +94,13 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
     };
     const std::vector<char> ink = inkMask(f, search, isInk);
     TextReading out;
-    double inkMin = 1, inkMax = 0;
+    std::vector<double> inkLuminances;
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
             if (ink[(size_t)y * f.width + x]) {
                 ++out.inkPixels;
                 if (!box.contains(x, y)) ++out.inkOutside;
-                inkMin = std::min(inkMin, luminance(at(shown, x, y)));
-                inkMax = std::max(inkMax, luminance(at(shown, x, y)));
+                inkLuminances.push_back(luminance(at(shown, x, y)));
             }
     if (out.inkPixels == 0) return out;
     auto nearInk = [&](int x, int y) {
@@ -126,7 +130,10 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
     // The text's own colour is where its letters cover a pixel fully: the ink
     // pixel farthest from the ground (edges blend towards the ground).
     const double groundMean = groundSum / (groundPixels.size() / 2);
+    std::sort(inkLuminances.begin(), inkLuminances.end());
+    const double inkMin = inkLuminances.front(), inkMax = inkLuminances.back();
     const double inkLum = inkMax - groundMean > groundMean - inkMin ? inkMax : inkMin;
+    out.typical = contrastRatio(inkLuminances[inkLuminances.size() / 2], groundMean);
     for (size_t i = 0; i < groundPixels.size(); i += 2) {
         const int x = groundPixels[i], y = groundPixels[i + 1];
         const double c = contrastRatio(inkLum, luminance(at(ground, x, y)));

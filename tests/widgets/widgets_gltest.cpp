@@ -137,7 +137,8 @@ TEST_F(WidgetsGL, TipBoxSlidesInFromBeyondTheCorner) {
     EXPECT_TRUE(near(at(722, 10), 0, 0, 255)) << "panel's lower left";
     EXPECT_TRUE(near(at(1021, 105), 0, 0, 0)) << "right margin";
     EXPECT_TRUE(near(at(868, 208), 0, 0, 0)) << "above the panel";
-    EXPECT_TRUE(near(at(858, 181), 255, 0, 0)) << "title 'Tip' centred at the top";
+    EXPECT_TRUE(near(at(858, 181), (int)(MENU_RED.x * 255), (int)(MENU_RED.y * 255), (int)(MENU_RED.z * 255)))
+        << "title 'Tip' centred at the top, in the menus' red";
     EXPECT_TRUE(near(at(728, 156), 255, 255, 255)) << "text below the title";
 
     clearVirtualScreen();
