@@ -1,16 +1,18 @@
-// Verification plays the replay's buttons through the game's own ticks and
-// never puts a stored state into the ship: the ship goes only where its
-// buttons take it. The stored full states are compared with it instead, so a
-// replay whose stored states were moved (which the game's playback would write
-// into the ship) is refused, and an honest one, whose states differ from the
-// simulation only by the rounding that recording writes back, passes.
+// Verification plays the replay's buttons through the game's own ticks. On
+// each tick that stores a full state it first compares the ship with the
+// stored state, and only a state within the tolerance is then taken on, as
+// recording took it on: a moved state is refused instead of carrying the ship,
+// and the ship of an honest replay follows the recording to the bit. (Never
+// taking them on fails honest replays: recording writes the rounded state back,
+// and without it the ship drifts from the recording without bound.)
 //
 // Several threads may verify at once. The ship's tick keeps a few values
 // across ticks outside the ship (the rope's wrap order, the beam sound, the
 // sound sink, the random generator); those are per thread in the game's code.
-// Each ship owns its ODE world, and the tick calls none of ODE's collision
-// functions (the part of this ODE build that keeps global caches): the level
-// contacts are the game's own. ODE itself is set up once per process here.
+// Each ship owns its ODE world and steps it through a threading implementation
+// of its own (ShipRun), and the tick calls none of ODE's collision functions
+// (the part of this ODE build that keeps global caches): the level contacts are
+// the game's own. ODE itself is set up once per process (setUpOdeOnce).
 #include "replayverifier.h"
 
 #include <cstdio>

@@ -1,9 +1,11 @@
 #pragma once
 // Proves a replay's claim before a score server counts it: the file loads with
-// the game's own reader, its level is one the server holds, and played through
-// the game's own ticks from the level's start it takes every coin and reaches
-// the exit on exactly the tick and time it claims, with each full state it
-// stores close to the ship the server simulates on that tick.
+// the game's own reader (and is exactly what the game writes), its level is one
+// the server holds, and played through the game's own ticks from the level's
+// start it takes every coin and reaches the exit within the ticks it claims (the
+// game runs out the frame a win falls in, so a few more may follow the win) and
+// in exactly the time it claims, with each full state it stores within the
+// tolerance of the ship the server simulates on that tick.
 #include <cstdint>
 #include <string>
 #include <vector>
