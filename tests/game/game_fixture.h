@@ -11,6 +11,7 @@
 #include "game.h"
 #include "headless_device_test.h"
 #include "input.h"
+#include "keybindings.h"
 #include "leveltext.h"
 #include "logger.h"
 #include "resourcelist.h"
@@ -94,6 +95,25 @@ protected:
     }
     void hold(int key) { keys->previousState[key] = keys->currentState[key] = 1; }
     void release(int key) { keys->previousState[key] = keys->currentState[key] = 0; }
+
+    // Holds the ship's keys of a tick's key bits (PlayerState::KEY_BIT_*) by
+    // their bindings, and lets go of the others.
+    void holdKeyBits(uint8_t bits) {
+        const struct {
+            int key;
+            uint8_t bit;
+        } map[] = {{KEY_LEFT, PlayerState::KEY_BIT_LEFT},
+                   {KEY_RIGHT, PlayerState::KEY_BIT_RIGHT},
+                   {KEY_UP, PlayerState::KEY_BIT_UP},
+                   {KEY_DOWN, PlayerState::KEY_BIT_DOWN},
+                   {KEY_SPACE, PlayerState::KEY_BIT_FIRE}};
+        for (const auto& m : map) {
+            if (bits & m.bit)
+                hold(m.key);
+            else
+                release(m.key);
+        }
+    }
 
     // One frame; presses last one frame, held keys stay.
     void frame(Game& g, float dt) {

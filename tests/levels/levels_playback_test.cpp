@@ -16,24 +16,6 @@ namespace {
 
 class LevelPlaybackTest : public gametest::GameTest {
 protected:
-    // Holds the keys of one tick's key bits.
-    void setKeys(uint8_t bits) {
-        const struct {
-            int key;
-            uint8_t bit;
-        } map[] = {{KEY_LEFT, PlayerState::KEY_BIT_LEFT},
-                   {KEY_RIGHT, PlayerState::KEY_BIT_RIGHT},
-                   {KEY_UP, PlayerState::KEY_BIT_UP},
-                   {KEY_DOWN, PlayerState::KEY_BIT_DOWN},
-                   {KEY_SPACE, PlayerState::KEY_BIT_FIRE}};
-        for (const auto& m : map) {
-            if (bits & m.bit)
-                hold(m.key);
-            else
-                release(m.key);
-        }
-    }
-
     // Plays the run live; true when the attempt ended.
     bool playLive(Game& game, const std::string& path, const std::string& steps) {
         game.soundEnabled = false;
@@ -42,10 +24,10 @@ protected:
         finishCountdown(game);
         for (uint8_t bits : levelrun::runKeys(steps)) {
             if (game.levelOver) break;
-            setKeys(bits);
+            holdKeyBits(bits);
             runTicks(game, 1);
         }
-        setKeys(0);
+        holdKeyBits(0);
         return game.levelOver;
     }
 };

@@ -10,25 +10,7 @@ using namespace verifytest;
 
 namespace {
 
-class VerifyGameTest : public gametest::GameTest {
-protected:
-    void setKeys(uint8_t bits) {
-        const struct {
-            int key;
-            uint8_t bit;
-        } map[] = {{KEY_LEFT, PlayerState::KEY_BIT_LEFT},
-                   {KEY_RIGHT, PlayerState::KEY_BIT_RIGHT},
-                   {KEY_UP, PlayerState::KEY_BIT_UP},
-                   {KEY_DOWN, PlayerState::KEY_BIT_DOWN},
-                   {KEY_SPACE, PlayerState::KEY_BIT_FIRE}};
-        for (const auto& m : map) {
-            if (bits & m.bit)
-                hold(m.key);
-            else
-                release(m.key);
-        }
-    }
-};
+class VerifyGameTest : public gametest::GameTest {};
 
 }  // namespace
 
@@ -65,12 +47,12 @@ TEST_F(VerifyGameTest, TheGamesOwnWonReplayIsVerifiedWhateverItsFrames) {
                winTick - lastFrame < 3)
             --lastFrame;
         for (int t = 0; t < lastFrame && !game.levelOver; ++t) {
-            setKeys(keys[static_cast<size_t>(t)]);
+            holdKeyBits(keys[static_cast<size_t>(t)]);
             runTicks(game, 1);
         }
-        setKeys(keys[static_cast<size_t>(winTick)]);
+        holdKeyBits(keys[static_cast<size_t>(winTick)]);
         runTicks(game, winTick - lastFrame + 1 + extra);
-        setKeys(0);
+        holdKeyBits(0);
         ASSERT_TRUE(game.levelOver && game.won);
         ASSERT_EQ(game.replay.numTicks, winTick + 1 + extra);
 
