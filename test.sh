@@ -41,9 +41,13 @@ cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_test
 tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
 for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests \
   server/verify/verify_tests server/server_tests; do
-  "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
+  # The storage tests run on PostgreSQL too.
+  pg=()
+  [ "$t" = server/server_tests ] && pg=(scripts/with-test-postgres.sh)
+  "${pg[@]}" "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
 "${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1
 
-# Last, so that its summary closes the run.
-"${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# Last, so that its summary closes the run. The score server's storage tests
+# run on SQLite and on a throwaway PostgreSQL cluster started for this run.
+scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

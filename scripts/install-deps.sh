@@ -14,14 +14,15 @@ pkgs=(
   libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core sox vorbis-tools
   zip unzip
 )
-server_pkgs=(libcpp-httplib-dev libsqlite3-dev libsodium-dev)
+server_pkgs=(libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev)
 if [ "$mode" = server ] || [ "$mode" = test ]; then
   pkgs+=("${server_pkgs[@]}")
 fi
 if [ "$mode" = test ]; then
   pkgs+=(clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
          xvfb xauth libx11-dev libxtst-dev libxdamage-dev
-         exfatprogs exfat-fuse fuse3)  # a real exFAT folder for the file-name tests
+         exfatprogs exfat-fuse fuse3  # a real exFAT folder for the file-name tests
+         postgresql)  # the throwaway cluster of the score server's PostgreSQL tests
 fi
 
 missing=()

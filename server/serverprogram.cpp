@@ -17,7 +17,7 @@
 #include "scoreservice.h"
 #include "serverlog.h"
 #include "serversettings.h"
-#include "sqlitescorestore.h"
+#include "storeopener.h"
 #include "verifypool.h"
 
 namespace {
@@ -68,19 +68,17 @@ int runServer(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
         return 2;
     }
-    if (db.kind == DatabaseLocation::POSTGRESQL) {
-        std::fprintf(stderr, "vaultwing-server: the PostgreSQL store is not available yet; use sqlite:PATH\n");
-        return 2;
-    }
     if (!makeFolders(settings.dataFolder)) {
         std::fprintf(stderr, "vaultwing-server: cannot create the data folder %s\n", settings.dataFolder.c_str());
         return 1;
     }
-    SqliteScoreStore store;
-    if (store.open(db.path, message) != 0) {
-        std::fprintf(stderr, "vaultwing-server: database %s: %s\n", db.path.c_str(), message.c_str());
+    // Every thread that may use the store at once: requests and verifications.
+    OpenedStore opened;
+    if (!openScoreStore(db, settings.http.threads + settings.verifyThreads, opened, message)) {
+        std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
         return 1;
     }
+    ScoreStore& store = *opened.store;
     // The operator's levels folder is made where it is expected, so that it
     // is there to put levels in.
     if (settings.levelsFolderIsDefault && !makeFolders(settings.levelsFolder)) {
@@ -96,7 +94,7 @@ int runServer(const std::vector<std::string>& args) {
     LevelTiers tiers;
     for (int t = 0; t < UNLOCK_TIERS; ++t) tiers.tiers[t] = catalog.levelsOfTier(t);
     if (settings.fastPasswordHashing) serverLog("WARNING: fast password hashing (for tests only)");
-    serverLog("database " + db.path + " (schema " + std::to_string(store.schemaVersion()) + "), " +
+    serverLog("database " + opened.description + " (schema " + std::to_string(opened.schemaVersion) + "), " +
               std::to_string(catalog.size()) + " levels");
 
     int listened = -1;

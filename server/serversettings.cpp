@@ -14,7 +14,7 @@ const char* const SERVER_USAGE =
     "  --bind ADDRESS           address to listen on (default 0.0.0.0)\n"
     "  --data DIR               data folder: database, server.ini, extra levels\n"
     "                           (default $XDG_DATA_HOME/vaultwing-server)\n"
-    "  --database URL           sqlite:PATH (default: DIR/scores.sqlite); postgresql:// is not available yet\n"
+    "  --database URL           sqlite:PATH (default: DIR/scores.sqlite) or postgresql://USER@HOST:PORT/NAME\n"
     "  --levels-package PATH    the game's data package, data.dat (default ./data.dat)\n"
     "  --levels-folder DIR      levels the operator adds (default DIR/levels)\n"
     "  --config FILE            settings file (default DIR/server.ini when it exists)\n"

@@ -1,11 +1,11 @@
-// The SQLite store: the contract every store keeps (scorestore.h), on a fresh
-// database file per test.
+// The contract every store keeps (scorestore.h), on each store (SQLite and
+// PostgreSQL) with a fresh database per test.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "sqlitescorestore.h"
 #include "temp_dir_test.h"
+#include "testdatabase.h"
 
 namespace {
 
@@ -16,12 +16,15 @@ MD5Hash hashOf(int n) {
     return h;
 }
 
-class StoreTest : public vwtest::TempDirTest {
+using vwtest::StoreKind;
+
+class StoreTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
         std::string error;
-        ASSERT_EQ(store.open(path("scores.sqlite"), error), 0) << error;
+        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+        ASSERT_TRUE(db.openInto(store, error)) << error;
     }
     StoredAccount account(const std::string& key, int guidByte) {
         StoredAccount a;
@@ -39,22 +42,24 @@ protected:
         r.bytes = {1, 2, 0, 3, static_cast<uint8_t>(id)};
         return r;
     }
-    SqliteScoreStore store;
+    vwtest::TestDatabase db;
+    std::unique_ptr<ScoreStore> owned = vwtest::TestDatabase::make(GetParam());
+    ScoreStore& store = *owned;
 };
 
-TEST_F(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
-    int version = store.schemaVersion();
+TEST_P(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
+    int version = db.schemaVersion(store);
     EXPECT_GE(version, 1);
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
-    SqliteScoreStore again;
     std::string error;
-    ASSERT_EQ(again.open(path("scores.sqlite"), error), 0) << error;
-    EXPECT_EQ(again.schemaVersion(), version);
+    std::unique_ptr<ScoreStore> again = db.open(error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(db.schemaVersion(*again), version);
     StoredAccount a;
-    EXPECT_EQ(again.findAccount("BOB", a), StoreStatus::Ok);
+    EXPECT_EQ(again->findAccount("BOB", a), StoreStatus::Ok);
 }
 
-TEST_F(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
+TEST_P(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
     StoredAccount bob = account("BOB", 1);
     bob.unlocked[4] = 0;
     ASSERT_EQ(store.createAccount(bob, 10), StoreStatus::Ok);
@@ -72,7 +77,7 @@ TEST_F(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
     EXPECT_EQ(got.passwordHash, "$argon2id$other");
 }
 
-TEST_F(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
+TEST_P(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(store.addToken("BOB", "T" + std::to_string(i), 100 + i, 3), StoreStatus::Ok);
@@ -88,7 +93,7 @@ TEST_F(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
     EXPECT_EQ(store.accountOfToken("A-new", a), StoreStatus::Ok);
 }
 
-TEST_F(StoreTest, UnlockedValuesOnlyRise) {
+TEST_P(StoreTest, UnlockedValuesOnlyRise) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
     int32_t out[STORE_TIERS];
     const int32_t up[STORE_TIERS] = {-1, 5, -1, -1, 0, -1};
@@ -101,7 +106,7 @@ TEST_F(StoreTest, UnlockedValuesOnlyRise) {
     EXPECT_EQ(store.raiseUnlocked("NOBODY", up, out), StoreStatus::NotFound);
 }
 
-TEST_F(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
+TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
     ASSERT_EQ(store.createAccount(account("ANN", 2), 10), StoreStatus::Ok);
     bool best;
@@ -141,7 +146,7 @@ TEST_F(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
     EXPECT_EQ(won, (std::vector<MD5Hash>{hashOf(7), hashOf(8)}));
 }
 
-TEST_F(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
+TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "again", 31), StoreStatus::Ok);
@@ -164,7 +169,7 @@ TEST_F(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     EXPECT_TRUE(scores.empty());
 }
 
-TEST_F(StoreTest, ThrottleCountsWithinItsWindowAndStartsOver) {
+TEST_P(StoreTest, ThrottleCountsWithinItsWindowAndStartsOver) {
     ThrottleState t;
     ASSERT_EQ(store.readThrottle("login:BOB", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 0);
@@ -182,10 +187,11 @@ TEST_F(StoreTest, ThrottleCountsWithinItsWindowAndStartsOver) {
     EXPECT_EQ(t.count, 0);
 }
 
-TEST_F(StoreTest, ConcurrentCountsFromTwoStoresOnOneFileAreAllKept) {
-    SqliteScoreStore second;
+TEST_P(StoreTest, ConcurrentCountsFromTwoStoresOnOneFileAreAllKept) {
     std::string error;
-    ASSERT_EQ(second.open(path("scores.sqlite"), error), 0) << error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    ScoreStore& second = *other;
     const int perThread = 50;
     auto bump = [&](ScoreStore& s) {
         ThrottleState t;
@@ -199,5 +205,8 @@ TEST_F(StoreTest, ConcurrentCountsFromTwoStoresOnOneFileAreAllKept) {
     ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 2 * perThread);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         vwtest::storeKindName);
 
 }  // namespace

@@ -71,7 +71,6 @@ TEST_F(ServerProcessTest, OptionsThatCannotServeAreRefusedAtStart) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--database", "postgresql://localhost/scores"}, "PostgreSQL store is not available yet"},
         {{"--database", "mysql://x"}, "unknown database URL"},
         {{"--port", "70000"}, "bad value for --port"},
         {{"--frobnicate"}, "unknown option"},

@@ -1,0 +1,368 @@
+// LIBS: vw_verify vw_levelrun vw_online vw_records vw_core
+// Load on running score servers, made the way the game makes it: each client
+// is a player who registers, then syncs scores again and again (GetScores for
+// every level, GetNeededReplays offering its newest win, SubmitReplays when the
+// server wants it, UpdateUnlockedLevels), downloads the best replays of that
+// level as the browser does, and logs in again every 20th round. The bodies come
+// from the client's own request builders and go out through its own transport
+// (header, send and receive), over a fresh connection per request.
+//
+// Each player's wins are real: the winning runs of tests/levels played through
+// the game's ticks on the levels compiled as the data package compiles them,
+// so the server verifies them like any upload. A player who has uploaded a win
+// on every level is replaced by a new one, so uploads go on for the whole run.
+//
+// Loopback only (127.0.0.1), and bounded: each stage ends after --seconds or
+// --requests, whichever comes first, and no request outlives the stage by more
+// than 30 s.
+//
+//   serverload_bench --port 8480[,8481] [--clients 1,8,32] [--seconds 15]
+//                    [--requests 20000] [--label NAME] [--csv FILE]
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "httprequest.h"
+#include "leveltext.h"
+#include "levelrun.h"
+#include "memoryreadfile.h"
+#include "playerprofile.h"
+#include "qrandom.h"
+#include "replay.h"
+#include "replayrecorder.h"
+#include "scoreserver.h"
+#include "serverreply.h"
+#include "syncscoresstatus.h"
+
+#ifndef VW_SOURCE_DIR
+#define VW_SOURCE_DIR "."
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::vector<uint16_t> ports;
+    std::vector<int> clients{1, 8, 32};
+    int seconds = 15;
+    long requests = 20000;
+    std::string label = "server";
+    std::string csv;
+    std::string levels = std::string(VW_SOURCE_DIR) + "/levels";
+    std::string runs = std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt";
+};
+
+// One won attempt at a shipped level, to be uploaded under any player's name.
+struct Win {
+    std::string id;  // "Tier/Name"
+    MD5Hash level;
+    Replay replay;
+};
+
+// The level as the data package holds it: the level compiler starts the
+// game's generator from 1 for each level and saves with its next value, so
+// the bytes, and with them the identity, are the package's.
+bool compileAsPackaged(const std::string& path, QuibLevel& level) {
+    QuibLevel parsed;
+    std::string error;
+    if (!parseLevelText(levelrun::readText(path), parsed, error)) return false;
+    Qor::qsrand(1);
+    std::vector<char> bytes;
+    MD5Hash identity;
+    parsed.buildFile(Qor::qrand(), bytes, identity);
+    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
+    return level.load(&f) == QuibLevel::LOAD_OK;
+}
+
+std::vector<Win> playWinningRuns(const Options& o) {
+    std::vector<Win> wins;
+    const auto runs = levelrun::parseRuns(levelrun::readText(o.runs));
+    for (const auto& [id, steps] : runs) {
+        QuibLevel level;
+        if (!compileAsPackaged(o.levels + "/" + id + ".txt", level)) continue;
+        RecordedAttempt a = recordAttempt(level, levelrun::runKeys(steps), "", MD5Hash(), 1);
+        if (a.won) wins.push_back({id, level.hash, a.replay});
+    }
+    return wins;
+}
+
+const char* const OPS[] = {"CreateProfile", "RetrieveProfile",  "GetScores", "GetNeededReplays",
+                           "SubmitReplays", "UpdateUnlockedLevels", "GetReplays", "(whole sync)"};
+enum Op { CREATE, RETRIEVE, SCORES, NEEDED, SUBMIT, UNLOCKED, REPLAYS, SYNC, NUM_OPS };
+
+struct Tally {
+    std::vector<double> ms[NUM_OPS];
+    long errors[NUM_OPS] = {};
+};
+
+// One request through the client's transport to 127.0.0.1:port; true with the
+// body after the version check.
+bool exchange(uint16_t port, const std::string& op, const char* method, const std::string& body,
+              std::string& reply) {
+    reply.clear();
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              !writeAll(s, buildRequestHeader("127.0.0.1", serviceRoot + op, method, body.size())) &&
+              !writeAll(s, body) && !readAll(s, reply);
+    close(s);
+    std::string status;
+    return ok && parseHttpReply(reply, status) == HTTP_OK && reply.size() >= 4 &&
+           readInt(reply.data()) == PROTOCOL_VERSION;
+}
+
+struct Account {
+    PlayerProfile profile;
+    MD5Hash password;
+    MD5Hash token;
+};
+
+class Client {
+public:
+    Client(const Options& o, const std::vector<Win>& wins, const std::string& prefix, int index, Tally& t)
+        : o_(o), wins_(wins), prefix_(prefix), index_(index), t_(t) {
+        for (const Win& w : wins_) levels_.push_back(w.level);
+    }
+
+    // Rounds until `end` or until the shared request budget runs out.
+    void run(Clock::time_point end, std::atomic<long>& budget) {
+        for (int round = 0; Clock::now() < end && budget.load() > 0; ++round) {
+            const size_t k = static_cast<size_t>(round) % wins_.size();
+            if (k == 0 && !join(budget)) return;
+            // A player logs in again now and then (a new session, another machine).
+            if (round % 20 == 19) login(RETRIEVE, budget);
+            sync(wins_[(k + static_cast<size_t>(index_)) % wins_.size()], budget);
+            download(budget);
+        }
+    }
+
+private:
+    uint16_t port() const { return o_.ports[static_cast<size_t>(index_) % o_.ports.size()]; }
+
+    bool timed(Op op, const char* path, const char* method, const std::string& body, std::string& reply,
+               std::atomic<long>& budget) {
+        --budget;
+        auto t0 = Clock::now();
+        bool ok = exchange(port(), path, method, body, reply);
+        t_.ms[op].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!ok) ++t_.errors[op];
+        return ok;
+    }
+
+    // A new player: registers, and starts over with no win uploaded.
+    bool join(std::atomic<long>& budget) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%02d%04d", prefix_.c_str(), index_ % 100, generation_++ % 10000);
+        me_.profile.name = name;
+        me_.profile.online = 1;
+        me_.profile.buildGUID();
+        std::string secret = prefix_ + name;
+        me_.password.setPlainText(secret.data(), static_cast<int>(secret.size()));
+        return login(CREATE, budget);
+    }
+
+    bool login(Op op, std::atomic<long>& budget) {
+        std::string reply;
+        LoginReply r;
+        if (!timed(op, op == CREATE ? "/CreateProfile" : "/RetrieveProfile", "GET",
+                   buildLoginRequest(me_.profile.GUID, me_.password), reply, budget))
+            return false;
+        if (!parseLoginReply(reply, r) || r.code != 0) {
+            ++t_.errors[op];
+            return false;
+        }
+        me_.token = r.token;
+        return true;
+    }
+
+    void sync(const Win& win, std::atomic<long>& budget) {
+        auto t0 = Clock::now();
+        std::string reply;
+        bool ok = timed(SCORES, "/GetScores", "GET", buildGetScoresRequest(levels_), reply, budget);
+        std::vector<ServerLevelScores> scores;
+        ok = ok && parseScoresReply(reply, scores);
+        browse_.clear();
+        for (const ServerLevelScores& l : scores)
+            if (l.levelHash == win.level)
+                for (const ServerScore& s : l.scores) browse_.push_back(s.replayHash);
+
+        Replay mine = win.replay;
+        mine.playerName = me_.profile.name;
+        mine.playerGUID = me_.profile.GUID;
+        std::vector<char> file = mine.buildFile(static_cast<int>(mine.replayHash.digest[0]) + index_);
+        std::vector<MD5Hash> wanted;
+        ok = ok && timed(NEEDED, "/GetNeededReplays", "GET", buildHashListRequest({mine.replayHash}), reply, budget) &&
+             parseNeededReplaysReply(reply, wanted);
+        if (ok && !wanted.empty()) {
+            int32_t result = 0;
+            ok = timed(SUBMIT, "/SubmitReplays", "POST",
+                       buildSubmitRequest(me_.token, {std::string(file.begin(), file.end())}), reply, budget);
+            if (ok && (!parseSubmitReply(reply, result) || result > 0)) {
+                ++t_.errors[SUBMIT];
+                ok = false;
+            }
+        }
+        int unlocked[NUM_UNLOCK_TIERS];
+        for (int i = 0; i < NUM_UNLOCK_TIERS; ++i) unlocked[i] = me_.profile.unlocked[i];
+        int32_t server[NUM_UNLOCK_TIERS];
+        ok = ok && timed(UNLOCKED, "/UpdateUnlockedLevels", "GET", buildUnlockedLevelsRequest(me_.token, unlocked),
+                         reply, budget) &&
+             parseUnlockedLevelsReply(reply, server);
+        t_.ms[SYNC].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!ok) ++t_.errors[SYNC];
+    }
+
+    // The browser: the best replays of the level just played.
+    void download(std::atomic<long>& budget) {
+        if (browse_.empty()) return;
+        std::string reply;
+        std::vector<ReplayEntry> entries;
+        if (timed(REPLAYS, "/GetReplays", "POST", buildHashListRequest(browse_), reply, budget) &&
+            !parseReplaysReply(reply, browse_.size(), entries))
+            ++t_.errors[REPLAYS];
+    }
+
+    const Options& o_;
+    const std::vector<Win>& wins_;
+    std::vector<MD5Hash> levels_;
+    std::string prefix_;
+    int index_;
+    Tally& t_;
+    Account me_;
+    int generation_ = 0;
+    std::vector<MD5Hash> browse_;
+};
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+        size_t comma = s.find(',', at);
+        out.push_back(s.substr(at, comma - at));
+        if (comma == std::string::npos) return out;
+        at = comma + 1;
+    }
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string k = argv[i], v = argv[i + 1];
+        if (k == "--port") {
+            for (const std::string& p : split(v)) {
+                int n = std::atoi(p.c_str());
+                if (n < 1 || n > 65535) return false;
+                o.ports.push_back(static_cast<uint16_t>(n));
+            }
+        } else if (k == "--clients") {
+            o.clients.clear();
+            for (const std::string& c : split(v)) o.clients.push_back(std::clamp(std::atoi(c.c_str()), 1, 256));
+        } else if (k == "--seconds") {
+            o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
+        } else if (k == "--requests") {
+            o.requests = std::clamp(std::atol(v.c_str()), 1L, 1000000L);
+        } else if (k == "--label") {
+            o.label = v;
+        } else if (k == "--csv") {
+            o.csv = v;
+        } else if (k == "--levels") {
+            o.levels = v;
+        } else if (k == "--runs") {
+            o.runs = v;
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && !o.ports.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: serverload_bench --port P[,P2...] [--clients 1,8,32] [--seconds S] [--requests N]\n"
+                     "                        [--label NAME] [--csv FILE] [--levels DIR] [--runs FILE]\n"
+                     "Loads score servers on 127.0.0.1 only.\n");
+        return 2;
+    }
+    // What the transport prints per request would swamp the figures.
+    FILE* out = fdopen(dup(1), "w");
+    if (!out || !std::freopen("/dev/null", "w", stdout)) return 2;
+
+    std::vector<Win> wins = playWinningRuns(o);
+    if (wins.empty()) {
+        std::fprintf(stderr, "serverload_bench: no winning run could be played from %s\n", o.runs.c_str());
+        return 2;
+    }
+    FILE* csv = o.csv.empty() ? nullptr : std::fopen(o.csv.c_str(), "a");
+    std::fprintf(out, "serverload_bench: %s, %zu instance(s), %u processors online, %zu wins on %zu levels\n",
+                 o.label.c_str(), o.ports.size(), std::thread::hardware_concurrency(), wins.size(), wins.size());
+    std::fprintf(out, "%-8s %-22s %9s %9s %9s %9s %7s\n", "clients", "operation", "requests", "req/s", "p50 ms",
+                 "p99 ms", "errors");
+    std::random_device rd;
+    int failures = 0;
+    for (size_t stage = 0; stage < o.clients.size(); ++stage) {
+        const int n = o.clients[stage];
+        // Names unique to this run and stage: letters and digits, 15 bytes at most.
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "L%04x%c", static_cast<unsigned>(rd() & 0xffff),
+                      static_cast<char>('a' + stage % 26));
+        std::vector<Tally> tallies(static_cast<size_t>(n));
+        std::atomic<long> budget{o.requests};
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::seconds(o.seconds);
+        g_syncScoresStatus.setTimeLimit(o.seconds * 1000 + 30000);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                Client c(o, wins, prefix, i, tallies[static_cast<size_t>(i)]);
+                c.run(end, budget);
+            });
+        for (std::thread& t : threads) t.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        for (int op = 0; op < NUM_OPS; ++op) {
+            std::vector<double> all;
+            long errors = 0;
+            for (Tally& t : tallies) {
+                all.insert(all.end(), t.ms[op].begin(), t.ms[op].end());
+                errors += t.errors[op];
+            }
+            failures += errors > 0;
+            const double rps = static_cast<double>(all.size()) / wall;
+            const double p50 = percentile(all, 0.50), p99 = percentile(all, 0.99);
+            std::fprintf(out, "%-8d %-22s %9zu %9.1f %9.2f %9.2f %7ld\n", n, OPS[op], all.size(), rps, p50, p99,
+                         errors);
+            if (csv)
+                std::fprintf(csv, "%s,%zu,%d,%s,%zu,%.1f,%.2f,%.2f,%ld\n", o.label.c_str(), o.ports.size(), n,
+                             OPS[op], all.size(), rps, p50, p99, errors);
+        }
+        std::fflush(out);
+    }
+    if (csv) std::fclose(csv);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,230 @@
+// What several server instances on one database rely on: both stores have the
+// same schema from the same numbered migrations, and races between stores on
+// one database are settled by the database (one account per name, a replay
+// counted once, the fastest of a player's replays kept with only its bytes).
+// The PostgreSQL store also survives connections the database drops.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "pgmigrations.h"
+#include "temp_dir_test.h"
+#include "testdatabase.h"
+
+namespace {
+
+using vwtest::StoreKind;
+
+MD5Hash hashOf(int n) {
+    MD5Hash h;
+    h.digest[0] = static_cast<unsigned char>(n);
+    h.digest[1] = static_cast<unsigned char>(n >> 8);
+    h.digest[15] = 0xa5;
+    return h;
+}
+
+TEST(PgMigrations, OnlyTheWholeByteTypeWordIsTranslated) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"CREATE TABLE f (bytes BLOB NOT NULL)", "CREATE TABLE f (bytes BYTEA NOT NULL)"},
+        {"a BLOB, b BLOB)", "a BYTEA, b BYTEA)"},
+        {"BLOB", "BYTEA"},
+        {"BLOBS BIGBLOB BLOB_X XBLOB blob", "BLOBS BIGBLOB BLOB_X XBLOB blob"},
+        {"name TEXT", "name TEXT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(postgresDialect(c.in), c.out) << c.in;
+    ASSERT_EQ(postgresMigrations().size(), sqliteMigrations().size());
+    for (size_t i = 0; i < sqliteMigrations().size(); ++i) {
+        EXPECT_EQ(postgresMigrations()[i].version, sqliteMigrations()[i].version);
+        EXPECT_EQ(postgresMigrations()[i].statements.size(), sqliteMigrations()[i].statements.size());
+    }
+}
+
+// Table -> its columns, as each database describes its schema.
+using Columns = std::map<std::string, std::set<std::string>>;
+
+Columns sqliteColumns(const std::string& file) {
+    Columns out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
+                       " WHERE m.type = 'table'",
+                       -1, &q, nullptr);
+    while (sqlite3_step(q) == SQLITE_ROW)
+        out[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))].insert(
+            reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
+Columns postgresColumns(const std::string& url) {
+    Columns out;
+    PGconn* c = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(c,
+                         "SELECT table_name, column_name FROM information_schema.columns"
+                         " WHERE table_schema = current_schema()");
+    for (int i = 0; i < PQntuples(r); ++i) out[PQgetvalue(r, i, 0)].insert(PQgetvalue(r, i, 1));
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+class TwoStoresTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+        for (auto& s : stores) {
+            s = db.open(error);
+            ASSERT_TRUE(s) << error;
+        }
+    }
+    StoredAccount account(const std::string& key, int guid) {
+        StoredAccount a;
+        a.nameKey = key;
+        a.playerGUID = hashOf(guid);
+        a.passwordHash = "$argon2id$stand-in";
+        return a;
+    }
+    VerifiedReplay replay(int id, const std::string& key, int timeMs) {
+        VerifiedReplay r;
+        r.replayHash = hashOf(1000 + id);
+        r.levelHash = hashOf(7);
+        r.nameKey = key;
+        r.timeMs = timeMs;
+        r.bytes.assign(64, static_cast<uint8_t>(id));
+        r.bytes[3] = 0;  // bytes, not text
+        return r;
+    }
+    // Runs `work(store, i)` for i in 0..n-1 on n threads, alternating stores,
+    // all let go at once.
+    template <class Work>
+    void race(int n, Work work) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < n) std::this_thread::yield();
+                work(*stores[static_cast<size_t>(i) % 2], i);
+            });
+        for (auto& t : threads) t.join();
+    }
+    vwtest::TestDatabase db;
+    std::unique_ptr<ScoreStore> stores[2];
+};
+
+TEST_P(TwoStoresTest, TheSameMigrationsGiveTheSameTablesAndColumns) {
+    vwtest::TestDatabase other;
+    std::string error;
+    const StoreKind otherKind = GetParam() == StoreKind::Sqlite ? StoreKind::Postgres : StoreKind::Sqlite;
+    ASSERT_TRUE(other.create(otherKind, tempDir(), error)) << error;
+    auto s = other.open(error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(db.schemaVersion(*stores[0]), other.schemaVersion(*s));
+    const Columns lite = sqliteColumns(GetParam() == StoreKind::Sqlite ? db.sqlitePath() : other.sqlitePath());
+    const Columns pg = postgresColumns(GetParam() == StoreKind::Postgres ? db.url() : other.url());
+    EXPECT_GE(lite.size(), 6u);
+    EXPECT_EQ(lite, pg);
+}
+
+TEST_P(TwoStoresTest, OneNameCreatedAtOnceFromBothGivesOneAccount) {
+    std::atomic<int> ok{0}, conflict{0};
+    race(8, [&](ScoreStore& s, int i) {
+        StoreStatus r = s.createAccount(account("SAME", 1 + i), 10);
+        if (r == StoreStatus::Ok) ++ok;
+        if (r == StoreStatus::Conflict) ++conflict;
+    });
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(conflict.load(), 7);
+}
+
+TEST_P(TwoStoresTest, OneReplayStoredAtOnceFromBothCountsOnce) {
+    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    std::atomic<int> best{0}, failed{0};
+    race(8, [&](ScoreStore& s, int) {
+        bool b = false;
+        if (s.addVerifiedReplay(replay(1, "BOB", 5000), 20, b) != StoreStatus::Ok) ++failed;
+        if (b) ++best;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(best.load(), 1);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(1001));
+}
+
+TEST_P(TwoStoresTest, AmongOnePlayersRacingReplaysTheFastestStaysWithOnlyItsBytes) {
+    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    const int n = 10;
+    std::atomic<int> failed{0};
+    race(n, [&](ScoreStore& s, int i) {
+        bool b;
+        // Times in no order, the fastest (i = 3) in the middle.
+        if (s.addVerifiedReplay(replay(i, "BOB", 5000 + ((i * 7) % n) * 10), 20, b) != StoreStatus::Ok) ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].timeMs, 5000);
+    EXPECT_EQ(scores[0].replayHash, hashOf(1000));
+    int served = 0;
+    for (int i = 0; i < n; ++i) {
+        std::vector<uint8_t> bytes;
+        if (stores[i % 2]->replayBytes(hashOf(1000 + i), bytes) == StoreStatus::Ok) {
+            ++served;
+            EXPECT_EQ(bytes, replay(i, "BOB", 0).bytes);
+        }
+    }
+    EXPECT_EQ(served, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         vwtest::storeKindName);
+
+class PgStoreTest : public vwtest::TempDirTest {};
+
+TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgain) {
+    vwtest::TestDatabase db;
+    std::string error;
+    ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
+    // A name of its own, so only this store's connections are dropped.
+    const std::string app = "vwdrop" + std::to_string(getpid());
+    PgScoreStore store;
+    ASSERT_EQ(store.open(db.url() + "&application_name=" + app, error), 0) << error;
+    StoredAccount a;
+    a.nameKey = "BOB";
+    a.playerGUID = hashOf(1);
+    a.passwordHash = "h";
+    ASSERT_EQ(store.createAccount(a, 1), StoreStatus::Ok);
+    ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app +
+                         "'"));
+    // The first call may find its connection gone; none after it does.
+    StoredAccount got;
+    store.findAccount("BOB", got);
+    EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
+    EXPECT_EQ(got.playerGUID, hashOf(1));
+    EXPECT_NE(store.describe().find("127.0.0.1"), std::string::npos) << store.describe();
+}
+
+TEST_F(PgStoreTest, AnUnreachableDatabaseIsAnErrorAtOpen) {
+    PgScoreStore store;
+    std::string error;
+    // Port 1 on the loopback: nothing listens there.
+    EXPECT_NE(store.open("postgresql://nobody@127.0.0.1:1/none?connect_timeout=2", error), 0);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

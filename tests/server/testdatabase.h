@@ -1,0 +1,118 @@
+#pragma once
+// The databases the storage tests run on: SQLite, a file in the test's folder;
+// PostgreSQL, a schema of its own in the throwaway cluster that
+// scripts/with-test-postgres.sh starts around the test run (./test.sh does),
+// named by VW_TEST_POSTGRES. Without that cluster a PostgreSQL test fails and
+// says why: it never skips.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "pgscorestore.h"
+#include "scorestore.h"
+#include "sqlitescorestore.h"
+
+namespace vwtest {
+
+enum class StoreKind { Sqlite, Postgres };
+
+inline void PrintTo(StoreKind kind, std::ostream* os) { *os << (kind == StoreKind::Sqlite ? "SQLite" : "PostgreSQL"); }
+
+inline std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+class TestDatabase {
+public:
+    TestDatabase() = default;
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    ~TestDatabase() {
+        if (!schema_.empty()) admin("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    }
+
+    // A fresh, empty database of this kind (for SQLite, a file in `folder`).
+    // False with the reason.
+    bool create(StoreKind kind, const std::string& folder, std::string& error) {
+        kind_ = kind;
+        if (kind == StoreKind::Sqlite) {
+            sqlite_ = folder + "/scores.sqlite";
+            return true;
+        }
+        const char* base = std::getenv("VW_TEST_POSTGRES");
+        if (!base || !*base) {
+            error = "VW_TEST_POSTGRES is not set: the PostgreSQL tests run under scripts/with-test-postgres.sh "
+                    "(./test.sh starts it), e.g. scripts/with-test-postgres.sh ctest -R Postgres";
+            return false;
+        }
+        base_ = base;
+        static std::atomic<int> counter{0};
+        std::random_device rd;
+        schema_ = "t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
+        if (!admin("CREATE SCHEMA " + schema_, &error)) {
+            schema_.clear();
+            return false;
+        }
+        return true;
+    }
+
+    StoreKind kind() const { return kind_; }
+    // What the server's --database takes: the cluster's URL with this test's
+    // schema first on the search path.
+    std::string url() const {
+        return base_ + (base_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    }
+    // The SQLite file.
+    const std::string& sqlitePath() const { return sqlite_; }
+
+    // A store of this kind, not yet open.
+    static std::unique_ptr<ScoreStore> make(StoreKind kind) {
+        if (kind == StoreKind::Sqlite) return std::make_unique<SqliteScoreStore>();
+        return std::make_unique<PgScoreStore>();
+    }
+    // Opens a store made by make() on this database.
+    bool openInto(ScoreStore& s, std::string& error) const {
+        if (auto* p = dynamic_cast<PgScoreStore*>(&s)) return p->open(url(), error) == 0;
+        if (auto* q = dynamic_cast<SqliteScoreStore*>(&s)) return q->open(sqlite_, error) == 0;
+        return false;
+    }
+    // A new store on this database, as another process would open it.
+    std::unique_ptr<ScoreStore> open(std::string& error) const {
+        std::unique_ptr<ScoreStore> s = make(kind_);
+        return openInto(*s, error) ? std::move(s) : nullptr;
+    }
+    static int schemaVersion(ScoreStore& s) {
+        if (auto* p = dynamic_cast<PgScoreStore*>(&s)) return p->schemaVersion();
+        if (auto* q = dynamic_cast<SqliteScoreStore*>(&s)) return q->schemaVersion();
+        return -1;
+    }
+
+    // Runs one statement in this test's schema as the cluster's owner.
+    bool admin(const std::string& sql, std::string* error = nullptr) const {
+        PGconn* c = PQconnectdb(base_.c_str());
+        bool ok = PQstatus(c) == CONNECTION_OK;
+        if (ok) {
+            PGresult* r = PQexec(c, ("SET client_min_messages TO warning; SET search_path TO " +
+                                     (schema_.empty() ? "public" : schema_)).c_str());
+            PQclear(r);
+            r = PQexec(c, sql.c_str());
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            PQclear(r);
+        }
+        if (!ok && error) *error = std::string("PostgreSQL test cluster: ") + PQerrorMessage(c);
+        PQfinish(c);
+        return ok;
+    }
+
+private:
+    StoreKind kind_ = StoreKind::Sqlite;
+    std::string sqlite_, base_, schema_;
+};
+
+}  // namespace vwtest
