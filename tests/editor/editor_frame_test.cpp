@@ -9,6 +9,7 @@
 
 #include "editor.h"
 #include "editor_fixture.h"
+#include "exfat_folder.h"
 #include "file_size_limit.h"
 #include "ktbasicdialog.h"
 #include "ktbutton.h"
@@ -676,6 +677,33 @@ TEST_F(EditorFrameTest, SaveAsAsksBeforeReplacingALevel) {
     ed->fileDialog->nameField->setText("fresh");
     click(FILE_OK);
     EXPECT_EQ(message(), "Level saved as:\n" + base + "/fresh.quib");
+}
+
+// On exFAT a name in other letters opens the level that is there, and a save
+// under it replaces that level: Save As asks first there too, and Ok leaves
+// one level of that name, the one on screen.
+TEST_F(EditorFrameTest, SaveAsOnExfatAsksBeforeReplacingALevelInOtherLetters) {
+    makeLevelFolder();
+    vwtest::ExfatFolder exfat;
+    std::string why;
+    if (!exfat.mount(dir + "/exfat.img", dir + "/lev/Custom Levels", &why))
+        GTEST_SKIP() << "no exFAT folder: " << why;
+    const std::string base = getWorkingDirectory() + "/lev/Custom Levels";
+    QuibLevel old;
+    old.objects = {QuibObject(0, 0, 4, 0), QuibObject(9, 9, 1, 0), QuibObject(5, 5, 2, 0)};
+    ASSERT_EQ(old.save("lev/Custom Levels/keep.quib"), 0);
+    const std::string before = readFile("lev/Custom Levels/keep.quib");
+    click(SAVE_AS);
+    ed->fileDialog->nameField->setText("KEEP");
+    click(FILE_OK);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_OVERWRITE);
+    EXPECT_EQ(readFile("lev/Custom Levels/keep.quib"), before);
+    click(MSG_OK_OF_TWO);
+    EXPECT_EQ(message(), "Level saved as:\n" + base + "/KEEP.quib");
+    ASSERT_EQ(exfat.names().size(), 1u);
+    QuibLevel onDisk;
+    ASSERT_EQ(onDisk.loadFromFilesystem(base + "/" + exfat.names()[0]), 0);
+    EXPECT_EQ(onDisk.objects.size(), 2u);
 }
 
 // A stall of a second or more must not turn the shrinking keys' factors to
