@@ -69,10 +69,9 @@ void playFullStates(const Replay& r) {
 }
 
 // The header read alone keeps no key tick, and names every replay that a
-// whole load accepts as that load does, and whose body holds a full state for
-// every 120 ticks as recording stores them (the header alone checks that, and
-// cannot read the key ticks for more). Its identity is the file's last 16
-// bytes, which is where a whole load finds the trailer too.
+// whole load accepts as that load does: both apply one length rule. Its
+// identity is the file's last 16 bytes, which is where a whole load finds the
+// trailer too.
 void readHeaderAlone(const char* data, size_t size, const Replay& whole) {
     std::vector<char> head(data, data + (size < Replay::HEADER_MAX_SIZE ? size : Replay::HEADER_MAX_SIZE));
     char trailer[16] = {0};
@@ -81,11 +80,6 @@ void readHeaderAlone(const char* data, size_t size, const Replay& whole) {
     h.parseHeader(head, static_cast<int64_t>(size), trailer);
     if (!h.keyTicks.empty() || h.numTicks != 0) abort();
     if (whole.loadStatus != Replay::LOADED) return;
-    // A full state that is not finite loads as a plain key tick, so this
-    // count may fall short of the file's; never above it.
-    int64_t fullStates = 0;
-    for (const ReplayTick& t : whole.keyTicks) fullStates += t.fullData;
-    if (whole.numTicks > 0 && fullStates < whole.numTicks / Replay::FULL_STATE_INTERVAL) return;
     if (!(h.replayHash == whole.replayHash)) abort();
     if (h.loadStatus != Replay::LOADED || !(h.levelHash == whole.levelHash) ||
         !(h.playerGUID == whole.playerGUID) || h.playerName != whole.playerName ||
@@ -110,6 +104,13 @@ void playReplay(const char* data, size_t size) {
     if (limit > 3000) limit = 3000;
     for (int64_t i = 0; i < limit; ++i) r.getNextTick();
 
+    // A full state that is not finite loads as a plain key tick: such a
+    // replay no longer has the full states its tick count calls for, and is
+    // not written again. Any other loaded replay is.
+    int64_t fullStates = 0;
+    for (const ReplayTick& t : copy.keyTicks) fullStates += t.fullData;
+    if (copy.fitsItsFile() != (fullStates == ReplayLimits::fullStatesFor(copy.numTicks))) abort();
+    if (!copy.fitsItsFile()) return;
     std::vector<char> bytes = copy.buildFile(12345);
     Replay back;
     back.loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));

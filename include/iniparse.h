@@ -2,6 +2,7 @@
 // Configuration files of sections and key=value lines ("config.ini"). Each entry
 // keeps the value that the file or the program set apart from the default the
 // program registers, so defaults never need writing into the value.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -17,8 +18,9 @@ public:
 
     // Merges the file's lines into the maps (values only). A CR before the LF is
     // not part of the line. Bad lines are printed as "INIParse bad line: %s".
-    // False (nothing changed) when the file cannot be opened.
-    bool readFile(const std::string& path);
+    // False (nothing changed) when the file cannot be opened or read whole, or
+    // holds more than maxBytes.
+    bool readFile(const std::string& path, size_t maxBytes = SIZE_MAX);
     // Merges text held in memory the same way as readFile.
     void parse(const std::string& text);
     // Saves every section atomically (temporary file + rename); false when the

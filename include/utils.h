@@ -32,6 +32,10 @@ std::vector<std::string> filesNamedIgnoringCase(const std::string& path);
 // that is listed too and is not the same device and inode. True when a file
 // was deleted.
 bool removeUnlessSameFile(const std::string& path, const std::string& kept);
+// After the player agreed to replace a file whose name differs from `path`
+// only in letter case and `path` was written: the other spellings go, unless
+// the folder ignores case and one is the file at `path` itself.
+void removeOtherSpellings(const std::string& path);
 // Creates one folder (not its parents); 0 or -1, and callers may ignore it, so an
 // existing folder is no error.
 int createDirectory(const std::string& path);

@@ -6,6 +6,10 @@
 #include "keybindings.h"
 
 extern const char* const CONFIG_FILE;  // "config.ini"
+// The largest "config.ini" that is read. The program writes well under a
+// kilobyte; a hand-edited file with comments stays far below this. A larger one
+// is moved aside unread, as the other user files larger than their format are.
+constexpr long CONFIG_MAX_FILE_SIZE = 1L << 20;
 
 // Reads "config.ini" (a missing file leaves g_config as it is; one that is there
 // but cannot be read is kept aside, as profiles are), registers every default,

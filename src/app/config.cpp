@@ -112,10 +112,13 @@ bool configBlocked = false;
 void loadConfig() {
     configBlocked = false;
     struct stat st;
-    if (!g_config.readFile(CONFIG_FILE) && stat(CONFIG_FILE, &st) == 0) {
+    // A file larger than any the program writes is not read at all (said so
+    // on standard output and in the log), but moved aside.
+    const bool tooLarge = records::largerThanItsFormat(CONFIG_FILE, CONFIG_MAX_FILE_SIZE);
+    if ((tooLarge || !g_config.readFile(CONFIG_FILE, CONFIG_MAX_FILE_SIZE)) && stat(CONFIG_FILE, &st) == 0) {
         // The player's settings are in there: keep them before the exit's save.
         std::string aside;
-        configBlocked = !records::keepDamagedAside(CONFIG_FILE, &aside);
+        configBlocked = !records::keepDamagedAside(CONFIG_FILE, &aside, CONFIG_MAX_FILE_SIZE);
         addUserFilesNotice(std::string(CONFIG_FILE) + " could not be read, so the settings are the defaults; " +
                            (configBlocked ? "it will not be saved this run." : "it is kept as " + aside + "."));
     }

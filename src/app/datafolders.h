@@ -9,7 +9,7 @@
 // "unnamedreplays" and "lev/Custom Levels" under it (existing folders are left
 // alone). Run once, right after createGlobalResources. The program cannot work
 // without its user data root: when that folder cannot be made current, the
-// process ends with a "Fatal Error" message naming it, on standard error and in
-// "vaultwing/log.txt" of the state folder (getStateFolder), whose path the
-// message gives.
+// process ends with a "Fatal Error" message naming it, on standard error and
+// appended to "vaultwing/log.txt" of the state folder (getStateFolder), whose
+// path the message gives when the line was written there.
 void setupWorkingDir();

@@ -24,14 +24,6 @@ bool Shell::usableReplayName(const std::string& name) const {
 
 namespace {
 
-// A replay whose name differs only in letter case was the one overwritten
-// (the player confirmed it): its file goes, unless the folder ignores case
-// and that spelling is the file at `path` itself.
-void removeOtherSpellings(const std::string& path) {
-    for (const std::string& other : filesNamedIgnoringCase(path))
-        if (other != path) removeUnlessSameFile(other, path);
-}
-
 // A rename that changes only letter case: one rename of the file, since on a
 // folder that ignores case both spellings are that one file. The index entry,
 // shared by both spellings, is keyed anew under the new one.
@@ -59,8 +51,9 @@ bool Shell::saveNamedReplay(const std::string& path) {
         std::printf("Couldn't save named replay: %s\n", path.c_str());
         return false;
     }
-    // The index entry, which is shared by spellings in other letters, is keyed
-    // anew under this one.
+    // A replay whose name differs only in letter case was the one the player
+    // agreed to overwrite. The index entry, which is shared by spellings in
+    // other letters, is keyed anew under this one.
     removeOtherSpellings(path);
     LevelHashTable& cache = globalResources()->levelHashTable;
     cache.namedReplays.erase(path);

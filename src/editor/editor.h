@@ -45,7 +45,9 @@ public:
         DIALOG_POLYGON = 6,
         DIALOG_NEW_LEVEL = 7,
         DIALOG_REFERENCE = 8,
-        DIALOG_OPEN_CONFIRM = 9
+        DIALOG_OPEN_CONFIRM = 9,
+        // Save As onto a level that is there: replace it?
+        DIALOG_OVERWRITE = 10
     };
     // Results of update.
     enum { STAY = 0, LEAVE = 1, PLAYTEST = 2 };
@@ -73,6 +75,10 @@ public:
     void resetLevel();
     // The loader's code; on failure the edited level, its name and history stay.
     int loadLevel(const std::string& path);
+    // Saves the level under a name Save As chose and says how that went;
+    // after "Overwrite?" was answered yes, another spelling of the name that
+    // the player agreed to replace goes.
+    void saveLevelAs(const std::string& name, bool replacing);
     // The save check: true with the first crossing of two edges in at.
     bool findIntersection(Qor::Vector2<float>& at);
     // Camera and reference keys (frame step 2).
@@ -127,6 +133,8 @@ public:
     PointList activePoints;
     PointList selectedPoints;
     std::string fileName;
+    // The file Save As would replace, while "Overwrite?" waits for an answer.
+    std::string pendingSaveAs;
     ktBasicDialog* messageDialog = nullptr;
     ktFileSelect* fileDialog = nullptr;
     ktObjectSelect* objectDialog = nullptr;

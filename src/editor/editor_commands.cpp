@@ -1,5 +1,7 @@
 // The toolbar, its commands, the dialogs' results and the save check.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "device.h"
 #include "edgecrossings.h"
@@ -56,15 +58,31 @@ bool hiddenFile(const std::string& path) {
     return start < path.size() && path[start] == '.';
 }
 
-// Whether a folder of the file dialog is Custom Levels or one inside it.
+// Where a folder really is, its links followed; empty when it is not there.
+std::string resolvedPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Whether `folder` names `base` or a folder below it.
+bool atOrBelow(const std::string& folder, const std::string& base) {
+    return folder == base || folder.compare(0, base.size() + 1, base + "/") == 0;
+}
+
+// Whether a folder of the file dialog is Custom Levels or one inside it: by
+// its name, and by where it really is, since a folder inside that is a
+// symbolic link may lead anywhere.
 bool insideCustomLevels(const std::string& folder) {
     const std::string base = getEditorBaseDir();
-    if (folder == base) return true;
-    if (folder.compare(0, base.size() + 1, base + "/") != 0) return false;
-    size_t start = base.size() + 1;
-    for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1)
-        if (!isPlainFileName(folder.substr(start, end - start))) return false;
-    return isPlainFileName(folder.substr(start));
+    if (!atOrBelow(folder, base)) return false;
+    if (folder != base) {
+        size_t start = base.size() + 1;
+        for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1)
+            if (!isPlainFileName(folder.substr(start, end - start))) return false;
+        if (!isPlainFileName(folder.substr(start))) return false;
+    }
+    const std::string realBase = resolvedPath(base), realFolder = resolvedPath(folder);
+    return !realBase.empty() && !realFolder.empty() && atOrBelow(realFolder, realBase);
 }
 }  // namespace
 
@@ -108,6 +126,17 @@ void Editor::selectTooltip() {
         tooltip = 7;
     else if (multiPointButton.selected)
         tooltip = 8;
+}
+
+void Editor::saveLevelAs(const std::string& name, bool replacing) {
+    if (level.save(name) != 0) {
+        infoDialog("Failed to save file:\n" + name);
+        return;
+    }
+    if (replacing) removeOtherSpellings(name);
+    fileName = name;
+    infoDialog("Level saved as:\n" + name);
+    zoom = 1;
 }
 
 void Editor::infoDialog(const std::string& text) {
@@ -230,15 +259,32 @@ int Editor::handleCommands() {
                 infoDialog(NO_NAME);
             } else if (!insideCustomLevels(fileDialog->currentDir)) {
                 infoDialog(OUTSIDE_CUSTOM_LEVELS);
-            } else if (level.save(name) == 0) {
-                fileName = name;
-                infoDialog("Level saved as:\n" + name);
-                zoom = 1;
+            } else if (!filesNamedIgnoringCase(name).empty()) {
+                // A level of that name, in any letter case, is there: it is
+                // replaced only once the designer says so.
+                pendingSaveAs = name;
+                messageDialog->setButtons(1);
+                messageDialog->textBox->setText("Overwrite?");
+                messageDialog->result = 0;
+                messageDialog->visible = true;
+                dialog = DIALOG_OVERWRITE;
             } else {
-                infoDialog("Failed to save file:\n" + name);
+                saveLevelAs(name, false);
             }
         } else if (fileDialog->result == 2) {
             dialog = DIALOG_NONE;
+        }
+    }
+    if (dialog == DIALOG_OVERWRITE) {
+        if (messageDialog->result == 1) {
+            saveLevelAs(pendingSaveAs, true);
+            pendingSaveAs.clear();
+        } else if (messageDialog->result == 2) {
+            // Back to the file dialog, the name still typed, for another one.
+            pendingSaveAs.clear();
+            fileDialog->result = 0;
+            fileDialog->visible = true;
+            dialog = DIALOG_SAVE_AS;
         }
     }
     // 6-8: dialogs that close by hiding

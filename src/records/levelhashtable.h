@@ -66,6 +66,8 @@ public:
     std::string randomReplay();
 
     // "scorecache.dat". saveCache writes atomically and reports whether it did.
+    // It leaves the old file when the new one would be larger than the reader
+    // takes (ScoreCacheLimits::MAX_FILE_SIZE).
     bool saveCache(const std::string& path);
     // Reads the cache through the device's file system (straight from disk
     // when there is none), or rebuilds it from the unnamed
@@ -79,8 +81,11 @@ public:
     // The last loadCache found a file that could not be kept aside, so this
     // run never writes over it.
     bool saveBlocked() const { return !blockedPath.empty(); }
-    // The cache file's bytes.
+    // The cache file's bytes. A level file name longer than the reader takes
+    // is stored empty.
     std::vector<char> buildCacheFile() const;
+    // Their count, without building them.
+    int64_t cacheFileSize() const;
     // Reads the body of a cache file (after magic and version) into the table;
     // false when it ended before its counts were satisfied (what was read whole
     // stays).

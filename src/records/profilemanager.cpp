@@ -7,6 +7,7 @@
 #include "atomicfile.h"
 #include "memoryreadfile.h"
 #include "recordio.h"
+#include "utils.h"
 #include "vectorwritefile.h"
 
 int PROFILE_MAGIC = magicFromString("QVPR");
@@ -120,6 +121,13 @@ std::vector<char> ProfileManager::buildFile() const {
 bool ProfileManager::save(const std::string& path) {
     if (blockedPath == path) {
         records::reportBlockedSave(path);
+        return false;
+    }
+    if (static_cast<int64_t>(profiles.size()) > ProfileLimits::MAX_PROFILES) {
+        // The reader would move such a file aside unread, and every player
+        // with it: the old file stays.
+        printAndLog("not saving %s: %lld profiles, more than it may hold (%lld)", path.c_str(),
+                    static_cast<long long>(profiles.size()), static_cast<long long>(ProfileLimits::MAX_PROFILES));
         return false;
     }
     return Qor::writeFileAtomic(path, buildFile(), FILE_MODE);

@@ -42,7 +42,9 @@ public:
     void deleteProfile(const MD5Hash& guid);
 
     // Writes the file atomically with mode 0600; true when it was written.
-    // Refuses to replace a damaged file that load could not keep aside.
+    // Refuses to replace a damaged file that load could not keep aside, and to
+    // write more than ProfileLimits::MAX_PROFILES profiles, which the reader
+    // would refuse.
     bool save(const std::string& path);
     // Reads the file. A file that exists but cannot be read whole is first
     // copied aside as <path>.damaged; the whole records it holds are used.

@@ -38,6 +38,12 @@ bool countFits(Qor::ReadFile& f, int64_t count, int64_t minRecordSize) {
 
 namespace {
 
+// The largest damaged file that is copied aside; a larger one is moved. A copy
+// leaves the file where a crash before the next save finds it again, which is
+// worth a megabyte, not a file at a format's bound (the score cache may reach
+// 128 MiB, sparse or not): the copy would cost as much time and disk again.
+const int64_t COPY_ASIDE_LIMIT = 1 << 20;
+
 // Our formats keep sizes in 32-bit fields; anything larger is not one of them.
 int64_t formatBound(int64_t maxBytes) { return maxBytes > 0x7fffffff ? 0x7fffffff : maxBytes; }
 
@@ -80,7 +86,8 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
 bool keepDamagedAside(const std::string& path, std::string* asideName, int64_t maxBytes) {
     std::string aside;
     struct stat st;
-    const bool tooLarge = stat(path.c_str(), &st) == 0 && st.st_size > formatBound(maxBytes);
+    const int64_t copyLimit = formatBound(maxBytes) < COPY_ASIDE_LIMIT ? formatBound(maxBytes) : COPY_ASIDE_LIMIT;
+    const bool tooLarge = stat(path.c_str(), &st) == 0 && st.st_size > copyLimit;
     bool kept = !tooLarge && Qor::copyDamagedAside(path, &aside);
     if (!kept) {
         // Not even readable, or too large to copy: moved instead, under a name

@@ -38,8 +38,8 @@ bool readWholeFile(const std::string& path, std::vector<char>& out, int64_t maxB
 // Keeps a user file that could not be read whole out of harm's way before
 // anything can overwrite it: copied to <path>.damaged (or .damaged.1, .2, ...
 // when earlier copies exist), or, when it cannot even be read or is larger
-// than maxBytes (more than its format can hold: copying it would cost as much
-// again), moved there. The name used goes to *asideName. False when neither
+// than a megabyte or maxBytes (copying it would cost as much again), moved
+// there. The name used goes to *asideName. False when neither
 // worked; the caller must then not replace the file.
 bool keepDamagedAside(const std::string& path, std::string* asideName = nullptr,
                       int64_t maxBytes = 0x7fffffff);

@@ -103,7 +103,24 @@ std::vector<char> Replay::buildFile(int seed) {
     return bytes;
 }
 
+bool Replay::fitsItsFile() const {
+    int64_t fullStates = 0;
+    for (const ReplayTick& t : keyTicks) fullStates += t.fullData ? 1 : 0;
+    const int64_t body = static_cast<int64_t>(keyTicks.size()) * ReplayLimits::MIN_TICK_SIZE +
+                         fullStates * ReplayLimits::FULL_STATE_SIZE;
+    const int64_t fileSize = SCRAMBLE_START + 32 + 4 + static_cast<int64_t>(playerName.size()) + 5 * 4 + body +
+                             TRAILER_SIZE;
+    return fullStates == ReplayLimits::fullStatesFor(numTicks) &&
+           playerName.size() <= static_cast<size_t>(Qor::ReadFile::MAX_STRING) && fileSize <= MAX_FILE_SIZE;
+}
+
 bool Replay::save(const std::string& path, bool byHash) {
+    if (!fitsItsFile()) {
+        // Written, it would be a replay no reader takes: not listed, not
+        // playable, refused by the score server.
+        printf("SAVE REPLAY not saved, the loader would refuse it: %s\n", path.c_str());
+        return false;
+    }
     std::vector<char> bytes = buildFile(Qor::qrand());
     std::string fileName = byHash ? path + replayHash.getString() + ".rep" : path;
     if (!Qor::writeFileAtomic(fileName, bytes)) {
@@ -179,9 +196,10 @@ void Replay::parse(std::vector<char>& bytes) {
                         static_cast<uint32_t>(seed));
 
     int32_t ticks = 0, count = 0;
-    bool ok = readHeader(in, ticks, count);
-    // Every key tick takes at least 5 bytes, and the trailer follows them.
-    ok = ok && records::countFits(in, count, ReplayLimits::MIN_TICK_SIZE);
+    // The same length rule as the header check: the counts fix the body, and
+    // the full states read must then be those the tick count calls for.
+    bool ok = readHeader(in, ticks, count) &&
+              ReplayLimits::bodyLengthFits(size - in.tell() - TRAILER_SIZE, count, ticks);
     if (ok) {
         keyTicks.resize(static_cast<size_t>(count));
         for (ReplayTick& t : keyTicks) {
@@ -192,7 +210,8 @@ void Replay::parse(std::vector<char>& bytes) {
         }
     }
     MD5Hash trailer;
-    // The trailer ends the file: bytes after it mean the body lost or gained some.
+    // The trailer ends the file: bytes after it mean the key ticks hold other
+    // full states than the tick count calls for.
     ok = ok && records::readHash(in, trailer) && in.tell() == size;
     if (!ok) {
         clearPlayback();

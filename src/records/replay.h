@@ -61,17 +61,25 @@ public:
     // the key ticks and the identity in the trailer, the file's last 16 bytes
     // (where every writer puts it). The key ticks stay unread (none is kept,
     // numTicks stays 0), so a long replay costs no more than a short one.
-    // LOADED when those fields are whole and the key ticks that the header
-    // counts would fit in the file; a whole load may still find them damaged.
+    // LOADED when those fields are whole and the body between them and the
+    // trailer has the length that the header's counts call for
+    // (ReplayLimits::bodyLengthFits, the rule of the whole load too); a whole
+    // load may still find the key ticks damaged.
     void loadHeader(const std::string& path);
     // The same from the file's first bytes (HEADER_MAX_SIZE of them, or the
     // whole file when it is shorter; unscrambled in place), its size and its
     // last 16 bytes.
     void parseHeader(std::vector<char>& head, int64_t fileSize, const char* trailer);
 
-    // Writes the replay to disk, atomically. With byHash the path is a folder
-    // prefix ending in "/" and the file is named by the new identity. Sets
-    // replayHash either way; true only when the file was written.
+    // True when the file of this replay is one the loader takes: the full
+    // states are those that recording stores for numTicks ticks (a forced
+    // full state off that beat breaks it), the name fits and the file is not
+    // larger than MAX_FILE_SIZE.
+    bool fitsItsFile() const;
+    // Writes the replay to disk, atomically, unless fitsItsFile says the
+    // loader would refuse it. With byHash the path is a folder prefix ending
+    // in "/" and the file is named by the new identity. Sets replayHash when
+    // the file is built; true only when the file was written.
     bool save(const std::string& path, bool byHash);
     // The file's bytes with the given seed; sets replayHash.
     std::vector<char> buildFile(int seed);

@@ -27,17 +27,20 @@ struct ReplayLimits {
                                              MAX_TICKS * MIN_TICK_SIZE +
                                              (MAX_TICKS / FULL_STATE_INTERVAL + 1) * FULL_STATE_SIZE;
 
-    // True when `bodyBytes` (from the end of the header to the trailer) is what
-    // the header's counts call for: `keyTicks` key ticks, each plain or with
-    // the full state, and of those at least one full state for every 120 of
-    // the attempt's `ticks`, as recording stores them. Start-up checks this
-    // instead of reading the key ticks, so a file that lost or gained bytes
-    // in its body is refused there as the whole load refuses it.
+    // The full states a recording of `ticks` ticks stores: one on every 120th
+    // tick (119, 239, ...), none for a count of 0 or below.
+    static constexpr int64_t fullStatesFor(int64_t ticks) { return ticks > 0 ? ticks / FULL_STATE_INTERVAL : 0; }
+
+    // True when `bodyBytes` (from the end of the header to the trailer) is
+    // exactly what the header's counts call for: `keyTicks` key ticks, of
+    // which fullStatesFor(ticks) carry the full state. Both readers and the
+    // writer apply this one rule. The length alone fixes the body, so the
+    // start-up check, which reads no key tick, refuses a file that lost or
+    // gained bytes (even a full state's worth, which leaves the trailer in
+    // bytes that are not one) as the whole load does.
     static constexpr bool bodyLengthFits(int64_t bodyBytes, int64_t keyTicks, int64_t ticks) {
-        if (keyTicks < 0 || bodyBytes < keyTicks * MIN_TICK_SIZE) return false;
-        const int64_t stateBytes = bodyBytes - keyTicks * MIN_TICK_SIZE;
-        if (stateBytes % FULL_STATE_SIZE != 0) return false;
-        const int64_t fullStates = stateBytes / FULL_STATE_SIZE;
-        return fullStates <= keyTicks && fullStates >= (ticks > 0 ? ticks / FULL_STATE_INTERVAL : 0);
+        const int64_t fullStates = fullStatesFor(ticks);
+        return keyTicks >= 0 && fullStates <= keyTicks &&
+               bodyBytes == keyTicks * MIN_TICK_SIZE + fullStates * FULL_STATE_SIZE;
     }
 };

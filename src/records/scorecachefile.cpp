@@ -5,9 +5,30 @@
 #include "levelhashtable.h"
 #include "recordio.h"
 #include "scorecachelimits.h"
+#include "utils.h"
 #include "vectorwritefile.h"
 
 int CACHE_MAGIC = magicFromString("QVCa");
+
+namespace {
+
+// The stored name of a level file: one longer than the reader takes would cost
+// the whole cache at the next start, so it is left out, and the folder scan
+// names the level again.
+const std::string& storedFileName(const std::string& name) {
+    static const std::string none;
+    return name.size() <= static_cast<size_t>(Qor::ReadFile::MAX_STRING) ? name : none;
+}
+
+}  // namespace
+
+int64_t LevelHashTable::cacheFileSize() const {
+    int64_t size = 3 * 4 + 4 + static_cast<int64_t>(mainGameScores.size()) * ScoreCacheLimits::CAMPAIGN_RECORD;
+    for (const auto& l : levels)
+        size += ScoreCacheLimits::MIN_LEVEL_RECORD + static_cast<int64_t>(storedFileName(l.second.fileName).size()) +
+                static_cast<int64_t>(l.second.scores.size()) * ScoreCacheLimits::SCORE_RECORD;
+    return size;
+}
 
 std::vector<char> LevelHashTable::buildCacheFile() const {
     std::vector<char> bytes;
@@ -17,7 +38,7 @@ std::vector<char> LevelHashTable::buildCacheFile() const {
     records::writeInt(out, static_cast<int32_t>(levels.size()));
     for (const auto& l : levels) {
         records::writeHash(out, l.first);
-        records::writeString(out, l.second.fileName);
+        records::writeString(out, storedFileName(l.second.fileName));
         records::writeInt(out, static_cast<int32_t>(l.second.scores.size()));
         for (const LevelScore& s : l.second.scores) {
             records::writeInt(out, s.time);
@@ -38,6 +59,14 @@ std::vector<char> LevelHashTable::buildCacheFile() const {
 bool LevelHashTable::saveCache(const std::string& path) {
     if (blockedPath == path) {
         records::reportBlockedSave(path);
+        return false;
+    }
+    const int64_t size = cacheFileSize();
+    if (size > ScoreCacheLimits::MAX_FILE_SIZE) {
+        // The reader would move such a file aside unread, and every server and
+        // campaign score with it: the old file stays.
+        printAndLog("not saving %s: %lld bytes, more than the cache may hold (%lld)", path.c_str(),
+                    static_cast<long long>(size), static_cast<long long>(ScoreCacheLimits::MAX_FILE_SIZE));
         return false;
     }
     return Qor::writeFileAtomic(path, buildCacheFile());

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "app_fixture.h"
@@ -54,6 +57,30 @@ TEST_F(ConfigTest, NoFileGivesEveryDefaultAndWritesThemBack) {
     EXPECT_EQ(g_config.getInt("Video", "width"), 1024);
     EXPECT_FLOAT_EQ(g_config.getFloat("Sound", "musicvolume"), 0.6f);
     for (const KeyBinding& b : keyBindings) EXPECT_EQ(*b.global, b.defaultKey) << b.name;
+}
+
+// A config.ini larger than any the program writes is not read: it is moved
+// aside unread (a copy would cost as much again), as the other user files
+// larger than their format are, and the settings are the defaults.
+TEST_F(ConfigTest, AFileLargerThanItsBoundIsMovedAsideUnread) {
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Video]\nwidth=1280\n"));
+    ASSERT_EQ(truncate("config.ini", CONFIG_MAX_FILE_SIZE + 1), 0);  // sparse: no disk is used
+    struct stat before, after;
+    ASSERT_EQ(stat("config.ini", &before), 0);
+    loadConfig();
+    EXPECT_EQ(g_config.getInt("Video", "width"), 1024);
+    ASSERT_EQ(stat("config.ini.damaged", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fileExists("config.ini"));
+    ASSERT_TRUE(saveConfig());
+    EXPECT_EQ(readFile(path("config.ini")), DEFAULT_FILE);
+
+    // At the bound it is read.
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Video]\nwidth=1280\n"));
+    ASSERT_EQ(truncate("config.ini", CONFIG_MAX_FILE_SIZE), 0);
+    g_config = Qor::INIParse();
+    loadConfig();
+    EXPECT_EQ(g_config.getInt("Video", "width"), 1280);
 }
 
 TEST_F(ConfigTest, FileValuesAreKeptAndUnknownEntriesSurvive) {

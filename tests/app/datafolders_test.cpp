@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "file_size_limit.h"
 #include "resourcelist.h"
 
 namespace {
@@ -132,6 +133,53 @@ TEST_F(DataFoldersTest, UnusableUserRootIsToldInALogWhereThePlayerLooks) {
             setenv(v.name, v.value.c_str(), 1);
         else
             unsetenv(v.name);
+}
+
+// The state folder's log keeps what earlier runs wrote there, never writes
+// through a symbolic link (that would empty whatever file it names), and the
+// message names it only when the line really is in it.
+TEST_F(DataFoldersTest, TheStateFolderLogIsAppendedAndNamedOnlyWhenWritten) {
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = oldState ? oldState : "";
+    const std::string state = path("state");
+    const std::string log = state + "/vaultwing/log.txt";
+    const std::string target = path("precious.txt");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ASSERT_TRUE(createDirectories(state + "/vaultwing"));
+    ASSERT_EQ(0, symlink(path("gone").c_str(), docs.c_str()));
+    const std::string failed = "Fatal Error: Couldn't use the user data folder:\n" + docs + "/Vaultwing";
+    const std::string why = "Couldn't use the user data folder:\n" + docs + "/Vaultwing";
+
+    ASSERT_TRUE(writeFile(log, "0: an earlier run\r\n"));
+    EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1), failed + "\nThis message is also in " + log);
+    const std::string logged = readFile(log);
+    EXPECT_EQ(logged.rfind("0: an earlier run\r\n", 0), 0u) << logged;
+    EXPECT_NE(logged.find(why), std::string::npos) << logged;
+
+    // A link at the log's name: the file it names is left alone.
+    ASSERT_EQ(0, std::remove(log.c_str()));
+    ASSERT_TRUE(writeFile(target, "not a log"));
+    ASSERT_EQ(0, symlink(target.c_str(), log.c_str()));
+    EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1), failed + "\n$");
+    EXPECT_EQ(readFile(target), "not a log");
+    ASSERT_EQ(0, std::remove(log.c_str()));
+
+    // A full disk: the line cannot be written, so the message does not send
+    // the player to a file that lacks it. (The log is at the size limit; the
+    // death test's own capture of standard error stays below it.)
+    const std::string earlier(4096, '#');
+    ASSERT_TRUE(writeFile(log, earlier));
+    {
+        vwtest::FileSizeLimit full(earlier.size());
+        ASSERT_TRUE(full.active());
+        EXPECT_EXIT(setupWorkingDir(), ::testing::ExitedWithCode(1), failed + "\n$");
+    }
+    EXPECT_TRUE(readFile(log) == earlier);
+
+    if (oldState)
+        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

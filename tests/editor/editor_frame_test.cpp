@@ -9,6 +9,7 @@
 
 #include "editor.h"
 #include "editor_fixture.h"
+#include "exfat_folder.h"
 #include "file_size_limit.h"
 #include "ktbasicdialog.h"
 #include "ktbutton.h"
@@ -32,6 +33,17 @@ const V EXIT(80, 715), OPEN(80, 685), SAVE(80, 655), SAVE_AS(80, 625), NEW_LEVEL
 const V MSG_OK_OF_TWO(480, 325), MSG_CANCEL(620, 325), MSG_OK_ALONE(550, 325);
 const V FILE_OK(675, 125), OBJECT_CLOSE(855, 125);
 const V MAP(600, 400);
+
+std::string readFile(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
 
 QuibPolygon bowTie(float x) {
     QuibPolygon p;
@@ -579,6 +591,119 @@ TEST_F(EditorFrameTest, SaveAsKeepsTheLevelInsideCustomLevels) {
     ed->fileDialog->nameField->setText("inner");
     click(FILE_OK);
     EXPECT_EQ(message(), "Level saved as:\n" + base + "/sub/inner.quib");
+}
+
+// A subfolder of Custom Levels that is a symbolic link leads out of the user
+// folder: the folder is judged by where it really is, not by its name.
+TEST_F(EditorFrameTest, SaveAsRefusesAFolderThatLinksOutOfCustomLevels) {
+    makeLevelFolder();
+    mkdir("elsewhere", 0755);
+    mkdir("lev/Custom Levels/real", 0755);
+    const std::string base = getWorkingDirectory() + "/lev/Custom Levels";
+    ASSERT_EQ(symlink((getWorkingDirectory() + "/elsewhere").c_str(), "lev/Custom Levels/away"), 0);
+    ASSERT_EQ(symlink("real", "lev/Custom Levels/near"), 0);
+    const struct {
+        const char* folder;
+        bool saved;
+    } cases[] = {{"away", false}, {"near", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        click(SAVE_AS);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+        ed->fileDialog->setBaseDir(base + "/" + c.folder);
+        ed->fileDialog->nameField->setText(c.folder);
+        click(FILE_OK);
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_INFO);
+        if (c.saved)
+            EXPECT_EQ(message(), "Level saved as:\n" + base + "/" + c.folder + "/" + c.folder + ".quib");
+        else
+            EXPECT_EQ(message().substr(0, 11), "Save Error:") << message();
+        click(MSG_OK_ALONE);
+    }
+    EXPECT_FALSE(fileExists("elsewhere/away.quib"));
+    EXPECT_TRUE(fileExists("lev/Custom Levels/real/near.quib"));
+}
+
+// Save As onto a level that is there, whatever the letter case of its name,
+// asks first; only Ok replaces it. Cancel leaves the file as it was and goes
+// back to the file dialog with the name, for another one.
+TEST_F(EditorFrameTest, SaveAsAsksBeforeReplacingALevel) {
+    makeLevelFolder();
+    const std::string base = getWorkingDirectory() + "/lev/Custom Levels";
+    for (const char* typed : {"keep", "KEEP", "Keep.quib"}) {
+        SCOPED_TRACE(typed);
+        QuibLevel old;
+        old.objects.push_back(QuibObject(0, 0, 4, 0));
+        old.objects.push_back(QuibObject(9, 9, 1, 0));
+        old.objects.push_back(QuibObject(5, 5, 2, 0));
+        ASSERT_EQ(old.save("lev/Custom Levels/keep.quib"), 0);
+        const std::string before = readFile("lev/Custom Levels/keep.quib");
+        ed->fileName = "";
+        click(SAVE_AS);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+        ed->fileDialog->nameField->setText(typed);
+        click(FILE_OK);
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_OVERWRITE);
+        EXPECT_EQ(message(), "Overwrite?");
+        EXPECT_TRUE(ed->messageDialog->cancelButton->visible);
+        EXPECT_EQ(readFile("lev/Custom Levels/keep.quib"), before);
+
+        click(MSG_CANCEL);
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+        EXPECT_TRUE(ed->fileDialog->visible);
+        EXPECT_EQ(ed->fileDialog->nameField->text, typed);
+        EXPECT_EQ(readFile("lev/Custom Levels/keep.quib"), before);
+        EXPECT_EQ(ed->fileName, "");
+        run();  // a frame with the file dialog open and nothing clicked
+        EXPECT_EQ(ed->dialog, Editor::DIALOG_SAVE_AS);
+
+        click(FILE_OK);
+        ASSERT_EQ(ed->dialog, Editor::DIALOG_OVERWRITE);
+        click(MSG_OK_OF_TWO);
+        const std::string saved = base + "/" + levelFileName(typed);
+        EXPECT_EQ(message(), "Level saved as:\n" + saved);
+        EXPECT_EQ(ed->fileName, saved);
+        // One level of that name is left, the one on screen.
+        const std::vector<std::string> left = filesNamedIgnoringCase(saved);
+        ASSERT_EQ(left.size(), 1u);
+        QuibLevel onDisk;
+        ASSERT_EQ(onDisk.loadFromFilesystem(left[0]), 0);
+        EXPECT_EQ(onDisk.objects.size(), 2u);
+        click(MSG_OK_ALONE);
+        for (const std::string& f : left) std::remove(f.c_str());
+    }
+    // A name no level has is saved at once.
+    click(SAVE_AS);
+    ed->fileDialog->nameField->setText("fresh");
+    click(FILE_OK);
+    EXPECT_EQ(message(), "Level saved as:\n" + base + "/fresh.quib");
+}
+
+// On exFAT a name in other letters opens the level that is there, and a save
+// under it replaces that level: Save As asks first there too, and Ok leaves
+// one level of that name, the one on screen.
+TEST_F(EditorFrameTest, SaveAsOnExfatAsksBeforeReplacingALevelInOtherLetters) {
+    makeLevelFolder();
+    vwtest::ExfatFolder exfat;
+    std::string why;
+    if (!exfat.mount(dir + "/exfat.img", dir + "/lev/Custom Levels", &why))
+        GTEST_SKIP() << "no exFAT folder: " << why;
+    const std::string base = getWorkingDirectory() + "/lev/Custom Levels";
+    QuibLevel old;
+    old.objects = {QuibObject(0, 0, 4, 0), QuibObject(9, 9, 1, 0), QuibObject(5, 5, 2, 0)};
+    ASSERT_EQ(old.save("lev/Custom Levels/keep.quib"), 0);
+    const std::string before = readFile("lev/Custom Levels/keep.quib");
+    click(SAVE_AS);
+    ed->fileDialog->nameField->setText("KEEP");
+    click(FILE_OK);
+    EXPECT_EQ(ed->dialog, Editor::DIALOG_OVERWRITE);
+    EXPECT_EQ(readFile("lev/Custom Levels/keep.quib"), before);
+    click(MSG_OK_OF_TWO);
+    EXPECT_EQ(message(), "Level saved as:\n" + base + "/KEEP.quib");
+    ASSERT_EQ(exfat.names().size(), 1u);
+    QuibLevel onDisk;
+    ASSERT_EQ(onDisk.loadFromFilesystem(base + "/" + exfat.names()[0]), 0);
+    EXPECT_EQ(onDisk.objects.size(), 2u);
 }
 
 // A stall of a second or more must not turn the shrinking keys' factors to

@@ -24,6 +24,17 @@ TEST(Orientation, SidesOfALine) {
         {"on a line far out", {9999, -9999}, {9998, -9998}, {-9999, 9999}, 0},
         {"a speck", {0, 0}, {1e-20f, 0}, {0, 1e-20f}, 1},
         {"all on one point", {3, 4}, {3, 4}, {3, 4}, 0},
+        // The determinant in plain doubles gets these wrong: subtracting a
+        // speck from a coordinate thousands of times larger rounds it away, so
+        // a point just off the line reads as on it, and points on one line
+        // read as off it.
+        {"a speck above a far line", {7162, 0x1.d451p-133f}, {3391, -7696}, {7972.17578125f, 1653.4375f}, 1},
+        {"a speck below a far line", {7162, -0x1.78e51p-48f}, {3391, -7696}, {7972.17578125f, 1653.4375f}, -1},
+        {"a speck above the line, bigger", {7162, 0x1.414c34p-45f}, {3391, -7696}, {7972.17578125f, 1653.4375f},
+         1},
+        {"on a steep line from a speck", {0x1.ca91ep-40f, 0x1.57ed68p-38f}, {1046, 3138}, {2490, 7470}, 0},
+        {"on a line from a speck, the third behind", {0x1.4fd5p-22f, 0x1.25da6p-22f}, {4720, 4130}, {-1656, -1449},
+         0},
     };
     for (const auto& c : cases) EXPECT_EQ(orientation(c.a, c.b, c.c), c.side) << c.what;
 }

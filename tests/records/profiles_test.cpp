@@ -324,6 +324,27 @@ TEST_F(ProfilesOnDisk, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(readFile(path("profiles.dat")), before);
 }
 
+// The writer keeps to the bound the reader holds to: a list of more profiles
+// than a file may hold is not written (the reader would move that file aside,
+// and every player with it); one at the bound is written and read back whole.
+TEST_F(ProfilesOnDisk, NoMoreProfilesAreWrittenThanTheReaderTakes) {
+    ProfileManager m;
+    m.profiles = {joProfile()};
+    ASSERT_TRUE(m.save("profiles.dat"));
+    const std::string before = readFile(path("profiles.dat"));
+    m.profiles.assign(static_cast<size_t>(ProfileLimits::MAX_PROFILES) + 1, makeProfile("Many", 0));
+    EXPECT_FALSE(m.save("profiles.dat"));
+    EXPECT_TRUE(readFile(path("profiles.dat")) == before);  // not printed: megabytes when it fails
+
+    m.profiles.pop_back();
+    ASSERT_TRUE(m.save("profiles.dat"));
+    ProfileManager back;
+    back.load("profiles.dat");
+    EXPECT_TRUE(back.profilesReadWhole());
+    EXPECT_EQ(back.profiles.size(), static_cast<size_t>(ProfileLimits::MAX_PROFILES));
+    EXPECT_EQ(back.keptAside, "");
+}
+
 TEST_F(ProfilesOnDisk, AFileThatCannotBeReadIsMovedAsideOrNeverReplaced) {
     // Something that exists but cannot be read as a file at all.
     ASSERT_EQ(mkdir("profiles.dat", 0700), 0);

@@ -461,7 +461,11 @@ TEST_F(ReplayOnDisk, BodyCutOrPaddedIsRefusedByTheHeaderAlone) {
         {"120 bytes cut", headerEnd + 10, 120},
         {"all but the first key tick cut", headerEnd + 5, static_cast<long>(body) - 5},
         {"the last 48 bytes cut", headerEnd + body - 48, 48},
-        {"bytes after the trailer", file.size(), -20},
+        // What a full state adds: the length alone cannot tell these from a
+        // body with more full states, so the tick count must fix how many it holds.
+        {"24 bytes after the trailer", file.size(), -24},
+        {"48 bytes after the trailer", file.size(), -48},
+        {"24 bytes before the trailer", file.size() - 16, -24},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
@@ -477,6 +481,48 @@ TEST_F(ReplayOnDisk, BodyCutOrPaddedIsRefusedByTheHeaderAlone) {
         EXPECT_EQ(whole.loadStatus, c.status);
         EXPECT_EQ(header.loadStatus, c.status);
     }
+}
+
+// The tick count fixes how many full states the body holds, one for every 120
+// ticks as recording stores them. A file whose count calls for more (or fewer)
+// is refused by both readers alike, and the writer refuses to make one.
+TEST_F(ReplayOnDisk, TickCountMustMatchTheFullStatesHeld) {
+    struct Row {
+        const char* what;
+        int ticksAdded;
+        int status;
+    };
+    const Row rows[] = {
+        {"as recorded", 0, Replay::LOADED},
+        {"79 ticks more: still eight full states (119 to 959)", 79, Replay::LOADED},
+        {"80 ticks more: a ninth one is missing", 80, Replay::UNREADABLE},
+        {"120 ticks more", 120, Replay::UNREADABLE},
+        {"120 ticks fewer", -120, Replay::UNREADABLE},
+        {"the largest count", 0x7fffffff - 1000, Replay::UNREADABLE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Replay rec;
+        for (int i = 0; i < 1000; ++i) rec.addTick(scriptedState(i), false);
+        rec.numTicks += r.ticksAdded;
+        const std::vector<char> file = rec.buildFile(7);
+        ASSERT_TRUE(writeFile(path("count.rep"), std::string(file.begin(), file.end())));
+        Replay whole, header;
+        whole.load("count.rep");
+        header.loadHeader("count.rep");
+        EXPECT_EQ(whole.loadStatus, r.status);
+        EXPECT_EQ(header.loadStatus, r.status);
+        ASSERT_EQ(unlink("count.rep"), 0);
+        // What the loader refuses is not written.
+        EXPECT_EQ(rec.save("count.rep", false), r.status == Replay::LOADED);
+        EXPECT_EQ(access("count.rep", F_OK) == 0, r.status == Replay::LOADED);
+    }
+    // A forced full state off the 120-tick beat gives a body the loader cannot
+    // tell from a padded one: such a recording is not written either.
+    Replay forced;
+    for (int i = 0; i < 200; ++i) forced.addTick(scriptedState(i), i == 5);
+    EXPECT_FALSE(forced.save("forced.rep", false));
+    EXPECT_NE(access("forced.rep", F_OK), 0);
 }
 
 TEST(ReplayPlayback, NonFiniteFullStateIsButtonsOnly) {

@@ -1,10 +1,13 @@
 // "scorecache.dat" and the merge of the score server's list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "memoryreadfile.h"
 #include "scorecache_fixture.h"
+#include "scorecachelimits.h"
 
 using recordstest::bytesToString;
 using recordstest::FileSizeLimit;
@@ -214,6 +217,62 @@ TEST_F(ScoreCacheTest, DamagedCacheKeepsWhatWasReadWholeAndIsKeptAside) {
         ASSERT_EQ(t.levels.count(hashN(2)), 1u);
         EXPECT_EQ(t.levels.at(hashN(2)).scores.begin()->replayHash, won.replayHash);
     }
+}
+
+// A damaged cache as large as the format allows (sparse here, so it costs no
+// disk) is moved aside, not copied: a copy would write all of it out again.
+TEST_F(ScoreCacheTest, DamagedCacheAtTheSizeBoundIsMovedAside) {
+    table.levels[hashN(1)].addScore(score(100, true, ann, 1), false);
+    ASSERT_TRUE(table.saveCache("scorecache.dat"));
+    std::string damaged = readFile(path("scorecache.dat"));
+    damaged[4] = 9;  // a version no cache has
+    ASSERT_TRUE(writeFile(path("scorecache.dat"), damaged));
+    ASSERT_EQ(truncate("scorecache.dat", ScoreCacheLimits::MAX_FILE_SIZE), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat("scorecache.dat", &before), 0);
+    LevelHashTable t;
+    t.settings = table.settings;
+    t.loadCache("scorecache.dat");
+    ASSERT_EQ(t.keptAside, "scorecache.dat.damaged");
+    ASSERT_EQ(stat(t.keptAside.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the file itself, renamed
+    EXPECT_EQ(after.st_size, ScoreCacheLimits::MAX_FILE_SIZE);
+    EXPECT_FALSE(fileExists("scorecache.dat"));
+}
+
+// What the cache writes, its reader takes back whole: a level file name longer
+// than a string field holds is left out (the folder scan finds the file again),
+// and a cache larger than the reader accepts is not written over the old one.
+TEST_F(ScoreCacheTest, TheCacheWriterMakesNoFileItsReaderRefuses) {
+    const std::string longName = "lev/Custom Levels/" + std::string(600, 'n') + ".quib";
+    table.levels[hashN(1)].fileName = longName;
+    table.levels[hashN(1)].addScore(score(100, true, ann, 1), false);
+    table.levels[hashN(2)].fileName = "lev/b.quib";
+    ASSERT_TRUE(table.saveCache("scorecache.dat"));
+    EXPECT_EQ(table.cacheFileSize(), static_cast<int64_t>(table.buildCacheFile().size()));
+    LevelHashTable back;
+    back.settings = table.settings;
+    back.loadCache("scorecache.dat");
+    EXPECT_EQ(back.keptAside, "");
+    ASSERT_EQ(back.levels.count(hashN(1)), 1u);
+    EXPECT_EQ(back.levels.at(hashN(1)).scores.size(), 1u);
+    EXPECT_EQ(back.levels.at(hashN(1)).fileName, "");
+    EXPECT_EQ(back.levels.at(hashN(2)).fileName, "lev/b.quib");
+
+    // Levels with the longest names the reader takes, until the file would
+    // pass the bound.
+    const std::string before = readFile(path("scorecache.dat"));
+    const int64_t record = 16 + 4 + Qor::ReadFile::MAX_STRING + 4;
+    const int64_t levels = ScoreCacheLimits::MAX_FILE_SIZE / record + 1;
+    LevelHashTable big;
+    for (int64_t i = 0; i < levels; ++i) {
+        MD5Hash h;
+        std::memcpy(h.digest, &i, sizeof i);
+        big.levels[h].fileName = std::string(Qor::ReadFile::MAX_STRING, 'x');
+    }
+    EXPECT_GT(big.cacheFileSize(), ScoreCacheLimits::MAX_FILE_SIZE);
+    EXPECT_FALSE(big.saveCache("scorecache.dat"));
+    EXPECT_TRUE(readFile(path("scorecache.dat")) == before);  // not printed: megabytes when it fails
 }
 
 TEST_F(ScoreCacheTest, FailedCacheSaveLeavesTheOldFile) {

@@ -63,14 +63,17 @@ void INIParse::parse(const std::string& text) {
     }
 }
 
-bool INIParse::readFile(const std::string& path) {
+bool INIParse::readFile(const std::string& path, size_t maxBytes) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // One byte past the bound tells a file that is too large.
+    while (text.size() <= maxBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool whole = !std::ferror(f) && text.size() <= maxBytes;
     std::fclose(f);
+    if (!whole) return false;
     parse(text);
     return true;
 }

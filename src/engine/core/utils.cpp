@@ -114,6 +114,11 @@ bool removeUnlessSameFile(const std::string& path, const std::string& kept) {
     return std::remove(path.c_str()) == 0;
 }
 
+void removeOtherSpellings(const std::string& path) {
+    for (const std::string& other : filesNamedIgnoringCase(path))
+        if (other != path) removeUnlessSameFile(other, path);
+}
+
 int createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
 
 static bool isDirectory(const std::string& path) {

@@ -45,8 +45,11 @@ TEST_F(ExfatTest, TheOldSpellingOfASavedFileIsTheFileItself) {
     struct stat a, b;
     ASSERT_EQ(stat(at("run.rep").c_str(), &a), 0);
     ASSERT_EQ(stat(at("RUN.rep").c_str(), &b), 0);
-    for (const std::string& other : filesNamedIgnoringCase(at("RUN.rep")))
-        if (other != at("RUN.rep")) removeUnlessSameFile(other, at("RUN.rep"));
+    // The folder lists the one spelling the file has, so the names a save
+    // under "RUN" would clear away are only the file itself,
+    EXPECT_EQ(filesNamedIgnoringCase(at("RUN.rep")), std::vector<std::string>{at("RUN.rep")});
+    removeOtherSpellings(at("RUN.rep"));
+    // and the old spelling, asked for by name, is not removed either.
     EXPECT_FALSE(removeUnlessSameFile(at("run.rep"), at("RUN.rep")));
     EXPECT_EQ(readFile(at("RUN.rep")), "new");
     EXPECT_EQ(names(), std::vector<std::string>{"RUN.rep"});

@@ -100,8 +100,10 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
         {"the last full state sent home",
          [&](Replay& r) { r.keyTicks[fullState(r, 4)].pos = level.getStart(); }, VerifyOutcome::StateMismatch,
          "is not where the ship is"},
+        // The tick count fixes how many full states the body holds, so the
+        // game's reader itself refuses a file that lacks one.
         {"a stored full state dropped", [&](Replay& r) { r.keyTicks[fullState(r, 2)].fullData = false; },
-         VerifyOutcome::Unreadable, "full state"},
+         VerifyOutcome::Unreadable, "reader refuses"},
         {"a full state off its tick", [&](Replay& r) { r.keyTicks[loneKeyTick(r, true)].tickNum += 1; },
          VerifyOutcome::Unreadable, "full state"},
         {"key ticks out of order", [](Replay& r) { std::swap(r.keyTicks[1], r.keyTicks[2]); },
