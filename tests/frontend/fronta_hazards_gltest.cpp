@@ -13,6 +13,10 @@
 // pixel of the ground around it meeting the better of the two (a rim or a
 // glow round a dark body reads on light and dark ground alike).
 //
+// The spike balls are measured in a grid over the whole view at nine camera
+// places a third of the sky's repeat apart, so every part of the sky comes
+// behind one, and the level's own spike balls where they are.
+//
 // One level: --gtest_filter='*Hazards*Gosu_Abyss_Walk*'; VW_SHOTS_DIR=folder
 // keeps a frame of every level's sky, props and ship as bitmaps.
 #include <GL/gl.h>
@@ -38,8 +42,11 @@ namespace {
 // A shape that must be seen: 3:1 against whatever is behind it.
 const double STANDS_OUT = 3.0;
 // A prop reads as far away while its strongest tenth stays this close to the
-// sky's mean around it.
-const double FAR_AWAY = 4.0;
+// sky's mean around it. The same props float before the black starfield and
+// the day sky's white clouds, lit from the side and tilted by up to 0.3 rad:
+// one lightness of theirs keeps to about 5:1 against both at once (the props
+// they replace measured 6 to 7.7:1, a dark rock under the haze 5.9:1).
+const double FAR_AWAY = 5.5;
 const vwtest::InkTones SHAPE{0.1, true};
 const vwtest::InkTones PROP_TONE{0.1, false};
 

@@ -268,7 +268,7 @@ Mesh comet() {
 // its up axis (which its slow turning about that axis keeps). The same props
 // stand before the black starfield and the bright day sky, so the one
 // lightness lies between the two.
-const double kHaze[3] = {138, 146, 164};
+const double kHaze[3] = {168, 176, 196};
 const double kHazeAmount = 0.6, kFlatten = 0.9;
 
 double linear(double c) {
