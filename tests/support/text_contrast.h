@@ -11,8 +11,15 @@
 namespace vwtest {
 
 inline double linearChannel(int c) {
-    const double s = c / 255.0;
-    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    static const std::vector<double> table = [] {
+        std::vector<double> t(256);
+        for (int i = 0; i < 256; ++i) {
+            const double s = i / 255.0;
+            t[i] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table[std::min(255, std::max(0, c))];
 }
 // WCAG relative luminance of an sRGB pixel.
 inline double luminance(const unsigned char* p) {
@@ -36,6 +43,21 @@ struct TextReading {
     // mip-maps dim fall short here, though one fully covered pixel may still
     // reach the bound in `worst`.
     double typical = 0;
+    double inkLum = 0;            // the ink's tone that was measured (the light one for two tones)
+    double inkDark = 0;           // with two tones: the dark one
+    double groundMean = 0;        // mean luminance of the ground
+    double toneAgainstMean = 0;   // contrast of the measured tone(s) against the ground's mean
+};
+
+// Which luminance of the ink is measured. Text is one colour whose edges blend
+// into the ground, so its own colour is its most extreme pixel (share 0). A
+// shape that must be seen is seen by a part of it, not by one pixel: its tone
+// is the luminance that `share` of its pixels reach. A shape with a light and
+// a dark part (a rim round a dark body) stands out where either part does, so
+// with `twoTones` each ground pixel meets the better of the two.
+struct InkTones {
+    double share = 0;
+    bool twoTones = false;
 };
 
 struct TextFrame {
@@ -86,7 +108,8 @@ inline PixelRect inkBounds(const TextFrame& f, const PixelRect& search,
 // of the ink, taken from the frame without the text when there is one (so
 // neither the letters nor their shadows count as ground).
 inline TextReading readText(const TextFrame& f, const PixelRect& box, const PixelRect& search,
-                            const std::function<bool(const unsigned char*)>& isInk, int margin) {
+                            const std::function<bool(const unsigned char*)>& isInk, int margin,
+                            const InkTones& tones = InkTones()) {
     const std::vector<unsigned char>& shown = *f.shown;
     const std::vector<unsigned char>& ground = f.ground ? *f.ground : shown;
     auto at = [&](const std::vector<unsigned char>& px, int x, int y) {
@@ -103,6 +126,9 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
                 inkLuminances.push_back(luminance(at(shown, x, y)));
             }
     if (out.inkPixels == 0) return out;
+    std::sort(inkLuminances.begin(), inkLuminances.end());
+    const size_t reach = std::min(inkLuminances.size() - 1, (size_t)(tones.share * inkLuminances.size()));
+    const double inkMin = inkLuminances[reach], inkMax = inkLuminances[inkLuminances.size() - 1 - reach];
     auto nearInk = [&](int x, int y) {
         for (int dy = -margin; dy <= margin; ++dy)
             for (int dx = -margin; dx <= margin; ++dx) {
@@ -130,13 +156,18 @@ inline TextReading readText(const TextFrame& f, const PixelRect& box, const Pixe
     // The text's own colour is where its letters cover a pixel fully: the ink
     // pixel farthest from the ground (edges blend towards the ground).
     const double groundMean = groundSum / (groundPixels.size() / 2);
-    std::sort(inkLuminances.begin(), inkLuminances.end());
-    const double inkMin = inkLuminances.front(), inkMax = inkLuminances.back();
-    const double inkLum = inkMax - groundMean > groundMean - inkMin ? inkMax : inkMin;
+    const double inkLum = tones.twoTones || inkMax - groundMean > groundMean - inkMin ? inkMax : inkMin;
     out.typical = contrastRatio(inkLuminances[inkLuminances.size() / 2], groundMean);
+    out.inkLum = inkLum;
+    out.inkDark = tones.twoTones ? inkMin : inkLum;
+    out.groundMean = groundMean;
+    out.toneAgainstMean = contrastRatio(inkLum, groundMean);
+    if (tones.twoTones) out.toneAgainstMean = std::max(out.toneAgainstMean, contrastRatio(inkMin, groundMean));
     for (size_t i = 0; i < groundPixels.size(); i += 2) {
         const int x = groundPixels[i], y = groundPixels[i + 1];
-        const double c = contrastRatio(inkLum, luminance(at(ground, x, y)));
+        const double g = luminance(at(ground, x, y));
+        double c = contrastRatio(inkLum, g);
+        if (tones.twoTones) c = std::max(c, contrastRatio(inkMin, g));
         if (c < out.worst) out.worst = c, out.worstX = x, out.worstY = y;
     }
     return out;

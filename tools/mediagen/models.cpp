@@ -2,6 +2,7 @@
 // objects, the ship and the debris by 0.01 and the props by 0.06).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,10 +57,12 @@ std::vector<Piece> shipPieces() {
 void addPiece(Mesh& m, const Piece& p) {
     int mat = 0;
     std::string name = p.mat;
-    if (name == "hull") mat = m.material("hull", 215, 220, 230);
-    else if (name == "wing") mat = m.material("wing", 225, 70, 45);
-    else if (name == "canopy") mat = m.material("canopy", 70, 190, 235);
-    else mat = m.material("belly", 95, 100, 115);
+    // A light hull and canopy over dark wings: one part of the ship stands out
+    // on a dark sky, the other on a light one.
+    if (name == "hull") mat = m.material("hull", 245, 246, 250);
+    else if (name == "wing") mat = m.material("wing", 70, 12, 10);
+    else if (name == "canopy") mat = m.material("canopy", 165, 230, 252);
+    else mat = m.material("belly", 40, 42, 50);
     // The lower slab is flat; the upper one slopes from the spine to the edges.
     std::vector<double> top(p.z1, p.z1 + 3);
     if (name == "belly") m.prism(p.tri, p.z0, 0, mat);
@@ -73,15 +76,22 @@ Mesh halfship() {
 }
 
 // ---- level objects ----
+// A pale yellow ball with black spikes: the ball stands out on dark skies and
+// dark scenery, the spikes on light ones, so a spike ball reads on any ground.
 Mesh killer() {
     Mesh m;
-    int body = m.material("steel", 70, 72, 85), spike = m.material("spike", 205, 55, 45);
-    m.sphere(V3(0, 0, 0), 7.5, 16, 10, body);
+    int body = m.material("warning", 255, 252, 232), spike = m.material("spike", 14, 12, 12);
+    m.sphere(V3(0, 0, 0), 9.0, 16, 10, body);
+    // The ball spins about z, facing the viewer, while the light comes from the
+    // side: normals bent out sideways light a broad crescent of it brightly
+    // whichever way it has turned.
+    for (Tri& t : m.tris)
+        for (Corner& c : t.c) c.n = normalised(V3(c.n.x, c.n.y, c.n.z * 0.12));
     std::vector<V3> dirs = {V3(1, 0, 0), V3(-1, 0, 0), V3(0, 1, 0), V3(0, -1, 0), V3(0, 0, 1), V3(0, 0, -1)};
     for (int sx = -1; sx <= 1; sx += 2)
         for (int sy = -1; sy <= 1; sy += 2)
             for (int sz = -1; sz <= 1; sz += 2) dirs.push_back(normalised(V3(sx, sy, sz)));
-    for (const V3& d : dirs) m.cone(d * 6.0, d * 13.5, 2.4, 8, spike);
+    for (const V3& d : dirs) m.cone(d * 7.0, d * 14.5, 1.9, 8, spike);
     return m;
 }
 
@@ -250,6 +260,42 @@ Mesh comet() {
 }
 
 // ---- props (scale 0.06) ----
+// Scenery floats behind the level and must read as far away, never as ground
+// a player could stand on or as a dark mass that hides a spike ball. Its
+// colours are hazed most of the way towards a grey-blue air and then all set
+// to the air's own lightness, keeping only a hint of their hue, and its
+// surfaces are lit nearly as one, as far things look, by normals bent towards
+// its up axis (which its slow turning about that axis keeps). The same props
+// stand before the black starfield and the bright day sky, so the one
+// lightness lies between the two.
+const double kHaze[3] = {168, 176, 196};
+const double kHazeAmount = 0.6, kFlatten = 0.9;
+
+double linear(double c) {
+    const double s = c / 255;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+double lightness(const double c[3]) { return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]); }
+
+Mesh distant(Mesh m) {
+    const double air = lightness(kHaze);
+    for (Material& mat : m.materials) {
+        int* c[3] = {&mat.r, &mat.g, &mat.b};
+        double hazed[3];
+        for (int k = 0; k < 3; ++k) hazed[k] = *c[k] * (1 - kHazeAmount) + kHaze[k] * kHazeAmount;
+        // Scale to the air's lightness: a few halvings of the step suffice.
+        double lo = 0, hi = 255 / std::max({hazed[0], hazed[1], hazed[2], 1.0});
+        for (int i = 0; i < 30; ++i) {
+            const double k = (lo + hi) / 2, t[3] = {hazed[0] * k, hazed[1] * k, hazed[2] * k};
+            (lightness(t) < air ? lo : hi) = k;
+        }
+        for (int k = 0; k < 3; ++k) *c[k] = (int)std::lround(std::min(255.0, hazed[k] * lo));
+    }
+    for (Tri& t : m.tris)
+        for (Corner& c : t.c) c.n = normalised(c.n * (1 - kFlatten) + V3(0, 1, 0) * kFlatten);
+    return m;
+}
+
 std::vector<double> jitterTable(uint32_t seed, int count, double amount) {
     std::vector<double> j;
     for (int i = 0; i < count; ++i) j.push_back(1.0 + amount * (hashf(i, 0, seed) * 2 - 1));
@@ -415,10 +461,10 @@ bool makeModels(const std::string& dir) {
         {"ultralong", ultralong()}, {"megahealth", megahealth()}, {"megahealthplasma", megahealthPlasma()},
         {"arrow", arrow()},         {"nograv", nograv()},       {"Propeller", propeller()},
         {"muffin", muffin()},       {"start", startModel()},    {"zoomout", zoomout()},
-        {"comet", comet()},         {"platform1", platform1()}, {"platform2", platform2()},
-        {"platform4", platform4()}, {"platform3", platform3()}, {"umbrella", umbrella()},
-        {"Cow", cowPlain()},        {"ufo", ufo()},             {"CowZesty", cowZesty()},
-        {"CowPsycho", cowPsycho()},
+        {"comet", comet()},         {"platform1", distant(platform1())}, {"platform2", distant(platform2())},
+        {"platform4", distant(platform4())}, {"platform3", distant(platform3())}, {"umbrella", distant(umbrella())},
+        {"Cow", distant(cowPlain())}, {"ufo", distant(ufo())}, {"CowZesty", distant(cowZesty())},
+        {"CowPsycho", distant(cowPsycho())},
     };
     bool ok = true;
     for (const Item& it : items) ok &= writeAn8(dir + "/" + it.name + ".an8", it.name, it.mesh);
