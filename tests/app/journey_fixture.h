@@ -237,6 +237,40 @@ protected:
         ASSERT_TRUE(frameSeen());
     }
 
+    // From the main menu's first row: Options -> Choose Profile -> Add Player
+    // -> Create Online Player, `name` and `password` typed (lower-case letters
+    // and digits), and the login awaited. The program stays in the menus.
+    void createOnlinePlayerInOptions(const std::string& name, const std::string& password) {
+        ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.4));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.36));  // the player list's rows start at 0.376 of the width
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.36));
+        ASSERT_TRUE(moveCursor("Down", 0.36));  // Create Online Player
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(programTimePassed(0.5));
+        ASSERT_TRUE(typeText(name));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(programTimePassed(0.5));
+        const size_t from = output().size();
+        ASSERT_TRUE(typeText(password));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("loggin successful", 30, from)) << "the login failed";
+        ASSERT_TRUE(programTimePassed(1.5));
+    }
+
+    // From the main menu's first row: "Sync Scores" (the second row), awaited
+    // to its end.
+    void syncScoresFromMainMenu() {
+        ASSERT_NO_FATAL_FAILURE(mainMenuRow(1));
+        const size_t from = output().size();
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the sync did not end";
+        ASSERT_TRUE(programTimePassed(1.5));
+    }
+
     // The replay files in a folder (full paths).
     static std::vector<std::string> replayFiles(const std::string& folder) {
         std::vector<std::string> out;
