@@ -118,6 +118,36 @@ protected:
         return made;
     }
 
+    // The levels the server holds, from the same package, and their known
+    // winning runs.
+    LevelCatalog catalog;
+    std::map<std::string, std::string> runs;
+    void loadLevelsAndRuns() {
+        ASSERT_EQ(catalog.load(kPackage, ""), LevelCatalog::LOADED) << catalog.problem();
+        runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
+        ASSERT_FALSE(runs.empty()) << kRunsFile;
+    }
+    // The level of `tier` named `name` ("Simple").
+    MD5Hash levelNamed(int tier, const std::string& name) {
+        for (const MD5Hash& level : catalog.levelsOfTier(tier))
+            if (removeExtension(removePath(catalog.levelName(level))) == name) return level;
+        ADD_FAILURE() << "no level " << name;
+        return MD5Hash();
+    }
+    // The level's winning run played headless as the game records it, by `player`.
+    RecordedAttempt recordWin(const MD5Hash& level, const PlayerProfile& player) {
+        // "lev/Gosu/Abyss Walk.quib" -> "Gosu/Abyss Walk", as the runs are named.
+        std::string name = catalog.levelName(level);
+        if (name.compare(0, 4, "lev/") == 0) name = name.substr(4);
+        const auto run = runs.find(removeExtension(name));
+        EXPECT_NE(run, runs.end()) << "no winning run for " << name;
+        RecordedAttempt a = recordAttempt(*catalog.level(level),
+                                          levelrun::runKeys(run == runs.end() ? std::string() : run->second),
+                                          player.name, player.GUID, 5);
+        EXPECT_TRUE(a.won) << name;
+        return a;
+    }
+
     // A replay placed in the player's folder as the game files a run it made:
     // the file under its identity and its score in the score cache.
     void fileAsTheGameDoes(const std::vector<char>& bytes) {
@@ -132,12 +162,10 @@ protected:
     }
 };
 
-// One player wins the first tutorial and syncs: the server plays the run
-// through, lists it and serves it. A second player, on a machine of his own,
-// offers the same inputs claimed 100 ms faster as his own: refused, never
-// listed. He sees the first player's time among the level's best times,
-// downloads that run and watches it.
-TEST_F(ServerJourney, AWinIsVerifiedListedDownloadedAndWatchedAndAFasterClaimIsRefused) {
+// A new online player wins the first tutorial in the game and syncs: the
+// server plays the run through, verifies its time and lists it, and the game's
+// best times for the level hold it.
+TEST_F(ServerJourney, AWinInTheGameIsVerifiedAndListed) {
     ASSERT_NO_FATAL_FAILURE(startServerAndPointTheGameAtIt());
     const PlayerProfile ace = newOnlinePlayer("ace", "secret7");
     ASSERT_FALSE(HasFatalFailure());
@@ -152,37 +180,58 @@ TEST_F(ServerJourney, AWinIsVerifiedListedDownloadedAndWatchedAndAFasterClaimIsR
     ASSERT_EQ(closeWindow(), 0) << output();
     const std::vector<std::string> files = replayFiles(root + "/unnamedreplays");
     ASSERT_EQ(files.size(), 1u);
-    const std::string wonBytes = readFile(files[0]);
-    const Replay won = replayFromBytes(wonBytes);
+    const Replay won = replayFromBytes(readFile(files[0]));
     ASSERT_EQ(won.loadStatus, Replay::LOADED);
     ASSERT_EQ(won.playerGUID, ace.GUID);
     const MD5Hash simple = won.levelHash;
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    size_t logFrom = serverOutput().size();
+    const size_t logFrom = serverOutput().size();
     ASSERT_NO_FATAL_FAILURE(syncScoresFromMainMenu());
-    screenshot("ace-synced");
+    screenshot("synced");
     ASSERT_EQ(closeWindow(), 0) << output();
-    EXPECT_TRUE(serverSays("replay " + won.replayHash.getString(), logFrom)) << serverOutput();
-    EXPECT_TRUE(serverSays("of ace verified: " + std::to_string(won.time) + " ms", logFrom)) << serverOutput();
-    ASSERT_EQ(scoresOf(port, simple), listOfOne(simple, won)) << "the verified win is not the level's list";
+    EXPECT_TRUE(serverSays("replay " + won.replayHash.getString() + " of ace verified: " + std::to_string(won.time) +
+                               " ms",
+                           logFrom))
+        << serverOutput();
+    EXPECT_EQ(scoresOf(port, simple), listOfOne(simple, won)) << "the verified win is not the level's list";
+    // The game's best times for the level: the server's list taken in.
+    LevelHashTable cache = loadScoreCache();
+    ASSERT_EQ(cache.levels.count(simple), 1u);
+    ASSERT_EQ(cache.levels[simple].scores.size(), 1u);
+    EXPECT_EQ(cache.levels[simple].scores.begin()->replayHash, won.replayHash);
+    EXPECT_EQ(cache.levels[simple].scores.begin()->time, won.time);
+}
+
+// The first tutorial's run of one player is on the server (sent as the game
+// sends it). A second player, made in Options, offers the same inputs claimed
+// 100 ms faster as his own: refused, never listed nor served. He sees the first
+// player's time among the level's best times, downloads that run byte for byte
+// and watches it.
+TEST_F(ServerJourney, ASecondPlayerWatchesTheFirstOnesRunAndHisFasterClaimIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(startServerAndPointTheGameAtIt());
+    ASSERT_NO_FATAL_FAILURE(loadLevelsAndRuns());
+    const MD5Hash simple = levelNamed(0, "Simple");
+    PlayerProfile ace;
+    ace.name = "ace";
+    ace.GUID = vwtest::playerGUID("ace");
+    const RecordedAttempt acesRun = recordWin(simple, ace);
+    const std::string wonBytes(acesRun.file.begin(), acesRun.file.end());
+    const Replay won = replayFromBytes(wonBytes);
     {
-        // The game's best times for the level: the server's list taken in.
-        LevelHashTable cache = loadScoreCache();
-        ASSERT_EQ(cache.levels.count(simple), 1u);
-        ASSERT_EQ(cache.levels[simple].scores.size(), 1u);
-        EXPECT_EQ(cache.levels[simple].scores.begin()->replayHash, won.replayHash);
-        EXPECT_EQ(cache.levels[simple].scores.begin()->time, won.time);
+        const std::string login = Body().i32(2).hash(ace.GUID).hash(vwtest::hashOf("secret7")).bytes;
+        const std::string made = vwtest::exchange(port, "CreateProfile", login).body();
+        ASSERT_EQ(made.size(), 40u) << made;
+        Body submit;
+        submit.i32(2).i32(1).raw(made.substr(8, 16)).i32(1).i32(static_cast<int32_t>(wonBytes.size())).raw(wonBytes);
+        ASSERT_EQ(vwtest::exchange(port, "SubmitReplays", submit.bytes, "POST").body(), Body().i32(2).i32(0).bytes);
+        ASSERT_EQ(scoresOf(port, simple), listOfOne(simple, won)) << serverOutput();
     }
 
-    // Another machine: a fresh documents folder, the first one kept aside.
-    ASSERT_EQ(rename(root.c_str(), path("ace's documents").c_str()), 0);
-    ASSERT_TRUE(createDirectories(root));
-    ASSERT_NO_FATAL_FAILURE(pointTheGameAtTheServer());
     const PlayerProfile bee = newOnlinePlayer("bee", "hunter2");
     ASSERT_FALSE(HasFatalFailure());
     // The first player's inputs as the second one's, claimed 100 ms faster.
-    Replay forged = replayFromBytes(wonBytes);
+    Replay forged = won;
     forged.playerName = bee.name;
     forged.playerGUID = bee.GUID;
     forged.time -= 100;
@@ -191,7 +240,7 @@ TEST_F(ServerJourney, AWinIsVerifiedListedDownloadedAndWatchedAndAFasterClaimIsR
     const MD5Hash forgedId = replayFromBytes(std::string(forgedBytes.begin(), forgedBytes.end())).replayHash;
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    logFrom = serverOutput().size();
+    const size_t logFrom = serverOutput().size();
     ASSERT_NO_FATAL_FAILURE(syncScoresFromMainMenu());
     EXPECT_TRUE(serverSays("replay " + forgedId.getString() + " of bee refused: ", logFrom)) << serverOutput();
     EXPECT_EQ(scoresOf(port, simple), listOfOne(simple, won)) << "the forged run is listed";
@@ -244,25 +293,12 @@ TEST_F(ServerJourney, VerifiedWinsOnEveryGosuLevelOpenZesty) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_LT(gus.unlocked[4], 0) << "Zesty is open before any win";
 
-    LevelCatalog catalog;
-    ASSERT_EQ(catalog.load(kPackage, ""), LevelCatalog::LOADED) << catalog.problem();
-    const std::map<std::string, std::string> runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
-    // "lev/Gosu/Abyss Walk.quib" -> "Gosu/Abyss Walk", as the runs are named.
-    const auto runOf = [&](const MD5Hash& level) {
-        std::string name = catalog.levelName(level);
-        if (name.compare(0, 4, "lev/") == 0) name = name.substr(4);
-        name = removeExtension(name);
-        const auto run = runs.find(name);
-        EXPECT_NE(run, runs.end()) << "no winning run for " << name;
-        return run == runs.end() ? std::string() : run->second;
-    };
+    ASSERT_NO_FATAL_FAILURE(loadLevelsAndRuns());
     const std::vector<MD5Hash> gosu = catalog.levelsOfTier(3);
     ASSERT_GE(gosu.size(), 1u);
     std::vector<Replay> wins;
     for (const MD5Hash& level : gosu) {
-        RecordedAttempt a =
-            recordAttempt(*catalog.level(level), levelrun::runKeys(runOf(level)), gus.name, gus.GUID, 5);
-        ASSERT_TRUE(a.won) << catalog.levelName(level);
+        const RecordedAttempt a = recordWin(level, gus);
         ASSERT_NO_FATAL_FAILURE(fileAsTheGameDoes(a.file));
         wins.push_back(replayFromBytes(std::string(a.file.begin(), a.file.end())));
     }
@@ -270,8 +306,7 @@ TEST_F(ServerJourney, VerifiedWinsOnEveryGosuLevelOpenZesty) {
     Replay moved;
     bool movedOne = false;
     for (const MD5Hash& level : catalog.levelsOfTier(1)) {
-        RecordedAttempt won = recordAttempt(*catalog.level(level), levelrun::runKeys(runOf(level)), gus.name, gus.GUID, 5);
-        ASSERT_TRUE(won.won) << catalog.levelName(level);
+        RecordedAttempt won = recordWin(level, gus);
         for (ReplayTick& t : won.replay.keyTicks)
             if (t.fullData && !movedOne) {
                 t.pos.y += 1.0f;
