@@ -202,6 +202,18 @@ protected:
         ASSERT_TRUE(programTimePassed(CHANGE_OVER));
     }
 
+    // Starts the replay selected in the browser and waits until it has been
+    // watched to its end. Once its level has loaded and its music plays, the
+    // replay runs on the program's clock: the two-second countdown, its own
+    // `ms`, and the level-end screen a moment later.
+    void watchSelectedReplay(int ms) {
+        const size_t from = output().size();
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("opening replay", 30, from));
+        ASSERT_TRUE(waitForOutput("Music played", 30, from));
+        ASSERT_TRUE(programTimePassed(ms / 1000.0 + 4.0));
+    }
+
     // In a level, at its start: fires the beam straight up and reels in. Up
     // stays held until the win is filed: a loaded machine draws fewer frames,
     // and the game then runs slower than the clock on the wall.

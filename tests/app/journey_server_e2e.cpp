@@ -266,11 +266,7 @@ TEST_F(ServerJourney, ASecondPlayerWatchesTheFirstOnesRunAndHisFasterClaimIsRefu
         << "the first player's run was not downloaded byte for byte";
     ASSERT_TRUE(programTimePassed(BROWSER_LIST_CHANGE));
     ASSERT_TRUE(browseTo(won.replayHash.getString() + ".rep"));
-    from = output().size();
-    ASSERT_TRUE(press("Return"));  // watch it
-    ASSERT_TRUE(waitForOutput("opening replay", 30, from));
-    ASSERT_TRUE(waitForOutput("Music played", 30, from));
-    ASSERT_TRUE(programTimePassed(won.time / 1000.0 + 4.0));
+    ASSERT_NO_FATAL_FAILURE(watchSelectedReplay(won.time));
     screenshot("ace's-run-watched");
     ASSERT_EQ(closeWindow(), 0) << output();
 
