@@ -202,6 +202,18 @@ protected:
         ASSERT_TRUE(programTimePassed(CHANGE_OVER));
     }
 
+    // Starts the replay selected in the browser and waits until it has been
+    // watched to its end. Once its level has loaded and its music plays, the
+    // replay runs on the program's clock: the two-second countdown, its own
+    // `ms`, and the level-end screen a moment later.
+    void watchSelectedReplay(int ms) {
+        const size_t from = output().size();
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("opening replay", 30, from));
+        ASSERT_TRUE(waitForOutput("Music played", 30, from));
+        ASSERT_TRUE(programTimePassed(ms / 1000.0 + 4.0));
+    }
+
     // In a level, at its start: fires the beam straight up and reels in. Up
     // stays held until the win is filed: a loaded machine draws fewer frames,
     // and the game then runs slower than the clock on the wall.
@@ -235,6 +247,40 @@ protected:
         }
         ASSERT_TRUE(won) << "the level was not won";
         ASSERT_TRUE(frameSeen());
+    }
+
+    // From the main menu's first row: Options -> Choose Profile -> Add Player
+    // -> Create Online Player, `name` and `password` typed (lower-case letters
+    // and digits), and the login awaited. The program stays in the menus.
+    void createOnlinePlayerInOptions(const std::string& name, const std::string& password) {
+        ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.4));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.36));  // the player list's rows start at 0.376 of the width
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(menuTakesKeys(0.36));
+        ASSERT_TRUE(moveCursor("Down", 0.36));  // Create Online Player
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(programTimePassed(0.5));
+        ASSERT_TRUE(typeText(name));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(programTimePassed(0.5));
+        const size_t from = output().size();
+        ASSERT_TRUE(typeText(password));
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("loggin successful", 30, from)) << "the login failed";
+        ASSERT_TRUE(programTimePassed(1.5));
+    }
+
+    // From the main menu's first row: "Sync Scores" (the second row), awaited
+    // to its end.
+    void syncScoresFromMainMenu() {
+        ASSERT_NO_FATAL_FAILURE(mainMenuRow(1));
+        const size_t from = output().size();
+        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the sync did not end";
+        ASSERT_TRUE(programTimePassed(1.5));
     }
 
     // The replay files in a folder (full paths).

@@ -81,24 +81,7 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
 
     // Options -> Choose Profile -> Add Player -> Create Online Player.
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_NO_FATAL_FAILURE(mainMenuRow(2));
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.4));
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.36));  // the player list's rows start at 0.376 of the width
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(menuTakesKeys(0.36));
-    ASSERT_TRUE(moveCursor("Down", 0.36));  // Create Online Player
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(programTimePassed(0.5));
-    ASSERT_TRUE(typeText("zed"));
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(programTimePassed(0.5));
-    size_t from = output().size();
-    ASSERT_TRUE(typeText("secret7"));
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(waitForOutput("loggin successful", 30, from)) << "the login failed";
-    ASSERT_TRUE(programTimePassed(1.5));
+    ASSERT_NO_FATAL_FAILURE(createOnlinePlayerInOptions("zed", "secret7"));
     screenshot("online-player-created");
     ASSERT_EQ(closeWindow(), 0) << output();
     ProfileManager profiles = loadProfiles();
@@ -120,18 +103,14 @@ TEST_F(JourneyTest, OnlinePlayerKeepsHisScoreWhenTheServerDropsIt) {
 
     // Two syncs from the main menu ("Sync Scores", the second row).
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_NO_FATAL_FAILURE(mainMenuRow(1));
-    from = output().size();
-    ASSERT_TRUE(press("Return"));
-    ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the first sync did not end";
-    ASSERT_TRUE(programTimePassed(1.5));
+    ASSERT_NO_FATAL_FAILURE(syncScoresFromMainMenu());
     screenshot("first-sync");
     const std::vector<std::string> sent = script.submissions();
     ASSERT_EQ(sent.size(), 1u) << "the won replay was not uploaded";
     EXPECT_NE(sent[0].find(replayBytes), std::string::npos);
 
     script.playerDroppedFromList = true;
-    from = output().size();
+    size_t from = output().size();
     ASSERT_TRUE(press("Return"));
     ASSERT_TRUE(waitForOutput("END SYNC SCORES", 60, from)) << "the second sync did not end";
     ASSERT_TRUE(programTimePassed(1.5));

@@ -39,7 +39,6 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
     ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
     ASSERT_TRUE(pressForOutput("Return", "PLAYGAME:"));  // Tutorial
-    size_t from = 0;
     ASSERT_TRUE(programTimePassed(2.0));
 
     // The hint: the beam at the ceiling, then swing to the exit.
@@ -78,14 +77,7 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     Replay firstReplay;
     firstReplay.load(named);
     ASSERT_EQ(firstReplay.loadStatus, Replay::LOADED);
-    from = output().size();
-    ASSERT_TRUE(press("Return"));  // watch it
-    ASSERT_TRUE(waitForOutput("opening replay", 30, from));
-    // Once its level has loaded and its music plays, the replay runs on the
-    // program's clock: the two-second countdown, its own time, and the
-    // level-end screen a moment later.
-    ASSERT_TRUE(waitForOutput("Music played", 30, from));
-    ASSERT_TRUE(programTimePassed(firstReplay.time / 1000.0 + 4.0));
+    ASSERT_NO_FATAL_FAILURE(watchSelectedReplay(firstReplay.time));
     screenshot("replay-watched");
 
     // Each Escape below changes the screen, and each may be pressed again:
