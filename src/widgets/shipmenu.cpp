@@ -23,7 +23,6 @@ void (*ShipMenu::playSound)(int id, float volume) = playMenuSound;
 
 namespace {
 
-const float MAX_STEP = 0.2f;  // longest frame the input delay counts down
 const int SOUND_MOVE = 0;
 const int SOUND_ENTER = 1;
 const float MAX_TILT = 30;
@@ -100,13 +99,12 @@ void ShipMenu::jumpToSelection() {
 }
 
 int ShipMenu::update(float dt) {
-    dt = std::min(dt, MAX_STEP);
     if (items.empty()) return -1;
     if (snapToSelection) {
         snapToSelection = false;
         shipY = shipTargetY = cursorHeight(std::min(selection, visibleRows));
     }
-    const bool keysAct = inputDelayOver(inputDelay, dt);
+    const bool keysAct = inputDelay.over(dt);
 
     Qor::Input* in = Qor::globalDevice()->input;
     if (keysAct) {

@@ -111,10 +111,11 @@ protected:
 
     // Presses `key` until the program writes `text`, for a menu that takes
     // no key for a moment after it shows, counted on frames that a loaded
-    // machine counts short (the game's clock, or a menu's delay of at most a
-    // fifth of a second a frame), with nothing on the screen to mark when it
-    // begins to take keys: the level-end menu, which also comes only once a
-    // dead ship's explosion is over, and the saved run's question.
+    // machine counts short (the game's clock, or a menu's delay that counts
+    // no frame above a thirty-second of a second), with nothing on the screen
+    // to mark when it begins to take keys: the level-end menu, which also
+    // comes only once a dead ship's explosion is over, and the saved run's
+    // question.
     bool pressUntilOutput(const std::string& key, const std::string& text) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const size_t from = output().size();
@@ -123,6 +124,11 @@ protected:
         }
         return false;
     }
+
+    // Waits until the level-end screen that follows output offset `from`
+    // takes keys: it holds them until it has been in sight for a while, and
+    // says when that is over.
+    bool levelEndTakesKeys(size_t from) { return waitForOutput("level end takes keys", 60, from); }
 
     // The entry the level browser reported last ("lev/Tutorials", ...).
     std::string browserSelection() const {

@@ -43,8 +43,9 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(programTimePassed(2.0));
 
     // The hint: the beam at the ceiling, then swing to the exit.
+    from = output().size();
     ASSERT_NO_FATAL_FAILURE(winWithBeamThenHold("Right"));
-    ASSERT_TRUE(programTimePassed(0.5));
+    ASSERT_TRUE(levelEndTakesKeys(from));
     screenshot("level-complete");
 
     ASSERT_TRUE(press("Down"));
@@ -81,11 +82,13 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     from = output().size();
     ASSERT_TRUE(press("Return"));  // watch it
     ASSERT_TRUE(waitForOutput("opening replay", 30, from));
+    from = output().size();
     // Once its level has loaded and its music plays, the replay runs on the
     // program's clock: the two-second countdown, its own time, and the
     // level-end screen a moment later.
     ASSERT_TRUE(waitForOutput("Music played", 30, from));
     ASSERT_TRUE(programTimePassed(firstReplay.time / 1000.0 + 4.0));
+    ASSERT_TRUE(levelEndTakesKeys(from));
     screenshot("replay-watched");
 
     // Each Escape below changes the screen, and each may be pressed again:

@@ -148,8 +148,11 @@ TEST_F(ShellTest, KeysOfTheFrameThatEndsAnAttemptStayWithTheGame) {
         EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
         EXPECT_EQ(levelEnd->menu.selection, 0);
 
-        // Pressed again, in a frame of its own, Return takes the first item.
+        // Pressed again, in a frame of its own once the screen has been seen
+        // long enough to be read, Return takes the first item.
         clearKeys();
+        for (int i = 0; i < 100 && levelEnd->menu.inputDelay.holding(); ++i)
+            EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
         keys->currentState[KEY_RETURN] = 1;
         EXPECT_EQ(levelEnd->update(0.25f), levelEnd->menu.items[0].id);
         clearKeys();
