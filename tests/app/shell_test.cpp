@@ -610,6 +610,30 @@ TEST_F(NamedReplayTest, ViewReplayComesBackToTheSameLevelEndScreen) {
     EXPECT_EQ(levelEnd->levelName, "untouched");  // not set up anew
 }
 
+// View Replay and Watch Again on a replay that does not load leave the
+// level-end screen where it is and say so on it; the attempt's own replay is
+// still there to be named.
+TEST_F(NamedReplayTest, AReplayThatDoesNotLoadIsReportedOnThePanel) {
+    const std::string damaged = "lev/Named Replays/damaged.rep";
+    ASSERT_TRUE(writeFile(path(damaged), "not a replay"));
+    ASSERT_TRUE(writeFile(path("lev/Named Replays/Last Replay.rep"), "not a replay either"));
+    for (const int action : {LevelEndMenu::VIEW_REPLAY, LevelEndMenu::WATCH_AGAIN}) {
+        SCOPED_TRACE(action);
+        shell->lastReplayPath = damaged;
+        levelEnd->noticeText.clear();
+        const int screen = shell->transition.next;
+        shell->levelEndResult(action);
+        EXPECT_EQ(levelEnd->noticeText, "Couldn't load the replay.");
+        EXPECT_EQ(shell->transition.next, screen);
+        EXPECT_NE(game->mode, MODE_PLAYBACK);
+    }
+    levelEnd->replayName = "still here";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    Replay named;
+    named.load("lev/Named Replays/still here.rep");
+    EXPECT_EQ(named.loadStatus, Replay::LOADED);
+}
+
 TEST_F(ShellTest, BackToTheMainMenuShowsTheLogoAtRest) {
     shell->transition.cut(SCREEN_PLAY_GAME_MENU);
     mainMenu->logoDrop = 100;
