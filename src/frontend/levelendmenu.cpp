@@ -291,15 +291,21 @@ int LevelEndMenu::updateNameEntry(float dt) {
         // like an empty one: the entry stays open.
         if (!isValidReplayName(candidate)) return NOTHING;
         const std::string path = namedReplayPath(candidate);
-        // A name differing only in letter case is the same name: the score
-        // cache keeps one entry for both, whatever the disk does.
-        if (filesNamedIgnoringCase(path).empty()) return acceptName();
-        if (equalIgnoringCase(path, replayPath)) {
-            backToMenu();  // the replay's own name
+        if (path == replayPath) {
+            backToMenu();  // the replay's own name, as it stands
             return NOTHING;
         }
-        openQuestion("Overwrite?", OVERWRITE);
-        return NOTHING;
+        // A name differing only in letter case is the same name: the score
+        // cache keeps one entry for both, whatever the disk does. So another
+        // replay under it in any letters is replaced only once the player
+        // says so; this replay's own file is simply renamed, also when only
+        // the letter case changes.
+        for (const std::string& file : filesNamedIgnoringCase(path)) {
+            if (file == replayPath) continue;
+            openQuestion("Overwrite?", OVERWRITE);
+            return NOTHING;
+        }
+        return acceptName();
     }
     nameEntry.update(dt);
     return NOTHING;

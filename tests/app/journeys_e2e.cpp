@@ -82,7 +82,6 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     from = output().size();
     ASSERT_TRUE(press("Return"));  // watch it
     ASSERT_TRUE(waitForOutput("opening replay", 30, from));
-    from = output().size();
     // Once its level has loaded and its music plays, the replay runs on the
     // program's clock: the two-second countdown, its own time, and the
     // level-end screen a moment later.

@@ -397,13 +397,41 @@ TEST_F(LevelEndMenuTest, RenamingReturnsTheOldFileAndTheNewNameOrNothingForItsOw
     EXPECT_EQ(-1, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
 
-    // A file found under the name in another letter case counts as this
-    // replay's own (on a case-insensitive system it is the same file).
-    touch(named("DEF"));
-    enterName(m, 1, "DEF");
-    EXPECT_EQ(-1, frame(m, {RET}));
+}
+
+// A new name that differs from the replay's own only in letter case renames
+// it; another replay whose name differs only in letter case is replaced only
+// after "Overwrite?".
+TEST_F(LevelEndMenuTest, RenamingToOtherLettersRenamesAndAnotherSpellingAsksFirst) {
+    touch(named("abc"));
+    LevelEndMenu m;
+    m.startLevelSelectWinMenu("intro", 5000, true, "abc");
+    enterName(m, 1, "ABC");
+    EXPECT_EQ(LevelEndMenu::RENAME, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
-    EXPECT_EQ("def", m.replayName);
+    EXPECT_EQ("ABC", m.replayName);
+    EXPECT_EQ(named("abc"), m.replayPath);  // the file to rename
+    ASSERT_EQ(0, std::rename(named("abc").c_str(), named("ABC").c_str()));
+
+    // Another replay's file under the name in other letters (a case-sensitive
+    // disk holds both).
+    touch(named("aBc"));
+    for (const char* name : {"abc", "aBc", "Abc"}) {
+        SCOPED_TRACE(name);
+        enterName(m, 1, name);
+        EXPECT_EQ(-1, frame(m, {RET}));
+        EXPECT_EQ(LevelEndMenu::OVERWRITE, m.state);
+        EXPECT_EQ(-1, frame(m, {RET}));  // "No"
+        EXPECT_EQ(-1, frame(m, {ESC}));
+        EXPECT_EQ(LevelEndMenu::MENU, m.state);
+        EXPECT_EQ("ABC", m.replayName);
+    }
+    enterName(m, 1, "Abc");
+    EXPECT_EQ(-1, frame(m, {RET}));
+    m.confirmMenu.selection = 0;
+    EXPECT_EQ(LevelEndMenu::RENAME, frame(m, {RET}));  // "Yes"
+    EXPECT_EQ("Abc", m.replayName);
+    EXPECT_EQ(named("ABC"), m.replayPath);
 }
 
 TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {
