@@ -227,18 +227,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(rideTheLift());
     }
 
-    // Taps the beam, then holds `key` until the game files the win. A tap
-    // made while the level's countdown still runs fires nothing, so when no
-    // win comes the beam is tapped again.
+    // Once the level last started ("PLAYGAME:") has ended its countdown,
+    // taps the beam, then holds `key` until the game files the win. A tap
+    // made while the countdown still runs fires nothing, and `key` held then
+    // turns the ship away from where the beam must go, past any help from a
+    // second tap. The countdown runs on the program's clock, which the
+    // waits of the test cannot follow closely enough on a loaded machine, so
+    // the program's word that the attempt runs is awaited.
     void winWithBeamThenHold(const std::string& key) {
+        const StepDeadline deadline(60);
+        ASSERT_TRUE(deadline.waitFor([&] {
+            const std::string out = output();
+            const size_t start = out.rfind("PLAYGAME:");
+            return start != std::string::npos && out.find("attempt running", start) != std::string::npos;
+        })) << "the attempt never began";
         const size_t from = output().size();
-        bool won = false;
-        for (int attempt = 0; attempt < 4 && !won; ++attempt) {
-            ASSERT_TRUE(press("space", 0.2));
-            keyDown(key);
-            won = waitForOutput("added score", attempt == 3 ? 60 : 15, from);
-            keyUp(key);
-        }
+        ASSERT_TRUE(press("space", 0.2));
+        keyDown(key);
+        const bool won = waitForOutput("added score", 60, from);
+        keyUp(key);
         ASSERT_TRUE(won) << "the level was not won";
         ASSERT_TRUE(frameSeen());
     }
