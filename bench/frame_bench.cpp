@@ -3,7 +3,9 @@
 // package, loading steps, the shell's frame loop) in a 1024x768 window: the
 // main menu, the play-game menu, the level browser with a live preview, the
 // first level of each tier (the rain tier among them), the level-end screen
-// over a level, a replay at 6x speed and the editor with a large level. Prints
+// over a level, a replay at 6x speed, the editor with a large level, and Choose
+// Profile with as many profiles as profiles.dat may hold, its selection at the
+// top and near the bottom of the list. Prints
 // the mean, the 99th percentile and the worst frame per screen, and the
 // processor time a frame took on all of the process's threads.
 //
@@ -44,6 +46,8 @@
 #include "levelselect.h"
 #include "loadingscreen.h"
 #include "player.h"
+#include "playerselectmenu.h"
+#include "profilelimits.h"
 #include "programstart.h"
 #include "qrandom.h"
 #include "renderer.h"
@@ -277,6 +281,29 @@ int runScreens(const Options& opt) {
                 shell.transition.cut(SCREEN_GAME);
             }
         });
+
+        reseed();
+        // Choose Profile at the bound the profile loader accepts.
+        {
+            ProfileManager& profiles = globalResources()->profileManager;
+            const std::vector<PlayerProfile> kept = profiles.profiles;
+            const int current = profiles.currentProfile;
+            profiles.profiles.resize((size_t)ProfileLimits::MAX_PROFILES);
+            for (size_t i = 0; i < profiles.profiles.size(); ++i)
+                profiles.profiles[i].name = "Player " + std::to_string(i);
+            PlayerSelectMenu& choose = *objects.playerSelectMenu;
+            choose.state = PlayerSelectMenu::PLAYER_LIST;
+            choose.reloadPlayers();
+            choose.menu.reset();
+            shell.goToScreen(SCREEN_PLAYER_SELECT);
+            bench.screen("choose profile, 65536, top");
+            choose.menu.selection = (int)choose.menu.items.size() - 2;
+            choose.menu.jumpToSelection();
+            bench.screen("choose profile, 65536, bottom");
+            profiles.profiles = kept;
+            profiles.currentProfile = current;
+            choose.reloadPlayers();
+        }
 
         reseed();
         Editor& editor = *objects.editor;

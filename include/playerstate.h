@@ -32,6 +32,26 @@ struct PlayerState {
     static constexpr float MAX_SPEED = 1000;
     static constexpr float MAX_TURN_RATE = 1000;
 
+    // What the ship's physics lets it reach. Whatever holds the death walls off
+    // (the beam, the Thruster, gravity pulling back through a side), a ship
+    // further from the origin or faster than this dies (Player::update) before
+    // its next step, so every state it records stays well inside the bounds
+    // above: one tick moves it by less than a unit.
+    static constexpr float REACH_POSITION = 15000;
+    static constexpr float REACH_SPEED = 500;
+    static constexpr float REACH_TURN_RATE = 500;
+    static_assert(REACH_POSITION + REACH_SPEED < MAX_POSITION && 2 * REACH_SPEED <= MAX_SPEED &&
+                      2 * REACH_TURN_RATE <= MAX_TURN_RATE,
+                  "the last step before a stop stays within the replay bounds");
+
+    // Within what the ship may reach (REACH_*); false for NaN.
+    bool physicsReachable() const {
+        auto within = [](float v, float bound) { return std::fabs(v) <= bound; };
+        return within(position.x, REACH_POSITION) && within(position.y, REACH_POSITION) &&
+               within(velocity.x, REACH_SPEED) && within(velocity.y, REACH_SPEED) &&
+               within(rotationVelocity, REACH_TURN_RATE);
+    }
+
     uint8_t keyBits = 0;     // bits 5 to 7 zero
     uint8_t hasPhysics = 0;  // 1 when the four physics fields below are valid
     Qor::Vector2<float> position;

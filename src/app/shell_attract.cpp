@@ -31,8 +31,7 @@ bool Shell::loadRandomReplay() {
         if (path.empty()) return false;
         // An unreadable replay leaves the game as it was, perhaps a live attempt
         // that would play on without input and overwrite the last replay.
-        s.game->playReplay(path);
-        if (s.game->replay.loadStatus == Replay::LOADED) {
+        if (s.game->playReplay(path)) {
             s.game->resetProps(Qor::qrand());
             return true;
         }

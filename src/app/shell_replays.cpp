@@ -24,6 +24,19 @@ bool Shell::usableReplayName(const std::string& name) const {
 
 namespace {
 
+// A replay that cannot be played (damaged, or gone) is reported on the panel
+// instead of playing nothing.
+const char* const REPLAY_NOT_LOADED = "Couldn't load the replay.";
+
+// Starts playback of the replay at `path` in `game`. One that does not load
+// is tried apart first: the game then keeps the attempt's own replay, which
+// the level-end screen may still name.
+bool startPlayback(Game& game, const std::string& path) {
+    Replay probe;
+    probe.load(path);
+    return probe.loadStatus == Replay::LOADED && game.playReplay(path);
+}
+
 // A rename that changes only letter case: one rename of the file, since on a
 // folder that ignores case both spellings are that one file. The index entry,
 // shared by both spellings, is keyed anew under the new one.
@@ -67,14 +80,20 @@ void Shell::replayAction(int result) {
     switch (result) {
         case LevelEndMenu::VIEW_REPLAY:
             // The level-end screen comes back as it was left when this ends.
+            if (!startPlayback(*s.game, globalResources()->namedReplaysRoot + "/Last Replay.rep")) {
+                menu.replayActionFailed(REPLAY_NOT_LOADED);
+                break;
+            }
             prepareLevelEndScreen = false;
             returnScreen = SCREEN_LEVEL_END;
-            s.game->playReplay(globalResources()->namedReplaysRoot + "/Last Replay.rep");
             goToScreen(SCREEN_GAME);
             break;
         case LevelEndMenu::WATCH_AGAIN:
+            if (!startPlayback(*s.game, lastReplayPath)) {
+                menu.replayActionFailed(REPLAY_NOT_LOADED);
+                break;
+            }
             prepareLevelEndScreen = true;
-            s.game->playReplay(lastReplayPath);
             goToScreen(SCREEN_GAME);
             break;
         case LevelEndMenu::NAME_LIVE_REPLAY:

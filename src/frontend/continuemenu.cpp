@@ -67,7 +67,7 @@ int ContinueMenu::update(float dt) {
                 fade = FULL_FADE;
                 state = MENU;
                 // The question is still all but invisible.
-                inputDelay = SHOWN_INPUT_DELAY;
+                inputDelay.start();
                 return FADED_IN;
             }
             factor = MENU_MUSIC + (1 - MENU_MUSIC) * (1 - fade);
@@ -101,7 +101,7 @@ int ContinueMenu::update(float dt) {
             return YES;
         }
         if (r != -1) return r;
-        if (inputDelay == 0 && Qor::globalDevice()->input->keyPressed(KEY_ESCAPE)) return NO;
+        if (!inputDelay.holding() && Qor::globalDevice()->input->keyPressed(KEY_ESCAPE)) return NO;
     }
     return NOTHING;
 }

@@ -20,12 +20,12 @@ void GameEndScreen::setup(int tier, int total, int continues) {
     difficulty = tier;
     totalTime = total;
     continuesUsed = continues;
-    inputDelay = SHOWN_INPUT_DELAY;
+    inputDelay.start();
 }
 
 int GameEndScreen::update(float dt) {
     frameTime = dt;
-    if (!inputDelayOver(inputDelay, dt)) return 0;
+    if (!inputDelay.over(dt)) return 0;
     Qor::Input* input = Qor::globalDevice()->input;
     if (input->keyPressed(KEY_ESCAPE) || input->keyPressed(KEY_RETURN)) return 1;
     return 0;

@@ -4,6 +4,7 @@
 // box, until Escape or Return.
 #include <cstdint>
 
+#include "inputdelay.h"
 #include "smartptr.h"
 #include "texture.h"
 
@@ -25,5 +26,5 @@ public:
     int32_t totalTime = 0;
     float frameTime = 0;
     int32_t continuesUsed = 0;
-    float inputDelay = 0;  // seconds before the keys act
+    InputDelay inputDelay;  // holds the keys
 };

@@ -1,5 +1,7 @@
 #include "levelendmenu.h"
 
+#include <cstdio>
+
 #include "device.h"
 #include "draw2d.h"
 #include "frontendsound.h"
@@ -66,11 +68,11 @@ void LevelEndMenu::finishStart() {
 }
 
 void LevelEndMenu::lockInput() {
-    // Counted from the frame the screen appears in (after showDelay): Escape
-    // and the name entry's Return through inputLock, the rows through the
-    // menu's own delay.
-    inputLock = SHOWN_INPUT_DELAY;
-    menu.inputDelay = SHOWN_INPUT_DELAY;
+    // Counted from the frame the panel appears in (after showDelay), on the
+    // frames that show it: Escape and the name entry's Return through
+    // inputLock, the rows through the menu's own delay.
+    inputLock.start();
+    menu.inputDelay.start();
 }
 
 void LevelEndMenu::startLevelSelectMenu(const std::string& name, int levelTime, bool isReplay,
@@ -181,7 +183,7 @@ void LevelEndMenu::backToMenu() {
     state = MENU;
 }
 
-bool LevelEndMenu::escape() { return inputLock == 0 && pressed(KEY_ESCAPE); }
+bool LevelEndMenu::escape() { return !inputLock.holding() && pressed(KEY_ESCAPE); }
 
 int LevelEndMenu::saveAndQuit() {
     // Outside a campaign there is no run to save.
@@ -204,7 +206,11 @@ int LevelEndMenu::step(float dt) {
     fade += dt;
     if (fade > 1) fade = 1;
     showDelay = 0;
-    inputDelayOver(inputLock, dt);
+    // The keys wait for frames that have shown the panel. Nothing on it marks
+    // when they begin to act, so that is said on standard output for whoever
+    // drives the program from outside.
+    const bool locked = inputLock.holding();
+    if (inputLock.over(dt) && locked) std::printf("level end takes keys\n");
 
     switch (state) {
         case MENU:
@@ -278,22 +284,28 @@ int LevelEndMenu::updateNameEntry(float dt) {
         backToMenu();
         return NOTHING;
     }
-    if (inputLock == 0 && pressed(KEY_RETURN)) {
+    if (!inputLock.holding() && pressed(KEY_RETURN)) {
         enterSound();
         const std::string& candidate = nameEntry.text;
         // A name that cannot be one file in the named-replay folder is refused
         // like an empty one: the entry stays open.
         if (!isValidReplayName(candidate)) return NOTHING;
         const std::string path = namedReplayPath(candidate);
-        // A name differing only in letter case is the same name: the score
-        // cache keeps one entry for both, whatever the disk does.
-        if (filesNamedIgnoringCase(path).empty()) return acceptName();
-        if (equalIgnoringCase(path, replayPath)) {
-            backToMenu();  // the replay's own name
+        if (path == replayPath) {
+            backToMenu();  // the replay's own name, as it stands
             return NOTHING;
         }
-        openQuestion("Overwrite?", OVERWRITE);
-        return NOTHING;
+        // A name differing only in letter case is the same name: the score
+        // cache keeps one entry for both, whatever the disk does. So another
+        // replay under it in any letters is replaced only once the player
+        // says so; this replay's own file is simply renamed, also when only
+        // the letter case changes.
+        for (const std::string& file : filesNamedIgnoringCase(path)) {
+            if (file == replayPath) continue;
+            openQuestion("Overwrite?", OVERWRITE);
+            return NOTHING;
+        }
+        return acceptName();
     }
     nameEntry.update(dt);
     return NOTHING;

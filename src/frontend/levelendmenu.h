@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inputdelay.h"
 #include "playernametextenter.h"
 #include "shipmenu.h"
 #include "smartptr.h"
@@ -98,9 +99,9 @@ public:
     std::string replayPath;
     ShipMenu confirmMenu;
     PlayerNameTextEnter nameEntry;
-    // Seconds before Escape, and Return in the name entry, act; the rows wait
-    // as long through the menu's own delay (inputdelay.h).
-    float inputLock = 0;
+    // Holds Escape, and Return in the name entry, while the panel is new to
+    // the eye; the rows wait as long through the menu's own delay.
+    InputDelay inputLock;
     int32_t levelNumber = 0;
     int32_t levelCount = -1;
     std::string totalTimeText;

@@ -43,13 +43,14 @@ void LevelSelect::loadPreviewGame() {
             previewGame.playLevel(e->path, true);
             previewState = PREVIEW_LEVEL;
         } else if (ext == "rep") {
+            bool loaded;
             {
                 // The replay's level is looked up in the score cache.
                 ScoreDataLock lock;
-                previewGame.playReplay(e->path);
+                loaded = previewGame.playReplay(e->path);
             }
             previewState = PREVIEW_REPLAY;
-            if (previewGame.replay.loadStatus != Replay::LOADED) {
+            if (!loaded) {
                 std::printf("CORRUPT REPLAY\n");
                 previewState = PREVIEW_BAD_REPLAY;
             }

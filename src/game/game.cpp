@@ -213,9 +213,9 @@ void Game::playLevel(const std::string& path, bool playMusicNow) {
            static_cast<int>((t2 - t1) / 1000));
 }
 
-void Game::playReplay(const std::string& path) {
+bool Game::playReplay(const std::string& path) {
     replay.load(path);
-    if (replay.loadStatus != Replay::LOADED) return;
+    if (replay.loadStatus != Replay::LOADED) return false;
 
     std::string levelPath;
     if (ResourceList* resources = globalResources()) {
@@ -230,6 +230,7 @@ void Game::playReplay(const std::string& path) {
     hintBox.animation = 0;
     completed = replay.completed;
     timeMs = replay.time;
+    return true;
 }
 
 std::string displayName(const std::string& path) { return removeExtension(removePath(path)); }

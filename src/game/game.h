@@ -70,9 +70,9 @@ public:
     // level.loadResult for the caller; music starts only when playMusic and
     // soundEnabled are both set.
     void playLevel(const std::string& path, bool playMusic);
-    // Playback of a replay file. When it cannot be loaded, returns with the mode,
-    // state, level and ship unchanged (the caller reads replay.loadStatus).
-    void playReplay(const std::string& path);
+    // Playback of a replay file. False when it cannot be loaded: the mode,
+    // state, level and ship are unchanged, and replay.loadStatus says why.
+    bool playReplay(const std::string& path);
     // The common start of both: a new ship at the level's start.
     void initializePlay(bool playMusic);
 

@@ -3,6 +3,7 @@
 // the ship's input.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "device.h"
 #include "game.h"
@@ -84,6 +85,10 @@ void Game::update(float dt) {
             state = STATE_RUNNING;
             ship->unPause();
             accumulator = 0;
+            // The ship takes keys from the next frame on; nothing on the
+            // screen marks it exactly, so it is said for whoever drives the
+            // program from outside.
+            if (mode == MODE_LIVE) std::printf("attempt running\n");
         }
         cameraPullback = std::min(cameraPullback, 2 * (1 - readyGoProgress));
     }

@@ -10,6 +10,7 @@
 #include "player.h"
 #include "qrandom.h"
 #include "quiblevel.h"
+#include "quiblimits.h"
 #include "segment.h"
 #include "soundregistry.h"
 #include "tetherixsound.h"
@@ -35,6 +36,9 @@ enum ObjectType {
 };
 
 Qor::Vector3 flat(const V2& v) { return Qor::Vector3(v.x, v.y, 0); }
+
+static_assert(PlayerState::REACH_POSITION >= QuibLimits::MAX_COORDINATE + 1000,
+              "the outer stop lies far beyond any level's box");
 
 }  // namespace
 
@@ -275,6 +279,12 @@ void Player::handleObjectCollisions() {
 }
 
 void Player::checkLevelBounds() {
+    // The outer stop holds whatever holds the walls off: a replay must be able
+    // to hold every state the ship records.
+    if (!getPlayerState().physicsReachable()) {
+        die();
+        return;
+    }
     if (grappleState == GRAPPLE_ATTACHED || powerupMan.hasPowerup(PowerupMan::THRUSTER)) return;
     const V2 max(level->maxX, level->maxY);
     const V2 min(level->minX, level->minY);

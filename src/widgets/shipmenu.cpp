@@ -23,7 +23,6 @@ void (*ShipMenu::playSound)(int id, float volume) = playMenuSound;
 
 namespace {
 
-const float MAX_STEP = 0.2f;  // longest frame the input delay counts down
 const int SOUND_MOVE = 0;
 const int SOUND_ENTER = 1;
 const float MAX_TILT = 30;
@@ -100,13 +99,12 @@ void ShipMenu::jumpToSelection() {
 }
 
 int ShipMenu::update(float dt) {
-    dt = std::min(dt, MAX_STEP);
     if (items.empty()) return -1;
     if (snapToSelection) {
         snapToSelection = false;
         shipY = shipTargetY = cursorHeight(std::min(selection, visibleRows));
     }
-    const bool keysAct = inputDelayOver(inputDelay, dt);
+    const bool keysAct = inputDelay.over(dt);
 
     Qor::Input* in = Qor::globalDevice()->input;
     if (keysAct) {
@@ -191,8 +189,14 @@ void ShipMenu::drawRows(const Qor::Vector2<float>& position) {
     r->pushMatrix(Qor::MODELVIEW);
     r->multMatrix(Qor::MODELVIEW, Qor::Matrix4::makeTranslation(Qor::Vector3(0, scroll, 0)));
     glEnable(GL_TEXTURE_2D);
-    for (int i = title.empty() ? 0 : -1; i < (int)items.size(); ++i) {
+    // Only the rows that can show: none below the window of visibleRows + 1
+    // rows the selection scrolls (one more while it scrolls), none faded out
+    // above the band. A list of every profile would otherwise cost a line of
+    // text per profile each frame.
+    const int last = std::min((int)items.size() - 1, (int)std::ceil(scroll / ROW_PITCH) + visibleRows);
+    for (int i = title.empty() ? 0 : -1; i <= last; ++i) {
         const float b = position.y - h - ROW_PITCH * (float)i;
+        if (fadeFactor(b) == 0) continue;
         const float fade = fadeFactor(b) * alpha;
         const std::string& text = i < 0 ? title : items[(size_t)i].text;
         if (disabled.count(i)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inputdelay.h"
 #include "vector2.h"
 #include "vector3.h"
 
@@ -75,7 +76,7 @@ public:
     // The sound call (menu sound id, volume); replaceable so tests can listen.
     static void (*playSound)(int id, float volume);
 
-    float inputDelay = 0;  // seconds before Up, Down and Return act
+    InputDelay inputDelay;  // holds Up, Down and Return
     float alpha = 1;
     std::vector<MenuItem> items;
     int32_t selection = 0;

@@ -111,10 +111,11 @@ protected:
 
     // Presses `key` until the program writes `text`, for a menu that takes
     // no key for a moment after it shows, counted on frames that a loaded
-    // machine counts short (the game's clock, or a menu's delay of at most a
-    // fifth of a second a frame), with nothing on the screen to mark when it
-    // begins to take keys: the level-end menu, which also comes only once a
-    // dead ship's explosion is over, and the saved run's question.
+    // machine counts short (the game's clock, or a menu's delay that counts
+    // no frame above a thirty-second of a second), with nothing on the screen
+    // to mark when it begins to take keys: the level-end menu, which also
+    // comes only once a dead ship's explosion is over, and the saved run's
+    // question.
     bool pressUntilOutput(const std::string& key, const std::string& text) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const size_t from = output().size();
@@ -123,6 +124,11 @@ protected:
         }
         return false;
     }
+
+    // Waits until the level-end screen that follows output offset `from`
+    // takes keys: it holds them until it has been in sight for a while, and
+    // says when that is over.
+    bool levelEndTakesKeys(size_t from) { return waitForOutput("level end takes keys", 60, from); }
 
     // The entry the level browser reported last ("lev/Tutorials", ...).
     std::string browserSelection() const {
@@ -212,6 +218,7 @@ protected:
         ASSERT_TRUE(waitForOutput("opening replay", 30, from));
         ASSERT_TRUE(waitForOutput("Music played", 30, from));
         ASSERT_TRUE(programTimePassed(ms / 1000.0 + 4.0));
+        ASSERT_TRUE(levelEndTakesKeys(from));
     }
 
     // In a level, at its start: fires the beam straight up and reels in. Up
@@ -233,18 +240,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(rideTheLift());
     }
 
-    // Taps the beam, then holds `key` until the game files the win. A tap
-    // made while the level's countdown still runs fires nothing, so when no
-    // win comes the beam is tapped again.
+    // Once the level last started ("PLAYGAME:") has ended its countdown,
+    // taps the beam, then holds `key` until the game files the win. A tap
+    // made while the countdown still runs fires nothing, and `key` held then
+    // turns the ship away from where the beam must go, past any help from a
+    // second tap. The countdown runs on the program's clock, which the
+    // waits of the test cannot follow closely enough on a loaded machine, so
+    // the program's word that the attempt runs is awaited.
     void winWithBeamThenHold(const std::string& key) {
+        const StepDeadline deadline(60);
+        ASSERT_TRUE(deadline.waitFor([&] {
+            const std::string out = output();
+            const size_t start = out.rfind("PLAYGAME:");
+            return start != std::string::npos && out.find("attempt running", start) != std::string::npos;
+        })) << "the attempt never began";
         const size_t from = output().size();
-        bool won = false;
-        for (int attempt = 0; attempt < 4 && !won; ++attempt) {
-            ASSERT_TRUE(press("space", 0.2));
-            keyDown(key);
-            won = waitForOutput("added score", attempt == 3 ? 60 : 15, from);
-            keyUp(key);
-        }
+        ASSERT_TRUE(press("space", 0.2));
+        keyDown(key);
+        const bool won = waitForOutput("added score", 60, from);
+        keyUp(key);
         ASSERT_TRUE(won) << "the level was not won";
         ASSERT_TRUE(frameSeen());
     }

@@ -175,7 +175,6 @@ TEST_F(ServerJourney, AWinInTheGameIsVerifiedAndListed) {
     ASSERT_TRUE(pressForNewScreen("Return"));
     ASSERT_TRUE(pressForNewScreen("Return"));
     ASSERT_TRUE(pressForOutput("Return", "PLAYGAME:"));
-    ASSERT_TRUE(programTimePassed(2.0));
     ASSERT_NO_FATAL_FAILURE(winWithBeamThenHold("Right"));
     ASSERT_EQ(closeWindow(), 0) << output();
     const std::vector<std::string> files = replayFiles(root + "/unnamedreplays");

@@ -39,11 +39,11 @@ TEST_F(JourneyTest, FirstLevelWonNamedAndWatched) {
     ASSERT_TRUE(pressForNewScreen("Return"));  // Play Game
     ASSERT_TRUE(pressForNewScreen("Return"));  // Main Game
     ASSERT_TRUE(pressForOutput("Return", "PLAYGAME:"));  // Tutorial
-    ASSERT_TRUE(programTimePassed(2.0));
 
     // The hint: the beam at the ceiling, then swing to the exit.
+    size_t from = output().size();
     ASSERT_NO_FATAL_FAILURE(winWithBeamThenHold("Right"));
-    ASSERT_TRUE(programTimePassed(0.5));
+    ASSERT_TRUE(levelEndTakesKeys(from));
     screenshot("level-complete");
 
     ASSERT_TRUE(press("Down"));

@@ -27,8 +27,7 @@ protected:
     // Such an animation shows no sign of its end that a test could wait on,
     // and each frame moves it by the time since the last one, however slow
     // the frames; so once `seconds` have passed, frames drawn after them
-    // prove it over: two whole ones (three drawings), since a menu's
-    // quarter-second key delay counts at most a fifth of a second a frame.
+    // prove it over: two whole ones (three drawings).
     // It is never a wait for what a key did: that is awaited as an event
     // (a screenshot, a line printed, a window).
     bool programTimePassed(double seconds) {

@@ -148,8 +148,11 @@ TEST_F(ShellTest, KeysOfTheFrameThatEndsAnAttemptStayWithTheGame) {
         EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
         EXPECT_EQ(levelEnd->menu.selection, 0);
 
-        // Pressed again, in a frame of its own, Return takes the first item.
+        // Pressed again, in a frame of its own once the screen has been seen
+        // long enough to be read, Return takes the first item.
         clearKeys();
+        for (int i = 0; i < 100 && levelEnd->menu.inputDelay.holding(); ++i)
+            EXPECT_EQ(levelEnd->update(0.25f), LevelEndMenu::NOTHING);
         keys->currentState[KEY_RETURN] = 1;
         EXPECT_EQ(levelEnd->update(0.25f), levelEnd->menu.items[0].id);
         clearKeys();
@@ -605,6 +608,30 @@ TEST_F(NamedReplayTest, ViewReplayComesBackToTheSameLevelEndScreen) {
     shell->gameEnded();
     EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_END);
     EXPECT_EQ(levelEnd->levelName, "untouched");  // not set up anew
+}
+
+// View Replay and Watch Again on a replay that does not load leave the
+// level-end screen where it is and say so on it; the attempt's own replay is
+// still there to be named.
+TEST_F(NamedReplayTest, AReplayThatDoesNotLoadIsReportedOnThePanel) {
+    const std::string damaged = "lev/Named Replays/damaged.rep";
+    ASSERT_TRUE(writeFile(path(damaged), "not a replay"));
+    ASSERT_TRUE(writeFile(path("lev/Named Replays/Last Replay.rep"), "not a replay either"));
+    for (const int action : {LevelEndMenu::VIEW_REPLAY, LevelEndMenu::WATCH_AGAIN}) {
+        SCOPED_TRACE(action);
+        shell->lastReplayPath = damaged;
+        levelEnd->noticeText.clear();
+        const int screen = shell->transition.next;
+        shell->levelEndResult(action);
+        EXPECT_EQ(levelEnd->noticeText, "Couldn't load the replay.");
+        EXPECT_EQ(shell->transition.next, screen);
+        EXPECT_NE(game->mode, MODE_PLAYBACK);
+    }
+    levelEnd->replayName = "still here";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    Replay named;
+    named.load("lev/Named Replays/still here.rep");
+    EXPECT_EQ(named.loadStatus, Replay::LOADED);
 }
 
 TEST_F(ShellTest, BackToTheMainMenuShowsTheLogoAtRest) {

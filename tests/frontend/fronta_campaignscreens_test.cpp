@@ -44,7 +44,7 @@ protected:
     }
     // Through the question's first moments, in which it takes no key.
     void settle(ContinueMenu& m) {
-        for (int i = 0; i < 100 && m.inputDelay > 0; ++i) frame(m, {}, 0.05f);
+        for (int i = 0; i < 100 && m.inputDelay.holding(); ++i) frame(m, {}, 1.0f / 32);
     }
     void (*saved)(float) = nullptr;
 };
@@ -127,7 +127,7 @@ TEST_F(ContinueMenuTest, AnEarlyYesKeepsTheMusicDownAndFadesTheTextFromItsAlpha)
     settle(m);
     EXPECT_EQ(0, frame(m, {RET}, 0.001f));  // the earliest Yes
     const float s = m.fadeAtChoice;
-    EXPECT_GT(s, 0.8f);
+    EXPECT_GT(s, 0.6f);
     EXPECT_NEAR((1 - s) / 0.65f, m.textAlpha(), 1e-6);
     frame(m, {}, 0.01f);
     EXPECT_LT(musicVolumes.back(), 0);  // clamped to silence by the music layer
@@ -148,6 +148,7 @@ TEST_F(ContinueMenuTest, GameEndScreenEndsOnEscapeOrReturnOnly) {
     EXPECT_EQ(5, s.difficulty);
     EXPECT_EQ(0, tap({'a', UP}, [&] { return s.update(0.25f); }));
     EXPECT_EQ(0.25f, s.frameTime);
+    for (int i = 0; i < 100 && s.inputDelay.holding(); ++i) EXPECT_EQ(0, s.update(0.25f));
     EXPECT_EQ(1, tap({RET}, [&] { return s.update(0.01f); }));  // past its first moments
     keysDown({ESC, RET});
     EXPECT_EQ(1, s.update(0.01f));

@@ -26,7 +26,7 @@ protected:
     }
     // Runs the screen through its first moments, in which it takes no key.
     void settle(LevelEndMenu& m) {
-        for (int i = 0; i < 100 && (m.showDelay > 0 || m.inputLock > 0 || m.menu.inputDelay > 0); ++i)
+        for (int i = 0; i < 100 && (m.showDelay > 0 || m.inputLock.holding() || m.menu.inputDelay.holding()); ++i)
             frame(m, {});
     }
     int choose(LevelEndMenu& m, int row) {
@@ -227,10 +227,10 @@ TEST_F(LevelEndMenuTest, EachVariantOffersItsItemsTextsAndTimings) {
         const bool died = c.variant == 1 || c.variant == 3;
         EXPECT_EQ(died, m.failed);
         EXPECT_FLOAT_EQ(died ? 0.2f : 0, m.showDelay);
-        EXPECT_FLOAT_EQ(0.25f, m.inputLock);
+        EXPECT_FLOAT_EQ(SHOWN_INPUT_DELAY, m.inputLock.remaining());
         EXPECT_EQ(campaign ? 8 : -1, m.levelCount);
         EXPECT_EQ(campaign ? c.levelNumber : 42, m.levelNumber);
-        EXPECT_FLOAT_EQ(0.25f, m.menu.inputDelay);
+        EXPECT_FLOAT_EQ(SHOWN_INPUT_DELAY, m.menu.inputDelay.remaining());
         EXPECT_EQ(0, m.menu.selection);
         EXPECT_EQ(LevelEndMenu::MENU, m.state);
         EXPECT_EQ(0, m.fade);
@@ -282,15 +282,17 @@ TEST_F(LevelEndMenuTest, CampaignEscapeQuitsAsksOrDoesNothingAfterTheInputLock) 
 
     m.startMainGameDeathMenu("a", 5000, 9000, 1, 5);
     EXPECT_EQ(-1, frame(m, {ESC}, 0.1f));   // 0.2 s show delay
-    EXPECT_EQ(-1, frame(m, {ESC}, 0.15f));  // shown, but locked for 0.25 s
+    EXPECT_EQ(-1, frame(m, {ESC}, 0.15f));  // shown in this frame, drawn after it
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
     EXPECT_EQ(-1, frame(m, {DOWN}, 0.05f));  // the menu's input delay holds Down too
     EXPECT_EQ(0, m.menu.selection);
+    // Locked for half a second in sight, no frame counting more than 1/32 s.
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(-1, frame(m, {ESC}, 0.1f)) << i;
+    EXPECT_EQ(LevelEndMenu::MENU, m.state);
     EXPECT_EQ(0, frame(m, {ESC}, 0.1f));  // first level: Escape quits
 
     m.startMainGameDeathMenu("a", 5000, 9000, 2, 5);
-    frame(m, {}, 0.2f);
-    frame(m, {}, 0.3f);
+    settle(m);
     EXPECT_EQ(-1, frame(m, {ESC}));
     EXPECT_EQ(LevelEndMenu::SAVE_AND_QUIT, m.state);
     EXPECT_EQ("Save and Quit?", m.confirmMenu.title);
@@ -304,7 +306,7 @@ TEST_F(LevelEndMenuTest, CampaignEscapeQuitsAsksOrDoesNothingAfterTheInputLock) 
 
     run.finished = true;
     m.startMainGameWinMenu("a", 5000, 9000, 5, 5);
-    frame(m, {}, 0.3f);
+    settle(m);
     EXPECT_EQ(-1, frame(m, {ESC}));  // neither "Save and Quit" nor "Quit"
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
 }
@@ -395,13 +397,41 @@ TEST_F(LevelEndMenuTest, RenamingReturnsTheOldFileAndTheNewNameOrNothingForItsOw
     EXPECT_EQ(-1, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
 
-    // A file found under the name in another letter case counts as this
-    // replay's own (on a case-insensitive system it is the same file).
-    touch(named("DEF"));
-    enterName(m, 1, "DEF");
-    EXPECT_EQ(-1, frame(m, {RET}));
+}
+
+// A new name that differs from the replay's own only in letter case renames
+// it; another replay whose name differs only in letter case is replaced only
+// after "Overwrite?".
+TEST_F(LevelEndMenuTest, RenamingToOtherLettersRenamesAndAnotherSpellingAsksFirst) {
+    touch(named("abc"));
+    LevelEndMenu m;
+    m.startLevelSelectWinMenu("intro", 5000, true, "abc");
+    enterName(m, 1, "ABC");
+    EXPECT_EQ(LevelEndMenu::RENAME, frame(m, {RET}));
     EXPECT_EQ(LevelEndMenu::MENU, m.state);
-    EXPECT_EQ("def", m.replayName);
+    EXPECT_EQ("ABC", m.replayName);
+    EXPECT_EQ(named("abc"), m.replayPath);  // the file to rename
+    ASSERT_EQ(0, std::rename(named("abc").c_str(), named("ABC").c_str()));
+
+    // Another replay's file under the name in other letters (a case-sensitive
+    // disk holds both).
+    touch(named("aBc"));
+    for (const char* name : {"abc", "aBc", "Abc"}) {
+        SCOPED_TRACE(name);
+        enterName(m, 1, name);
+        EXPECT_EQ(-1, frame(m, {RET}));
+        EXPECT_EQ(LevelEndMenu::OVERWRITE, m.state);
+        EXPECT_EQ(-1, frame(m, {RET}));  // "No"
+        EXPECT_EQ(-1, frame(m, {ESC}));
+        EXPECT_EQ(LevelEndMenu::MENU, m.state);
+        EXPECT_EQ("ABC", m.replayName);
+    }
+    enterName(m, 1, "Abc");
+    EXPECT_EQ(-1, frame(m, {RET}));
+    m.confirmMenu.selection = 0;
+    EXPECT_EQ(LevelEndMenu::RENAME, frame(m, {RET}));  // "Yes"
+    EXPECT_EQ("Abc", m.replayName);
+    EXPECT_EQ(named("ABC"), m.replayPath);
 }
 
 TEST_F(LevelEndMenuTest, EmptyOrUnsafeNamesKeepTheEntryOpen) {

@@ -2,9 +2,12 @@
 // screen in each variant, the screen coming back after its replay was viewed,
 // the continue screen and the campaign end screen) choose nothing with a press
 // made before they were shown or in their first moments, and act at once on a
-// fresh press after that.
+// fresh press after that. Their first moments are the time they have been in
+// sight, however long or short the frames: a slow machine's long frames must
+// not end them before the panel was drawn and could be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "fronta_fixture.h"
 #include "gameendscreen.h"
 #include "globalconfig.h"
+#include "inputdelay.h"
 #include "levelendmenu.h"
 #include "maingame.h"
 
@@ -21,12 +25,14 @@ using fronta::RET;
 
 namespace {
 
-// A frame length that adds up exactly, so "the first quarter second" has no
-// rounding at its end.
+// A frame length that adds up exactly, so the first moments have no rounding
+// at their end.
 constexpr float DT = 1.0f / 16;
-// Frames of DT in the first 0.25 s after the screen is shown, the frame it
-// appears in counted.
-constexpr int LOCKED_FRAMES = 3;
+// The most a frame shows a panel for, as a player sees it: a frame at about 30
+// a second. A longer frame (a stall, a slow machine) is not longer sight.
+constexpr double NORMAL_FRAME = 1.0 / 32;
+// The level-end rows fade in over a second; from half strength they can be read.
+constexpr float READABLE_FADE = 0.5f;
 
 void noMusic(float) {}
 
@@ -35,10 +41,13 @@ void noMusic(float) {}
 struct Screen {
     const char* what;
     std::function<void()> open;
-    std::function<int()> update;
+    std::function<int(float)> update;
     std::function<bool()> shown;
     int nothing;
     int chosen;
+    // Whether its rows are drawn strong enough to be read (the screens without
+    // a fade of their own always are).
+    std::function<bool()> readable = [] { return true; };
 };
 
 class ShownLockTest : public fronta::FrontTest {
@@ -59,9 +68,9 @@ protected:
     std::vector<Screen> screens() {
         std::vector<Screen> list;
         auto levelEnd = [&](const char* what, std::function<void()> open, int chosen) {
-            list.push_back({what, open, [this] { return end.update(DT); },
+            list.push_back({what, open, [this](float dt) { return end.update(dt); },
                             [this] { return end.showDelay <= 0 && end.fade > 0; }, LevelEndMenu::NOTHING,
-                            chosen});
+                            chosen, [this] { return end.fade >= READABLE_FADE; }});
         };
         levelEnd(
             "browser level complete", [this] { end.startLevelSelectWinMenu("intro", 5000, false, ""); },
@@ -104,10 +113,10 @@ protected:
                                 idle([this] { cont.update(DT); });
                             ASSERT_EQ(ContinueMenu::MENU, cont.state);
                         },
-                        [this] { return cont.update(DT); }, [] { return true; }, ContinueMenu::NOTHING,
+                        [this](float dt) { return cont.update(dt); }, [] { return true; }, ContinueMenu::NOTHING,
                         ContinueMenu::YES});
         list.push_back({"campaign end screen", [this] { gameEnd.setup(2, 9000, 0); },
-                        [this] { return gameEnd.update(DT); }, [] { return true; }, 0, 1});
+                        [this](float dt) { return gameEnd.update(dt); }, [] { return true; }, 0, 1});
         return list;
     }
 
@@ -134,26 +143,39 @@ TEST_F(ShownLockTest, APressHeldFromBeforeTheScreenChoosesNothing) {
         keysDown({RET});
         s.open();
         for (int i = 0; i < 40; ++i) {
-            EXPECT_EQ(s.nothing, s.update()) << "frame " << i;
+            EXPECT_EQ(s.nothing, s.update(DT)) << "frame " << i;
             keysDown({RET});
         }
         keysDown({});
     }
 }
 
+// Frames of 1/16 s; of 0.3 s, as on a slow machine drawing in software at a
+// high resolution; and many short ones.
 TEST_F(ShownLockTest, APressInTheFirstMomentsChoosesNothingAFreshOneAfterActsAtOnce) {
-    for (const Screen& s : screens()) {
-        SCOPED_TRACE(s.what);
-        s.open();
-        keysDown({});
-        // Return tapped in every frame until the screen shows, and in the frame
-        // it appears.
-        do {
-            EXPECT_EQ(s.nothing, tap({RET}, s.update));
-        } while (!s.shown());
-        // Escape and Return in the rest of its first quarter second.
-        for (int i = 1; i < LOCKED_FRAMES; ++i) EXPECT_EQ(s.nothing, tap({i % 2 ? ESC : RET}, s.update)) << i;
-        // The next press is taken in the frame it comes.
-        EXPECT_EQ(s.chosen, tap({RET}, s.update));
+    for (const float dt : {DT, 0.3f, 1.0f / 256}) {
+        for (const Screen& s : screens()) {
+            SCOPED_TRACE(std::string(s.what) + ", frames of " + std::to_string(dt) + " s");
+            auto update = [&] { return s.update(dt); };
+            s.open();
+            keysDown({});
+            // Return tapped in every frame until the screen shows, and in the
+            // frame it appears: that frame passed before it was first drawn.
+            do {
+                EXPECT_EQ(s.nothing, tap({RET}, update));
+            } while (!s.shown());
+            // Escape and Return in every frame until the panel has been in
+            // sight for its first moments.
+            double sight = 0;
+            int frame = 0;
+            for (; frame < 1000; ++frame) {
+                sight += std::min<double>(dt, NORMAL_FRAME);
+                if (sight >= SHOWN_INPUT_DELAY) break;
+                ASSERT_EQ(s.nothing, tap({frame % 2 ? ESC : RET}, update)) << "frame " << frame << ", " << sight << " s";
+            }
+            // The next press is taken in the frame it comes, the rows readable.
+            EXPECT_EQ(s.chosen, tap({RET}, update)) << "frame " << frame;
+            EXPECT_TRUE(s.readable());
+        }
     }
 }

@@ -309,3 +309,40 @@ TEST_F(ShipTest, SilentShipPlaysNoSoundThroughARun) {
             EXPECT_EQ(plays, 0);
     }
 }
+
+// Whatever holds the death walls off (the Thruster, gravity pulling back
+// through a side), a ship flying away from its level stops before it leaves
+// what a replay may hold: every state it records is one the replay loader
+// takes. Thrust is kept up for minutes, Thrusters picked up again and again.
+TEST_F(ShipTest, NoFlightLeavesWhatAReplayHolds) {
+    struct Case {
+        const char* name;
+        V2 gravity;
+        float heading;  // radians
+    };
+    const Case cases[] = {
+        {"no gravity, thrusting up", V2(0, 0), 1.5707964f},
+        {"no gravity, thrusting left", V2(0, 0), 3.1415927f},
+        {"thrusting down against gravity that pulls back up", V2(0, 1.2f), -1.5707964f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuibLevel level = levelFromText(block(-1, -1, 1, -0.5f) + object("Start", 0, 0));
+        start(level);
+        ship.gravity = c.gravity;
+        ship.ship.setRot(c.heading);
+        int ticks = 0;
+        const int minutes = 4;
+        for (; ticks < minutes * 3600 && ship.playState == Player::PLAYING; ++ticks) {
+            if (ticks % 300 == 0) ship.powerupMan.addPowerup(PowerupMan::THRUSTER);
+            keys(UP);
+            const PlayerState recorded = ship.getPlayerState();
+            ASSERT_TRUE(recorded.physicsInBounds())
+                << "tick " << ticks << " at " << recorded.position.x << ", " << recorded.position.y << " moving "
+                << recorded.velocity.x << ", " << recorded.velocity.y;
+            ship.update(level, kTick);
+        }
+        EXPECT_EQ(ship.playState, Player::DEAD) << "still flying after " << minutes << " minutes";
+        EXPECT_TRUE(ship.getPlayerState().physicsInBounds());
+    }
+}

@@ -137,24 +137,29 @@ TEST_F(ShipMenuTest, ReturnChoosesEnabledRowsOnly) {
 
 TEST_F(ShipMenuTest, AMenuWithoutRowsIgnoresEverything) {
     ShipMenu m;
-    m.inputDelay = 1;
+    m.inputDelay.start(1);
     EXPECT_EQ(-1, tap(m, {KEY_DOWN, KEY_UP, KEY_RETURN}, 0.1f));
     EXPECT_EQ(0, m.selection);
     EXPECT_TRUE(m.snapToSelection);
-    EXPECT_EQ(1, m.inputDelay);
+    EXPECT_EQ(1, m.inputDelay.remaining());
     EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(ShipMenuTest, InputDelayHoldsUpDownAndReturn) {
     ShipMenu m = menuOf(3);
-    m.inputDelay = 0.3f;
-    EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.5f));  // a long frame counts as 0.2
-    EXPECT_NEAR(0.1f, m.inputDelay, 1e-6f);
+    m.inputDelay.start(0.125f);
+    // The frame the menu appears in passed before it was drawn: it counts nothing.
+    EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.5f));
+    EXPECT_EQ(0.125f, m.inputDelay.remaining());
+    EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.5f));  // a long frame counts as a 1/32 s one
+    EXPECT_EQ(0.125f - SHOWN_FRAME_SHARE, m.inputDelay.remaining());
     EXPECT_EQ(0, m.selection);
-    EXPECT_EQ(-1, tap(m, {KEY_RETURN}, 0.05f));
+    EXPECT_EQ(-1, tap(m, {KEY_RETURN}, 1.0f / 64));
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 0.1f));
-    EXPECT_EQ(0, m.inputDelay);  // clamped at 0, and keys act in that same frame
+    EXPECT_EQ(-1, tap(m, {KEY_RETURN}, 1.0f / 32));
+    EXPECT_EQ(-1, tap(m, {KEY_UP}, 1.0f / 64));
+    EXPECT_EQ(-1, tap(m, {KEY_DOWN}, 1.0f / 16));
+    EXPECT_EQ(0, m.inputDelay.remaining());  // clamped at 0, and keys act in that same frame
     EXPECT_EQ(1, m.selection);
     EXPECT_EQ(1, tap(m, {KEY_RETURN}, 0.01f));
 }

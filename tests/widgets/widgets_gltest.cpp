@@ -179,6 +179,27 @@ TEST_F(WidgetsGL, MenuDrawsRowsAndTheShipCursor) {
     EXPECT_TRUE(near(at(207.5f, 586.5f), 0, 255, 0));
 }
 
+// A long list draws only the rows of its window: none below it, wherever the
+// selection has scrolled it.
+TEST_F(WidgetsGL, AMenuDrawsNoRowBelowItsWindow) {
+    globalResources()->halfshipModel = squareShip();
+    ShipMenu menu;
+    for (int i = 0; i < 40; ++i) menu.addMenuItem("Row", ShipMenu::INDEX_ID, Qor::Vector3(0, 1, 0));
+    menu.visibleRows = 2;
+    device->frameLength = 0;
+    // Rows are 30 high at scale 1.5: row r of the window has its baseline at
+    // 710 - 70 r, its first glyph 4.5..28.5 above it.
+    for (const int selection : {0, 2, 20, 39}) {
+        SCOPED_TRACE(selection);
+        clearVirtualScreen();
+        menu.selection = selection;
+        menu.jumpToSelection();
+        menu.draw(Qor::Vector2<float>(200, 740));
+        for (int row = 0; row < 3; ++row) EXPECT_FALSE(near(at(207.5f, 726.5f - 70 * row), 0, 0, 0)) << "row " << row;
+        for (int row = 3; row < 11; ++row) EXPECT_TRUE(near(at(207.5f, 726.5f - 70 * row), 0, 0, 0)) << "row " << row;
+    }
+}
+
 TEST_F(WidgetsGL, ShipGlidesToTheNewSelection) {
     globalResources()->halfshipModel = squareShip();
     ShipMenu menu;
