@@ -342,7 +342,7 @@ std::string writeWonReplay(const std::string& folder, const MD5Hash& level, cons
     r.completed = true;
     r.time = ms;
     PlayerState state;
-    for (int tick = 0; tick < ms / 10; ++tick) r.addTick(state, tick == 0);
+    for (int tick = 0; tick < ms / 10; ++tick) r.addTick(state, false);
     EXPECT_TRUE(r.save(folder + "/", true));
     return folder + "/" + r.replayHash.getString() + ".rep";
 }
