@@ -72,6 +72,23 @@ std::vector<std::string> shippedLevels() {
     return out;
 }
 
+// The first shipped level of each tier. The dressing gives every level of a
+// tier the same sky and the same props, so what lies behind the level's own
+// hazards (the whole sky, every prop) is measured once per tier, here.
+std::vector<std::string> firstLevelOfEachTier() {
+    std::vector<std::string> out;
+    for (const std::string& tier : lines("lev/order.txt")) {
+        const std::vector<std::string> files = lines("lev/" + tier + "/order.txt");
+        if (!files.empty()) out.push_back("lev/" + tier + "/" + files.front());
+    }
+    return out;
+}
+
+bool firstOfItsTier(const std::string& level) {
+    const std::vector<std::string> firsts = firstLevelOfEachTier();
+    return std::find(firsts.begin(), firsts.end(), level) != firsts.end();
+}
+
 std::string caseName(const std::string& path) {
     std::string n = path.substr(4, path.rfind('.') - 4);
     for (char& c : n)
@@ -294,6 +311,12 @@ TEST_P(HazardsGL, HazardsStandOut) {
             onlyHazards({p});
             measure(draw(p, false), p, {p}, sky, nullptr, "its sky");
         }
+    if (!firstOfItsTier(level)) {
+        // The tier's sky and props are measured with its first level.
+        std::printf("| %s | own spike balls over the sky %.2f |\n", caseName(level).c_str(), sky.contrast);
+        EXPECT_GE(sky.contrast, STANDS_OUT) << sky.where;
+        return;
+    }
     // Spike balls and the ship over every part of the sky.
     const float spacing = 0.6f;
     int place = 0;
@@ -328,7 +351,10 @@ TEST_P(HazardsGL, HazardsStandOut) {
 // Each prop of the level's tier over its sky, alone, turned four ways, at the
 // nearest and the farthest the layout puts it: its strongest tenth stays
 // close to the sky around it.
-TEST_P(HazardsGL, PropsReadAsFarAway) {
+// Props and sky are the tier's, so one level of each tier holds them all.
+class TierPropsGL : public HazardsGL {};
+
+TEST_P(TierPropsGL, PropsReadAsFarAway) {
     onlyHazards({});
     double strongest = 0;
     std::string which;
@@ -357,4 +383,6 @@ TEST_P(HazardsGL, PropsReadAsFarAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, HazardsGL, ::testing::ValuesIn(shippedLevels()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return caseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(TierSkies, TierPropsGL, ::testing::ValuesIn(firstLevelOfEachTier()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return caseName(info.param); });
