@@ -28,15 +28,6 @@ namespace {
 // instead of playing nothing.
 const char* const REPLAY_NOT_LOADED = "Couldn't load the replay.";
 
-// Starts playback of the replay at `path` in `game`. One that does not load
-// is tried apart first: the game then keeps the attempt's own replay, which
-// the level-end screen may still name.
-bool startPlayback(Game& game, const std::string& path) {
-    Replay probe;
-    probe.load(path);
-    return probe.loadStatus == Replay::LOADED && game.playReplay(path);
-}
-
 // A rename that changes only letter case: one rename of the file, since on a
 // folder that ignores case both spellings are that one file. The index entry,
 // shared by both spellings, is keyed anew under the new one.
@@ -80,7 +71,7 @@ void Shell::replayAction(int result) {
     switch (result) {
         case LevelEndMenu::VIEW_REPLAY:
             // The level-end screen comes back as it was left when this ends.
-            if (!startPlayback(*s.game, globalResources()->namedReplaysRoot + "/Last Replay.rep")) {
+            if (!s.game->playReplay(globalResources()->namedReplaysRoot + "/Last Replay.rep")) {
                 menu.replayActionFailed(REPLAY_NOT_LOADED);
                 break;
             }
@@ -89,7 +80,7 @@ void Shell::replayAction(int result) {
             goToScreen(SCREEN_GAME);
             break;
         case LevelEndMenu::WATCH_AGAIN:
-            if (!startPlayback(*s.game, lastReplayPath)) {
+            if (!s.game->playReplay(lastReplayPath)) {
                 menu.replayActionFailed(REPLAY_NOT_LOADED);
                 break;
             }

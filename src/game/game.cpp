@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "coneparticleemitter.h"
 #include "device.h"
@@ -214,8 +215,12 @@ void Game::playLevel(const std::string& path, bool playMusicNow) {
 }
 
 bool Game::playReplay(const std::string& path) {
-    replay.load(path);
-    if (replay.loadStatus != Replay::LOADED) return false;
+    // Loaded apart first: one that does not load leaves the replay held (the
+    // attempt's own, which the level-end screen may still name) as it was.
+    Replay loaded;
+    loaded.load(path);
+    if (loaded.loadStatus != Replay::LOADED) return false;
+    replay = std::move(loaded);
 
     std::string levelPath;
     if (ResourceList* resources = globalResources()) {
