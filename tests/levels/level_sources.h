@@ -25,7 +25,9 @@ using levelrun::readText;
 inline std::vector<std::string> orderLines(const std::string& text) { return LevelOrderer::splitLines(text); }
 
 // The level sources of a tier folder, by name without ".txt".
-inline std::set<std::string> levelNames(const std::string& tier) { return levelrun::levelNames(kLevelRoot, tier); }
+inline std::set<std::string> levelNames(const std::string& tier) {
+    return levelrun::levelNames(kLevelRoot, tier);
+}
 
 using levelrun::Source;
 
@@ -45,6 +47,16 @@ inline const QuibLevel* findLevel(const std::string& tier, const std::string& na
     for (const Source& s : allLevels())
         if (s.tier == tier && s.name == name) return &s.level;
     return nullptr;
+}
+
+// Open space: inside the outer rock and a hole of it, and in no island (the
+// level's own pointInside looks no deeper than the first hole). Rock and holes
+// alternate, so a point in open space lies inside an even number of polygons.
+inline bool inOpenSpace(const QuibLevel& level, const Qor::Vector2<float>& p) {
+    int containing = 0;
+    for (const QuibPolygon& poly : level.polygons)
+        if (poly.pointInside(p)) ++containing;
+    return !level.pointInside(p) && containing > 0 && containing % 2 == 0;
 }
 
 using levelrun::playKeys;

@@ -52,14 +52,6 @@ struct Opening {
     bool at(int x, int y) const { return open[(size_t)y * width + x] != 0; }
 };
 
-// Open space: inside an even number of polygons (rock and holes alternate).
-bool inOpenSpace(const QuibLevel& level, const V2& p) {
-    int containing = 0;
-    for (const QuibPolygon& poly : level.polygons)
-        if (poly.pointInside(p)) ++containing;
-    return containing > 0 && containing % 2 == 0;
-}
-
 Opening opening(const Source& s) {
     Opening o;
     o.name = s.name;

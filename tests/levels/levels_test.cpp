@@ -78,16 +78,6 @@ float clearance(const QuibLevel& level, const V2& p) {
     return best;
 }
 
-// Open space: inside the outer rock and a hole of it, and in no island (the
-// level's own pointInside looks no deeper than the first hole). Rock and holes
-// alternate, so a point in open space lies inside an even number of polygons.
-bool inOpenSpace(const QuibLevel& level, const V2& p) {
-    int containing = 0;
-    for (const QuibPolygon& poly : level.polygons)
-        if (poly.pointInside(p)) ++containing;
-    return !level.pointInside(p) && containing > 0 && containing % 2 == 0;
-}
-
 // Whether a beam fired from p in some direction (or some direction above the
 // horizon) meets attachable rock first, within reach.
 bool anchorInReach(const QuibLevel& level, const V2& p, float reach, bool upwards) {
