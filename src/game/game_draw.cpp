@@ -174,7 +174,10 @@ void Game::drawRain() {
 }
 
 void Game::psychoSkyStep(const Qor::Vector2<float>& centre, const Qor::Frustum& frustum) {
+    // The planet's square has transparent corners: it sets its own blending,
+    // since what was drawn before (or a fresh context) may leave any other.
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);

@@ -1,7 +1,9 @@
 // A frame of the game drawn through the real device (SDL window, Mesa OpenGL
 // under Xvfb): the sky behind the level, the rock around the ship, the rain of
-// the Zesty tier, and the overlay, with the GL state left as found.
+// the Zesty tier, the planet of the Psycho tier, and the overlay, with the GL
+// state left as found.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <SDL.h>
 
 #include <cmath>
@@ -42,7 +44,8 @@ protected:
         ASSERT_TRUE(createDirectories("media/textures"));
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
         vwtest::writeFlatBmp("media/textures/poly00.jpg", 255, 128, 0);
-        for (const char* sky : {"media/textures/seamlessbackground512.jpg", "media/textures/zestybackground.png"})
+        for (const char* sky : {"media/textures/seamlessbackground512.jpg",
+                                "media/textures/zestybackground.png", "media/textures/psychobackground.png"})
             vwtest::writeFlatBmp(sky, 0, 0, 255);
 
         createGlobalResources();
@@ -206,4 +209,90 @@ TEST_F(GameDrawTest, RainStaysAroundTheCameraAfterAWin) {
     device->frameLength = 0.02f;
     drawFrame(g);
     EXPECT_GT(countRainPixels(), 20);
+}
+
+namespace {
+
+// A 16 x 16 planet: an opaque red middle of 8 x 8 texels inside a ring of 4
+// texels that are fully transparent (and black, as a picture's empty corners
+// are stored).
+std::vector<unsigned char> planetPixels() {
+    std::vector<unsigned char> px(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) {
+            unsigned char* p = &px[(size_t)(y * 16 + x) * 4];
+            p[0] = 255;
+            p[3] = 255;
+        }
+    return px;
+}
+
+::testing::AssertionResult isPlanet(const std::vector<int>& p) {
+    if (p[0] > 200 && p[1] < 30 && p[2] < 30) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+}
+
+}  // namespace
+
+// The planet's picture is a round body in a square whose corners are transparent:
+// they must show the sky whatever blending the drawing before the sky left
+// set (nothing, in a fresh context such as the browser's first preview).
+TEST_F(GameDrawTest, PsychoPlanetCornersShowTheSky) {
+    Qor::SmartPtr<Qor::Texture> planet = textureOf("media/textures/planet.png", 16, 16, 4, planetPixels());
+    writeLevel("lev/Psycho/far.quib");
+    Game g;
+    ASSERT_EQ(g.planetTexture.get(), planet.get());
+    play(g, "lev/Psycho/far.quib");
+    g.resetProps(1);  // the background ship starts far off, out of this view
+    // The sky and the planet alone: no rock, ship or props in front of it.
+    g.features.active = true;
+    for (int& s : g.features.switches) s = 0;
+    g.features.switches[3] = 1;
+    // Paused over the planet's middle, drawn 20 units away so that all of it is seen.
+    g.state = STATE_PAUSED;
+    g.freeCameraPos = Qor::Vector2<float>(-5, -4);
+    g.freeCameraZoom = -6;
+    const float planetEyeZ = -4 + g.freeCameraZoom - 10;
+    // Where a point of the planet's square, in texture coordinates, lands on the window.
+    auto at = [&](float u, float v) {
+        GLdouble model[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, proj[16];
+        const Qor::Matrix4 p = globalResources()->projection.transpose();
+        for (int i = 0; i < 16; ++i) proj[i] = p.m[i];
+        const GLint view[4] = {0, 0, W, H};
+        GLdouble wx, wy, wz;
+        gluProject(-11 + 12 * u - g.freeCameraPos.x, -10 + 12 * v - g.freeCameraPos.y, planetEyeZ, model,
+                   proj, view, &wx, &wy, &wz);
+        return std::vector<int>{(int)wx, (int)wy};
+    };
+    const std::vector<int> corners[] = {at(0.08f, 0.08f), at(0.92f, 0.08f), at(0.08f, 0.92f),
+                                        at(0.92f, 0.92f)};
+    for (const std::vector<int>& c : corners) ASSERT_TRUE(c[0] > 0 && c[0] < W && c[1] > 0 && c[1] < H);
+    const std::vector<int> middle = at(0.5f, 0.5f);
+
+    // What may be left set before the sky: GL's default (a fresh context), the
+    // additive glow of the overlays, one that keeps only what is behind.
+    struct Before {
+        const char* name;
+        GLenum src, dst;
+        bool set;
+    } befores[] = {
+        {"fresh context", GL_ONE, GL_ZERO, false},
+        {"GL's default", GL_ONE, GL_ZERO, true},
+        {"additive", GL_SRC_ALPHA, GL_ONE, true},
+        {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
+    };
+    for (const Before& b : befores) {
+        SCOPED_TRACE(b.name);
+        glViewport(0, 0, W, H);
+        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
+        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glClearColor(0, 0, 0, 1);
+        device->renderer->clearScreen(true, true, false);
+        if (b.set) glBlendFunc(b.src, b.dst);
+        g.draw(false, false);  // as the browser's preview draws it
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        for (const std::vector<int>& c : corners)
+            EXPECT_TRUE(isSky(pixel(c[0], c[1]))) << "corner at " << c[0] << ", " << c[1];
+        EXPECT_TRUE(isPlanet(pixel(middle[0], middle[1])));
+    }
 }
