@@ -24,9 +24,16 @@ void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
         goToScreen(SCREEN_GAME);
         playingReplay = false;
     } else if (ext == "rep") {
+        if (!s.game->playReplay(chosenPath)) {
+            // The file changed since the browser previewed it. The browser stays,
+            // and its preview, loaded anew, shows the replay as bad; the file is
+            // left for the player to deal with.
+            printAndLog("Couldn't load the replay %s; not started", chosenPath.c_str());
+            if (s.levelSelect) s.levelSelect->computeAllSelectionData();
+            return;
+        }
         lastReplayPath = chosenPath;
         returnScreen = SCREEN_LEVEL_SELECT;
-        s.game->playReplay(chosenPath);
         prepareLevelEndScreen = true;
         goToScreen(SCREEN_GAME);
         playingReplay = true;

@@ -106,6 +106,48 @@ TEST_F(BrowserFlowTest, DeletedReplayLeavesTheBrowserList) {
     for (const SelectItem& i : levelSelect->items) EXPECT_NE(i.path, "lev/Named Replays/doomed.rep");
 }
 
+// A replay that no longer loads when it is chosen (damaged since its preview
+// played it) is not started: the browser stays, its preview says the replay is
+// bad, and the file is left as it is.
+TEST_F(BrowserFlowTest, AReplayDamagedSinceItsPreviewIsNotStarted) {
+    const std::string path = "lev/Named Replays/Spoilt.rep";
+    shell->startFromBrowser("lev/Noob/one.quib", 3);
+    settle();
+    playOut();
+    shell->gameEnded();
+    levelEnd->replayName = "Spoilt";
+    shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
+    shell->goToScreen(SCREEN_LEVEL_SELECT);
+    settle();
+    select(path);
+    levelSelect->computeAllSelectionData();
+    ASSERT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_REPLAY);
+
+    const std::string whole = readFile(path);
+    ASSERT_GT(whole.size(), 40u);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(writeFile(path, cut));
+    game->mode = MODE_LIVE;
+    shell->playingReplay = false;
+    const std::string lastReplay = shell->lastReplayPath;
+
+    levelSelect->chosenPath = path;
+    shell->levelSelectResult();
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
+    EXPECT_FALSE(shell->transition.running());
+    EXPECT_NE(game->mode, MODE_PLAYBACK);
+    EXPECT_FALSE(shell->playingReplay);
+    EXPECT_EQ(shell->lastReplayPath, lastReplay);
+    EXPECT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_BAD_REPLAY);
+    EXPECT_EQ(readFile(path), cut);
+
+    // The browser goes on: its other entries still start.
+    levelSelect->chosenPath = "lev/Noob/one.quib";
+    shell->levelSelectResult();
+    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+    EXPECT_EQ(game->mode, MODE_LIVE);
+}
+
 // A replay that ends with neither result goes back where it was started from.
 TEST_F(BrowserFlowTest, UndecidedEndReturns) {
     shell->returnScreen = SCREEN_LEVEL_SELECT;
