@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <map>
 
 #include "default_key_bindings.h"
 #include "device.h"
@@ -294,5 +295,87 @@ TEST_F(GameDrawTest, PsychoPlanetCornersShowTheSky) {
         for (const std::vector<int>& c : corners)
             EXPECT_TRUE(isSky(pixel(c[0], c[1]))) << "corner at " << c[0] << ", " << c[1];
         EXPECT_TRUE(isPlanet(pixel(middle[0], middle[1])));
+    }
+}
+
+namespace {
+
+// The colour that most of the changed pixels share: where one streak alone
+// covers a pixel, which is far more often than where streaks cross.
+std::vector<int> commonRainColour(const std::vector<unsigned char>& frame, int& changed) {
+    std::map<std::vector<int>, int> seen;
+    changed = 0;
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        const std::vector<int> c{frame[i], frame[i + 1], frame[i + 2]};
+        if (c[0] < 10 && c[1] < 10 && c[2] > 245) continue;  // the sky alone
+        ++changed;
+        ++seen[c];
+    }
+    std::vector<int> best{-1, -1, -1};
+    int most = 0;
+    for (const auto& s : seen)
+        if (s.second > most) {
+            most = s.second;
+            best = s.first;
+        }
+    return best;
+}
+
+}  // namespace
+
+// The rain is a translucent grey-blue over the sky whatever blending was left
+// set before the frame: after a death only the explosion is drawn before it,
+// and that sets none.
+TEST_F(GameDrawTest, RainIsTranslucentAfterADeathWhateverBlendingWasLeft) {
+    writeLevel("lev/Zesty/drops.quib");
+    Game g;
+    play(g, "lev/Zesty/drops.quib");
+    std::vector<Qor::BasicModel> none;
+    globalExplodingShip().buildTrimeshes(none, false);
+    g.ship->die();
+    g.update(0.05f);
+    ASSERT_TRUE(g.died);
+    ASSERT_EQ(g.state, STATE_FINISHED);
+    // The sky, the explosion and the rain: no rock or props behind the streaks.
+    g.features.active = true;
+    for (int& s : g.features.switches) s = 0;
+    g.features.switches[1] = g.features.switches[3] = g.features.switches[6] = 1;
+    g.deathVel = Qor::Vector2<float>(0, 0);
+
+    // Streak colour (0.6, 0.6, 0.75) at 0.7 over the blue sky, once an attempt is over.
+    const float a = 0.7f;
+    const int expected[3] = {(int)std::lround(a * 0.6f * 255), (int)std::lround(a * 0.6f * 255),
+                             (int)std::lround((1 - a) * 255 + a * 0.75f * 255)};
+    struct Before {
+        const char* name;
+        GLenum src, dst;
+        bool set;
+    } befores[] = {
+        {"fresh context", GL_ONE, GL_ZERO, false},
+        {"GL's default", GL_ONE, GL_ZERO, true},
+        {"additive", GL_SRC_ALPHA, GL_ONE, true},
+        {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
+    };
+    for (const Before& b : befores) {
+        SCOPED_TRACE(b.name);
+        glViewport(0, 0, W, H);
+        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
+        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glClearColor(0, 0, 0, 1);
+        device->renderer->clearScreen(true, true, false);
+        if (b.set) glBlendFunc(b.src, b.dst);
+        device->frameLength = 0.02f;
+        g.draw(false, false);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+        std::vector<unsigned char> frame((size_t)W * H * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        int changed = 0;
+        const std::vector<int> c = commonRainColour(frame, changed);
+        EXPECT_GT(changed, 20);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c[k], expected[k], 4) << "channel " << k << " of (" << c[0] << ", " << c[1] << ", "
+                                              << c[2] << ")";
     }
 }
