@@ -36,6 +36,21 @@ const int W = 320, H = 240;
     return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
 }
 
+// Blending that may be left set before the game's 3-D pass: GL's default (as
+// in a fresh context), the additive glow of the overlays, one that keeps only
+// what is behind.
+struct LeftBlending {
+    const char* name;
+    GLenum src, dst;
+    bool set;
+};
+const LeftBlending LEFT_BLENDINGS[] = {
+    {"fresh context", GL_ONE, GL_ZERO, false},
+    {"GL's default", GL_ONE, GL_ZERO, true},
+    {"additive", GL_SRC_ALPHA, GL_ONE, true},
+    {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
+};
+
 class GameDrawTest : public vwtest::GLDeviceTest {
 protected:
     void SetUp() override {
@@ -87,6 +102,17 @@ protected:
         g.update(0.05f);
     }
 
+    // The ship dies: an explosion without pieces takes its place, and the
+    // attempt is over.
+    void dieIn(Game& g) {
+        std::vector<Qor::BasicModel> none;
+        globalExplodingShip().buildTrimeshes(none, false);
+        g.ship->die();
+        g.update(0.05f);
+        ASSERT_TRUE(g.died);
+        ASSERT_EQ(g.state, STATE_FINISHED);
+    }
+
     // The frame as the shell draws it: clear, 3-D pass, 2-D pass.
     void drawFrame(Game& g) {
         glViewport(0, 0, W, H);
@@ -101,10 +127,29 @@ protected:
         g.drawTextboxes();
     }
 
-    int countRainPixels() {
+    // The 3-D pass alone, as the browser's preview draws it, over a cleared
+    // window with `left` set before it.
+    void draw3DAfter(Game& g, const LeftBlending& left) {
+        glViewport(0, 0, W, H);
+        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
+        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glClearColor(0, 0, 0, 1);
+        device->renderer->clearScreen(true, true, false);
+        if (left.set) glBlendFunc(left.src, left.dst);
+        g.draw(false, false);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // The whole window, RGBA, bottom row first.
+    static std::vector<unsigned char> readWindow() {
         std::vector<unsigned char> p((size_t)W * H * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+
+    int countRainPixels() {
+        const std::vector<unsigned char> p = readWindow();
         int n = 0;
         // Grey-blue streaks blended over the sky raise red and green.
         for (size_t i = 0; i < p.size(); i += 4) n += p[i] > 60 && p[i + 1] > 60 && p[i + 2] > p[i];
@@ -156,12 +201,7 @@ TEST_F(GameDrawTest, ZestyRainAndTheExplosionDraw) {
     EXPECT_GT(countRainPixels(), 20);
 
     // A death: the explosion is drawn in place of the ship and the camera glides.
-    std::vector<Qor::BasicModel> none;
-    globalExplodingShip().buildTrimeshes(none, false);
-    g.ship->die();
-    g.update(0.05f);
-    ASSERT_TRUE(g.died);
-    ASSERT_EQ(g.state, STATE_FINISHED);
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
     g.deathVel = Qor::Vector2<float>(1, 0);
     const Qor::Vector2<float> before = g.deathPos;
     device->frameLength = 0.1f;
@@ -178,11 +218,7 @@ TEST_F(GameDrawTest, DeathGlideStaysNearAtLongFramesAndFastPlayback) {
     writeLevel("lev/Zesty/slow.quib");
     Game g;
     play(g, "lev/Zesty/slow.quib");
-    std::vector<Qor::BasicModel> none;
-    globalExplodingShip().buildTrimeshes(none, false);
-    g.ship->die();
-    g.update(0.05f);
-    ASSERT_TRUE(g.died);
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
     g.speed = 6;
     g.deathVel = Qor::Vector2<float>(1, 0);
     const Qor::Vector2<float> start = g.deathPos;
@@ -270,28 +306,9 @@ TEST_F(GameDrawTest, PsychoPlanetCornersShowTheSky) {
     for (const std::vector<int>& c : corners) ASSERT_TRUE(c[0] > 0 && c[0] < W && c[1] > 0 && c[1] < H);
     const std::vector<int> middle = at(0.5f, 0.5f);
 
-    // What may be left set before the sky: GL's default (a fresh context), the
-    // additive glow of the overlays, one that keeps only what is behind.
-    struct Before {
-        const char* name;
-        GLenum src, dst;
-        bool set;
-    } befores[] = {
-        {"fresh context", GL_ONE, GL_ZERO, false},
-        {"GL's default", GL_ONE, GL_ZERO, true},
-        {"additive", GL_SRC_ALPHA, GL_ONE, true},
-        {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
-    };
-    for (const Before& b : befores) {
-        SCOPED_TRACE(b.name);
-        glViewport(0, 0, W, H);
-        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
-        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-        glClearColor(0, 0, 0, 1);
-        device->renderer->clearScreen(true, true, false);
-        if (b.set) glBlendFunc(b.src, b.dst);
-        g.draw(false, false);  // as the browser's preview draws it
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const LeftBlending& left : LEFT_BLENDINGS) {
+        SCOPED_TRACE(left.name);
+        draw3DAfter(g, left);
         for (const std::vector<int>& c : corners)
             EXPECT_TRUE(isSky(pixel(c[0], c[1]))) << "corner at " << c[0] << ", " << c[1];
         EXPECT_TRUE(isPlanet(pixel(middle[0], middle[1])));
@@ -330,12 +347,7 @@ TEST_F(GameDrawTest, RainIsTranslucentAfterADeathWhateverBlendingWasLeft) {
     writeLevel("lev/Zesty/drops.quib");
     Game g;
     play(g, "lev/Zesty/drops.quib");
-    std::vector<Qor::BasicModel> none;
-    globalExplodingShip().buildTrimeshes(none, false);
-    g.ship->die();
-    g.update(0.05f);
-    ASSERT_TRUE(g.died);
-    ASSERT_EQ(g.state, STATE_FINISHED);
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
     // The sky, the explosion and the rain: no rock or props behind the streaks.
     g.features.active = true;
     for (int& s : g.features.switches) s = 0;
@@ -346,36 +358,16 @@ TEST_F(GameDrawTest, RainIsTranslucentAfterADeathWhateverBlendingWasLeft) {
     const float a = 0.7f;
     const int expected[3] = {(int)std::lround(a * 0.6f * 255), (int)std::lround(a * 0.6f * 255),
                              (int)std::lround((1 - a) * 255 + a * 0.75f * 255)};
-    struct Before {
-        const char* name;
-        GLenum src, dst;
-        bool set;
-    } befores[] = {
-        {"fresh context", GL_ONE, GL_ZERO, false},
-        {"GL's default", GL_ONE, GL_ZERO, true},
-        {"additive", GL_SRC_ALPHA, GL_ONE, true},
-        {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
-    };
-    for (const Before& b : befores) {
-        SCOPED_TRACE(b.name);
-        glViewport(0, 0, W, H);
-        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
-        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
-        glClearColor(0, 0, 0, 1);
-        device->renderer->clearScreen(true, true, false);
-        if (b.set) glBlendFunc(b.src, b.dst);
-        device->frameLength = 0.02f;
-        g.draw(false, false);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->frameLength = 0.02f;
+    for (const LeftBlending& left : LEFT_BLENDINGS) {
+        SCOPED_TRACE(left.name);
+        draw3DAfter(g, left);
 
-        std::vector<unsigned char> frame((size_t)W * H * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         int changed = 0;
-        const std::vector<int> c = commonRainColour(frame, changed);
+        const std::vector<int> c = commonRainColour(readWindow(), changed);
         EXPECT_GT(changed, 20);
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(c[k], expected[k], 4) << "channel " << k << " of (" << c[0] << ", " << c[1] << ", "
-                                              << c[2] << ")";
+            EXPECT_NEAR(c[k], expected[k], 4)
+                << "channel " << k << " of (" << c[0] << ", " << c[1] << ", " << c[2] << ")";
     }
 }
