@@ -160,6 +160,9 @@ public:
     bool hasScreen(ScreenId id) const;
 
 private:
+    // A file chosen in the browser that does not load when chosen: logged, and
+    // the browser, which stays, shows its preview and panel loaded anew.
+    void notStartedFromBrowser(const char* what, const std::string& chosenPath);
     // The frame's drawing and updates of the menu screens.
     void frameMainMenu(float dt);
     void frameOptionScreens(float dt, Qor::Input& input);

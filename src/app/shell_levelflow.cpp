@@ -19,20 +19,42 @@
 void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
     const std::string ext = getExtension(removePath(chosenPath));
     if (ext == "quib") {
+        // Read apart first. A level that no longer loads (damaged or removed
+        // since the browser previewed it) would otherwise be played as an empty
+        // attempt under the last level's identity; checked this way it leaves the
+        // game and the music as they were. The browser stays, its preview, loaded
+        // anew, shows the level as one that cannot be opened, and the file is left
+        // for the player to deal with.
+        QuibLevel check;
+        if (check.load(chosenPath) != QuibLevel::LOAD_OK) {
+            notStartedFromBrowser("level", chosenPath);
+            return;
+        }
         s.game->playLevel(chosenPath, true);
         prepareLevelEndScreen = true;
         goToScreen(SCREEN_GAME);
         playingReplay = false;
     } else if (ext == "rep") {
+        if (!s.game->playReplay(chosenPath)) {
+            // The file changed since the browser previewed it. The browser stays,
+            // and its preview, loaded anew, shows the replay as bad; the file is
+            // left for the player to deal with.
+            notStartedFromBrowser("replay", chosenPath);
+            return;
+        }
         lastReplayPath = chosenPath;
         returnScreen = SCREEN_LEVEL_SELECT;
-        s.game->playReplay(chosenPath);
         prepareLevelEndScreen = true;
         goToScreen(SCREEN_GAME);
         playingReplay = true;
     }
     // The game's scenery is laid out as in the preview the player just saw.
     s.game->resetProps(propSeed);
+}
+
+void Shell::notStartedFromBrowser(const char* what, const std::string& chosenPath) {
+    printAndLog("Couldn't load the %s %s; not started", what, chosenPath.c_str());
+    if (s.levelSelect) s.levelSelect->computeAllSelectionData();
 }
 
 std::string Shell::campaignLevelPath() const {

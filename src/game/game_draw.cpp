@@ -161,7 +161,10 @@ void Game::drawRain() {
     if (state == STATE_PAUSED || state == STATE_RESUMING) alpha = 0.4f;
     else if (state == STATE_FINISHED) alpha = 0.7f;
     glColor4f(0.6f, 0.6f, 0.75f, alpha);
+    // Translucent streaks: after a death only the explosion comes before them,
+    // and it sets no blending, so the rain sets its own.
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -174,7 +177,10 @@ void Game::drawRain() {
 }
 
 void Game::psychoSkyStep(const Qor::Vector2<float>& centre, const Qor::Frustum& frustum) {
+    // The planet's square has transparent corners: it sets its own blending,
+    // since what was drawn before (or a fresh context) may leave any other.
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);

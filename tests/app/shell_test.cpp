@@ -102,11 +102,14 @@ TEST_F(ShellTest, BrowserStartsByExtension) {
     shell->startFromBrowser("lev/Noob/one.txt", 7);  // nothing starts
     EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
 
+    // A replay that does not load starts nothing either (browserflow_test.cpp).
+    shell->returnScreen = SCREEN_LEVEL_END;
     shell->startFromBrowser("lev/Named Replays/missing.rep", 7);
-    EXPECT_TRUE(shell->playingReplay);
-    EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/missing.rep");
-    EXPECT_EQ(shell->returnScreen, SCREEN_LEVEL_SELECT);
-    EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+    EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
+    EXPECT_FALSE(shell->transition.running());
+    EXPECT_FALSE(shell->playingReplay);
+    EXPECT_EQ(shell->lastReplayPath, "");
+    EXPECT_EQ(shell->returnScreen, SCREEN_LEVEL_END);
 }
 
 TEST_F(ShellTest, WonBrowserLevelShowsTheLevelEndScreenAtOnce) {

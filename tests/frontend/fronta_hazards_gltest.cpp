@@ -157,8 +157,6 @@ protected:
         game().freeCameraPos = camera;
         game().freeCameraZoom = 0;
         game().features.switches[1] = ship ? 1 : 0;
-        // The blending the game's other drawing leaves set, which the Psycho planet relies on.
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         drawGame(game());
         Shot s;
         s.rgba = readFrame();

@@ -404,6 +404,26 @@ TEST_F(LevelSelectTest, LockedEntriesAndBadFilesCannotBeOpened) {
     EXPECT_TRUE(ls.chosenPath.empty());
 }
 
+// A damaged replay is shown as bad and cannot be chosen; the browser stays
+// usable and the file stays as it is.
+TEST_F(LevelSelectTest, ADamagedReplayIsNotChosen) {
+    put("lev/Custom/cut.rep", "VWRP half a replay");
+    LevelSelect ls;
+    open(ls, "Custom");
+    ls.selectedIndex = indexOf(ls, "cut");
+    ASSERT_GE(ls.selectedIndex, 0);
+    step(ls, {});
+    EXPECT_EQ(LevelSelect::PREVIEW_BAD_REPLAY, ls.previewState);
+    step(ls, {RET});
+    for (int i = 0; i < 100 && ls.chosenPath.empty() && ls.state != LevelSelect::IDLE; ++i) step(ls, {});
+    EXPECT_TRUE(ls.chosenPath.empty());
+    EXPECT_EQ(LevelSelect::IDLE, ls.state);
+    EXPECT_EQ("VWRP half a replay", readFile(path("lev/Custom/cut.rep")));
+    press(ls, ESC);
+    settle(ls);
+    EXPECT_TRUE(ls.dirStack.empty());
+}
+
 TEST_F(LevelSelectTest, ReturnOnAFileChoosesItsPathForOneFrame) {
     put("lev/Custom/notes", "");
     LevelSelect ls;

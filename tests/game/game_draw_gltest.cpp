@@ -1,10 +1,13 @@
 // A frame of the game drawn through the real device (SDL window, Mesa OpenGL
 // under Xvfb): the sky behind the level, the rock around the ship, the rain of
-// the Zesty tier, and the overlay, with the GL state left as found.
+// the Zesty tier, the planet of the Psycho tier, and the overlay, with the GL
+// state left as found.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <SDL.h>
 
 #include <cmath>
+#include <map>
 
 #include "default_key_bindings.h"
 #include "device.h"
@@ -33,6 +36,21 @@ const int W = 320, H = 240;
     return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
 }
 
+// Blending that may be left set before the game's 3-D pass: GL's default (as
+// in a fresh context), the additive glow of the overlays, one that keeps only
+// what is behind.
+struct LeftBlending {
+    const char* name;
+    GLenum src, dst;
+    bool set;
+};
+const LeftBlending LEFT_BLENDINGS[] = {
+    {"fresh context", GL_ONE, GL_ZERO, false},
+    {"GL's default", GL_ONE, GL_ZERO, true},
+    {"additive", GL_SRC_ALPHA, GL_ONE, true},
+    {"behind only", GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, true},
+};
+
 class GameDrawTest : public vwtest::GLDeviceTest {
 protected:
     void SetUp() override {
@@ -42,7 +60,8 @@ protected:
         ASSERT_TRUE(createDirectories("media/textures"));
         ASSERT_TRUE(createDirectories("lev/Named Replays"));
         vwtest::writeFlatBmp("media/textures/poly00.jpg", 255, 128, 0);
-        for (const char* sky : {"media/textures/seamlessbackground512.jpg", "media/textures/zestybackground.png"})
+        for (const char* sky : {"media/textures/seamlessbackground512.jpg",
+                                "media/textures/zestybackground.png", "media/textures/psychobackground.png"})
             vwtest::writeFlatBmp(sky, 0, 0, 255);
 
         createGlobalResources();
@@ -83,6 +102,17 @@ protected:
         g.update(0.05f);
     }
 
+    // The ship dies: an explosion without pieces takes its place, and the
+    // attempt is over.
+    void dieIn(Game& g) {
+        std::vector<Qor::BasicModel> none;
+        globalExplodingShip().buildTrimeshes(none, false);
+        g.ship->die();
+        g.update(0.05f);
+        ASSERT_TRUE(g.died);
+        ASSERT_EQ(g.state, STATE_FINISHED);
+    }
+
     // The frame as the shell draws it: clear, 3-D pass, 2-D pass.
     void drawFrame(Game& g) {
         glViewport(0, 0, W, H);
@@ -97,10 +127,29 @@ protected:
         g.drawTextboxes();
     }
 
-    int countRainPixels() {
+    // The 3-D pass alone, as the browser's preview draws it, over a cleared
+    // window with `left` set before it.
+    void draw3DAfter(Game& g, const LeftBlending& left) {
+        glViewport(0, 0, W, H);
+        device->renderer->setMatrix(Qor::PROJECTION, globalResources()->projection);
+        device->renderer->setMatrix(Qor::MODELVIEW, Qor::Matrix4::makeIdentity());
+        glClearColor(0, 0, 0, 1);
+        device->renderer->clearScreen(true, true, false);
+        if (left.set) glBlendFunc(left.src, left.dst);
+        g.draw(false, false);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // The whole window, RGBA, bottom row first.
+    static std::vector<unsigned char> readWindow() {
         std::vector<unsigned char> p((size_t)W * H * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+
+    int countRainPixels() {
+        const std::vector<unsigned char> p = readWindow();
         int n = 0;
         // Grey-blue streaks blended over the sky raise red and green.
         for (size_t i = 0; i < p.size(); i += 4) n += p[i] > 60 && p[i + 1] > 60 && p[i + 2] > p[i];
@@ -152,12 +201,7 @@ TEST_F(GameDrawTest, ZestyRainAndTheExplosionDraw) {
     EXPECT_GT(countRainPixels(), 20);
 
     // A death: the explosion is drawn in place of the ship and the camera glides.
-    std::vector<Qor::BasicModel> none;
-    globalExplodingShip().buildTrimeshes(none, false);
-    g.ship->die();
-    g.update(0.05f);
-    ASSERT_TRUE(g.died);
-    ASSERT_EQ(g.state, STATE_FINISHED);
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
     g.deathVel = Qor::Vector2<float>(1, 0);
     const Qor::Vector2<float> before = g.deathPos;
     device->frameLength = 0.1f;
@@ -174,11 +218,7 @@ TEST_F(GameDrawTest, DeathGlideStaysNearAtLongFramesAndFastPlayback) {
     writeLevel("lev/Zesty/slow.quib");
     Game g;
     play(g, "lev/Zesty/slow.quib");
-    std::vector<Qor::BasicModel> none;
-    globalExplodingShip().buildTrimeshes(none, false);
-    g.ship->die();
-    g.update(0.05f);
-    ASSERT_TRUE(g.died);
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
     g.speed = 6;
     g.deathVel = Qor::Vector2<float>(1, 0);
     const Qor::Vector2<float> start = g.deathPos;
@@ -206,4 +246,128 @@ TEST_F(GameDrawTest, RainStaysAroundTheCameraAfterAWin) {
     device->frameLength = 0.02f;
     drawFrame(g);
     EXPECT_GT(countRainPixels(), 20);
+}
+
+namespace {
+
+// A 16 x 16 planet: an opaque red middle of 8 x 8 texels inside a ring of 4
+// texels that are fully transparent (and black, as a picture's empty corners
+// are stored).
+std::vector<unsigned char> planetPixels() {
+    std::vector<unsigned char> px(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) {
+            unsigned char* p = &px[(size_t)(y * 16 + x) * 4];
+            p[0] = 255;
+            p[3] = 255;
+        }
+    return px;
+}
+
+::testing::AssertionResult isPlanet(const std::vector<int>& p) {
+    if (p[0] > 200 && p[1] < 30 && p[2] < 30) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+}
+
+}  // namespace
+
+// The planet's picture is a round body in a square whose corners are transparent:
+// they must show the sky whatever blending the drawing before the sky left
+// set (nothing, in a fresh context such as the browser's first preview).
+TEST_F(GameDrawTest, PsychoPlanetCornersShowTheSky) {
+    Qor::SmartPtr<Qor::Texture> planet = textureOf("media/textures/planet.png", 16, 16, 4, planetPixels());
+    writeLevel("lev/Psycho/far.quib");
+    Game g;
+    ASSERT_EQ(g.planetTexture.get(), planet.get());
+    play(g, "lev/Psycho/far.quib");
+    g.resetProps(1);  // the background ship starts far off, out of this view
+    // The sky and the planet alone: no rock, ship or props in front of it.
+    g.features.active = true;
+    for (int& s : g.features.switches) s = 0;
+    g.features.switches[3] = 1;
+    // Paused over the planet's middle, drawn 20 units away so that all of it is seen.
+    g.state = STATE_PAUSED;
+    g.freeCameraPos = Qor::Vector2<float>(-5, -4);
+    g.freeCameraZoom = -6;
+    const float planetEyeZ = -4 + g.freeCameraZoom - 10;
+    // Where a point of the planet's square, in texture coordinates, lands on the window.
+    auto at = [&](float u, float v) {
+        GLdouble model[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, proj[16];
+        const Qor::Matrix4 p = globalResources()->projection.transpose();
+        for (int i = 0; i < 16; ++i) proj[i] = p.m[i];
+        const GLint view[4] = {0, 0, W, H};
+        GLdouble wx, wy, wz;
+        gluProject(-11 + 12 * u - g.freeCameraPos.x, -10 + 12 * v - g.freeCameraPos.y, planetEyeZ, model,
+                   proj, view, &wx, &wy, &wz);
+        return std::vector<int>{(int)wx, (int)wy};
+    };
+    const std::vector<int> corners[] = {at(0.08f, 0.08f), at(0.92f, 0.08f), at(0.08f, 0.92f),
+                                        at(0.92f, 0.92f)};
+    for (const std::vector<int>& c : corners) ASSERT_TRUE(c[0] > 0 && c[0] < W && c[1] > 0 && c[1] < H);
+    const std::vector<int> middle = at(0.5f, 0.5f);
+
+    for (const LeftBlending& left : LEFT_BLENDINGS) {
+        SCOPED_TRACE(left.name);
+        draw3DAfter(g, left);
+        for (const std::vector<int>& c : corners)
+            EXPECT_TRUE(isSky(pixel(c[0], c[1]))) << "corner at " << c[0] << ", " << c[1];
+        EXPECT_TRUE(isPlanet(pixel(middle[0], middle[1])));
+    }
+}
+
+namespace {
+
+// The colour that most of the changed pixels share: where one streak alone
+// covers a pixel, which is far more often than where streaks cross.
+std::vector<int> commonRainColour(const std::vector<unsigned char>& frame, int& changed) {
+    std::map<std::vector<int>, int> seen;
+    changed = 0;
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        const std::vector<int> c{frame[i], frame[i + 1], frame[i + 2]};
+        if (c[0] < 10 && c[1] < 10 && c[2] > 245) continue;  // the sky alone
+        ++changed;
+        ++seen[c];
+    }
+    std::vector<int> best{-1, -1, -1};
+    int most = 0;
+    for (const auto& s : seen)
+        if (s.second > most) {
+            most = s.second;
+            best = s.first;
+        }
+    return best;
+}
+
+}  // namespace
+
+// The rain is a translucent grey-blue over the sky whatever blending was left
+// set before the frame: after a death only the explosion is drawn before it,
+// and that sets none.
+TEST_F(GameDrawTest, RainIsTranslucentAfterADeathWhateverBlendingWasLeft) {
+    writeLevel("lev/Zesty/drops.quib");
+    Game g;
+    play(g, "lev/Zesty/drops.quib");
+    ASSERT_NO_FATAL_FAILURE(dieIn(g));
+    // The sky, the explosion and the rain: no rock or props behind the streaks.
+    g.features.active = true;
+    for (int& s : g.features.switches) s = 0;
+    g.features.switches[1] = g.features.switches[3] = g.features.switches[6] = 1;
+    g.deathVel = Qor::Vector2<float>(0, 0);
+
+    // Streak colour (0.6, 0.6, 0.75) at 0.7 over the blue sky, once an attempt is over.
+    const float a = 0.7f;
+    const int expected[3] = {(int)std::lround(a * 0.6f * 255), (int)std::lround(a * 0.6f * 255),
+                             (int)std::lround((1 - a) * 255 + a * 0.75f * 255)};
+    device->frameLength = 0.02f;
+    for (const LeftBlending& left : LEFT_BLENDINGS) {
+        SCOPED_TRACE(left.name);
+        draw3DAfter(g, left);
+
+        int changed = 0;
+        const std::vector<int> c = commonRainColour(readWindow(), changed);
+        EXPECT_GT(changed, 20);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c[k], expected[k], 4)
+                << "channel " << k << " of (" << c[0] << ", " << c[1] << ", " << c[2] << ")";
+    }
 }
