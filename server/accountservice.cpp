@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "playername.h"
 
 namespace {
@@ -25,6 +27,11 @@ LoginOutcome refused(int32_t code, const char* why) {
     return o;
 }
 
+// No place to check a password came in time: refused without checking, and
+// without counting against the name. The client shows "Unable to login.",
+// and the player can simply try again.
+LoginOutcome busy() { return refused(LOGIN_REFUSED, "busy: too many passwords being checked"); }
+
 LoginOutcome storeFailure() {
     LoginOutcome o = refused(LOGIN_REFUSED, "store failed");
     o.storeFailed = true;
@@ -42,7 +49,11 @@ std::string tokenDigest(const MD5Hash& token) {
 }
 
 AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
-    : store(s), settings(a), now(std::move(c)), hasher(a.passwords) {}
+    : store(s),
+      settings(a),
+      now(std::move(c)),
+      hasher(a.passwords),
+      underWay(a.passwords.atOnce + std::max(0, a.passwords.waiting), 0, 0) {}
 
 bool AccountService::issueToken(const std::string& key, MD5Hash& token) {
     randombytes_buf(token.digest, sizeof token.digest);
@@ -75,6 +86,8 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
+    HashGate::Pass admitted(underWay);
+    if (!admitted) return busy();
     ThrottleState made;
     if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok) return storeFailure();
     if (made.count > settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
@@ -85,7 +98,9 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     if (found != StoreStatus::NotFound) return storeFailure();
     account.nameKey = key;
     account.playerGUID = request.playerGUID;
-    if (!hasher.hash(request.passwordHash.digest, account.passwordHash)) return storeFailure();
+    const PasswordHasher::Result hashed = hasher.hash(request.passwordHash.digest, account.passwordHash);
+    if (hashed == PasswordHasher::Result::Busy) return busy();
+    if (hashed != PasswordHasher::Result::Ok) return storeFailure();
     StoreStatus made2 = store.createAccount(account, now());
     if (made2 == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
     if (made2 != StoreStatus::Ok) return storeFailure();
@@ -97,6 +112,8 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
     const std::string key = nameKey(name);
+    HashGate::Pass admitted(underWay);
+    if (!admitted) return busy();
     bool failed = false;
     if (mustWait(key, failed)) return refused(LOGIN_REFUSED, "slowed down after failures");
     if (failed) return storeFailure();
@@ -108,10 +125,12 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
         // account has nothing to protect, and counting every name anyone
         // tries would grow the store without bound. (Names are no secret:
         // every score list carries them.)
-        hasher.verifyNothing(request.passwordHash.digest);
+        if (hasher.verifyNothing(request.passwordHash.digest) == PasswordHasher::Result::Busy) return busy();
         return refused(LOGIN_REFUSED, "no such name");
     }
-    if (!hasher.verify(account.passwordHash, request.passwordHash.digest)) {
+    const PasswordHasher::Result checked = hasher.verify(account.passwordHash, request.passwordHash.digest);
+    if (checked == PasswordHasher::Result::Busy) return busy();
+    if (checked != PasswordHasher::Result::Ok) {
         ThrottleState t;
         if (store.bumpThrottle(failureKey(key), now(), settings.failureWindowSeconds, t) != StoreStatus::Ok)
             return storeFailure();
@@ -119,8 +138,10 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
     }
     if (store.clearThrottle(failureKey(key)) != StoreStatus::Ok) return storeFailure();
     std::string rehashed;
-    // Settings raised since the account was made: the stored hash follows them.
-    if (hasher.needsRehash(account.passwordHash) && hasher.hash(request.passwordHash.digest, rehashed))
+    // Settings raised since the account was made: the stored hash follows them
+    // (at a later login when the hasher is busy now).
+    if (hasher.needsRehash(account.passwordHash) &&
+        hasher.hash(request.passwordHash.digest, rehashed) == PasswordHasher::Result::Ok)
         store.setPasswordHash(key, rehashed);
     return loggedIn(account, "logged in");
 }

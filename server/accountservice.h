@@ -66,6 +66,10 @@ private:
     AccountSettings settings;
     Clock now;
     PasswordHasher hasher;
+    // Logins under way (their store calls and hash included): a login past
+    // the hasher's places and waiting room is refused before any work, so
+    // logins never hold more than that many request threads.
+    HashGate underWay;
 };
 
 // The digest under which a token is stored (hexadecimal BLAKE2b).

@@ -2,11 +2,13 @@
 // Argon2id (libsodium's crypto_pwhash_str) over the 16-byte password digest the
 // client sends, so the store never holds anything the client could send again.
 // Each hash takes `memLimit` bytes while it runs, so only `atOnce` run at a
-// time: a burst of logins waits instead of exhausting memory.
-#include <condition_variable>
+// time: a burst of logins waits instead of exhausting memory, and only
+// `waiting` of them wait, each a bounded time, so that logins cannot hold
+// every request thread while the other requests queue behind them.
 #include <cstddef>
-#include <mutex>
 #include <string>
+
+#include "hashgate.h"
 
 struct PasswordSettings {
     // libsodium's interactive settings (2 passes, 64 MiB) by default; the
@@ -14,6 +16,11 @@ struct PasswordSettings {
     unsigned long long opsLimit;
     size_t memLimit;
     int atOnce = 2;
+    // Logins that may wait for one of those places (so at most atOnce +
+    // waiting logins are under way at once), and the longest a hash waits;
+    // past either, the login is refused ("busy") without checking anything.
+    int waiting = 6;
+    int waitMilliseconds = 5000;
     PasswordSettings();
     // The least libsodium allows: for tests only.
     static PasswordSettings fastForTests();
@@ -21,21 +28,25 @@ struct PasswordSettings {
 
 class PasswordHasher {
 public:
+    enum class Result {
+        Ok,        // hashed; or the password matches
+        Mismatch,  // the password does not match
+        Busy,      // no place to hash came in time: nothing was checked
+        Failed,    // hashing failed (out of memory)
+    };
     explicit PasswordHasher(const PasswordSettings& settings);
-    // False when hashing failed (out of memory).
-    bool hash(const unsigned char digest[16], std::string& out);
-    bool verify(const std::string& stored, const unsigned char digest[16]);
+    // Ok, Busy or Failed.
+    Result hash(const unsigned char digest[16], std::string& out);
+    // Ok, Mismatch or Busy.
+    Result verify(const std::string& stored, const unsigned char digest[16]);
     // True when `stored` was made with other settings than the current ones.
     bool needsRehash(const std::string& stored);
     // Spends the time of a verification without an account, so an unknown name
-    // answers as slowly as a wrong password.
-    void verifyNothing(const unsigned char digest[16]);
+    // answers as slowly as a wrong password: Mismatch, or Busy.
+    Result verifyNothing(const unsigned char digest[16]);
 
 private:
-    class Slot;
     PasswordSettings settings;
-    std::mutex lock;
-    std::condition_variable freed;
-    int running = 0;
+    HashGate gate;
     std::string dummy;  // a hash of nothing anyone knows
 };

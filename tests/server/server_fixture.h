@@ -97,10 +97,18 @@ class TestServer {
 public:
     TestServer(const std::string& dbPath, const LevelTiers& tiers = LevelTiers(),
                HttpSettings http = HttpSettings(), ServiceSettings serviceSet = ServiceSettings(),
-               AccountSettings accountSettings = AccountSettings()) {
+               AccountSettings accountSettings = AccountSettings(), bool fastPasswords = true) {
         std::string error;
         if (store.open(dbPath, error) != 0) ADD_FAILURE() << error;
-        accountSettings.passwords = PasswordSettings::fastForTests();
+        // The fastest hashing unless the test wants the real cost; the
+        // bounds on hashing stay the test's either way.
+        if (fastPasswords) {
+            PasswordSettings fast = PasswordSettings::fastForTests();
+            fast.atOnce = accountSettings.passwords.atOnce;
+            fast.waiting = accountSettings.passwords.waiting;
+            fast.waitMilliseconds = accountSettings.passwords.waitMilliseconds;
+            accountSettings.passwords = fast;
+        }
         accountSettings.accountsPerAddressPerHour = 1000;
         clock = [this] { return now.load(); };
         pool.reset(new VerifyPool(2, 4, [this](const std::vector<uint8_t>& b) { return verifier(b); }));
