@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sodium.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,15 +24,36 @@ struct RequestLog {
     Clock::time_point start;
     std::string operation;
     std::string result;
+    bool logged = false;
 };
 thread_local RequestLog current;
+
+long msSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The library's server with its listening socket in reach. The library
+// listens with a queue of 5: past the pool, a burst of connections then has
+// its handshakes dropped, and each client retries after 1 s, 3 s, 7 s...
+// with no reply and no trace here, until it gives up.
+class ListeningServer : public httplib::Server {
+public:
+    // Listening again on a listening socket only sets its queue's length
+    // (the system caps it at its own limit).
+    bool lengthenListenQueue(int length) { return ::listen(svr_sock_, length) == 0; }
+};
 
 // A fixed number of threads; an accepted connection waits for one, and when
 // `maxWaiting` already wait, the accepting thread waits too (the system's
 // listen queue then holds the next connections).
+// A connection the library closes before a whole request line came (the
+// client sent nothing within the read timeout, or left, or the server was
+// stopping) has no request to log: `unanswered` is told instead.
 class BoundedPool : public httplib::TaskQueue {
 public:
-    BoundedPool(int threads, int waiting) : maxWaiting(static_cast<size_t>(waiting < 1 ? 1 : waiting)) {
+    using Unanswered = std::function<void(long ms)>;
+    BoundedPool(int threads, int waiting, Unanswered u)
+        : maxWaiting(static_cast<size_t>(waiting < 1 ? 1 : waiting)), unanswered(std::move(u)) {
         for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) workers.emplace_back([this] { work(); });
     }
     ~BoundedPool() override { shutdown(); }
@@ -69,10 +91,12 @@ private:
             current = RequestLog();
             current.start = Clock::now();
             fn();
+            if (!current.logged) unanswered(msSince(current.start));
         }
     }
 
     size_t maxWaiting;
+    Unanswered unanswered;
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::function<void()>> jobs;
@@ -108,7 +132,7 @@ void refuse(httplib::Response& res, int status, const char* why) {
 }  // namespace
 
 HttpFront::HttpFront(ScoreService& s, const HttpSettings& set, Log l)
-    : service(s), settings(set), log(std::move(l)), server(std::make_unique<httplib::Server>()) {
+    : service(s), settings(set), log(std::move(l)), server(std::make_unique<ListeningServer>()) {
     setUp();
 }
 
@@ -117,7 +141,12 @@ HttpFront::~HttpFront() = default;
 void HttpFront::setUp() {
     httplib::Server& svr = *server;
     const int threads = settings.threads, waiting = settings.waitingConnections;
-    svr.new_task_queue = [threads, waiting] { return new BoundedPool(threads, waiting); };
+    svr.new_task_queue = [this, threads, waiting] {
+        return new BoundedPool(threads, waiting, [this](long ms) {
+            log(std::string("(no request): connection closed before a request line came") +
+                (stopping ? " (server stopping)" : "") + ", " + std::to_string(ms) + " ms");
+        });
+    };
     // One request per connection, as the client makes them.
     svr.set_keep_alive_max_count(1);
     // The wait for a request to start counts as a read: a connection that
@@ -202,12 +231,12 @@ void HttpFront::setUp() {
              });
 
     svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        long ms = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - current.start).count());
+        long ms = msSince(current.start);
         std::string op = current.operation.empty() ? "(no operation)" : current.operation;
         std::string line = op + " from " + req.remote_addr + ": " + std::to_string(res.status) + " " +
                            (current.result.empty() ? "-" : current.result) + ", " + std::to_string(ms) + " ms";
         log(line);
+        current.logged = true;
         current.operation.clear();
         current.result.clear();
     });
@@ -216,8 +245,16 @@ void HttpFront::setUp() {
 int HttpFront::bind() {
     // A client that leaves before its reply is written must not end the server.
     signal(SIGPIPE, SIG_IGN);
-    if (settings.port == 0) return server->bind_to_any_port(settings.bindAddress);
-    return server->bind_to_port(settings.bindAddress, settings.port) ? settings.port : -1;
+    int port = settings.port;
+    if (port == 0)
+        port = server->bind_to_any_port(settings.bindAddress);
+    else if (!server->bind_to_port(settings.bindAddress, port))
+        port = -1;
+    if (port > 0 && !static_cast<ListeningServer&>(*server).lengthenListenQueue(SOMAXCONN)) {
+        log("cannot lengthen the listen queue");
+        return -1;
+    }
+    return port;
 }
 
 void HttpFront::run() {

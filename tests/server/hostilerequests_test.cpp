@@ -1,5 +1,8 @@
 // Requests no honest client sends, on loopback: each is refused quickly, and
 // none holds memory, threads or a connection past its bounds.
+#include <fcntl.h>
+#include <netinet/in.h>
+
 #include <chrono>
 
 #include "server_fixture.h"
@@ -167,6 +170,94 @@ TEST_F(HostileTest, BodiesPastTheBytesInFlightAreRefusedWhileOthersArrive) {
     EXPECT_EQ(r.status(), 200);
     // Released: the next one passes.
     EXPECT_EQ(exchange(server->port, "GetReplays", body).status(), 200);
+}
+
+// Connections that come while every thread and the waiting room are taken
+// wait in the system's listen queue: each completes its handshake at once and
+// is served in turn, rather than being dropped for the client to retry ever
+// later (a second, then three, then seven...) until it gives up unanswered.
+TEST_F(HostileTest, ConnectionsPastThePoolWaitInTheListenQueueAndAreAllServed) {
+    HttpSettings http;
+    http.threads = 1;
+    http.waitingConnections = 1;
+    http.readTimeoutSeconds = 30;
+    http.logRequestStarts = true;
+    start(http);
+    // The one thread waits for the rest of this body.
+    const std::string list = emptyList();
+    int holder = connectToLoopback(static_cast<uint16_t>(server->port));
+    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list.substr(0, 4));
+    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+
+    const int count = 24;
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(server->port));
+    for (int i = 0; i < count; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fds.push_back(fd);
+    }
+    // Every handshake completes while the thread is still held.
+    int connected = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<bool> done(count, false);
+    while (connected < count && std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < count; ++i) {
+            if (done[i]) continue;
+            pollfd p{fds[i], POLLOUT, 0};
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (poll(&p, 1, 0) > 0 && getsockopt(fds[i], SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+                done[i] = true;
+                ++connected;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(connected, count) << "connections dropped while the pool was full";
+    const std::string request = "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list;
+    for (int fd : fds) {
+        int flags = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        sendAll(fd, request);
+    }
+    sendAll(holder, list.substr(4));
+    EXPECT_EQ(readUntilClosed(holder, 30000).status(), 200);
+    close(holder);
+    for (int fd : fds) {
+        RawReply r = readUntilClosed(fd, 30000);
+        EXPECT_EQ(r.status(), 200);
+        close(fd);
+    }
+}
+
+// A connection that ends, or stays silent, before its request line has come
+// gets no reply (there is nothing to answer), but it is logged.
+TEST_F(HostileTest, ConnectionsClosedWithoutARequestAreLogged) {
+    HttpSettings http;
+    http.readTimeoutSeconds = 1;
+    start(http);
+    int gone = connectToLoopback(static_cast<uint16_t>(server->port));
+    close(gone);
+    ASSERT_TRUE(waitForLog("no request"));
+    int silent = connectToLoopback(static_cast<uint16_t>(server->port));
+    RawReply r = readUntilClosed(silent, 20000);
+    close(silent);
+    EXPECT_TRUE(r.closed);
+    EXPECT_TRUE(r.bytes.empty());
+    auto lines = [&] {
+        int n = 0;
+        for (const std::string& l : server->log()) n += l.find("no request") != std::string::npos;
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lines() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(lines(), 2);
 }
 
 }  // namespace
