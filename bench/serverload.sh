@@ -89,7 +89,7 @@ awk -F, '
   { key = $4 SUBSEP $3; if (!($1 in seen)) { seen[$1] = 1; labels[++nl] = $1 }
     if (!(($4) in op)) { op[$4] = 1; ops[++no] = $4 }
     if (!(($3) in cl)) { cl[$3] = 1; cls[++nc] = $3 }
-    cell[$1, key] = sprintf($6 < 10 ? "%.1f / %.1f / %.1f%s" : "%.0f / %.1f / %.1f%s", $6, $7, $8, $9 > 0 ? " (" $9 " err)" : "") }
+    cell[$1, key] = sprintf($6 < 10 ? "%.1f / %.1f / %.1f%s" : "%.0f / %.1f / %.1f%s", $6, $7, $8, ($9 > 0 ? " (" $9 " err)" : "") ($10 > 0 ? " (" $10 " busy)" : "")) }
   END {
     for (o = 1; o <= no; ++o) {
       printf "\n%s: requests/s / p50 ms / p99 ms\n\n| clients |", ops[o]

@@ -3,7 +3,9 @@
 // is a player who registers, then syncs scores again and again (GetScores for
 // every level, GetNeededReplays offering its newest win, SubmitReplays when the
 // server wants it, UpdateUnlockedLevels), downloads the best replays of that
-// level as the browser does, and logs in again every 20th round. The bodies come
+// level as the browser does, and logs in again every 20th round (a login the
+// server turns away as busy is tried again half a second later, as a player
+// would; those are counted apart). The bodies come
 // from the client's own request builders and go out through its own transport
 // (header, send and receive), over a fresh connection per request.
 //
@@ -106,6 +108,8 @@ enum Op { CREATE, RETRIEVE, SCORES, NEEDED, SUBMIT, UNLOCKED, REPLAYS, SYNC, NUM
 struct Tally {
     std::vector<double> ms[NUM_OPS];
     long errors[NUM_OPS] = {};
+    // Logins the server turned away as busy (code 4): the player tries again.
+    long busy[NUM_OPS] = {};
 };
 
 // One request through the client's transport to 127.0.0.1:port; true with the
@@ -145,9 +149,9 @@ public:
     void run(Clock::time_point end, std::atomic<long>& budget) {
         for (int round = 0; Clock::now() < end && budget.load() > 0; ++round) {
             const size_t k = static_cast<size_t>(round) % wins_.size();
-            if (k == 0 && !join(budget)) return;
+            if (k == 0 && !join(end, budget)) return;
             // A player logs in again now and then (a new session, another machine).
-            if (round % 20 == 19) login(RETRIEVE, budget);
+            if (round % 20 == 19) login(RETRIEVE, end, budget);
             sync(wins_[(k + static_cast<size_t>(index_)) % wins_.size()], budget);
             download(budget);
         }
@@ -167,7 +171,7 @@ private:
     }
 
     // A new player: registers, and starts over with no win uploaded.
-    bool join(std::atomic<long>& budget) {
+    bool join(Clock::time_point end, std::atomic<long>& budget) {
         char name[16];
         std::snprintf(name, sizeof name, "%s%02d%04d", prefix_.c_str(), index_ % 100, generation_++ % 10000);
         me_.profile.name = name;
@@ -175,21 +179,32 @@ private:
         me_.profile.buildGUID();
         std::string secret = prefix_ + name;
         me_.password.setPlainText(secret.data(), static_cast<int>(secret.size()));
-        return login(CREATE, budget);
+        return login(CREATE, end, budget);
     }
 
-    bool login(Op op, std::atomic<long>& budget) {
-        std::string reply;
-        LoginReply r;
-        if (!timed(op, op == CREATE ? "/CreateProfile" : "/RetrieveProfile", "GET",
-                   buildLoginRequest(me_.profile.GUID, me_.password), reply, budget))
-            return false;
-        if (!parseLoginReply(reply, r) || r.code != 0) {
-            ++t_.errors[op];
-            return false;
+    // A login, tried again as a player would after "Unable to login." while
+    // the server is too busy checking passwords (every name and password
+    // here is right, so code 4 means busy).
+    bool login(Op op, Clock::time_point end, std::atomic<long>& budget) {
+        for (;;) {
+            std::string reply;
+            LoginReply r;
+            if (!timed(op, op == CREATE ? "/CreateProfile" : "/RetrieveProfile", "GET",
+                       buildLoginRequest(me_.profile.GUID, me_.password), reply, budget))
+                return false;
+            if (parseLoginReply(reply, r) && r.code == 4) {
+                ++t_.busy[op];
+                if (Clock::now() >= end || budget.load() <= 0) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                continue;
+            }
+            if (!parseLoginReply(reply, r) || r.code != 0) {
+                ++t_.errors[op];
+                return false;
+            }
+            me_.token = r.token;
+            return true;
         }
-        me_.token = r.token;
-        return true;
     }
 
     void sync(const Win& win, std::atomic<long>& budget) {
@@ -322,8 +337,8 @@ int main(int argc, char** argv) {
     FILE* csv = o.csv.empty() ? nullptr : std::fopen(o.csv.c_str(), "a");
     std::fprintf(out, "serverload_bench: %s, %zu instance(s), %u processors online, %zu wins on %zu levels\n",
                  o.label.c_str(), o.ports.size(), std::thread::hardware_concurrency(), wins.size(), wins.size());
-    std::fprintf(out, "%-8s %-22s %9s %9s %9s %9s %7s\n", "clients", "operation", "requests", "req/s", "p50 ms",
-                 "p99 ms", "errors");
+    std::fprintf(out, "%-8s %-22s %9s %9s %9s %9s %7s %7s\n", "clients", "operation", "requests", "req/s", "p50 ms",
+                 "p99 ms", "errors", "busy");
     std::random_device rd;
     int failures = 0;
     for (size_t stage = 0; stage < o.clients.size(); ++stage) {
@@ -347,19 +362,20 @@ int main(int argc, char** argv) {
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         for (int op = 0; op < NUM_OPS; ++op) {
             std::vector<double> all;
-            long errors = 0;
+            long errors = 0, busy = 0;
             for (Tally& t : tallies) {
                 all.insert(all.end(), t.ms[op].begin(), t.ms[op].end());
                 errors += t.errors[op];
+                busy += t.busy[op];
             }
             failures += errors > 0;
             const double rps = static_cast<double>(all.size()) / wall;
             const double p50 = percentile(all, 0.50), p99 = percentile(all, 0.99);
-            std::fprintf(out, "%-8d %-22s %9zu %9.1f %9.2f %9.2f %7ld\n", n, OPS[op], all.size(), rps, p50, p99,
-                         errors);
+            std::fprintf(out, "%-8d %-22s %9zu %9.1f %9.2f %9.2f %7ld %7ld\n", n, OPS[op], all.size(), rps, p50,
+                         p99, errors, busy);
             if (csv)
-                std::fprintf(csv, "%s,%zu,%d,%s,%zu,%.1f,%.2f,%.2f,%ld\n", o.label.c_str(), o.ports.size(), n,
-                             OPS[op], all.size(), rps, p50, p99, errors);
+                std::fprintf(csv, "%s,%zu,%d,%s,%zu,%.1f,%.2f,%.2f,%ld,%ld\n", o.label.c_str(), o.ports.size(), n,
+                             OPS[op], all.size(), rps, p50, p99, errors, busy);
         }
         std::fflush(out);
     }
