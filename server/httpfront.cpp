@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sodium.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -32,15 +34,39 @@ long msSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// The library's server with its listening socket in reach. The library
-// listens with a queue of 5: past the pool, a burst of connections then has
-// its handshakes dropped, and each client retries after 1 s, 3 s, 7 s...
-// with no reply and no trace here, until it gives up.
+// The library's server with its listening socket in reach.
+// - The library listens with a queue of 5: past the pool, a burst of
+//   connections then has its handshakes dropped, and each client retries
+//   after 1 s, 3 s, 7 s... with no reply and no trace here, until it gives up.
+// - The library's stop() marks its listening socket gone, and a connection
+//   still waiting for a thread then sees the mark and is closed unanswered.
+//   Shutting the socket down instead ends the accepting the same way (the
+//   library closes its descriptor as it leaves) but serves every connection
+//   taken. A descriptor of our own for the socket keeps that shutdown off a
+//   number the system may have handed out again.
 class ListeningServer : public httplib::Server {
 public:
-    // Listening again on a listening socket only sets its queue's length
-    // (the system caps it at its own limit).
-    bool lengthenListenQueue(int length) { return ::listen(svr_sock_, length) == 0; }
+    ~ListeningServer() override {
+        if (own >= 0) close(own);
+        // Bound but never served: the library leaves its descriptor open.
+        if (svr_sock_ != INVALID_SOCKET) close(svr_sock_);
+    }
+    // Once bound: listening again on a listening socket only sets its queue's
+    // length (the system caps it at its own limit).
+    bool prepare(int queueLength) {
+        if (::listen(svr_sock_, queueLength) != 0) return false;
+        own = fcntl(svr_sock_, F_DUPFD_CLOEXEC, 0);
+        return own >= 0;
+    }
+    void stopAccepting() {
+        const int fd = own;
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    }
+    // After serving: the library has closed its descriptor.
+    void served() { svr_sock_ = INVALID_SOCKET; }
+
+private:
+    std::atomic<int> own{-1};
 };
 
 // A fixed number of threads; an accepted connection waits for one, and when
@@ -250,20 +276,22 @@ int HttpFront::bind() {
         port = server->bind_to_any_port(settings.bindAddress);
     else if (!server->bind_to_port(settings.bindAddress, port))
         port = -1;
-    if (port > 0 && !static_cast<ListeningServer&>(*server).lengthenListenQueue(SOMAXCONN)) {
-        log("cannot lengthen the listen queue");
+    if (port > 0 && !static_cast<ListeningServer&>(*server).prepare(SOMAXCONN)) {
+        log("cannot set up the listening socket");
         return -1;
     }
     return port;
 }
 
 void HttpFront::run() {
-    if (!stopping) server->listen_after_bind();
+    if (stopping) return;
+    server->listen_after_bind();
+    static_cast<ListeningServer&>(*server).served();
 }
 
 void HttpFront::stop() {
     stopping = true;
-    server->stop();
+    static_cast<ListeningServer&>(*server).stopAccepting();
 }
 
 bool HttpFront::running() const { return server->is_running(); }

@@ -47,10 +47,11 @@ public:
 
     // Binds the listening socket: the port (the one picked for port 0), or -1.
     int bind();
-    // Serves until stop(); the requests in flight are finished before it returns.
+    // Serves until stop(); every connection taken by then is served before
+    // it returns.
     void run();
-    // From any thread (a signal thread): stops taking connections. A stop
-    // before run() makes run() return at once.
+    // From any thread (a signal thread), as often as wished: stops taking
+    // connections. A stop before run() makes run() return at once.
     void stop();
     // True while run() serves (the library's own state).
     bool running() const;

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "server_fixture.h"
 
@@ -258,6 +260,59 @@ TEST_F(HostileTest, ConnectionsClosedWithoutARequestAreLogged) {
     while (lines() < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(lines(), 2);
+}
+
+// The length of the system's queue of connections not yet accepted on the
+// listening socket at `port` (/proc/net/tcp), or -1.
+int notYetAccepted(int port) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string slot, localAddress, remote, state, queues;
+        f >> slot >> localAddress >> remote >> state >> queues;
+        if (localAddress != local || state != "0A") continue;  // 0A: listening
+        return static_cast<int>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    }
+    return -1;
+}
+
+// A stop lets every connection already taken be served, the ones still
+// waiting for a thread included, and takes no new ones.
+TEST_F(HostileTest, AStopServesTheConnectionsAlreadyTaken) {
+    HttpSettings http;
+    http.threads = 1;
+    http.readTimeoutSeconds = 30;
+    http.logRequestStarts = true;
+    start(http);
+    const std::string list = emptyList();
+    int holder = connectToLoopback(static_cast<uint16_t>(server->port));
+    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list.substr(0, 4));
+    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+    std::vector<int> waiting;
+    for (int i = 0; i < 2; ++i) {
+        waiting.push_back(connectToLoopback(static_cast<uint16_t>(server->port)));
+        sendAll(waiting.back(), "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list);
+    }
+    // Both taken by the server (waiting for its one thread) before the stop.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (notYetAccepted(server->port) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(notYetAccepted(server->port), 0);
+
+    std::thread stopper([&] { server->front->stop(); });
+    stopper.join();
+    EXPECT_LT(connectToLoopback(static_cast<uint16_t>(server->port)), 0) << "a connection taken after the stop";
+    sendAll(holder, list.substr(4));
+    EXPECT_EQ(readUntilClosed(holder, 30000).status(), 200);
+    close(holder);
+    for (int fd : waiting) {
+        RawReply r = readUntilClosed(fd, 30000);
+        EXPECT_EQ(r.status(), 200) << "a connection taken before the stop was closed unanswered";
+        close(fd);
+    }
 }
 
 }  // namespace
