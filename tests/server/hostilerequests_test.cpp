@@ -40,10 +40,25 @@ protected:
         }
         return false;
     }
+    // A server of one request thread, held by `holder`: a GetReplays whose
+    // body stops half way (the rest is emptyList()'s last 4 bytes).
+    void startWithTheOneThreadHeld(int waitingConnections, int& holder);
     std::unique_ptr<TestServer> server;
 };
 
 std::string emptyList() { return Body().i32(2).i32(0).bytes; }
+
+void HostileTest::startWithTheOneThreadHeld(int waitingConnections, int& holder) {
+    HttpSettings http;
+    http.threads = 1;
+    http.waitingConnections = waitingConnections;
+    http.readTimeoutSeconds = 30;
+    http.logRequestStarts = true;
+    start(http);
+    holder = connectToLoopback(static_cast<uint16_t>(server->port));
+    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + emptyList().substr(0, 4));
+    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+}
 
 TEST_F(HostileTest, MalformedRequestsAreRefusedBeforeTheirBodyAndTheConnectionCloses) {
     start();
@@ -179,17 +194,9 @@ TEST_F(HostileTest, BodiesPastTheBytesInFlightAreRefusedWhileOthersArrive) {
 // is served in turn, rather than being dropped for the client to retry ever
 // later (a second, then three, then seven...) until it gives up unanswered.
 TEST_F(HostileTest, ConnectionsPastThePoolWaitInTheListenQueueAndAreAllServed) {
-    HttpSettings http;
-    http.threads = 1;
-    http.waitingConnections = 1;
-    http.readTimeoutSeconds = 30;
-    http.logRequestStarts = true;
-    start(http);
-    // The one thread waits for the rest of this body.
     const std::string list = emptyList();
-    int holder = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list.substr(0, 4));
-    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+    int holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startWithTheOneThreadHeld(1, holder));
 
     const int count = 24;
     std::vector<int> fds;
@@ -282,15 +289,9 @@ int notYetAccepted(int port) {
 // A stop lets every connection already taken be served, the ones still
 // waiting for a thread included, and takes no new ones.
 TEST_F(HostileTest, AStopServesTheConnectionsAlreadyTaken) {
-    HttpSettings http;
-    http.threads = 1;
-    http.readTimeoutSeconds = 30;
-    http.logRequestStarts = true;
-    start(http);
     const std::string list = emptyList();
-    int holder = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list.substr(0, 4));
-    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+    int holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startWithTheOneThreadHeld(64, holder));
     std::vector<int> waiting;
     for (int i = 0; i < 2; ++i) {
         waiting.push_back(connectToLoopback(static_cast<uint16_t>(server->port)));
