@@ -1,9 +1,9 @@
 #include "httpfront.h"
 
-#include <httplib.h>
-#include <sodium.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,10 +71,9 @@ private:
 
 // A fixed number of threads; an accepted connection waits for one, and when
 // `maxWaiting` already wait, the accepting thread waits too (the system's
-// listen queue then holds the next connections).
-// A connection the library closes before a whole request line came (the
-// client sent nothing within the read timeout, or left, or the server was
-// stopping) has no request to log: `unanswered` is told instead.
+// listen queue then holds the next connections). A connection the library
+// closes before a request line came (the client sent nothing within the read
+// timeout, or left) has no request to log: `unanswered` is told instead.
 class BoundedPool : public httplib::TaskQueue {
 public:
     using Unanswered = std::function<void(long ms)>;
