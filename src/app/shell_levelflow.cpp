@@ -16,6 +16,15 @@
 #include "tiptextbox.h"
 #include "utils.h"
 
+namespace {
+
+// The part of a replay that did not load, as the log names it.
+const char* failedPartOf(ReplayCheck failed) {
+    return failed == REPLAY_NOT_LOADED ? "replay" : "level of the replay";
+}
+
+}  // namespace
+
 void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
     const std::string ext = getExtension(removePath(chosenPath));
     if (ext == "quib") {
@@ -40,7 +49,7 @@ void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
             // The browser stays, and its preview, loaded anew, shows the replay
             // as bad or its level as one that cannot be opened; the files are
             // left for the player to deal with.
-            notStartedFromBrowser(started == REPLAY_NOT_LOADED ? "replay" : "level of the replay", chosenPath);
+            notStartedFromBrowser(failedPartOf(started), chosenPath);
             return;
         }
         lastReplayPath = chosenPath;
@@ -77,10 +86,9 @@ void Shell::notStartedFromLevelEnd(const char* notice, const char* what, const s
 }
 
 void Shell::replayNotStartedFromLevelEnd(ReplayCheck failed, const std::string& path) {
-    if (failed == REPLAY_NOT_LOADED)
-        notStartedFromLevelEnd("Couldn't load the replay.", "replay", path);
-    else
-        notStartedFromLevelEnd("Couldn't load the replay's level.", "level of the replay", path);
+    const char* notice =
+        failed == REPLAY_NOT_LOADED ? "Couldn't load the replay." : "Couldn't load the replay's level.";
+    notStartedFromLevelEnd(notice, failedPartOf(failed), path);
 }
 
 std::string Shell::campaignLevelPath() const {
