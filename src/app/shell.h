@@ -164,6 +164,8 @@ private:
     // Plays the replay at `path` only when it and the level it was recorded on
     // both load; otherwise the game is left as it was. What failed is returned.
     ReplayCheck playWholeReplay(const std::string& path);
+    // The part of a replay that did not load, as the log names it.
+    static const char* failedPartOf(ReplayCheck failed);
     // A file that does not load when it is to be started: logged. From the
     // browser, which stays, its preview and panel are loaded anew; from the
     // level-end screen, which stays, `notice` is shown on it.

@@ -16,15 +16,6 @@
 #include "tiptextbox.h"
 #include "utils.h"
 
-namespace {
-
-// The part of a replay that did not load, as the log names it.
-const char* failedPartOf(ReplayCheck failed) {
-    return failed == REPLAY_NOT_LOADED ? "replay" : "level of the replay";
-}
-
-}  // namespace
-
 void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
     const std::string ext = getExtension(removePath(chosenPath));
     if (ext == "quib") {
@@ -69,6 +60,10 @@ ReplayCheck Shell::playWholeReplay(const std::string& path) {
     const ReplayCheck check = Game::checkReplay(path);
     if (check != REPLAY_STARTS) return check;
     return s.game->playReplay(path) ? REPLAY_STARTS : REPLAY_NOT_LOADED;
+}
+
+const char* Shell::failedPartOf(ReplayCheck failed) {
+    return failed == REPLAY_NOT_LOADED ? "replay" : "level of the replay";
 }
 
 void Shell::notStarted(const char* what, const std::string& path) {

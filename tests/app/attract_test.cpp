@@ -15,8 +15,8 @@ protected:
     }
 
     // Wins a level once, which leaves a local replay and its score.
-    void winLevel(const std::string& file) {
-        writeWinningLevel(file);
+    void winLevel(const std::string& file, int depth = 0) {
+        writeWinningLevel(file, depth);
         game->playLevel(file, false);
         playOut();
         ASSERT_TRUE(game->won);
@@ -148,6 +148,42 @@ TEST_F(AttractTest, UnreadableReplaysAreSkipped) {
     EXPECT_NE(out.find("could not be read; attract mode skips it"), std::string::npos) << out;
     EXPECT_EQ(readFile(path("lev/Named Replays/Last Replay.rep")), last);
     for (const std::string& r : replays) EXPECT_EQ(readFile(path(r)), damaged);
+}
+
+// Replays whose level no longer loads (removed or damaged since they were
+// recorded) are skipped too: attract mode never plays on an empty level.
+TEST_F(AttractTest, ReplaysOfALevelThatNoLongerLoadsAreSkipped) {
+    winLevel("lev/Noob/a.quib");
+    winLevel("lev/Noob/gone.quib", 1);
+    ASSERT_EQ(std::remove("lev/Noob/gone.quib"), 0);
+
+    // One level gone, one there: the replay on the one there plays, whichever
+    // is drawn first.
+    game->playLevel("lev/Noob/a.quib", false);  // a live attempt left on the game
+    idle(31);
+    ASSERT_EQ(shell->transition.next, SCREEN_ATTRACT_REPLAY);
+    EXPECT_EQ(game->mode, MODE_PLAYBACK);
+    EXPECT_EQ(game->level.path, "lev/Noob/a.quib");
+    EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
+    shell->attractStep(0.1f, *keys);
+    keys->currentState[27] = 1;
+    shell->attractStep(0.1f, *keys);
+    settle();
+    clearKeys();
+
+    // Both gone: nothing plays, and the live attempt stays untouched.
+    ASSERT_EQ(std::remove("lev/Noob/a.quib"), 0);
+    writeWinningLevel("lev/Noob/b.quib", 2);  // a level there, without replays
+    game->playLevel("lev/Noob/b.quib", false);
+    testing::internal::CaptureStdout();
+    idle(31);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
+    EXPECT_FALSE(shell->transition.running());
+    EXPECT_EQ(game->mode, MODE_LIVE);
+    EXPECT_EQ(game->level.path, "lev/Noob/b.quib");
+    EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
+    EXPECT_NE(out.find("could not be read; attract mode skips it"), std::string::npos) << out;
 }
 
 }  // namespace
