@@ -42,6 +42,35 @@ protected:
         EXPECT_TRUE(writeFile(path, whole.substr(0, whole.size() / 2)));
         return readFile(path);
     }
+    // With "one" started from the browser, so that the game holds it, the
+    // browser previews `path`, showing it in the state `shown`.
+    void previewBesideOne(const std::string& path, int shown) {
+        shell->startFromBrowser("lev/Noob/one.quib", 3);
+        settle();
+        shell->transition.cut(SCREEN_LEVEL_SELECT);
+        select(path);
+        levelSelect->computeAllSelectionData();
+        ASSERT_EQ(levelSelect->previewState, shown);
+    }
+    // Choosing `path` now starts nothing: the browser stays, the game still
+    // holds "one", and the preview, loaded anew, shows a level that cannot be
+    // opened. Then the browser goes on: "one" still starts.
+    void expectNotStartedBesideOne(const std::string& path) {
+        levelSelect->chosenPath = path;
+        shell->levelSelectResult();
+        EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
+        EXPECT_FALSE(shell->transition.running());
+        EXPECT_EQ(game->level.path, "lev/Noob/one.quib");
+        EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
+        EXPECT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_BAD_LEVEL);
+    }
+    void expectOneStillStarts() {
+        levelSelect->chosenPath = "lev/Noob/one.quib";
+        shell->levelSelectResult();
+        EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+        EXPECT_EQ(game->level.name, "one");
+        settle();
+    }
     // The file is as spoil() left it: nothing deleted, nothing written.
     static void expectLeftAsSpoilt(const std::string& path, bool removed, const std::string& left) {
         EXPECT_EQ(fileExists(path), !removed);
@@ -192,33 +221,16 @@ TEST_F(BrowserFlowTest, ALevelSpoiltSinceItsPreviewIsNotStarted) {
     for (const Spoiling& c : SPOILINGS) {
         SCOPED_TRACE(c.what);
         writeWinningLevel(path);
-        shell->startFromBrowser("lev/Noob/one.quib", 3);
-        settle();
-        shell->transition.cut(SCREEN_LEVEL_SELECT);
-        select(path);
-        levelSelect->computeAllSelectionData();
-        ASSERT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_LEVEL);
+        ASSERT_NO_FATAL_FAILURE(previewBesideOne(path, LevelSelect::PREVIEW_LEVEL));
 
         const std::string left = spoil(path, c.removed);
         shell->playingReplay = true;
-
-        levelSelect->chosenPath = path;
-        shell->levelSelectResult();
-        EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
-        EXPECT_FALSE(shell->transition.running());
+        expectNotStartedBesideOne(path);
         EXPECT_TRUE(shell->playingReplay);
-        EXPECT_EQ(game->level.path, "lev/Noob/one.quib");
-        EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
-        EXPECT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_BAD_LEVEL);
         expectLeftAsSpoilt(path, c.removed, left);
 
-        // The browser goes on: its other entries still start.
-        levelSelect->chosenPath = "lev/Noob/one.quib";
-        shell->levelSelectResult();
-        EXPECT_EQ(shell->transition.next, SCREEN_GAME);
+        expectOneStillStarts();
         EXPECT_FALSE(shell->playingReplay);
-        EXPECT_EQ(game->level.name, "one");
-        settle();
     }
 }
 
@@ -236,36 +248,19 @@ TEST_F(BrowserFlowTest, AReplayWhoseLevelIsSpoiltSinceItsPreviewIsNotStarted) {
         levelEnd->replayName = "Deep";
         shell->levelEndResult(LevelEndMenu::NAME_LIVE_REPLAY);
         ASSERT_TRUE(fileExists(path));
-        // Meanwhile the game holds another level, live.
-        shell->startFromBrowser("lev/Noob/one.quib", 3);
-        settle();
-        shell->transition.cut(SCREEN_LEVEL_SELECT);
-        select(path);
-        levelSelect->computeAllSelectionData();
-        ASSERT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_REPLAY);
+        ASSERT_NO_FATAL_FAILURE(previewBesideOne(path, LevelSelect::PREVIEW_REPLAY));
 
         const std::string left = spoil(level, c.removed);
         const std::string replayBytes = readFile(path);
         shell->lastReplayPath = "lev/Named Replays/Earlier.rep";
-
-        levelSelect->chosenPath = path;
-        shell->levelSelectResult();
-        EXPECT_EQ(shell->transition.current, SCREEN_LEVEL_SELECT);
-        EXPECT_FALSE(shell->transition.running());
+        expectNotStartedBesideOne(path);
         EXPECT_EQ(game->mode, MODE_LIVE);
         EXPECT_FALSE(shell->playingReplay);
         EXPECT_EQ(shell->lastReplayPath, "lev/Named Replays/Earlier.rep");
-        EXPECT_EQ(game->level.path, "lev/Noob/one.quib");
-        EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
-        EXPECT_EQ(levelSelect->previewState, LevelSelect::PREVIEW_BAD_LEVEL);
         EXPECT_EQ(readFile(path), replayBytes);
         expectLeftAsSpoilt(level, c.removed, left);
 
-        // The browser goes on: its other entries still start.
-        levelSelect->chosenPath = "lev/Noob/one.quib";
-        shell->levelSelectResult();
-        EXPECT_EQ(shell->transition.next, SCREEN_GAME);
-        settle();
+        expectOneStillStarts();
     }
 }
 
