@@ -298,8 +298,8 @@ void Shell::levelEndResult(int result) {
         case LevelEndMenu::RETRY:
             if (!runActive) {
                 // The level may have been removed or damaged during the attempt.
-                // The player stays here with the attempt, which can still be
-                // watched or named, and is told why nothing started.
+                // The player stays here, told why nothing started, with the
+                // attempt just played, which can still be named.
                 const std::string path = selectedBrowserPath();
                 if (!Game::levelLoads(path)) {
                     notStartedFromLevelEnd("Couldn't load the level.", "level", path);
