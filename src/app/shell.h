@@ -10,6 +10,7 @@
 // and the order of work in one frame.
 #include <string>
 
+#include "replaycheck.h"
 #include "screenid.h"
 #include "screentransition.h"
 
@@ -160,9 +161,19 @@ public:
     bool hasScreen(ScreenId id) const;
 
 private:
-    // A file chosen in the browser that does not load when chosen: logged, and
-    // the browser, which stays, shows its preview and panel loaded anew.
+    // Plays the replay at `path` only when it and the level it was recorded on
+    // both load; otherwise the game is left as it was. What failed is returned.
+    ReplayCheck playWholeReplay(const std::string& path);
+    // The part of a replay that did not load, as the log names it.
+    static const char* failedPartOf(ReplayCheck failed);
+    // A file that does not load when it is to be started: logged. From the
+    // browser, which stays, its preview and panel are loaded anew; from the
+    // level-end screen, which stays, `notice` is shown on it.
+    static void notStarted(const char* what, const std::string& path);
     void notStartedFromBrowser(const char* what, const std::string& chosenPath);
+    void notStartedFromLevelEnd(const char* notice, const char* what, const std::string& path);
+    // The same for a replay, by what failed of it.
+    void replayNotStartedFromLevelEnd(ReplayCheck failed, const std::string& path);
     // The frame's drawing and updates of the menu screens.
     void frameMainMenu(float dt);
     void frameOptionScreens(float dt, Qor::Input& input);

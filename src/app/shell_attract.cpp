@@ -29,13 +29,16 @@ bool Shell::loadRandomReplay() {
     for (int tries = 0; tries < ATTRACT_TRIES; ++tries) {
         const std::string path = globalResources()->levelHashTable.randomReplay();
         if (path.empty()) return false;
-        // An unreadable replay leaves the game as it was, perhaps a live attempt
-        // that would play on without input and overwrite the last replay.
-        if (s.game->playReplay(path)) {
+        // An unreadable replay, or one whose level no longer loads, leaves the
+        // game as it was, perhaps a live attempt that would play on without
+        // input and overwrite the last replay.
+        const ReplayCheck started = playWholeReplay(path);
+        if (started == REPLAY_STARTS) {
             s.game->resetProps(Qor::qrand());
             return true;
         }
-        printAndLog("Replay %s could not be read; attract mode skips it", path.c_str());
+        printAndLog("The %s %s could not be read; attract mode skips it", failedPartOf(started),
+                    path.c_str());
     }
     return false;
 }

@@ -25,8 +25,7 @@ void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
         // game and the music as they were. The browser stays, its preview, loaded
         // anew, shows the level as one that cannot be opened, and the file is left
         // for the player to deal with.
-        QuibLevel check;
-        if (check.load(chosenPath) != QuibLevel::LOAD_OK) {
+        if (!Game::levelLoads(chosenPath)) {
             notStartedFromBrowser("level", chosenPath);
             return;
         }
@@ -35,11 +34,13 @@ void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
         goToScreen(SCREEN_GAME);
         playingReplay = false;
     } else if (ext == "rep") {
-        if (!s.game->playReplay(chosenPath)) {
-            // The file changed since the browser previewed it. The browser stays,
-            // and its preview, loaded anew, shows the replay as bad; the file is
+        const ReplayCheck started = playWholeReplay(chosenPath);
+        if (started != REPLAY_STARTS) {
+            // The replay or its level changed since the browser previewed it.
+            // The browser stays, and its preview, loaded anew, shows the replay
+            // as bad or its level as one that cannot be opened; the files are
             // left for the player to deal with.
-            notStartedFromBrowser("replay", chosenPath);
+            notStartedFromBrowser(failedPartOf(started), chosenPath);
             return;
         }
         lastReplayPath = chosenPath;
@@ -52,9 +53,37 @@ void Shell::startFromBrowser(const std::string& chosenPath, int propSeed) {
     s.game->resetProps(propSeed);
 }
 
+ReplayCheck Shell::playWholeReplay(const std::string& path) {
+    // Checked apart first: a replay played on a level that does not load would
+    // be an empty attempt, and by then the game's replay, level and music would
+    // already be replaced.
+    const ReplayCheck check = Game::checkReplay(path);
+    if (check != REPLAY_STARTS) return check;
+    return s.game->playReplay(path) ? REPLAY_STARTS : REPLAY_NOT_LOADED;
+}
+
+const char* Shell::failedPartOf(ReplayCheck failed) {
+    return failed == REPLAY_NOT_LOADED ? "replay" : "level of the replay";
+}
+
+void Shell::notStarted(const char* what, const std::string& path) {
+    printAndLog("Couldn't load the %s %s; not started", what, path.c_str());
+}
+
 void Shell::notStartedFromBrowser(const char* what, const std::string& chosenPath) {
-    printAndLog("Couldn't load the %s %s; not started", what, chosenPath.c_str());
+    notStarted(what, chosenPath);
     if (s.levelSelect) s.levelSelect->computeAllSelectionData();
+}
+
+void Shell::notStartedFromLevelEnd(const char* notice, const char* what, const std::string& path) {
+    notStarted(what, path);
+    if (s.levelEndMenu) s.levelEndMenu->replayActionFailed(notice);
+}
+
+void Shell::replayNotStartedFromLevelEnd(ReplayCheck failed, const std::string& path) {
+    const char* notice =
+        failed == REPLAY_NOT_LOADED ? "Couldn't load the replay." : "Couldn't load the replay's level.";
+    notStartedFromLevelEnd(notice, failedPartOf(failed), path);
 }
 
 std::string Shell::campaignLevelPath() const {
@@ -267,12 +296,21 @@ void Shell::levelEndResult(int result) {
             goToScreen(SCREEN_PLAY_GAME_MENU);
             break;
         case LevelEndMenu::RETRY:
-            prepareLevelEndScreen = true;
             if (!runActive) {
+                // The level may have been removed or damaged during the attempt.
+                // The player stays here, told why nothing started, with the
+                // attempt just played, which can still be named.
+                const std::string path = selectedBrowserPath();
+                if (!Game::levelLoads(path)) {
+                    notStartedFromLevelEnd("Couldn't load the level.", "level", path);
+                    break;
+                }
+                prepareLevelEndScreen = true;
                 goToScreen(SCREEN_GAME);
-                s.game->playLevel(selectedBrowserPath(), true);
-            } else if (startCampaignLevel()) {
-                goToScreen(SCREEN_GAME);
+                s.game->playLevel(path, true);
+            } else {
+                prepareLevelEndScreen = true;
+                if (startCampaignLevel()) goToScreen(SCREEN_GAME);
             }
             break;
         case LevelEndMenu::CONTINUE:

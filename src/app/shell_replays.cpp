@@ -24,10 +24,6 @@ bool Shell::usableReplayName(const std::string& name) const {
 
 namespace {
 
-// A replay that cannot be played (damaged, or gone) is reported on the panel
-// instead of playing nothing.
-const char* const REPLAY_NOT_LOADED = "Couldn't load the replay.";
-
 // A rename that changes only letter case: one rename of the file, since on a
 // folder that ignores case both spellings are that one file. The index entry,
 // shared by both spellings, is keyed anew under the new one.
@@ -69,24 +65,31 @@ void Shell::replayAction(int result) {
     LevelEndMenu& menu = *s.levelEndMenu;
     LevelHashTable& cache = globalResources()->levelHashTable;
     switch (result) {
-        case LevelEndMenu::VIEW_REPLAY:
-            // The level-end screen comes back as it was left when this ends.
-            if (!s.game->playReplay(globalResources()->namedReplaysRoot + "/Last Replay.rep")) {
-                menu.replayActionFailed(REPLAY_NOT_LOADED);
+        case LevelEndMenu::VIEW_REPLAY: {
+            // A replay that cannot be played (damaged or gone, or its level) is
+            // reported on the panel instead of playing nothing. The level-end
+            // screen comes back as it was left when this ends.
+            const std::string path = globalResources()->namedReplaysRoot + "/Last Replay.rep";
+            const ReplayCheck started = playWholeReplay(path);
+            if (started != REPLAY_STARTS) {
+                replayNotStartedFromLevelEnd(started, path);
                 break;
             }
             prepareLevelEndScreen = false;
             returnScreen = SCREEN_LEVEL_END;
             goToScreen(SCREEN_GAME);
             break;
-        case LevelEndMenu::WATCH_AGAIN:
-            if (!s.game->playReplay(lastReplayPath)) {
-                menu.replayActionFailed(REPLAY_NOT_LOADED);
+        }
+        case LevelEndMenu::WATCH_AGAIN: {
+            const ReplayCheck started = playWholeReplay(lastReplayPath);
+            if (started != REPLAY_STARTS) {
+                replayNotStartedFromLevelEnd(started, lastReplayPath);
                 break;
             }
             prepareLevelEndScreen = true;
             goToScreen(SCREEN_GAME);
             break;
+        }
         case LevelEndMenu::NAME_LIVE_REPLAY:
         case LevelEndMenu::NAME_WATCHED_REPLAY: {
             if (!usableReplayName(menu.replayName)) break;

@@ -103,6 +103,14 @@ void setUpExhaust(Qor::ParticleSystem& system, float minSpeed, float maxSpeed, f
     system.texture = texture("media/textures/thrusterParticle.tga");
 }
 
+// The level file a replay was recorded on, by its identity in the score cache:
+// empty when there is no cache. An unknown identity gains an empty entry, as
+// the score cache expects.
+std::string levelPathOf(const Replay& replay) {
+    ResourceList* resources = globalResources();
+    return resources ? resources->levelHashTable.levels[replay.levelHash].fileName : std::string();
+}
+
 }  // namespace
 
 Game::Game()
@@ -222,11 +230,7 @@ bool Game::playReplay(const std::string& path) {
     if (loaded.loadStatus != Replay::LOADED) return false;
     replay = std::move(loaded);
 
-    std::string levelPath;
-    if (ResourceList* resources = globalResources()) {
-        // An unknown identity gains an empty entry, as the score cache expects.
-        levelPath = resources->levelHashTable.levels[replay.levelHash].fileName;
-    }
+    const std::string levelPath = levelPathOf(replay);
     level.load(levelPath);
     mode = MODE_PLAYBACK;
     initializePlay(true);
@@ -236,6 +240,18 @@ bool Game::playReplay(const std::string& path) {
     completed = replay.completed;
     timeMs = replay.time;
     return true;
+}
+
+bool Game::levelLoads(const std::string& path) {
+    QuibLevel check;
+    return check.load(path) == QuibLevel::LOAD_OK;
+}
+
+ReplayCheck Game::checkReplay(const std::string& path) {
+    Replay check;
+    check.load(path);
+    if (check.loadStatus != Replay::LOADED) return REPLAY_NOT_LOADED;
+    return levelLoads(levelPathOf(check)) ? REPLAY_STARTS : REPLAY_LEVEL_NOT_LOADED;
 }
 
 std::string displayName(const std::string& path) { return removeExtension(removePath(path)); }

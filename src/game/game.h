@@ -20,6 +20,7 @@
 #include "proppatch.h"
 #include "quiblevel.h"
 #include "replay.h"
+#include "replaycheck.h"
 #include "smartptr.h"
 #include "texturepatch.h"
 #include "texture.h"
@@ -73,6 +74,11 @@ public:
     // Playback of a replay file. False when it cannot be loaded: the mode,
     // state, level and ship are unchanged, and replay.loadStatus says why.
     bool playReplay(const std::string& path);
+
+    // What a start would meet, read apart: no game is changed. The level file
+    // a replay was recorded on is found by its identity in the score cache.
+    static bool levelLoads(const std::string& path);
+    static ReplayCheck checkReplay(const std::string& path);
     // The common start of both: a new ship at the level's start.
     void initializePlay(bool playMusic);
 

@@ -15,8 +15,8 @@ protected:
     }
 
     // Wins a level once, which leaves a local replay and its score.
-    void winLevel(const std::string& file) {
-        writeWinningLevel(file);
+    void winLevel(const std::string& file, int depth = 0) {
+        writeWinningLevel(file, depth);
         game->playLevel(file, false);
         playOut();
         ASSERT_TRUE(game->won);
@@ -24,6 +24,33 @@ protected:
 
     void idle(float seconds, float dt = 0.5f) {
         for (float t = 0; t < seconds; t += dt) shell->idleWatch(dt, *keys);
+    }
+
+    // Attract mode comes and plays a replay that loads; Escape then ends it.
+    void expectAReplayPlays() {
+        idle(31);
+        ASSERT_EQ(shell->transition.next, SCREEN_ATTRACT_REPLAY);
+        EXPECT_EQ(game->mode, MODE_PLAYBACK);
+        EXPECT_EQ(game->replay.loadStatus, Replay::LOADED);
+        EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
+        shell->attractStep(0.1f, *keys);
+        keys->currentState[27] = 1;
+        shell->attractStep(0.1f, *keys);
+        settle();
+        clearKeys();
+    }
+
+    // Attract mode finds nothing to play: the menu stays, the live attempt left
+    // on the game is untouched, and each replay skipped is logged.
+    void expectNothingPlays() {
+        testing::internal::CaptureStdout();
+        idle(31);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
+        EXPECT_FALSE(shell->transition.running());
+        EXPECT_EQ(game->mode, MODE_LIVE);
+        EXPECT_EQ(game->level.loadResult, QuibLevel::LOAD_OK);
+        EXPECT_NE(out.find("could not be read; attract mode skips it"), std::string::npos) << out;
     }
 };
 
@@ -123,15 +150,7 @@ TEST_F(AttractTest, UnreadableReplaysAreSkipped) {
 
     // One damaged, one good: the good one plays, whichever is drawn first.
     game->playLevel("lev/Noob/a.quib", false);  // a live attempt left on the game
-    idle(31);
-    ASSERT_EQ(shell->transition.next, SCREEN_ATTRACT_REPLAY);
-    EXPECT_EQ(game->mode, MODE_PLAYBACK);
-    EXPECT_EQ(game->replay.loadStatus, Replay::LOADED);
-    shell->attractStep(0.1f, *keys);
-    keys->currentState[27] = 1;
-    shell->attractStep(0.1f, *keys);
-    settle();
-    clearKeys();
+    ASSERT_NO_FATAL_FAILURE(expectAReplayPlays());
 
     // Both damaged: nothing plays, the live attempt stays untouched, and the last
     // replay and the damaged files are kept.
@@ -139,15 +158,30 @@ TEST_F(AttractTest, UnreadableReplaysAreSkipped) {
     const std::string last = readFile(path("lev/Named Replays/Last Replay.rep"));
     ASSERT_FALSE(last.empty());
     game->playLevel("lev/Noob/a.quib", false);
-    testing::internal::CaptureStdout();
-    idle(31);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(shell->transition.current, SCREEN_OPTIONS);
-    EXPECT_FALSE(shell->transition.running());
-    EXPECT_EQ(game->mode, MODE_LIVE);
-    EXPECT_NE(out.find("could not be read; attract mode skips it"), std::string::npos) << out;
+    expectNothingPlays();
     EXPECT_EQ(readFile(path("lev/Named Replays/Last Replay.rep")), last);
     for (const std::string& r : replays) EXPECT_EQ(readFile(path(r)), damaged);
+}
+
+// Replays whose level no longer loads (removed or damaged since they were
+// recorded) are skipped too: attract mode never plays on an empty level.
+TEST_F(AttractTest, ReplaysOfALevelThatNoLongerLoadsAreSkipped) {
+    winLevel("lev/Noob/a.quib");
+    winLevel("lev/Noob/gone.quib", 1);
+    ASSERT_EQ(std::remove("lev/Noob/gone.quib"), 0);
+
+    // One level gone, one there: the replay on the one there plays, whichever
+    // is drawn first.
+    game->playLevel("lev/Noob/a.quib", false);  // a live attempt left on the game
+    ASSERT_NO_FATAL_FAILURE(expectAReplayPlays());
+    EXPECT_EQ(game->level.path, "lev/Noob/a.quib");
+
+    // Both gone: nothing plays, and the live attempt stays untouched.
+    ASSERT_EQ(std::remove("lev/Noob/a.quib"), 0);
+    writeWinningLevel("lev/Noob/b.quib", 2);  // a level there, without replays
+    game->playLevel("lev/Noob/b.quib", false);
+    expectNothingPlays();
+    EXPECT_EQ(game->level.path, "lev/Noob/b.quib");
 }
 
 }  // namespace

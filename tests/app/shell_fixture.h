@@ -122,11 +122,13 @@ protected:
         AppTestOn::TearDown();
     }
 
-    // A level whose exit is where the ship starts: the first tick wins.
-    static void writeWinningLevel(const std::string& file) {
-        const std::string text =
-            "polygon texture=0 properties=1\n  -5 -3\n  5 -3\n  5 -2\n  -5 -2\nend\n"
-            "object \"Start\" 0 0\nobject \"Exit\" 0 0\n";
+    // A level whose exit is where the ship starts: the first tick wins. Levels
+    // of other depths differ in content, so each has its own identity.
+    static void writeWinningLevel(const std::string& file, int depth = 0) {
+        const std::string low = std::to_string(-3 - depth), high = std::to_string(-2 - depth);
+        const std::string text = "polygon texture=0 properties=1\n  -5 " + low + "\n  5 " + low + "\n  5 " +
+                                 high + "\n  -5 " + high +
+                                 "\nend\nobject \"Start\" 0 0\nobject \"Exit\" 0 0\n";
         QuibLevel level;
         std::string error;
         ASSERT_TRUE(parseLevelText(text, level, error)) << error;
