@@ -30,6 +30,16 @@ if((VW_SANITIZE OR VW_TSAN) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   endforeach()
 endif()
 
+# clang's own linker where it is installed (the test build installs it): it
+# links the hundred-odd sanitized programs several times faster than the
+# system's, which counts on a machine with two processors.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(VW_LLD ld.lld)
+  if(VW_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(VW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
