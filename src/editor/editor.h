@@ -72,6 +72,8 @@ public:
     void addButton(Button& button, Qor::Vector2<float>& position, const std::string& caption, bool mode);
     void selectTooltip();
     void infoDialog(const std::string& text);
+    // Shows `text` with Ok and Cancel as dialog `kind`, which reads the answer.
+    void questionDialog(const std::string& text, int kind);
     void resetLevel();
     // The loader's code; on failure the edited level, its name and history stay.
     int loadLevel(const std::string& path);

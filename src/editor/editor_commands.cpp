@@ -146,6 +146,16 @@ void Editor::infoDialog(const std::string& text) {
     messageDialog->visible = true;
 }
 
+void Editor::questionDialog(const std::string& text, int kind) {
+    messageDialog->setButtons(1);
+    messageDialog->textBox->setText(text);
+    // An answer to an earlier question must not count for this one: it may
+    // be read in the frame that asks, before the dialog has run.
+    messageDialog->result = 0;
+    dialog = kind;
+    messageDialog->visible = true;
+}
+
 void Editor::resetLevel() {
     level.objects.clear();
     level.polygons.clear();
@@ -263,11 +273,7 @@ int Editor::handleCommands() {
                 // A level of that name, in any letter case, is there: it is
                 // replaced only once the designer says so.
                 pendingSaveAs = name;
-                messageDialog->setButtons(1);
-                messageDialog->textBox->setText("Overwrite?");
-                messageDialog->result = 0;
-                messageDialog->visible = true;
-                dialog = DIALOG_OVERWRITE;
+                questionDialog("Overwrite?", DIALOG_OVERWRITE);
             } else {
                 saveLevelAs(name, false);
             }
@@ -314,11 +320,7 @@ int Editor::handleCommands() {
             b->selected = true;
         }
     if (exitButton.update()) {
-        messageDialog->setButtons(1);
-        messageDialog->textBox->setText(
-            "If you exit you will lose any unsaved changes. Do you want to exit?");
-        dialog = DIALOG_EXIT;
-        messageDialog->visible = true;
+        questionDialog("If you exit you will lose any unsaved changes. Do you want to exit?", DIALOG_EXIT);
     }
     bool saveClicked = saveButton.update();
     if (saveClicked || playtestButton.update()) {
@@ -342,18 +344,12 @@ int Editor::handleCommands() {
         }
     }
     if (newLevelButton.update()) {
-        messageDialog->setButtons(1);
-        messageDialog->textBox->setText(
-            "Are you sure you want to start a new level? You will lose any unsaved changes.");
-        dialog = DIALOG_NEW_LEVEL;
-        messageDialog->visible = true;
+        questionDialog("Are you sure you want to start a new level? You will lose any unsaved changes.",
+                       DIALOG_NEW_LEVEL);
     }
     if (openButton.update()) {
-        messageDialog->setButtons(1);
-        messageDialog->textBox->setText(
-            "Are you sure you want to open a level? You will lose any unsaved changes.");
-        dialog = DIALOG_OPEN_CONFIRM;
-        messageDialog->visible = true;
+        questionDialog("Are you sure you want to open a level? You will lose any unsaved changes.",
+                       DIALOG_OPEN_CONFIRM);
     }
     if (referenceImageButton.update()) {
         fileDialog->visible = true;
