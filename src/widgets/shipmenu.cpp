@@ -196,8 +196,9 @@ void ShipMenu::drawRows(const Qor::Vector2<float>& position) {
     const int last = std::min((int)items.size() - 1, (int)std::ceil(scroll / ROW_PITCH) + visibleRows);
     for (int i = title.empty() ? 0 : -1; i <= last; ++i) {
         const float b = position.y - h - ROW_PITCH * (float)i;
-        if (fadeFactor(b) == 0) continue;
-        const float fade = fadeFactor(b) * alpha;
+        const float shown = fadeFactor(b);
+        if (shown == 0) continue;
+        const float fade = shown * alpha;
         const std::string& text = i < 0 ? title : items[(size_t)i].text;
         if (disabled.count(i)) {
             glColor4f(0.5f, 0.5f, 0.5f, alpha);
