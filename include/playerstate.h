@@ -45,12 +45,7 @@ struct PlayerState {
                   "the last step before a stop stays within the replay bounds");
 
     // Within what the ship may reach (REACH_*); false for NaN.
-    bool physicsReachable() const {
-        auto within = [](float v, float bound) { return std::fabs(v) <= bound; };
-        return within(position.x, REACH_POSITION) && within(position.y, REACH_POSITION) &&
-               within(velocity.x, REACH_SPEED) && within(velocity.y, REACH_SPEED) &&
-               within(rotationVelocity, REACH_TURN_RATE);
-    }
+    bool physicsReachable() const { return physicsWithin(REACH_POSITION, REACH_SPEED, REACH_TURN_RATE); }
 
     uint8_t keyBits = 0;     // bits 5 to 7 zero
     uint8_t hasPhysics = 0;  // 1 when the four physics fields below are valid
@@ -61,9 +56,16 @@ struct PlayerState {
 
     // The four physics fields are finite and within the bounds above.
     bool physicsInBounds() const {
-        auto within = [](float v, float bound) { return std::fabs(v) <= bound; };  // false for NaN
-        return within(position.x, MAX_POSITION) && within(position.y, MAX_POSITION) &&
-               within(velocity.x, MAX_SPEED) && within(velocity.y, MAX_SPEED) && std::isfinite(rotation) &&
-               within(rotationVelocity, MAX_TURN_RATE);
+        return physicsWithin(MAX_POSITION, MAX_SPEED, MAX_TURN_RATE) && std::isfinite(rotation);
+    }
+
+private:
+    // Coordinates, velocity components and turn rate within these bounds;
+    // false for NaN.
+    bool physicsWithin(float positionBound, float speedBound, float turnBound) const {
+        auto within = [](float v, float bound) { return std::fabs(v) <= bound; };
+        return within(position.x, positionBound) && within(position.y, positionBound) &&
+               within(velocity.x, speedBound) && within(velocity.y, speedBound) &&
+               within(rotationVelocity, turnBound);
     }
 };

@@ -10,25 +10,20 @@
 #include "memoryreadfile.h"
 #include "quiblevel.h"
 #include "quiblimits.h"
+#include "utils.h"
 #include "zippackage.h"
 
 namespace {
 
 // The tier of a folder name, -1 for none; ASCII case ignored, as the package's
 // entries are found.
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 int tierOfFolder(const std::string& name) {
     for (int t = 0; t < LevelCatalog::TIER_COUNT; ++t)
-        if (lower(LevelCatalog::tierName(t)) == lower(name)) return t;
+        if (equalIgnoringCase(LevelCatalog::tierName(t), name)) return t;
     return -1;
 }
 
-bool endsWithQuib(const std::string& name) { return name.size() > 5 && lower(name.substr(name.size() - 5)) == ".quib"; }
+bool endsWithQuib(const std::string& name) { return name.size() > 5 && equalIgnoringCase(getExtension(name), "quib"); }
 
 // A regular file's bytes, at most `limit` of them; false when it is not one,
 // cannot be read, or is larger.
@@ -79,7 +74,7 @@ int LevelCatalog::loadPackage(const std::string& path) {
         const size_t first = entry.find('/');
         const size_t second = first == std::string::npos ? first : entry.find('/', first + 1);
         if (second == std::string::npos || entry.find('/', second + 1) != std::string::npos) continue;
-        if (lower(entry.substr(0, first)) != "lev" || !endsWithQuib(entry)) continue;
+        if (!equalIgnoringCase(entry.substr(0, first), "lev") || !endsWithQuib(entry)) continue;
         const int tier = tierOfFolder(entry.substr(first + 1, second - first - 1));
         if (tier < 0) continue;
         ++found;
