@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "pgmigrations.h"
 #include "serverlog.h"
@@ -385,11 +386,11 @@ StoreStatus PgScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, std::
     array += "}";
     auto r = Params().text(array).run(*c, "SELECT replay_hash FROM replays WHERE replay_hash = ANY($1::TEXT[])");
     if (!r->ok()) return StoreStatus::Failed;
-    for (int row = 0; row < r->rows(); ++row) {
-        const MD5Hash h = r->hash(row, 0);
-        for (size_t i = 0; i < replays.size(); ++i)
-            if (replays[i] == h) held[i] = true;
-    }
+    // A set of the rows found, not a scan of the request per row: a sync may
+    // offer thousands of identities, most of them held.
+    std::set<MD5Hash> found;
+    for (int row = 0; row < r->rows(); ++row) found.insert(r->hash(row, 0));
+    for (size_t i = 0; i < replays.size(); ++i) held[i] = found.count(replays[i]) != 0;
     return StoreStatus::Ok;
 }
 

@@ -15,7 +15,9 @@ const int BUSY_TIMEOUT_MS = 10000;
 
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql) {
+        prepared = ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -38,6 +40,12 @@ public:
     // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
     int step() { return ok ? sqlite3_step(stmt) : SQLITE_ERROR; }
     bool run() { return step() == SQLITE_DONE; }
+    // Ready to be bound and run again, without compiling the SQL again.
+    void reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        ok = prepared;
+    }
 
     int64_t columnInt(int i) { return sqlite3_column_int64(stmt, i); }
     std::string columnText(int i) {
@@ -53,6 +61,7 @@ public:
 
 private:
     sqlite3_stmt* stmt = nullptr;
+    bool prepared = false;
     bool ok = false;
 };
 
@@ -311,14 +320,19 @@ StoreStatus SqliteScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, s
     // One read transaction, so the answers agree with each other.
     if (!exec(c.db(), "BEGIN")) return StoreStatus::Failed;
     StoreStatus result = StoreStatus::Ok;
-    for (size_t i = 0; i < replays.size() && result == StoreStatus::Ok; ++i) {
+    {
+        // One statement for the whole list (a sync may offer thousands),
+        // finished before the commit.
         Statement one(c.db(), "SELECT 1 FROM replays WHERE replay_hash = ?");
-        one.text(1, replays[i].getString());
-        int rc = one.step();
-        if (rc == SQLITE_ROW)
-            held[i] = true;
-        else if (rc != SQLITE_DONE)
-            result = StoreStatus::Failed;
+        for (size_t i = 0; i < replays.size() && result == StoreStatus::Ok; ++i) {
+            one.reset();
+            one.text(1, replays[i].getString());
+            int rc = one.step();
+            if (rc == SQLITE_ROW)
+                held[i] = true;
+            else if (rc != SQLITE_DONE)
+                result = StoreStatus::Failed;
+        }
     }
     exec(c.db(), "COMMIT");
     return result;

@@ -140,6 +140,9 @@ TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
     std::vector<bool> held;
     ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(99)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, true, true, false}));
+    // An identity offered twice is answered in both places.
+    ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(99), hashOf(101)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, false, true}));
 
     std::vector<MD5Hash> won;
     ASSERT_EQ(store.levelsWon("ANN", won), StoreStatus::Ok);
