@@ -93,6 +93,18 @@ TEST_P(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
     EXPECT_EQ(store.accountOfToken("A-new", a), StoreStatus::Ok);
 }
 
+TEST_P(StoreTest, TokensMadeInOneSecondAreKeptInTheOrderTheyWereMade) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    // Ten logins in one second, their digests rising with the logins: only
+    // the last eight may stay, whatever the digests say.
+    const std::string made = "ABCDEFGHIJ";
+    for (char t : made) ASSERT_EQ(store.addToken("BOB", std::string(1, t), 100, 8), StoreStatus::Ok);
+    StoredAccount a;
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(store.accountOfToken(std::string(1, made[i]), a), i < 2 ? StoreStatus::NotFound : StoreStatus::Ok)
+            << made[i];
+}
+
 TEST_P(StoreTest, UnlockedValuesOnlyRise) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
     int32_t out[STORE_TIERS];

@@ -133,6 +133,9 @@ TEST_F(ServerProcessTest, AVerifiedRunIsListedAndServedAndAForgedOneNeverAcrossA
         ASSERT_EQ(up.body(), submitReply(0)) << up.bytes;
         EXPECT_TRUE(p.waitFor("refused: time mismatch")) << p.output;
         EXPECT_EQ(exchange(port, "GetScores", scores).body(), expectListed);
+        // The levels loaded at the start and for each verification print
+        // nothing of their own: the output is the server's log alone.
+        EXPECT_EQ(p.output.find("numPolys="), std::string::npos) << p.output.substr(0, 2000);
         p.signal(SIGKILL);
         p.waitExit();
     }

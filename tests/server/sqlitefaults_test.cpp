@@ -1,0 +1,151 @@
+// What the SQLite store does when its file or its disk lets it down: files
+// only their owner reads, no start on a file it cannot write, writes refused
+// once the file it opened is gone, and a failed commit reported as a failure
+// without leaving its connection stuck in the transaction.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "file_size_limit.h"
+#include "sqlitescorestore.h"
+#include "temp_dir_test.h"
+
+namespace {
+
+StoredAccount account(const std::string& key, int guidByte) {
+    StoredAccount a;
+    a.nameKey = key;
+    a.playerGUID.digest[0] = static_cast<unsigned char>(guidByte);
+    a.playerGUID.digest[15] = 1;
+    a.passwordHash = "$argon2id$stand-in";
+    return a;
+}
+
+class SqliteFaultTest : public vwtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        file = path("scores.sqlite");
+    }
+    std::string file;
+};
+
+TEST_F(SqliteFaultTest, TheDatabaseAndItsLogFilesAreTheOwnersAlone) {
+    SqliteScoreStore store;
+    std::string error;
+    ASSERT_EQ(store.open(file, error), 0) << error;
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st;
+        ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "scores.sqlite" << suffix;
+    }
+}
+
+TEST_F(SqliteFaultTest, AFileRemovedOrReplacedUnderTheStoreRefusesWrites) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& file);
+    } cases[] = {
+        {"removed", [](const std::string& f) { std::remove(f.c_str()); }},
+        {"replaced", [](const std::string& f) {
+             SqliteScoreStore other;
+             std::string error;
+             ASSERT_EQ(other.open(f + ".new", error), 0) << error;
+             ASSERT_EQ(std::rename((f + ".new").c_str(), f.c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = path(std::string(c.what) + ".sqlite");
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(f, error), 0) << error;
+        ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+        c.change(f);
+        // The write would land in a file nobody opens again: refused.
+        EXPECT_EQ(store.createAccount(account("ANN", 2), 11), StoreStatus::Failed);
+        ThrottleState t;
+        EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
+    }
+}
+
+TEST_F(SqliteFaultTest, AFailedCommitIsAFailureAndTheNextCallsWork) {
+    SqliteScoreStore store;
+    std::string error;
+    ASSERT_EQ(store.open(file, error), 0) << error;
+    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    {
+        // No write reaches the disk: the commit's write to the log fails.
+        vwtest::FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(store.createAccount(account("ANN", 2), 11), StoreStatus::Failed);
+        ThrottleState t;
+        EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
+    }
+    StoredAccount a;
+    EXPECT_EQ(store.findAccount("ANN", a), StoreStatus::NotFound);
+    // The same connections serve again, in no transaction left over.
+    EXPECT_EQ(store.createAccount(account("ANN", 2), 13), StoreStatus::Ok);
+    ThrottleState t;
+    EXPECT_EQ(store.bumpThrottle("k", 14, 60, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1);
+}
+
+// Runs `open` where the database file cannot be written, in a folder that can
+// (so SQLite finds its side files): as the test's user when that is not root;
+// as root (who writes any file), in a child process that has given root up.
+int openAsSomeoneWhoCannotWrite(const std::string& folder, const std::string& file, std::string& error) {
+    chmod(file.c_str(), 0444);
+    if (geteuid() != 0) {
+        SqliteScoreStore store;
+        return store.open(file, error);
+    }
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+        error = "no user nobody to give root up for";
+        return -1;
+    }
+    chmod(folder.c_str(), 0777);
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
+        SqliteScoreStore store;
+        std::string why;
+        int rc = store.open(file, why);
+        if (write(fds[1], why.data(), why.size()) < 0) _exit(101);
+        _exit(rc);
+    }
+    close(fds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) error.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SqliteFaultTest, AReadOnlyDatabaseIsRefusedAtOpenSayingSo) {
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(file, error), 0) << error;
+        ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    }
+    std::string error;
+    int rc = openAsSomeoneWhoCannotWrite(tempDir(), file, error);
+    EXPECT_NE(rc, 0) << error;
+    EXPECT_LT(rc, 100) << error;
+    EXPECT_NE(error.find("read-only"), std::string::npos) << "rc " << rc << ": " << error;
+}
+
+}  // namespace
