@@ -8,7 +8,12 @@
 
 namespace {
 
-std::string failureKey(const std::string& key) { return "login-failures:" + key; }
+// Failed logins of one name from one address, and from one address at any
+// name. A name holds only A-Z, a-z, 0-9 and "_.-", so "@" cannot be part of it.
+std::string failureKey(const std::string& key, const std::string& address) {
+    return "login-failures:" + key + "@" + address;
+}
+std::string addressFailureKey(const std::string& address) { return "login-failures-from:" + address; }
 std::string creationKey(const std::string& address) { return "accounts-from:" + address; }
 
 // The digest of an empty password (MD5 of nothing) and the zero digest: the
@@ -55,27 +60,39 @@ AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
       hasher(a.passwords),
       underWay(a.passwords.atOnce + std::max(0, a.passwords.waiting), 0, 0) {}
 
-bool AccountService::issueToken(const std::string& key, MD5Hash& token) {
-    randombytes_buf(token.digest, sizeof token.digest);
-    return store.addToken(key, tokenDigest(token), now(), settings.tokensPerAccount) == StoreStatus::Ok;
-}
-
-bool AccountService::mustWait(const std::string& key, bool& storeFailed) {
+bool AccountService::mustWait(const std::string& key, int free, bool& storeFailed) {
     ThrottleState t;
-    storeFailed = store.readThrottle(failureKey(key), t) != StoreStatus::Ok;
-    if (storeFailed || t.count <= settings.freeFailures) return false;
+    storeFailed = store.readThrottle(key, t) != StoreStatus::Ok;
+    if (storeFailed || t.count <= free) return false;
     if (now() - t.windowStart > settings.failureWindowSeconds) return false;
     // 1 s after the first failure past the free ones, then twice as long
     // after each further one.
-    const int64_t over = t.count - settings.freeFailures - 1;
+    const int64_t over = t.count - free - 1;
     const int64_t wait =
         over >= 30 ? settings.maxWaitSeconds : std::min<int64_t>(int64_t(1) << over, settings.maxWaitSeconds);
     return now() < t.lastAt + wait;
 }
 
+const char* AccountService::slowedDown(const std::string& key, const std::string& address, bool& storeFailed) {
+    if (mustWait(addressFailureKey(address), settings.addressFreeFailures, storeFailed))
+        return "slowed down after failures from this address";
+    if (storeFailed) return nullptr;
+    if (mustWait(failureKey(key, address), settings.freeFailures, storeFailed))
+        return "slowed down after failures of this name from this address";
+    return nullptr;
+}
+
+bool AccountService::countFailure(const std::string& key, const std::string& address) {
+    ThrottleState t;
+    return store.bumpThrottle(failureKey(key, address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok &&
+           store.bumpThrottle(addressFailureKey(address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok;
+}
+
 LoginOutcome AccountService::loggedIn(const StoredAccount& account, const char* why) {
     LoginOutcome o;
-    if (!issueToken(account.nameKey, o.token)) return storeFailure();
+    randombytes_buf(o.token.digest, sizeof o.token.digest);
+    if (store.addToken(account.nameKey, tokenDigest(o.token), now(), settings.tokensPerAccount) != StoreStatus::Ok)
+        return storeFailure();
     o.code = LOGIN_OK;
     o.playerGUID = account.playerGUID;
     o.why = why;
@@ -88,9 +105,12 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
     HashGate::Pass admitted(underWay);
     if (!admitted) return busy();
+    // Only accounts made count against the address's hour: a name taken or a
+    // store that failed costs the player nothing.
     ThrottleState made;
-    if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok) return storeFailure();
-    if (made.count > settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
+    if (store.readThrottle(creationKey(remoteAddress), made) != StoreStatus::Ok) return storeFailure();
+    if (made.count >= settings.accountsPerAddressPerHour && now() - made.windowStart <= 3600)
+        return refused(LOGIN_REFUSED, "too many new accounts");
     StoredAccount account;
     const std::string key = nameKey(name);
     StoreStatus found = store.findAccount(key, account);
@@ -101,48 +121,60 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     const PasswordHasher::Result hashed = hasher.hash(request.passwordHash.digest, account.passwordHash);
     if (hashed == PasswordHasher::Result::Busy) return busy();
     if (hashed != PasswordHasher::Result::Ok) return storeFailure();
-    StoreStatus made2 = store.createAccount(account, now());
-    if (made2 == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
-    if (made2 != StoreStatus::Ok) return storeFailure();
-    return loggedIn(account, "created");
+    // The account and its first token in one transaction: a failure leaves
+    // no account behind, so the player's retry is not told the name is taken.
+    LoginOutcome o;
+    randombytes_buf(o.token.digest, sizeof o.token.digest);
+    StoreStatus stored = store.createAccount(account, tokenDigest(o.token), now());
+    if (stored == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
+    if (stored != StoreStatus::Ok) return storeFailure();
+    o.code = LOGIN_OK;
+    o.playerGUID = account.playerGUID;
+    o.why = "created";
+    // The account stands: a count that failed lets this address one past its
+    // bound, which the log says, rather than failing a creation that was made.
+    if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok)
+        o.why = "created (not counted against the address: store failed)";
+    return o;
 }
 
-LoginOutcome AccountService::retrieve(const LoginRequest& request) {
+LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::string& remoteAddress) {
     std::string name;
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
     const std::string key = nameKey(name);
+    // Before any place is taken: a guesser waiting out its failures holds
+    // none of the hasher's places.
+    bool failed = false;
+    if (const char* why = slowedDown(key, remoteAddress, failed)) return refused(LOGIN_REFUSED, why);
+    if (failed) return storeFailure();
     HashGate::Pass admitted(underWay);
     if (!admitted) return busy();
-    bool failed = false;
-    if (mustWait(key, failed)) return refused(LOGIN_REFUSED, "slowed down after failures");
-    if (failed) return storeFailure();
     StoredAccount account;
     StoreStatus found = store.findAccount(key, account);
     if (found != StoreStatus::Ok && found != StoreStatus::NotFound) return storeFailure();
     if (found == StoreStatus::NotFound) {
-        // As slow as a wrong password. Nothing is counted: a name without an
-        // account has nothing to protect, and counting every name anyone
-        // tries would grow the store without bound. (Names are no secret:
-        // every score list carries them.)
+        // As slow as a wrong password, and counted as one: the slow-downs
+        // tell no more than the answer which names have an account. (Rows
+        // stay bounded: an address past its free failures waits.)
         if (hasher.verifyNothing(request.passwordHash.digest) == PasswordHasher::Result::Busy) return busy();
+        if (!countFailure(key, remoteAddress)) return storeFailure();
         return refused(LOGIN_REFUSED, "no such name");
     }
     const PasswordHasher::Result checked = hasher.verify(account.passwordHash, request.passwordHash.digest);
     if (checked == PasswordHasher::Result::Busy) return busy();
     if (checked != PasswordHasher::Result::Ok) {
-        ThrottleState t;
-        if (store.bumpThrottle(failureKey(key), now(), settings.failureWindowSeconds, t) != StoreStatus::Ok)
-            return storeFailure();
+        if (!countFailure(key, remoteAddress)) return storeFailure();
         return refused(LOGIN_REFUSED, "wrong password");
     }
-    if (store.clearThrottle(failureKey(key)) != StoreStatus::Ok) return storeFailure();
+    if (store.clearThrottle(failureKey(key, remoteAddress)) != StoreStatus::Ok) return storeFailure();
     std::string rehashed;
     // Settings raised since the account was made: the stored hash follows them
     // (at a later login when the hasher is busy now).
     if (hasher.needsRehash(account.passwordHash) &&
-        hasher.hash(request.passwordHash.digest, rehashed) == PasswordHasher::Result::Ok)
-        store.setPasswordHash(key, rehashed);
+        hasher.hash(request.passwordHash.digest, rehashed) == PasswordHasher::Result::Ok &&
+        store.setPasswordHash(key, rehashed) != StoreStatus::Ok)
+        return storeFailure();
     return loggedIn(account, "logged in");
 }
 

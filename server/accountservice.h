@@ -24,12 +24,19 @@ struct AccountSettings {
     PasswordSettings passwords;
     // Tokens kept per account: one per machine the player logs in from.
     int tokensPerAccount = 8;
-    // Failed logins of one name that cost nothing; after one more, the name
-    // waits 1 s before its next try is even checked, and each further failure
-    // doubles the wait, up to `maxWaitSeconds`. A try during the wait is
-    // refused unchecked. Failures stop counting `failureWindowSeconds` after
-    // the first of them; a success clears them.
+    // Failed logins of one name from one address that cost nothing; after
+    // one more, that name from that address waits 1 s before its next try is
+    // even checked, and each further failure doubles the wait, up to
+    // `maxWaitSeconds`. A try during the wait is refused unchecked. Failures
+    // stop counting `failureWindowSeconds` after the first of them; a success
+    // clears them. The owner logging in from elsewhere is never slowed by a
+    // stranger's guesses.
     int freeFailures = 5;
+    // Failed logins from one address at any names (unknown ones included)
+    // that cost nothing; past them the address waits in the same way. Room
+    // for the players behind one shared address; a success does not clear
+    // them, so that one account of its own cannot buy a guesser more tries.
+    int addressFreeFailures = 30;
     int64_t maxWaitSeconds = 900;
     int64_t failureWindowSeconds = 3600;
     // Accounts one address may create per hour.
@@ -50,17 +57,25 @@ public:
     AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
 
     LoginOutcome create(const LoginRequest& request, const std::string& remoteAddress);
-    LoginOutcome retrieve(const LoginRequest& request);
+    LoginOutcome retrieve(const LoginRequest& request, const std::string& remoteAddress);
+    // False when no password can be hashed with the settings (see
+    // PasswordHasher::ready): the server does not start so.
+    bool ready() { return hasher.ready(); }
     // The account a token belongs to: Ok, NotFound or Failed.
     StoreStatus accountOfToken(const MD5Hash& token, StoredAccount& out);
 
 private:
-    // A new token for the account, stored as its digest.
-    bool issueToken(const std::string& key, MD5Hash& token);
-    // A new token for the account, and the reply that gives it.
+    // A new token for the account, stored as its digest, and the reply that
+    // gives it.
     LoginOutcome loggedIn(const StoredAccount& account, const char* why);
-    // True while failures of this name make it wait.
-    bool mustWait(const std::string& key, bool& storeFailed);
+    // True while the failures counted under `key` make it wait, past `free`.
+    bool mustWait(const std::string& key, int free, bool& storeFailed);
+    // Why a login from this address for this name must wait; null when it
+    // need not (or the store failed, said in `storeFailed`).
+    const char* slowedDown(const std::string& nameKey, const std::string& address, bool& storeFailed);
+    // Counts a failed login of this name from this address; false when the
+    // store failed.
+    bool countFailure(const std::string& nameKey, const std::string& address);
 
     ScoreStore& store;
     AccountSettings settings;

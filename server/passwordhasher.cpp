@@ -16,10 +16,27 @@ PasswordHasher::PasswordHasher(const PasswordSettings& s)
     : settings(s), gate(s.atOnce, s.waiting, s.waitMilliseconds) {
     // Safe to call more than once; the program also calls it first thing.
     if (sodium_init() < 0) return;
+    makeDummy();
+}
+
+bool PasswordHasher::makeDummy() {
     unsigned char nothing[16];
     randombytes_buf(nothing, sizeof nothing);
-    hash(nothing, dummy);
+    std::string made;
+    const bool ok = hash(nothing, made) == Result::Ok;
     sodium_memzero(nothing, sizeof nothing);
+    if (!ok) return false;
+    std::lock_guard<std::mutex> guard(dummyLock);
+    dummy = made;
+    return true;
+}
+
+bool PasswordHasher::ready() {
+    {
+        std::lock_guard<std::mutex> guard(dummyLock);
+        if (!dummy.empty()) return true;
+    }
+    return makeDummy();
 }
 
 PasswordHasher::Result PasswordHasher::hash(const unsigned char digest[16], std::string& out) {
@@ -44,5 +61,16 @@ bool PasswordHasher::needsRehash(const std::string& stored) {
 }
 
 PasswordHasher::Result PasswordHasher::verifyNothing(const unsigned char digest[16]) {
-    return verify(dummy, digest) == Result::Busy ? Result::Busy : Result::Mismatch;
+    std::string stored;
+    {
+        std::lock_guard<std::mutex> guard(dummyLock);
+        stored = dummy;
+    }
+    // Without the stand-in a verification would end at once and tell that the
+    // name has no account: making it spends the same time instead.
+    if (stored.empty()) {
+        std::string made;
+        return hash(digest, made) == Result::Busy ? Result::Busy : Result::Mismatch;
+    }
+    return verify(stored, digest) == Result::Busy ? Result::Busy : Result::Mismatch;
 }

@@ -6,6 +6,7 @@
 // `waiting` of them wait, each a bounded time, so that logins cannot hold
 // every request thread while the other requests queue behind them.
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "hashgate.h"
@@ -44,9 +45,17 @@ public:
     // Spends the time of a verification without an account, so an unknown name
     // answers as slowly as a wrong password: Mismatch, or Busy.
     Result verifyNothing(const unsigned char digest[16]);
+    // True once a hash could be made with these settings (the stand-in that
+    // verifyNothing checks against): false when they ask for more memory
+    // than there is, and then no account could be made either.
+    bool ready();
 
 private:
+    // Makes the stand-in hash; false when hashing failed (or was busy).
+    bool makeDummy();
+
     PasswordSettings settings;
     HashGate gate;
+    std::mutex dummyLock;
     std::string dummy;  // a hash of nothing anyone knows
 };

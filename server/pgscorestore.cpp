@@ -198,6 +198,26 @@ StoreStatus inTransaction(PgScoreStore::Connection& c, Body body) {
 
 }  // namespace
 
+namespace {
+
+// A token after the account's others: its place in the order of making is one
+// past the newest (the caller holds the account's row, or has just made it).
+StoreStatus insertToken(PgScoreStore::Connection& db, const std::string& nameKey, const std::string& tokenDigest,
+                        int64_t now) {
+    return Params()
+                   .text(tokenDigest)
+                   .text(nameKey)
+                   .integer(now)
+                   .run(db,
+                        "INSERT INTO tokens (token_digest, name_key, created_at, made_order) VALUES ($1, $2, $3,"
+                        " (SELECT COALESCE(MAX(made_order), 0) + 1 FROM tokens WHERE name_key = $2))")
+                   ->ok()
+               ? StoreStatus::Ok
+               : StoreStatus::Failed;
+}
+
+}  // namespace
+
 PgScoreStore::PgScoreStore() = default;
 PgScoreStore::~PgScoreStore() = default;
 
@@ -272,21 +292,24 @@ std::string PgScoreStore::describe() {
     return std::string("postgresql ") + PQuser(p) + "@" + PQhost(p) + ":" + PQport(p) + "/" + PQdb(p);
 }
 
-StoreStatus PgScoreStore::createAccount(const StoredAccount& a, int64_t now) {
+StoreStatus PgScoreStore::createAccount(const StoredAccount& a, const std::string& firstTokenDigest, int64_t now) {
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
     Params p;
     p.text(a.nameKey).hash(a.playerGUID).text(a.passwordHash);
     for (int i = 0; i < STORE_TIERS; ++i) p.integer(a.unlocked[i]);
     p.integer(now);
-    // Either key taken (the name, or the GUID) leaves the row out; the one
-    // statement settles two instances creating the same name at once.
-    auto r = p.run(*c,
-                   "INSERT INTO accounts (name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2,"
-                   " unlocked3, unlocked4, unlocked5, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
-                   " ON CONFLICT DO NOTHING");
-    if (!r->ok()) return StoreStatus::Failed;
-    return r->affected() == 1 ? StoreStatus::Ok : StoreStatus::Conflict;
+    return inTransaction(*c, [&](Connection& db) {
+        // Either key taken (the name, or the GUID) leaves the row out; the one
+        // statement settles two instances creating the same name at once.
+        auto r = p.run(db,
+                       "INSERT INTO accounts (name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2,"
+                       " unlocked3, unlocked4, unlocked5, created_at)"
+                       " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT DO NOTHING");
+        if (!r->ok()) return StoreStatus::Failed;
+        if (r->affected() != 1) return StoreStatus::Conflict;
+        return firstTokenDigest.empty() ? StoreStatus::Ok : insertToken(db, a.nameKey, firstTokenDigest, now);
+    });
 }
 
 StoreStatus PgScoreStore::findAccount(const std::string& nameKey, StoredAccount& out) {
@@ -317,23 +340,19 @@ StoreStatus PgScoreStore::addToken(const std::string& nameKey, const std::string
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
     return inTransaction(*c, [&](Connection& db) {
-        if (!Params()
-                 .text(tokenDigest)
-                 .text(nameKey)
-                 .integer(now)
-                 .run(db, "INSERT INTO tokens (token_digest, name_key, created_at) VALUES ($1, $2, $3)")
-                 ->ok())
+        // One account's logins take turns from here on, so each new token's
+        // place in the order of making is its own.
+        if (!Params().text(nameKey).run(db, "SELECT 1 FROM accounts WHERE name_key = $1 FOR UPDATE")->ok() ||
+            insertToken(db, nameKey, tokenDigest, now) != StoreStatus::Ok)
             return StoreStatus::Failed;
-        // The newest tokens stay (one per machine the player logs in from);
-        // the new one whatever the order of equal times says.
+        // The newest tokens stay (one per machine the player logs in from),
+        // the new one always.
         return Params()
                        .text(nameKey)
-                       .text(tokenDigest)
-                       .integer(keepPerAccount > 1 ? keepPerAccount - 1 : 0)
+                       .integer(keepPerAccount > 1 ? keepPerAccount : 1)
                        .run(db,
-                            "DELETE FROM tokens WHERE name_key = $1 AND token_digest <> $2 AND token_digest NOT IN"
-                            " (SELECT token_digest FROM tokens WHERE name_key = $1 AND token_digest <> $2"
-                            "  ORDER BY created_at DESC, token_digest LIMIT $3)")
+                            "DELETE FROM tokens WHERE name_key = $1 AND token_digest NOT IN"
+                            " (SELECT token_digest FROM tokens WHERE name_key = $1 ORDER BY made_order DESC LIMIT $2)")
                        ->ok()
                    ? StoreStatus::Ok
                    : StoreStatus::Failed;

@@ -32,7 +32,8 @@ public:
     // password.
     std::string describe();
 
-    StoreStatus createAccount(const StoredAccount& account, int64_t now) override;
+    StoreStatus createAccount(const StoredAccount& account, const std::string& firstTokenDigest,
+                              int64_t now) override;
     StoreStatus findAccount(const std::string& nameKey, StoredAccount& out) override;
     StoreStatus setPasswordHash(const std::string& nameKey, const std::string& passwordHash) override;
     StoreStatus addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,

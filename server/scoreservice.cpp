@@ -111,7 +111,7 @@ ServiceReply ScoreService::handle(Operation op, const std::string& body, const s
 ServiceReply ScoreService::login(const std::string& body, bool create, const std::string& remoteAddress) {
     LoginRequest request;
     if (!parseLoginRequest(body, request)) return badRequest("malformed");
-    LoginOutcome o = create ? accounts.create(request, remoteAddress) : accounts.retrieve(request);
+    LoginOutcome o = create ? accounts.create(request, remoteAddress) : accounts.retrieve(request, remoteAddress);
     sodium_memzero(request.passwordHash.digest, sizeof request.passwordHash.digest);
     if (o.storeFailed) return storeFailed();
     std::string result = "code " + std::to_string(o.code) + " (" + o.why + ")";

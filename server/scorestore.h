@@ -62,14 +62,18 @@ class ScoreStore {
 public:
     virtual ~ScoreStore();
 
-    // Accounts. createAccount gives Conflict when the name key is taken.
-    virtual StoreStatus createAccount(const StoredAccount& account, int64_t now) = 0;
+    // Accounts. createAccount gives Conflict when the name key is taken. The
+    // account is made with its first token (none when `firstTokenDigest` is
+    // empty) in one transaction: both are stored, or neither.
+    virtual StoreStatus createAccount(const StoredAccount& account, const std::string& firstTokenDigest,
+                                      int64_t now) = 0;
     virtual StoreStatus findAccount(const std::string& nameKey, StoredAccount& out) = 0;
     // Replaces the stored Argon2id string (a re-hash with new settings).
     virtual StoreStatus setPasswordHash(const std::string& nameKey, const std::string& passwordHash) = 0;
 
     // Tokens are kept only as a digest (hex) of the 16 random bytes. addToken
-    // keeps the newest `keepPerAccount` tokens of the account and drops older ones.
+    // keeps the newest `keepPerAccount` tokens of the account and drops older
+    // ones; "newest" is the order they were made in, not their second.
     virtual StoreStatus addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
                                  int keepPerAccount) = 0;
     // The account whose token has this digest; NotFound when none.

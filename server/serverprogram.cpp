@@ -63,6 +63,10 @@ int runServer(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
         return 2;
     }
+    // From here on the output is the log's alone (the game's loaders print
+    // lines of their own).
+    if (!serverLogOwnStandardOutput(message))
+        std::fprintf(stderr, "vaultwing-server: the game's own lines stay in the output: %s\n", message.c_str());
     DatabaseLocation db;
     if (!parseDatabaseUrl(settings.databaseUrl, db, message)) {
         std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
@@ -102,6 +106,12 @@ int runServer(const std::vector<std::string>& args) {
         VerifyPool pool(settings.verifyThreads, settings.http.threads,
                         [&catalog](const std::vector<uint8_t>& bytes) { return verifyReplay(bytes, catalog); });
         AccountService accounts(store, settings.accounts, unixNow);
+        if (!accounts.ready()) {
+            std::fprintf(stderr, "vaultwing-server: cannot hash a password with the [Passwords] settings "
+                                 "(memory %zu KiB, passes %llu): lower them\n",
+                         settings.accounts.passwords.memLimit >> 10, settings.accounts.passwords.opsLimit);
+            return 1;
+        }
         ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
         HttpFront front(service, settings.http, serverLog);
         listened = front.bind();

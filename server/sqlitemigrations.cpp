@@ -56,6 +56,18 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              " window_start BIGINT NOT NULL,"
              " last_at BIGINT NOT NULL)",
          }},
+        {2,
+         "tokens in the order they were made",
+         {
+             // Tokens made in one second are still told apart: the order
+             // of making counts up per account, and the oldest go first.
+             "ALTER TABLE tokens ADD COLUMN made_order BIGINT NOT NULL DEFAULT 0",
+             "UPDATE tokens SET made_order = (SELECT COUNT(*) FROM tokens older"
+             " WHERE older.name_key = tokens.name_key AND (older.created_at < tokens.created_at"
+             " OR (older.created_at = tokens.created_at AND older.token_digest <= tokens.token_digest)))",
+             "DROP INDEX tokens_by_account",
+             "CREATE UNIQUE INDEX tokens_by_made_order ON tokens(name_key, made_order)",
+         }},
     };
     return list;
 }

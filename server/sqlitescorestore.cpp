@@ -1,10 +1,14 @@
 #include "sqlitescorestore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "schemamigrations.h"
+#include "serverlog.h"
 #include "storehex.h"
 
 namespace {
@@ -13,10 +17,53 @@ namespace {
 // the call fails.
 const int BUSY_TIMEOUT_MS = 10000;
 
+}  // namespace
+
+class SqliteScoreStore::Connection {
+public:
+    Connection(const SqliteScoreStore::Log& l) : log(l) {}
+    ~Connection() { sqlite3_close_v2(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Every failure reaches the log with SQLite's own words: "store failed"
+    // alone tells an operator nothing.
+    void failed(const char* sql) {
+        std::string what(sql);
+        if (what.size() > 48) what = what.substr(0, 45) + "...";
+        log("sqlite: " + std::string(sqlite3_errmsg(db)) + " (code " + std::to_string(sqlite3_extended_errcode(db)) +
+            ", in " + what + ")");
+    }
+    bool exec(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        failed(sql);
+        return false;
+    }
+    // A write transaction from its start: waits for other writers instead of
+    // failing half way when a read turns into a write.
+    bool begin() { return exec("BEGIN IMMEDIATE"); }
+    bool commit() { return exec("COMMIT"); }
+    // Ends whatever transaction is open; true when none is left.
+    bool rollback() {
+        if (!inTransaction()) return true;
+        exec("ROLLBACK");
+        return !inTransaction();
+    }
+    bool inTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+    sqlite3* db = nullptr;
+    const SqliteScoreStore::Log& log;
+};
+
+namespace {
+
+using Connection = SqliteScoreStore::Connection;
+
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
-        prepared = ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+    Statement(Connection& c, const char* sql) : conn(c), text_(sql) {
+        prepared = ok = sqlite3_prepare_v2(c.db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+        if (!prepared) c.failed(sql);
     }
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
@@ -38,7 +85,15 @@ public:
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
-    int step() { return ok ? sqlite3_step(stmt) : SQLITE_ERROR; }
+    int step() {
+        if (!ok) {
+            if (prepared) conn.failed(text_);
+            return SQLITE_ERROR;
+        }
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) conn.failed(text_);
+        return rc;
+    }
     bool run() { return step() == SQLITE_DONE; }
     // Ready to be bound and run again, without compiling the SQL again.
     void reset() {
@@ -60,12 +115,12 @@ public:
     }
 
 private:
+    Connection& conn;
+    const char* text_;
     sqlite3_stmt* stmt = nullptr;
     bool prepared = false;
     bool ok = false;
 };
-
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 const char* const ACCOUNT_COLUMNS =
     "name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, unlocked5";
@@ -77,19 +132,17 @@ void readAccount(Statement& s, StoredAccount& out) {
     for (int i = 0; i < STORE_TIERS; ++i) out.unlocked[i] = static_cast<int32_t>(s.columnInt(3 + i));
 }
 
+// A token after the account's others: its place in the order of making is one
+// past the newest (the write transaction keeps two from taking the same).
+StoreStatus insertToken(Connection& db, const std::string& nameKey, const std::string& tokenDigest, int64_t now) {
+    Statement ins(db,
+                  "INSERT INTO tokens (token_digest, name_key, created_at, made_order) VALUES (?, ?, ?,"
+                  " (SELECT COALESCE(MAX(made_order), 0) + 1 FROM tokens WHERE name_key = ?))");
+    return ins.text(1, tokenDigest).text(2, nameKey).integer(3, now).text(4, nameKey).run() ? StoreStatus::Ok
+                                                                                            : StoreStatus::Failed;
+}
+
 }  // namespace
-
-class SqliteScoreStore::Connection {
-public:
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close_v2(db); }
-
-    // A write transaction from its start: waits for other writers instead of
-    // failing half way when a read turns into a write.
-    bool begin() { return exec(db, "BEGIN IMMEDIATE"); }
-    bool commit() { return exec(db, "COMMIT"); }
-    void rollback() { exec(db, "ROLLBACK"); }
-};
 
 class SqliteScoreStore::Lease {
 public:
@@ -104,10 +157,17 @@ public:
         if (!conn) {
             std::string error;
             conn = store.openConnection(error);
+            if (!conn) store.log("sqlite: cannot open " + store.path + ": " + error);
         }
     }
     ~Lease() {
         if (!conn) return;
+        // Only a connection in no transaction goes back: one left inside a
+        // transaction would fail every call that takes it after.
+        if (!conn->rollback()) {
+            store.log("sqlite: a connection still in a transaction after ROLLBACK is closed");
+            return;
+        }
         std::lock_guard<std::mutex> guard(store.poolLock);
         store.idle.push_back(std::move(conn));
     }
@@ -116,7 +176,9 @@ public:
 
     explicit operator bool() const { return conn != nullptr; }
     Connection* operator->() { return conn.get(); }
-    sqlite3* db() { return conn->db; }
+    Connection& connection() { return *conn; }
+    // Before a write: the file is still the one the server opened.
+    bool mayWrite() { return store.stillTheOpenedFile(); }
 
 private:
     SqliteScoreStore& store;
@@ -126,11 +188,12 @@ private:
 namespace {
 
 // Runs `body` in a write transaction: commits when it returns Ok, rolls back
-// otherwise (and when the commit fails).
-template <class Conn, class Body>
-StoreStatus inTransaction(Conn& c, Body body) {
-    if (!c || !c->begin()) return StoreStatus::Failed;
-    StoreStatus s = body(c.db());
+// otherwise (and when the commit fails; the lease closes a connection whose
+// rollback failed too).
+template <class Body>
+StoreStatus inTransaction(SqliteScoreStore::Lease& c, Body body) {
+    if (!c || !c.mayWrite() || !c->begin()) return StoreStatus::Failed;
+    StoreStatus s = body(c.connection());
     if (s != StoreStatus::Ok) {
         c->rollback();
         return s;
@@ -144,11 +207,12 @@ StoreStatus inTransaction(Conn& c, Body body) {
 
 }  // namespace
 
-SqliteScoreStore::SqliteScoreStore() = default;
+SqliteScoreStore::SqliteScoreStore() : log(serverLog) {}
+SqliteScoreStore::SqliteScoreStore(Log l) : log(std::move(l)) {}
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 std::unique_ptr<SqliteScoreStore::Connection> SqliteScoreStore::openConnection(std::string& error) {
-    auto c = std::make_unique<Connection>();
+    auto c = std::make_unique<Connection>(log);
     int rc = sqlite3_open_v2(path.c_str(), &c->db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -158,19 +222,45 @@ std::unique_ptr<SqliteScoreStore::Connection> SqliteScoreStore::openConnection(s
     sqlite3_busy_timeout(c->db, BUSY_TIMEOUT_MS);
     // WAL: readers do not wait for the writer; FULL: a commit is on disk when
     // it returns, so an acknowledged upload survives a crash.
-    if (!exec(c->db, "PRAGMA journal_mode=WAL") || !exec(c->db, "PRAGMA synchronous=FULL") ||
-        !exec(c->db, "PRAGMA foreign_keys=ON")) {
-        error = sqlite3_errmsg(c->db);
-        return nullptr;
-    }
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+        if (sqlite3_exec(c->db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(c->db);
+            return nullptr;
+        }
     return c;
+}
+
+bool SqliteScoreStore::stillTheOpenedFile() {
+    struct stat now;
+    if (stat(path.c_str(), &now) == 0 && now.st_dev == openedDevice && now.st_ino == openedInode) return true;
+    log("sqlite: the database file " + path +
+        " was removed or replaced since the server opened it: writes are refused (restart the server to use the "
+        "file there now)");
+    return false;
 }
 
 int SqliteScoreStore::open(const std::string& file, std::string& error) {
     path = file;
+    // Made here, before SQLite makes it, so that it is the owner's alone from
+    // its first byte; SQLite gives its -wal and -shm files the same mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
     std::unique_ptr<Connection> c = openConnection(error);
     if (!c) return 1;
-    if (!exec(c->db, SCHEMA_MIGRATIONS_TABLE)) {
+    // SQLite opens a file it may not write for reading without a word: a
+    // server on it would fail every write.
+    if (sqlite3_db_readonly(c->db, "main") != 0) {
+        error = "the database file is read-only: the server must be able to write it";
+        return 5;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = "the database file cannot be found after opening it";
+        return 1;
+    }
+    openedDevice = st.st_dev;
+    openedInode = st.st_ino;
+    if (!c->exec(SCHEMA_MIGRATIONS_TABLE)) {
         error = sqlite3_errmsg(c->db);
         return 2;
     }
@@ -183,14 +273,14 @@ int SqliteScoreStore::open(const std::string& file, std::string& error) {
         }
         bool applied;
         {
-            Statement q(c->db, "SELECT 1 FROM schema_migrations WHERE version = ?");
+            Statement q(*c, "SELECT 1 FROM schema_migrations WHERE version = ?");
             q.integer(1, m.version);
             applied = q.step() == SQLITE_ROW;
         }
         bool ok = true;
         if (!applied) {
-            for (const char* sql : m.statements) ok = ok && exec(c->db, sql);
-            Statement rec(c->db, "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)");
+            for (const char* sql : m.statements) ok = ok && c->exec(sql);
+            Statement rec(*c, "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)");
             ok = ok && rec.integer(1, m.version).text(2, m.name).integer(3, 0).run();
         }
         if (!ok || !c->commit()) {
@@ -207,13 +297,13 @@ int SqliteScoreStore::open(const std::string& file, std::string& error) {
 int SqliteScoreStore::schemaVersion() {
     Lease c(*this);
     if (!c) return -1;
-    Statement q(c.db(), "SELECT MAX(version) FROM schema_migrations");
+    Statement q(c.connection(), "SELECT MAX(version) FROM schema_migrations");
     return q.step() == SQLITE_ROW ? static_cast<int>(q.columnInt(0)) : -1;
 }
 
-StoreStatus SqliteScoreStore::createAccount(const StoredAccount& a, int64_t now) {
+StoreStatus SqliteScoreStore::createAccount(const StoredAccount& a, const std::string& firstTokenDigest, int64_t now) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         {
             Statement q(db, "SELECT 1 FROM accounts WHERE name_key = ? OR player_guid = ?");
             q.text(1, a.nameKey).text(2, a.playerGUID.getString());
@@ -227,7 +317,8 @@ StoreStatus SqliteScoreStore::createAccount(const StoredAccount& a, int64_t now)
         ins.text(1, a.nameKey).text(2, a.playerGUID.getString()).text(3, a.passwordHash);
         for (int i = 0; i < STORE_TIERS; ++i) ins.integer(4 + i, a.unlocked[i]);
         ins.integer(10, now);
-        return ins.run() ? StoreStatus::Ok : StoreStatus::Failed;
+        if (!ins.run()) return StoreStatus::Failed;
+        return firstTokenDigest.empty() ? StoreStatus::Ok : insertToken(db, a.nameKey, firstTokenDigest, now);
     });
 }
 
@@ -235,7 +326,7 @@ StoreStatus SqliteScoreStore::findAccount(const std::string& nameKey, StoredAcco
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
     std::string sql = std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE name_key = ?";
-    Statement q(c.db(), sql.c_str());
+    Statement q(c.connection(), sql.c_str());
     q.text(1, nameKey);
     int rc = q.step();
     if (rc == SQLITE_DONE) return StoreStatus::NotFound;
@@ -246,7 +337,7 @@ StoreStatus SqliteScoreStore::findAccount(const std::string& nameKey, StoredAcco
 
 StoreStatus SqliteScoreStore::setPasswordHash(const std::string& nameKey, const std::string& passwordHash) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         Statement q(db, "UPDATE accounts SET password_hash = ? WHERE name_key = ?");
         return q.text(1, passwordHash).text(2, nameKey).run() ? StoreStatus::Ok : StoreStatus::Failed;
     });
@@ -255,25 +346,22 @@ StoreStatus SqliteScoreStore::setPasswordHash(const std::string& nameKey, const 
 StoreStatus SqliteScoreStore::addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
                                        int keepPerAccount) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
-        Statement ins(db, "INSERT INTO tokens (token_digest, name_key, created_at) VALUES (?, ?, ?)");
-        if (!ins.text(1, tokenDigest).text(2, nameKey).integer(3, now).run()) return StoreStatus::Failed;
-        // The newest tokens stay (one per machine the player logs in from).
-        // The new token is kept whatever the order of equal times says.
-        Statement trimSafe(db,
-                           "DELETE FROM tokens WHERE name_key = ? AND token_digest <> ? AND token_digest NOT IN"
-                           " (SELECT token_digest FROM tokens WHERE name_key = ? AND token_digest <> ?"
-                           "  ORDER BY created_at DESC, token_digest LIMIT ?)");
-        trimSafe.text(1, nameKey).text(2, tokenDigest).text(3, nameKey).text(4, tokenDigest);
-        trimSafe.integer(5, keepPerAccount > 1 ? keepPerAccount - 1 : 0);
-        return trimSafe.run() ? StoreStatus::Ok : StoreStatus::Failed;
+    return inTransaction(c, [&](Connection& db) {
+        if (insertToken(db, nameKey, tokenDigest, now) != StoreStatus::Ok) return StoreStatus::Failed;
+        // The newest tokens stay (one per machine the player logs in from),
+        // the new one always.
+        Statement trim(db,
+                       "DELETE FROM tokens WHERE name_key = ? AND token_digest NOT IN"
+                       " (SELECT token_digest FROM tokens WHERE name_key = ? ORDER BY made_order DESC LIMIT ?)");
+        trim.text(1, nameKey).text(2, nameKey).integer(3, keepPerAccount > 1 ? keepPerAccount : 1);
+        return trim.run() ? StoreStatus::Ok : StoreStatus::Failed;
     });
 }
 
 StoreStatus SqliteScoreStore::accountOfToken(const std::string& tokenDigest, StoredAccount& out) {
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    Statement q(c.db(),
+    Statement q(c.connection(),
                 "SELECT a.name_key, a.player_guid, a.password_hash, a.unlocked0, a.unlocked1, a.unlocked2,"
                 " a.unlocked3, a.unlocked4, a.unlocked5 FROM tokens t"
                 " JOIN accounts a ON a.name_key = t.name_key WHERE t.token_digest = ?");
@@ -288,7 +376,7 @@ StoreStatus SqliteScoreStore::accountOfToken(const std::string& tokenDigest, Sto
 StoreStatus SqliteScoreStore::raiseUnlocked(const std::string& nameKey, const int32_t atLeast[STORE_TIERS],
                                             int32_t out[STORE_TIERS]) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         // MAX of two values is spelt with CASE: the two-argument MAX is SQLite's own.
         Statement up(db,
                      "UPDATE accounts SET"
@@ -302,7 +390,7 @@ StoreStatus SqliteScoreStore::raiseUnlocked(const std::string& nameKey, const in
         for (int i = 0; i < STORE_TIERS; ++i) up.integer(1 + 2 * i, atLeast[i]).integer(2 + 2 * i, atLeast[i]);
         up.text(13, nameKey);
         if (!up.run()) return StoreStatus::Failed;
-        if (sqlite3_changes(db) == 0) return StoreStatus::NotFound;
+        if (sqlite3_changes(db.db) == 0) return StoreStatus::NotFound;
         Statement q(db,
                     "SELECT unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, unlocked5 FROM accounts"
                     " WHERE name_key = ?");
@@ -318,12 +406,12 @@ StoreStatus SqliteScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, s
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
     // One read transaction, so the answers agree with each other.
-    if (!exec(c.db(), "BEGIN")) return StoreStatus::Failed;
+    if (!c->exec("BEGIN")) return StoreStatus::Failed;
     StoreStatus result = StoreStatus::Ok;
     {
         // One statement for the whole list (a sync may offer thousands),
         // finished before the commit.
-        Statement one(c.db(), "SELECT 1 FROM replays WHERE replay_hash = ?");
+        Statement one(c.connection(), "SELECT 1 FROM replays WHERE replay_hash = ?");
         for (size_t i = 0; i < replays.size() && result == StoreStatus::Ok; ++i) {
             one.reset();
             one.text(1, replays[i].getString());
@@ -334,7 +422,7 @@ StoreStatus SqliteScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, s
                 result = StoreStatus::Failed;
         }
     }
-    exec(c.db(), "COMMIT");
+    if (!c->commit()) result = StoreStatus::Failed;
     return result;
 }
 
@@ -342,7 +430,7 @@ StoreStatus SqliteScoreStore::addVerifiedReplay(const VerifiedReplay& r, int64_t
     becameBest = false;
     Lease c(*this);
     const std::string replayHex = r.replayHash.getString(), levelHex = r.levelHash.getString();
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         {
             Statement q(db, "SELECT 1 FROM replays WHERE replay_hash = ?");
             q.text(1, replayHex);
@@ -388,7 +476,7 @@ StoreStatus SqliteScoreStore::addVerifiedReplay(const VerifiedReplay& r, int64_t
 StoreStatus SqliteScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                                const std::string& reason, int64_t now) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         Statement ins(db,
                       "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
                       " VALUES (?, ?, NULL, NULL, 2, ?, ?) ON CONFLICT (replay_hash) DO NOTHING");
@@ -402,7 +490,7 @@ StoreStatus SqliteScoreStore::bestScores(const MD5Hash& levelHash, int limit, st
     out.clear();
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    Statement q(c.db(),
+    Statement q(c.connection(),
                 "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
                 " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?"
                 " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?");
@@ -422,7 +510,7 @@ StoreStatus SqliteScoreStore::replayBytes(const MD5Hash& replayHash, std::vector
     out.clear();
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    Statement q(c.db(), "SELECT bytes FROM replay_files WHERE replay_hash = ?");
+    Statement q(c.connection(), "SELECT bytes FROM replay_files WHERE replay_hash = ?");
     q.text(1, replayHash.getString());
     int rc = q.step();
     if (rc == SQLITE_DONE) return StoreStatus::NotFound;
@@ -435,7 +523,7 @@ StoreStatus SqliteScoreStore::levelsWon(const std::string& nameKey, std::vector<
     out.clear();
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    Statement q(c.db(), "SELECT level_hash FROM scores WHERE name_key = ? ORDER BY level_hash");
+    Statement q(c.connection(), "SELECT level_hash FROM scores WHERE name_key = ? ORDER BY level_hash");
     q.text(1, nameKey);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
@@ -449,7 +537,7 @@ StoreStatus SqliteScoreStore::levelsWon(const std::string& nameKey, std::vector<
 StoreStatus SqliteScoreStore::bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
                                            ThrottleState& after) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         Statement up(db,
                      "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?, 1, ?, ?)"
                      " ON CONFLICT (throttle_key) DO UPDATE SET"
@@ -474,7 +562,7 @@ StoreStatus SqliteScoreStore::readThrottle(const std::string& key, ThrottleState
     out = ThrottleState();
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    Statement q(c.db(), "SELECT event_count, window_start, last_at FROM throttles WHERE throttle_key = ?");
+    Statement q(c.connection(), "SELECT event_count, window_start, last_at FROM throttles WHERE throttle_key = ?");
     q.text(1, key);
     int rc = q.step();
     if (rc == SQLITE_DONE) return StoreStatus::Ok;
@@ -487,7 +575,7 @@ StoreStatus SqliteScoreStore::readThrottle(const std::string& key, ThrottleState
 
 StoreStatus SqliteScoreStore::clearThrottle(const std::string& key) {
     Lease c(*this);
-    return inTransaction(c, [&](sqlite3* db) {
+    return inTransaction(c, [&](Connection& db) {
         Statement q(db, "DELETE FROM throttles WHERE throttle_key = ?");
         return q.text(1, key).run() ? StoreStatus::Ok : StoreStatus::Failed;
     });

@@ -2,6 +2,15 @@
 // The score store on SQLite: one database file in the server's data folder,
 // in WAL mode with full syncs, so a call that returned Ok survives a crash
 // or a killed process. Several processes may open the same file.
+//
+// The file holds password hashes: it is made readable by its owner alone.
+// Every failure is logged with SQLite's own message. A file the server cannot
+// write is refused at open; a file removed or replaced while the server runs
+// (a restore, a mistaken rm) is noticed before each write, and the write is
+// refused rather than acknowledged into a file nobody will open again.
+#include <sys/types.h>
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +22,10 @@ struct sqlite3;
 
 class SqliteScoreStore : public ScoreStore {
 public:
+    using Log = std::function<void(const std::string&)>;
+    // Failures go to `log` (the server's log unless a test listens).
     SqliteScoreStore();
+    explicit SqliteScoreStore(Log log);
     ~SqliteScoreStore() override;
     SqliteScoreStore(const SqliteScoreStore&) = delete;
     SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
@@ -24,7 +36,8 @@ public:
     // The schema version the database now has.
     int schemaVersion();
 
-    StoreStatus createAccount(const StoredAccount& account, int64_t now) override;
+    StoreStatus createAccount(const StoredAccount& account, const std::string& firstTokenDigest,
+                              int64_t now) override;
     StoreStatus findAccount(const std::string& nameKey, StoredAccount& out) override;
     StoreStatus setPasswordHash(const std::string& nameKey, const std::string& passwordHash) override;
     StoreStatus addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
@@ -45,13 +58,19 @@ public:
     StoreStatus clearThrottle(const std::string& key) override;
 
     class Connection;
-
-private:
     // One connection per thread at a time, taken from a pool of idle ones.
     class Lease;
+
+private:
     std::unique_ptr<Connection> openConnection(std::string& error);
+    // False (and said in the log) when the path no longer names the file
+    // that open() opened.
+    bool stillTheOpenedFile();
 
     std::string path;
+    Log log;
+    dev_t openedDevice = 0;
+    ino_t openedInode = 0;
     std::mutex poolLock;
     std::vector<std::unique_ptr<Connection>> idle;
 };

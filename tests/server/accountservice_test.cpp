@@ -1,9 +1,11 @@
 // Online accounts: the names the game can show, names unique ignoring letter
 // case, the password digest kept only as Argon2id, tokens kept only as a
-// digest, and the slow-down of repeated failures that outlives the process.
+// digest, the slow-downs of repeated failures (per name and address, and per
+// address) that outlive the process, and every store failure answered as one.
 #include <fstream>
 #include <sstream>
 
+#include "failing_store.h"
 #include "playername.h"
 #include "server_fixture.h"
 
@@ -20,12 +22,13 @@ protected:
         settings.passwords = PasswordSettings::fastForTests();
         makeService();
     }
-    void makeService() { accounts.reset(new AccountService(store, settings, [this] { return now; })); }
+    void makeService() { accounts.reset(new AccountService(faulty, settings, [this] { return now; })); }
     LoginOutcome create(const std::string& name, const std::string& password, const std::string& from = "10.0.0.1") {
         return accounts->create({playerGUID(name), hashOf(password)}, from);
     }
-    LoginOutcome retrieve(const std::string& name, const std::string& password) {
-        return accounts->retrieve({playerGUID(name), hashOf(password)});
+    LoginOutcome retrieve(const std::string& name, const std::string& password,
+                          const std::string& from = "10.0.0.1") {
+        return accounts->retrieve({playerGUID(name), hashOf(password)}, from);
     }
     // The database file and its write-ahead log, as bytes.
     std::string databaseBytes() {
@@ -39,6 +42,7 @@ protected:
         return all;
     }
     SqliteScoreStore store;
+    FailingStore faulty{store};
     AccountSettings settings;
     int64_t now = 5000;
     std::unique_ptr<AccountService> accounts;
@@ -92,13 +96,18 @@ TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
     EXPECT_EQ(unknown.code, LOGIN_REFUSED);
     EXPECT_EQ(wrong.token, MD5Hash());
     EXPECT_EQ(unknown.token, MD5Hash());
-    // Only an account's failures are kept: names anyone tries leave no row.
-    for (int i = 0; i < 20; ++i) retrieve("Stranger" + std::to_string(i), "x");
+    EXPECT_EQ(wrong.why, std::string("wrong password"));
+    EXPECT_EQ(unknown.why, std::string("no such name"));
+    // Both are counted alike, so that the slow-downs cannot tell them apart
+    // either.
+    for (int i = 0; i < 5; ++i) retrieve("Stranger" + std::to_string(i), "x");
     ThrottleState t;
-    ASSERT_EQ(store.readThrottle("login-failures:STRANGER0", t), StoreStatus::Ok);
-    EXPECT_EQ(t.count, 0);
-    ASSERT_EQ(store.readThrottle("login-failures:ANN", t), StoreStatus::Ok);
+    ASSERT_EQ(store.readThrottle("login-failures:STRANGER0@10.0.0.1", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1);
+    ASSERT_EQ(store.readThrottle("login-failures:ANN@10.0.0.1", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1);
+    ASSERT_EQ(store.readThrottle("login-failures-from:10.0.0.1", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 7);
 }
 
 TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
@@ -130,15 +139,19 @@ TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
     EXPECT_EQ(accounts->accountOfToken(hashOf("guess"), owner), StoreStatus::NotFound);
 }
 
-TEST_F(AccountTest, RepeatedFailuresSlowANameDownAcrossRestarts) {
+TEST_F(AccountTest, RepeatedFailuresSlowANameFromOneAddressDownAcrossRestarts) {
     settings.freeFailures = 3;
     makeService();
     ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
     EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK) << "the free failures";
     for (int i = 0; i < 4; ++i) EXPECT_EQ(retrieve("Ann", "wrong").code, LOGIN_REFUSED);
-    // One failure past the free ones: even the right password waits 1 s.
-    EXPECT_EQ(retrieve("ann", "right").code, LOGIN_REFUSED);
+    // One failure past the free ones: even the right password waits 1 s,
+    // from that address; the owner elsewhere is not kept out.
+    LoginOutcome slowed = retrieve("ann", "right");
+    EXPECT_EQ(slowed.code, LOGIN_REFUSED);
+    EXPECT_EQ(slowed.why, std::string("slowed down after failures of this name from this address"));
+    EXPECT_EQ(retrieve("ann", "right", "10.0.0.2").code, LOGIN_OK);
     makeService();  // another process on the same database
     EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_REFUSED);
     now += 1;
@@ -156,10 +169,113 @@ TEST_F(AccountTest, RepeatedFailuresSlowANameDownAcrossRestarts) {
     EXPECT_EQ(retrieve("Bob", "pw").code, LOGIN_OK);
 }
 
+TEST_F(AccountTest, AStrangersGuessesNeverKeepTheOwnerOut) {
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    // A wrong guess a second from another address, for ten minutes: the
+    // guesser is slowed, the owner gets in every time.
+    int checked = 0;
+    for (int second = 0; second < 600; ++second, ++now) {
+        LoginOutcome guess = retrieve("Ann", "guess" + std::to_string(second), "192.0.2.66");
+        EXPECT_EQ(guess.code, LOGIN_REFUSED);
+        if (std::string(guess.why) == "wrong password") ++checked;
+        if (second % 60 == 0) EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK) << second;
+    }
+    EXPECT_LT(checked, 20) << "guesses checked in ten minutes";
+}
+
+TEST_F(AccountTest, AnAddressGuessingAtManyNamesIsSlowedBeforeAnyHash) {
+    settings.addressFreeFailures = 4;
+    makeService();
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    // A different name each time, most without an account: no name reaches
+    // its own bound, the address does.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(retrieve("Name" + std::to_string(i), "x", "192.0.2.7").why,
+                                          std::string("no such name"));
+    for (const char* name : {"Fresh", "Ann"}) {
+        LoginOutcome o = retrieve(name, "right", "192.0.2.7");
+        EXPECT_EQ(o.code, LOGIN_REFUSED) << name;
+        EXPECT_EQ(o.why, std::string("slowed down after failures from this address")) << name;
+    }
+    EXPECT_EQ(retrieve("Ann", "right", "192.0.2.8").code, LOGIN_OK) << "another address";
+    // The first wait past the free failures is 1 s; a success does not clear
+    // the address's count, so the next failure waits 2 s.
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "right", "192.0.2.7").code, LOGIN_OK);
+    EXPECT_EQ(retrieve("Nobody", "x", "192.0.2.7").why, std::string("no such name"));
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "right", "192.0.2.7").why, std::string("slowed down after failures from this address"));
+    now += 1;
+    EXPECT_EQ(retrieve("Ann", "right", "192.0.2.7").code, LOGIN_OK);
+}
+
+TEST_F(AccountTest, EveryStoreFailureOfALoginIsAnsweredAsOne) {
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    // Settings raised since Ann was made: her next login stores a new hash.
+    settings.passwords.opsLimit += 1;
+    makeService();
+    const struct {
+        const char* call;
+        const char* name;
+        const char* password;
+    } cases[] = {
+        {"readThrottle", "Ann", "right"},  {"findAccount", "Ann", "right"},    {"clearThrottle", "Ann", "right"},
+        {"setPasswordHash", "Ann", "right"}, {"addToken", "Ann", "right"},     {"bumpThrottle", "Ann", "wrong"},
+        {"bumpThrottle", "Nobody", "right"},
+    };
+    for (const auto& c : cases) {
+        faulty.failing = {c.call};
+        LoginOutcome o = retrieve(c.name, c.password);
+        EXPECT_TRUE(o.storeFailed) << c.call << " " << c.name << " " << c.password;
+        EXPECT_EQ(o.code, LOGIN_REFUSED) << c.call;
+        EXPECT_EQ(o.token, MD5Hash()) << c.call;
+    }
+    faulty.failing.clear();
+    EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK);
+    for (const char* call : {"readThrottle", "findAccount", "createAccount"}) {
+        faulty.failing = {call};
+        LoginOutcome o = create("Bob", "pw");
+        EXPECT_TRUE(o.storeFailed) << call;
+        EXPECT_EQ(o.code, LOGIN_REFUSED) << call;
+    }
+}
+
+TEST_F(AccountTest, ACreationThatFailsLeavesNoAccountSoTheRetryMakesIt) {
+    for (const char* call : {"addToken", "createAccount"}) {
+        const std::string name = std::string("Retry") + call[0];
+        faulty.failing = {call};
+        LoginOutcome first = create(name, "pw");
+        faulty.failing.clear();
+        if (first.code == LOGIN_OK) continue;  // the failing call was not needed
+        EXPECT_TRUE(first.storeFailed) << call;
+        StoredAccount a;
+        EXPECT_EQ(store.findAccount(nameKey(name), a), StoreStatus::NotFound) << call;
+        LoginOutcome retry = create(name, "pw");
+        EXPECT_EQ(retry.code, LOGIN_OK) << call << ": " << retry.why;
+    }
+}
+
+TEST_F(AccountTest, SettingsNoPasswordCanBeHashedWithAreRefusedAtStart) {
+    PasswordSettings impossible = PasswordSettings::fastForTests();
+    impossible.memLimit = SIZE_MAX / 2;  // more than Argon2id may take at all
+    PasswordHasher none(impossible);
+    EXPECT_FALSE(none.ready());
+    EXPECT_EQ(none.verifyNothing(hashOf("x").digest), PasswordHasher::Result::Mismatch);
+    EXPECT_TRUE(accounts->ready());
+}
+
 TEST_F(AccountTest, OneAddressMakesABoundedNumberOfAccountsAnHour) {
     settings.accountsPerAddressPerHour = 2;
     makeService();
     EXPECT_EQ(create("A1", "pw", "10.0.0.7").code, LOGIN_OK);
+    // Only accounts made count: a name taken or a store failure costs nothing.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(create("A1", "pw", "10.0.0.7").code, LOGIN_NAME_TAKEN);
+    faulty.failing = {"createAccount"};
+    EXPECT_TRUE(create("A2", "pw", "10.0.0.7").storeFailed);
+    faulty.failing = {"bumpThrottle"};
+    LoginOutcome uncounted = create("A9", "pw", "10.0.0.9");
+    EXPECT_EQ(uncounted.code, LOGIN_OK) << "the account was made";
+    EXPECT_NE(std::string(uncounted.why).find("not counted"), std::string::npos) << uncounted.why;
+    faulty.failing.clear();
     EXPECT_EQ(create("A2", "pw", "10.0.0.7").code, LOGIN_OK);
     EXPECT_EQ(create("A3", "pw", "10.0.0.7").code, LOGIN_REFUSED);
     EXPECT_EQ(create("A3", "pw", "10.0.0.8").code, LOGIN_OK);

@@ -141,7 +141,7 @@ TEST_P(TwoStoresTest, TheSameMigrationsGiveTheSameTablesAndColumns) {
 TEST_P(TwoStoresTest, OneNameCreatedAtOnceFromBothGivesOneAccount) {
     std::atomic<int> ok{0}, conflict{0};
     race(8, [&](ScoreStore& s, int i) {
-        StoreStatus r = s.createAccount(account("SAME", 1 + i), 10);
+        StoreStatus r = s.createAccount(account("SAME", 1 + i), "", 10);
         if (r == StoreStatus::Ok) ++ok;
         if (r == StoreStatus::Conflict) ++conflict;
     });
@@ -150,7 +150,7 @@ TEST_P(TwoStoresTest, OneNameCreatedAtOnceFromBothGivesOneAccount) {
 }
 
 TEST_P(TwoStoresTest, OneReplayStoredAtOnceFromBothCountsOnce) {
-    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     std::atomic<int> best{0}, failed{0};
     race(8, [&](ScoreStore& s, int) {
         bool b = false;
@@ -166,7 +166,7 @@ TEST_P(TwoStoresTest, OneReplayStoredAtOnceFromBothCountsOnce) {
 }
 
 TEST_P(TwoStoresTest, AmongOnePlayersRacingReplaysTheFastestStaysWithOnlyItsBytes) {
-    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     const int n = 10;
     std::atomic<int> failed{0};
     race(n, [&](ScoreStore& s, int i) {
@@ -208,7 +208,7 @@ TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgain) {
     a.nameKey = "BOB";
     a.playerGUID = hashOf(1);
     a.passwordHash = "h";
-    ASSERT_EQ(store.createAccount(a, 1), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
     ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app +
                          "'"));
     // The first call may find its connection gone; none after it does.

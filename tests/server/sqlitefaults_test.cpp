@@ -32,14 +32,27 @@ protected:
         TempDirTest::SetUp();
         file = path("scores.sqlite");
     }
+    // The store's log lines, as the server would print them.
+    SqliteScoreStore::Log listener() {
+        return [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(lock);
+            lines += line + "\n";
+        };
+    }
+    std::string logged() {
+        std::lock_guard<std::mutex> guard(lock);
+        return lines;
+    }
     std::string file;
+    std::mutex lock;
+    std::string lines;
 };
 
 TEST_F(SqliteFaultTest, TheDatabaseAndItsLogFilesAreTheOwnersAlone) {
     SqliteScoreStore store;
     std::string error;
     ASSERT_EQ(store.open(file, error), 0) << error;
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st;
         ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
@@ -63,35 +76,39 @@ TEST_F(SqliteFaultTest, AFileRemovedOrReplacedUnderTheStoreRefusesWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string f = path(std::string(c.what) + ".sqlite");
-        SqliteScoreStore store;
+        SqliteScoreStore store(listener());
         std::string error;
         ASSERT_EQ(store.open(f, error), 0) << error;
-        ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
         c.change(f);
         // The write would land in a file nobody opens again: refused.
-        EXPECT_EQ(store.createAccount(account("ANN", 2), 11), StoreStatus::Failed);
+        EXPECT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
         ThrottleState t;
         EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
+        EXPECT_NE(logged().find("was removed or replaced since the server opened it"), std::string::npos)
+            << logged();
     }
 }
 
 TEST_F(SqliteFaultTest, AFailedCommitIsAFailureAndTheNextCallsWork) {
-    SqliteScoreStore store;
+    SqliteScoreStore store(listener());
     std::string error;
     ASSERT_EQ(store.open(file, error), 0) << error;
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     {
         // No write reaches the disk: the commit's write to the log fails.
         vwtest::FileSizeLimit full(0);
         ASSERT_TRUE(full.active());
-        EXPECT_EQ(store.createAccount(account("ANN", 2), 11), StoreStatus::Failed);
+        EXPECT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
         ThrottleState t;
         EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
     }
+    // With SQLite's own words, not just "failed".
+    EXPECT_NE(logged().find("sqlite: disk I/O error (code 778, in COMMIT)"), std::string::npos) << logged();
     StoredAccount a;
     EXPECT_EQ(store.findAccount("ANN", a), StoreStatus::NotFound);
     // The same connections serve again, in no transaction left over.
-    EXPECT_EQ(store.createAccount(account("ANN", 2), 13), StoreStatus::Ok);
+    EXPECT_EQ(store.createAccount(account("ANN", 2), "", 13), StoreStatus::Ok);
     ThrottleState t;
     EXPECT_EQ(store.bumpThrottle("k", 14, 60, t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1);
@@ -139,7 +156,7 @@ TEST_F(SqliteFaultTest, AReadOnlyDatabaseIsRefusedAtOpenSayingSo) {
         SqliteScoreStore store;
         std::string error;
         ASSERT_EQ(store.open(file, error), 0) << error;
-        ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     }
     std::string error;
     int rc = openAsSomeoneWhoCannotWrite(tempDir(), file, error);

@@ -50,7 +50,7 @@ protected:
 TEST_P(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
     int version = db.schemaVersion(store);
     EXPECT_GE(version, 1);
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     std::string error;
     std::unique_ptr<ScoreStore> again = db.open(error);
     ASSERT_TRUE(again) << error;
@@ -62,9 +62,9 @@ TEST_P(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
 TEST_P(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
     StoredAccount bob = account("BOB", 1);
     bob.unlocked[4] = 0;
-    ASSERT_EQ(store.createAccount(bob, 10), StoreStatus::Ok);
-    EXPECT_EQ(store.createAccount(account("BOB", 2), 11), StoreStatus::Conflict);
-    EXPECT_EQ(store.createAccount(account("ANN", 1), 11), StoreStatus::Conflict) << "same GUID";
+    ASSERT_EQ(store.createAccount(bob, "", 10), StoreStatus::Ok);
+    EXPECT_EQ(store.createAccount(account("BOB", 2), "", 11), StoreStatus::Conflict);
+    EXPECT_EQ(store.createAccount(account("ANN", 1), "", 11), StoreStatus::Conflict) << "same GUID";
     StoredAccount got;
     ASSERT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
     EXPECT_EQ(got.playerGUID, bob.playerGUID);
@@ -77,8 +77,22 @@ TEST_P(StoreTest, AccountsAreUniqueByKeyAndKeepTheirFields) {
     EXPECT_EQ(got.passwordHash, "$argon2id$other");
 }
 
+TEST_P(StoreTest, AnAccountIsMadeWithItsFirstTokenOrNotAtAll) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "FIRST", 10), StoreStatus::Ok);
+    StoredAccount a;
+    ASSERT_EQ(store.accountOfToken("FIRST", a), StoreStatus::Ok);
+    EXPECT_EQ(a.nameKey, "BOB");
+    // The token cannot be stored (its digest is taken): no account either, so
+    // a retry can still make it.
+    EXPECT_EQ(store.createAccount(account("ANN", 2), "FIRST", 11), StoreStatus::Failed);
+    EXPECT_EQ(store.findAccount("ANN", a), StoreStatus::NotFound);
+    EXPECT_EQ(store.createAccount(account("ANN", 2), "SECOND", 12), StoreStatus::Ok);
+    EXPECT_EQ(store.createAccount(account("ANN", 3), "THIRD", 13), StoreStatus::Conflict);
+    EXPECT_EQ(store.accountOfToken("THIRD", a), StoreStatus::NotFound);
+}
+
 TEST_P(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(store.addToken("BOB", "T" + std::to_string(i), 100 + i, 3), StoreStatus::Ok);
     StoredAccount a;
@@ -94,7 +108,7 @@ TEST_P(StoreTest, TokensFindTheirAccountAndOnlyTheNewestAreKept) {
 }
 
 TEST_P(StoreTest, TokensMadeInOneSecondAreKeptInTheOrderTheyWereMade) {
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     // Ten logins in one second, their digests rising with the logins: only
     // the last eight may stay, whatever the digests say.
     const std::string made = "ABCDEFGHIJ";
@@ -106,7 +120,7 @@ TEST_P(StoreTest, TokensMadeInOneSecondAreKeptInTheOrderTheyWereMade) {
 }
 
 TEST_P(StoreTest, UnlockedValuesOnlyRise) {
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     int32_t out[STORE_TIERS];
     const int32_t up[STORE_TIERS] = {-1, 5, -1, -1, 0, -1};
     ASSERT_EQ(store.raiseUnlocked("BOB", up, out), StoreStatus::Ok);
@@ -119,8 +133,8 @@ TEST_P(StoreTest, UnlockedValuesOnlyRise) {
 }
 
 TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
-    ASSERT_EQ(store.createAccount(account("ANN", 2), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("ANN", 2), "", 10), StoreStatus::Ok);
     bool best;
     ASSERT_EQ(store.addVerifiedReplay(replay(1, 7, "BOB", 5000), 20, best), StoreStatus::Ok);
     EXPECT_TRUE(best);
@@ -162,7 +176,7 @@ TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
 }
 
 TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
-    ASSERT_EQ(store.createAccount(account("BOB", 1), 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "again", 31), StoreStatus::Ok);
     std::vector<bool> held;

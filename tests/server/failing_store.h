@@ -1,0 +1,70 @@
+#pragma once
+// A store that fails the calls a test names, as a database that cannot write
+// would (Failed, nothing changed), and passes every other call to a real store.
+#include <set>
+#include <string>
+
+#include "scorestore.h"
+
+namespace vwtest {
+
+class FailingStore : public ScoreStore {
+public:
+    explicit FailingStore(ScoreStore& real) : real(real) {}
+    // Calls by their method name ("addToken"); the set may change between calls.
+    std::set<std::string> failing;
+
+    StoreStatus createAccount(const StoredAccount& a, const std::string& token, int64_t now) override {
+        return fails("createAccount") ? StoreStatus::Failed : real.createAccount(a, token, now);
+    }
+    StoreStatus findAccount(const std::string& key, StoredAccount& out) override {
+        return fails("findAccount") ? StoreStatus::Failed : real.findAccount(key, out);
+    }
+    StoreStatus setPasswordHash(const std::string& key, const std::string& hash) override {
+        return fails("setPasswordHash") ? StoreStatus::Failed : real.setPasswordHash(key, hash);
+    }
+    StoreStatus addToken(const std::string& key, const std::string& token, int64_t now, int keep) override {
+        return fails("addToken") ? StoreStatus::Failed : real.addToken(key, token, now, keep);
+    }
+    StoreStatus accountOfToken(const std::string& token, StoredAccount& out) override {
+        return fails("accountOfToken") ? StoreStatus::Failed : real.accountOfToken(token, out);
+    }
+    StoreStatus raiseUnlocked(const std::string& key, const int32_t atLeast[STORE_TIERS],
+                              int32_t out[STORE_TIERS]) override {
+        return fails("raiseUnlocked") ? StoreStatus::Failed : real.raiseUnlocked(key, atLeast, out);
+    }
+    StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) override {
+        return fails("replaysHeld") ? StoreStatus::Failed : real.replaysHeld(replays, held);
+    }
+    StoreStatus addVerifiedReplay(const VerifiedReplay& r, int64_t now, bool& best) override {
+        return fails("addVerifiedReplay") ? StoreStatus::Failed : real.addVerifiedReplay(r, now, best);
+    }
+    StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
+                                 int64_t now) override {
+        return fails("addRefusedReplay") ? StoreStatus::Failed : real.addRefusedReplay(r, key, reason, now);
+    }
+    StoreStatus bestScores(const MD5Hash& level, int limit, std::vector<StoredScore>& out) override {
+        return fails("bestScores") ? StoreStatus::Failed : real.bestScores(level, limit, out);
+    }
+    StoreStatus replayBytes(const MD5Hash& r, std::vector<uint8_t>& out) override {
+        return fails("replayBytes") ? StoreStatus::Failed : real.replayBytes(r, out);
+    }
+    StoreStatus levelsWon(const std::string& key, std::vector<MD5Hash>& out) override {
+        return fails("levelsWon") ? StoreStatus::Failed : real.levelsWon(key, out);
+    }
+    StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t window, ThrottleState& after) override {
+        return fails("bumpThrottle") ? StoreStatus::Failed : real.bumpThrottle(key, now, window, after);
+    }
+    StoreStatus readThrottle(const std::string& key, ThrottleState& out) override {
+        return fails("readThrottle") ? StoreStatus::Failed : real.readThrottle(key, out);
+    }
+    StoreStatus clearThrottle(const std::string& key) override {
+        return fails("clearThrottle") ? StoreStatus::Failed : real.clearThrottle(key);
+    }
+
+private:
+    bool fails(const char* call) const { return failing.count(call) != 0; }
+    ScoreStore& real;
+};
+
+}  // namespace vwtest
