@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "pgmigrations.h"
+#include "schemamigrations.h"
 #include "temp_dir_test.h"
 #include "testdatabase.h"
 
@@ -191,7 +192,63 @@ TEST_P(TwoStoresTest, AmongOnePlayersRacingReplaysTheFastestStaysWithOnlyItsByte
     EXPECT_EQ(served, 1);
 }
 
+TEST_P(TwoStoresTest, OneAccountsLoginsAtOnceFromBothEachTakeTheirOwnPlaceInTheOrder) {
+    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    const int n = 16, keep = 8;
+    std::atomic<int> failed{0};
+    race(n, [&](ScoreStore& s, int i) {
+        if (s.addToken("BOB", "T" + std::to_string(i), 100, keep) != StoreStatus::Ok) ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        StoredAccount a;
+        kept += stores[i % 2]->accountOfToken("T" + std::to_string(i), a) == StoreStatus::Ok ? 1 : 0;
+    }
+    EXPECT_EQ(kept, keep);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         vwtest::storeKindName);
+
+class MigrationTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    // Runs one statement on the test's database, as a tool of the operator's
+    // would, outside any store.
+    bool run(const std::string& sql) {
+        if (GetParam() == StoreKind::Postgres) return db.admin(sql);
+        sqlite3* lite = nullptr;
+        bool ok = sqlite3_open(db.sqlitePath().c_str(), &lite) == SQLITE_OK &&
+                  sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(lite);
+        return ok;
+    }
+    vwtest::TestDatabase db;
+};
+
+TEST_P(MigrationTest, TokensOfAnOlderSchemaKeepTheirOrder) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    // The schema as the first version left it, with three tokens of one
+    // account: two made in one second, one earlier.
+    const SchemaMigration& first =
+        (GetParam() == StoreKind::Postgres ? postgresMigrations() : sqliteMigrations()).front();
+    ASSERT_EQ(first.version, 1);
+    ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
+    for (const char* sql : first.statements) ASSERT_TRUE(run(sql)) << sql;
+    ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (1, 'first', 0)"));
+    ASSERT_TRUE(run("INSERT INTO accounts VALUES ('BOB', '01', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    ASSERT_TRUE(run("INSERT INTO tokens VALUES ('B', 'BOB', 100), ('A', 'BOB', 100), ('Z', 'BOB', 50)"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_GE(vwtest::TestDatabase::schemaVersion(*store), 2);
+    ASSERT_EQ(store->addToken("BOB", "NEW", 100, 3), StoreStatus::Ok);
+    StoredAccount a;
+    EXPECT_EQ(store->accountOfToken("Z", a), StoreStatus::NotFound) << "the oldest goes";
+    for (const char* kept : {"A", "B", "NEW"}) EXPECT_EQ(store->accountOfToken(kept, a), StoreStatus::Ok) << kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
 class PgStoreTest : public vwtest::TempDirTest {};
