@@ -68,6 +68,8 @@ const std::vector<IntSetting>& intSettings() {
         {"Accounts", "tokensperaccount", 1, 1000,
          [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); }},
         {"Accounts", "freefailures", 0, 1000, [](ServerSettings& s, long long v) { s.accounts.freeFailures = int(v); }},
+        {"Accounts", "addressfreefailures", 0, 100000,
+         [](ServerSettings& s, long long v) { s.accounts.addressFreeFailures = int(v); }},
         {"Accounts", "maxwaitseconds", 0, 86400,
          [](ServerSettings& s, long long v) { s.accounts.maxWaitSeconds = v; }},
         {"Accounts", "failurewindowseconds", 1, 30 * 86400,
