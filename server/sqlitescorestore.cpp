@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "schemamigrations.h"
@@ -21,7 +22,7 @@ const int BUSY_TIMEOUT_MS = 10000;
 
 class SqliteScoreStore::Connection {
 public:
-    Connection(const SqliteScoreStore::Log& l) : log(l) {}
+    explicit Connection(const SqliteScoreStore::Log& l) : log(l) {}
     ~Connection() { sqlite3_close_v2(db); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -213,8 +214,9 @@ SqliteScoreStore::~SqliteScoreStore() = default;
 
 std::unique_ptr<SqliteScoreStore::Connection> SqliteScoreStore::openConnection(std::string& error) {
     auto c = std::make_unique<Connection>(log);
-    int rc = sqlite3_open_v2(path.c_str(), &c->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // open() has made the file: a connection opened later never makes one
+    // again (of the default mode, without the schema) where it has gone.
+    int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = c->db ? sqlite3_errmsg(c->db) : "cannot open the database";
         return nullptr;
@@ -244,7 +246,17 @@ int SqliteScoreStore::open(const std::string& file, std::string& error) {
     // Made here, before SQLite makes it, so that it is the owner's alone from
     // its first byte; SQLite gives its -wal and -shm files the same mode.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+        close(fd);
+    } else {
+        const int why = errno;
+        // A file that is there but may not be written is refused below, in
+        // SQLite's terms.
+        if (access(path.c_str(), F_OK) != 0) {
+            error = std::string("cannot create the database file: ") + std::strerror(why);
+            return 1;
+        }
+    }
     std::unique_ptr<Connection> c = openConnection(error);
     if (!c) return 1;
     // SQLite opens a file it may not write for reading without a word: a
