@@ -208,6 +208,32 @@ TEST_F(AccountTest, AnAddressGuessingAtManyNamesIsSlowedBeforeAnyHash) {
     EXPECT_EQ(retrieve("Ann", "right", "192.0.2.7").code, LOGIN_OK);
 }
 
+TEST_F(AccountTest, AFloodOfUnknownNamesFromOneAddressHoldsNoneOfTheHashersPlaces) {
+    settings.passwords.atOnce = 2;
+    settings.passwords.waiting = 6;
+    makeService();
+    ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
+    const std::string flooder = "192.0.2.9";
+    int tries = 0;
+    while (std::string(retrieve("Nobody" + std::to_string(tries), "x", flooder).why) == "no such name") ++tries;
+    EXPECT_EQ(tries, settings.addressFreeFailures + 1);
+    // Twelve connections keep at it (the clock stands still, so the wait
+    // never ends) while the owner logs in again and again: the flood is turned
+    // away before the hasher, and the owner always finds a place.
+    std::atomic<int> checked{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 12; ++t)
+        flood.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                LoginOutcome o = retrieve("Flood" + std::to_string(t * 100 + i), "x", flooder);
+                if (std::string(o.why) != "slowed down after failures from this address") ++checked;
+            }
+        });
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(retrieve("Ann", "right").code, LOGIN_OK) << i;
+    for (std::thread& t : flood) t.join();
+    EXPECT_EQ(checked.load(), 0);
+}
+
 TEST_F(AccountTest, EveryStoreFailureOfALoginIsAnsweredAsOne) {
     ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
     // Settings raised since Ann was made: her next login stores a new hash.
