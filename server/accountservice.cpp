@@ -109,8 +109,8 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     // store that failed costs the player nothing.
     ThrottleState made;
     if (store.readThrottle(creationKey(remoteAddress), made) != StoreStatus::Ok) return storeFailure();
-    if (made.count >= settings.accountsPerAddressPerHour && now() - made.windowStart <= 3600)
-        return refused(LOGIN_REFUSED, "too many new accounts");
+    const int64_t madeThisHour = now() - made.windowStart > 3600 ? 0 : made.count;
+    if (madeThisHour >= settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
     StoredAccount account;
     const std::string key = nameKey(name);
     StoreStatus found = store.findAccount(key, account);

@@ -307,6 +307,10 @@ TEST_F(AccountTest, OneAddressMakesABoundedNumberOfAccountsAnHour) {
     EXPECT_EQ(create("A3", "pw", "10.0.0.8").code, LOGIN_OK);
     now += 3601;
     EXPECT_EQ(create("A4", "pw", "10.0.0.7").code, LOGIN_OK);
+    // None at all: not even the first.
+    settings.accountsPerAddressPerHour = 0;
+    makeService();
+    EXPECT_EQ(create("A5", "pw", "10.0.0.99").code, LOGIN_REFUSED);
 }
 
 }  // namespace
