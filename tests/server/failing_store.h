@@ -52,7 +52,8 @@ public:
     StoreStatus levelsWon(const std::string& key, std::vector<MD5Hash>& out) override {
         return fails("levelsWon") ? StoreStatus::Failed : real.levelsWon(key, out);
     }
-    StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t window, ThrottleState& after) override {
+    StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t window,
+                             ThrottleState& after) override {
         return fails("bumpThrottle") ? StoreStatus::Failed : real.bumpThrottle(key, now, window, after);
     }
     StoreStatus readThrottle(const std::string& key, ThrottleState& out) override {

@@ -66,7 +66,8 @@ TEST_F(SqliteFaultTest, AFileRemovedOrReplacedUnderTheStoreRefusesWrites) {
         void (*change)(const std::string& file);
     } cases[] = {
         {"removed", [](const std::string& f) { std::remove(f.c_str()); }},
-        {"replaced", [](const std::string& f) {
+        {"replaced",
+         [](const std::string& f) {
              SqliteScoreStore other;
              std::string error;
              ASSERT_EQ(other.open(f + ".new", error), 0) << error;
