@@ -215,8 +215,9 @@ TEST_F(AccountTest, AFloodOfUnknownNamesFromOneAddressHoldsNoneOfTheHashersPlace
     ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
     const std::string flooder = "192.0.2.9";
     int tries = 0;
-    while (std::string(retrieve("Nobody" + std::to_string(tries), "x", flooder).why) == "no such name") ++tries;
-    EXPECT_EQ(tries, settings.addressFreeFailures + 1);
+    while (tries < 100 && std::string(retrieve("Nobody" + std::to_string(tries), "x", flooder).why) == "no such name")
+        ++tries;
+    ASSERT_EQ(tries, settings.addressFreeFailures + 1);
     // Twelve connections keep at it (the clock stands still, so the wait
     // never ends) while the owner logs in again and again: the flood is turned
     // away before the hasher, and the owner always finds a place.
