@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
     const auto runs =
         levelrun::parseRuns(levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
-    std::vector<const levelrun::Source*> chosen;
-    for (const levelrun::Source& s : levels)
+    std::vector<levelrun::Source*> chosen;
+    for (levelrun::Source& s : levels)
         if (runs.count(s.id()) && s.id().find(only) != std::string::npos) {
             std::string name = s.id();
             for (char& c : name)
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     int bestGain = 0;
     std::string bestAt;
     printf("%-32s %9s %9s %8s  %s\n", "level", "honest", "nudged", "gain ms", "best nudge (verified of tried)");
-    for (const levelrun::Source* s : chosen) {
+    for (levelrun::Source* s : chosen) {
         // The level as the catalog holds it: the identity the replays name.
         const QuibLevel& level = *catalog.level(s->level.hash);
         const std::vector<uint8_t> keys = levelrun::runKeys(runs.at(s->id()));

@@ -164,6 +164,7 @@ const char* verifyOutcomeName(VerifyOutcome outcome) {
         case VerifyOutcome::TimeMismatch: return "time mismatch";
         case VerifyOutcome::StateMismatch: return "state mismatch";
         case VerifyOutcome::TooLong: return "too long";
+        case VerifyOutcome::Failed: return "verification failed";
     }
     return "unknown outcome";
 }

@@ -14,7 +14,9 @@
 #include "md5hash.h"
 #include "statedrift.h"
 
-enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong };
+// Failed: the verification itself could not run to its end (the standard
+// library threw); a verdict on nothing the replay holds.
+enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong, Failed };
 
 struct VerifyResult {
     VerifyOutcome outcome = VerifyOutcome::Unreadable;

@@ -348,7 +348,7 @@ TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
 TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
     const VerifyOutcome all[] = {VerifyOutcome::Verified,     VerifyOutcome::Unreadable,    VerifyOutcome::UnknownLevel,
                                  VerifyOutcome::NotAWin,      VerifyOutcome::TimeMismatch,  VerifyOutcome::StateMismatch,
-                                 VerifyOutcome::TooLong};
+                                 VerifyOutcome::TooLong,      VerifyOutcome::Failed};
     std::set<std::string> names;
     for (VerifyOutcome o : all) names.insert(verifyOutcomeName(o));
     EXPECT_EQ(names.size(), sizeof all / sizeof all[0]);
