@@ -72,14 +72,6 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
     const ForgeryCase cases[] = {
         {"a shorter claimed time", [](Replay& r) { r.time -= 17; }, VerifyOutcome::TimeMismatch, "claims"},
         {"a millisecond less", [](Replay& r) { r.time -= 1; }, VerifyOutcome::TimeMismatch, "claims"},
-        // The frame the win falls in runs on: a later time fits the ticks
-        // played, and is still not the run's.
-        {"a later time, with the ticks to hold it",
-         [](Replay& r) {
-             r.numTicks += 30;
-             r.time += 17;
-         },
-         VerifyOutcome::TimeMismatch, "claims"},
         {"a time longer than its ticks", [](Replay& r) { r.time = ticksToMs(r.numTicks) + 20; },
          VerifyOutcome::TimeMismatch, "does not fit"},
         {"the same inputs cut short, with the time of the shorter attempt",
@@ -238,6 +230,22 @@ TEST_F(VerifyReplayTest, EveryShippedLevelsWinningRunIsVerified) {
         // Same build, same numbers: the states stored are exactly where the ship is.
         EXPECT_EQ(r.drift.position, 0);
         EXPECT_EQ(r.drift.velocity, 0);
+    }
+}
+
+TEST_F(VerifyReplayTest, ALaterTimeThanTheRunsIsRefusedToo) {
+    // The run takes a cupcake, which stops the clock for a while: the ticks
+    // played would hold a later time than the run's, so only the run itself
+    // can refuse it.
+    const QuibLevel leap = addLevel(shippedLevel("Tutorials/Leap"), "leap");
+    loadCatalog();
+    const RecordedAttempt run = recordWin(leap, "Tutorials/Leap");
+    ASSERT_LT(run.replay.time + 100, ticksToMs(run.replay.numTicks)) << "the clock stood still";
+    for (const int later : {1, 17, 100}) {
+        SCOPED_TRACE(later);
+        const VerifyResult r = verifyReplay(forged(run.replay, [&](Replay& f) { f.time += later; }), catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::TimeMismatch) << r.reason;
+        EXPECT_NE(r.reason.find("claims"), std::string::npos) << r.reason;
     }
 }
 
