@@ -168,23 +168,26 @@ TEST_P(StoreTest, AnEqualTimeLeavesTheEarlierBestInPlace) {
 TEST_P(StoreTest, ARunsPathIsHeldByTheFirstAccountToStoreIt) {
     ASSERT_EQ(store.createAccount(account("ANN", 1), 10), StoreStatus::Ok);
     ASSERT_EQ(store.createAccount(account("BOB", 2), 10), StoreStatus::Ok);
-    auto run = [&](int id, const std::string& key, int path, int timeMs) {
+    struct Stored {
+        bool best = false, copied = false;
+        RunHolder holder;
+    };
+    auto add = [&](int id, const std::string& key, int path, int timeMs) {
         VerifiedReplay r = replay(id, 7, key, timeMs);
         r.pathDigest = hashOf(200 + path);
-        return r;
+        Stored s;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 20 + id, "a copy", s.best, s.copied, s.holder), StoreStatus::Ok);
+        return s;
     };
-    const std::string why = "a copy";
-    bool best, copied;
-    RunHolder holder;
-    ASSERT_EQ(store.addVerifiedUnlessCopied(run(1, "ANN", 1, 5000), 20, why, best, copied, holder), StoreStatus::Ok);
-    EXPECT_TRUE(best);
-    EXPECT_FALSE(copied);
+    Stored s = add(1, "ANN", 1, 5000);
+    EXPECT_TRUE(s.best);
+    EXPECT_FALSE(s.copied);
     // Bob's file of Ann's run: refused, and held as such.
-    ASSERT_EQ(store.addVerifiedUnlessCopied(run(2, "BOB", 1, 5000), 21, why, best, copied, holder), StoreStatus::Ok);
-    EXPECT_TRUE(copied);
-    EXPECT_FALSE(best);
-    EXPECT_EQ(holder.nameKey, "ANN");
-    EXPECT_EQ(holder.replayHash, hashOf(101));
+    s = add(2, "BOB", 1, 5000);
+    EXPECT_TRUE(s.copied);
+    EXPECT_FALSE(s.best);
+    EXPECT_EQ(s.holder.nameKey, "ANN");
+    EXPECT_EQ(s.holder.replayHash, hashOf(101));
     std::vector<bool> held;
     ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
     EXPECT_TRUE(held[0]);
@@ -192,15 +195,14 @@ TEST_P(StoreTest, ARunsPathIsHeldByTheFirstAccountToStoreIt) {
     ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty());
     // Another file of Ann's own run is hers; Bob's own run is his.
-    ASSERT_EQ(store.addVerifiedUnlessCopied(run(3, "ANN", 1, 5000), 22, why, best, copied, holder), StoreStatus::Ok);
-    EXPECT_FALSE(copied);
-    ASSERT_EQ(store.addVerifiedUnlessCopied(run(4, "BOB", 2, 6000), 23, why, best, copied, holder), StoreStatus::Ok);
-    EXPECT_FALSE(copied);
-    EXPECT_TRUE(best);
+    EXPECT_FALSE(add(3, "ANN", 1, 5000).copied);
+    s = add(4, "BOB", 2, 6000);
+    EXPECT_FALSE(s.copied);
+    EXPECT_TRUE(s.best);
     // An identity already held changes nothing.
-    ASSERT_EQ(store.addVerifiedUnlessCopied(run(2, "BOB", 2, 10), 24, why, best, copied, holder), StoreStatus::Ok);
-    EXPECT_FALSE(copied);
-    EXPECT_FALSE(best);
+    s = add(2, "BOB", 2, 10);
+    EXPECT_FALSE(s.copied);
+    EXPECT_FALSE(s.best);
     std::vector<StoredScore> scores;
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     ASSERT_EQ(scores.size(), 2u);
