@@ -265,10 +265,16 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
                                          body.begin() + static_cast<std::ptrdiff_t>(offset + size));
         return verifyAndRecord(bytes, upload, *owner, name, tally);
     }
-    if (store.addRefusedReplay(identity, owner->nameKey, reason, now()) != StoreStatus::Ok ||
-        store.bumpThrottle(refusalsKey(owner->nameKey), now(), DAY, t) != StoreStatus::Ok)
+    return refuse(identity, *owner, name, reason, true, tally);
+}
+
+bool ScoreService::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                          const std::string& reason, bool record, Tally& tally) {
+    ThrottleState t;
+    if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
+        store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
-    log("replay " + id + " of " + name + " refused: " + reason);
+    log("replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
     return true;
 }
@@ -309,21 +315,12 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
             ++tally.verified;
             return true;
         }
-        // Recorded as refused by the store, in the same transaction.
-        ThrottleState t;
-        if (store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok) return false;
-        log("replay " + id + " of " + name + " refused: " + copyReason + " (" + holder.nameKey + ", replay " +
-            holder.replayHash.getString() + ")");
-        ++tally.refused;
-        return true;
+        // Recorded as refused by the store already, in the same transaction.
+        return refuse(identity, owner, name,
+                      copyReason + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() + ")", false,
+                      tally);
     }
-    ThrottleState t;
-    if (store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok ||
-        store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
-        return false;
-    log("replay " + id + " of " + name + " refused: " + reason);
-    ++tally.refused;
-    return true;
+    return refuse(identity, owner, name, reason, true, tally);
 }
 
 ServiceReply ScoreService::submitReplays(const std::string& body, const std::string& remoteAddress) {

@@ -83,6 +83,10 @@ private:
     // verdict. False when the store failed.
     bool verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload, const StoredAccount& owner,
                          const std::string& name, Tally& tally);
+    // Counts a refusal against the player's day and logs it; with `record`,
+    // keeps the identity as refused. False when the store failed.
+    bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                const std::string& reason, bool record, Tally& tally);
     // Takes the replay's ticks from the request's and the address's budgets;
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
