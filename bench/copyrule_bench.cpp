@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -173,5 +174,6 @@ int main(int argc, char** argv) {
     printf("%-44s %4zu distinct among %d\n", "paths of the shipped runs and those attempts", paths.size(),
            static_cast<int>(levels.size()) + own);
     print("shipped runs renamed, stored by others", static_cast<int>(levels.size()), copied);
+    std::filesystem::remove_all(root);
     return 0;
 }

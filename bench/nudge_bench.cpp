@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,5 +187,6 @@ int main(int argc, char** argv) {
     printf("\n%d honest runs verified; nudged runs verified and won sooner on %d of them; the best gain %d ms (%s);"
            " %.1f s\n",
            honest, levelsGained, bestGain, bestAt.empty() ? "none" : bestAt.c_str(), seconds);
+    std::filesystem::remove_all(dir);
     return 0;
 }
