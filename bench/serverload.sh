@@ -43,8 +43,10 @@ trap 'stop_servers; [ -n "${CSV:-}" ] || echo "(figures were in $csv, now remove
 start() {
   local name=$1 database=$2
   mkdir -p "$work/$name"
-  # Every client comes from 127.0.0.1: lift the accounts-per-address limit.
-  printf '[Accounts]\nperaddressperhour=1000000\n' > "$work/$name/server.ini"
+  # Every client comes from 127.0.0.1: lift the per-address limits on accounts
+  # and on verification.
+  printf '[Accounts]\nperaddressperhour=1000000\n[Replays]\nverifyminutesperaddressperhour=1000000\n' \
+    > "$work/$name/server.ini"
   "$server" --bind 127.0.0.1 --port 0 --data "$work/$name" --levels-package "$package" \
     --database "$database" > "$work/$name.log" 2>&1 &
   pids+=($!)

@@ -85,7 +85,7 @@ bool recordAll(const std::string& dir, std::vector<Case>& cases, int randomAttem
             cases.push_back({s.id() + " idle", std::vector<uint8_t>(file.begin(), file.end())});
         }
         // Attempts of random buttons, claimed as wins so that every stored
-        // state is compared: data the tolerance was not chosen on.
+        // state is compared: data beyond the winning runs.
         for (int n = 0; n < randomAttempts; ++n) {
             std::vector<uint8_t> keys;
             unsigned state = 12345u + 977u * n;
@@ -132,13 +132,11 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--own-numbers")) {
             // Measures the drift of a ship that never takes a stored state on.
             options.takeStoredStates = false;
-            options.tolerance.position = options.tolerance.velocity = options.tolerance.rotation =
-                options.tolerance.spin = 1e30f;
+            options.refuseMovedStates = false;
         } else if (!strcmp(argv[i], "--nudge") && valued) {
             // Each state taken on moved by this fraction, as another build's last bits would.
             options.nudgeTakenStates = static_cast<float>(atof(argv[++i]));
-            options.tolerance.position = options.tolerance.velocity = options.tolerance.rotation =
-                options.tolerance.spin = 1e30f;
+            options.refuseMovedStates = false;
         } else {
             fprintf(stderr, "usage: verify_bench [--save DIR | --check DIR] [--repeat N] [--random N] [--idle MINUTES] [--own-numbers | --nudge F]\n");
             return 1;
@@ -197,8 +195,6 @@ int main(int argc, char** argv) {
                seconds / ticks * 1e6);
     printf("worst drift: position %.3g, velocity %.3g, heading %.3g, turn rate %.3g\n", worst.position, worst.velocity,
            worst.rotation, worst.spin);
-    const StateDrift t = stateTolerance();
-    printf("tolerance:   position %.3g, velocity %.3g, heading %.3g, turn rate %.3g\n", t.position, t.velocity,
-           t.rotation, t.spin);
+    printf("a stored state is taken on only when it is the ship's own, bit for bit\n");
     return 0;
 }

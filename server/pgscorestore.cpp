@@ -413,67 +413,132 @@ StoreStatus PgScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, std::
     return StoreStatus::Ok;
 }
 
+namespace {
+
+// A verified replay, inside the caller's transaction: its row (nothing more
+// when the identity is held; `inserted` says which), and the best score with
+// its bytes when it beats the uploader's.
+StoreStatus insertVerified(PgScoreStore::Connection& db, const VerifiedReplay& rep, int64_t now, bool& becameBest,
+                           bool& inserted) {
+    becameBest = inserted = false;
+    const std::string replayHex = rep.replayHash.getString(), levelHex = rep.levelHash.getString();
+    // Two instances storing the same replay: the second waits here for the
+    // first to commit and then inserts nothing, so it counts once.
+    auto mine = Params()
+                    .text(replayHex)
+                    .text(rep.nameKey)
+                    .text(levelHex)
+                    .integer(rep.timeMs)
+                    .integer(now)
+                    .hash(rep.pathDigest)
+                    .run(db,
+                         "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason,"
+                         " uploaded_at, path_digest) VALUES ($1, $2, $3, $4, 1, NULL, $5, $6)"
+                         " ON CONFLICT (replay_hash) DO NOTHING");
+    if (!mine->ok()) return StoreStatus::Failed;
+    if (mine->affected() == 0) return StoreStatus::Ok;  // already held
+    inserted = true;
+    // One player's uploads take turns from here on: the best is read and
+    // replaced by one of them at a time.
+    if (!Params().text(rep.nameKey).run(db, "SELECT 1 FROM accounts WHERE name_key = $1 FOR UPDATE")->ok())
+        return StoreStatus::Failed;
+    std::string oldReplay;
+    {
+        auto best = Params()
+                        .text(levelHex)
+                        .text(rep.nameKey)
+                        .run(db, "SELECT time_ms, replay_hash FROM scores WHERE level_hash = $1 AND name_key = $2");
+        if (!best->ok()) return StoreStatus::Failed;
+        if (best->rows() == 1) {
+            if (best->integer(0, 0) <= rep.timeMs) return StoreStatus::Ok;  // not better: identity only
+            oldReplay = best->text(0, 1);
+        }
+    }
+    if (!Params()
+             .text(replayHex)
+             .bytes(rep.bytes)
+             .run(db, "INSERT INTO replay_files (replay_hash, bytes) VALUES ($1, $2)")
+             ->ok())
+        return StoreStatus::Failed;
+    if (!Params()
+             .text(levelHex)
+             .text(rep.nameKey)
+             .integer(rep.timeMs)
+             .text(replayHex)
+             .integer(now)
+             .run(db,
+                  "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
+                  " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+                  " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash,"
+                  " achieved_at = excluded.achieved_at")
+             ->ok())
+        return StoreStatus::Failed;
+    if (!oldReplay.empty() &&
+        !Params().text(oldReplay).run(db, "DELETE FROM replay_files WHERE replay_hash = $1")->ok())
+        return StoreStatus::Failed;
+    becameBest = true;
+    return StoreStatus::Ok;
+}
+
+StoreStatus insertRefused(PgScoreStore::Connection& db, const MD5Hash& replayHash, const std::string& nameKey,
+                          const std::string& reason, int64_t now) {
+    return Params()
+                   .hash(replayHash)
+                   .text(nameKey)
+                   .text(reason)
+                   .integer(now)
+                   .run(db,
+                        "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
+                        " VALUES ($1, $2, NULL, NULL, 2, $3, $4) ON CONFLICT (replay_hash) DO NOTHING")
+                   ->ok()
+               ? StoreStatus::Ok
+               : StoreStatus::Failed;
+}
+
+}  // namespace
+
 StoreStatus PgScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t now, bool& becameBest) {
     becameBest = false;
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    const std::string replayHex = rep.replayHash.getString(), levelHex = rep.levelHash.getString();
     return inTransaction(*c, [&](Connection& db) {
-        becameBest = false;
-        // Two instances storing the same replay: the second waits here for the
-        // first to commit and then inserts nothing, so it counts once.
-        auto mine = Params()
-                        .text(replayHex)
-                        .text(rep.nameKey)
-                        .text(levelHex)
-                        .integer(rep.timeMs)
-                        .integer(now)
-                        .run(db,
-                             "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason,"
-                             " uploaded_at) VALUES ($1, $2, $3, $4, 1, NULL, $5)"
-                             " ON CONFLICT (replay_hash) DO NOTHING");
-        if (!mine->ok()) return StoreStatus::Failed;
-        if (mine->affected() == 0) return StoreStatus::Ok;  // already held
-        // One player's uploads take turns from here on: the best is read and
-        // replaced by one of them at a time.
-        if (!Params().text(rep.nameKey).run(db, "SELECT 1 FROM accounts WHERE name_key = $1 FOR UPDATE")->ok())
-            return StoreStatus::Failed;
-        std::string oldReplay;
-        {
-            auto best = Params()
-                            .text(levelHex)
-                            .text(rep.nameKey)
-                            .run(db, "SELECT time_ms, replay_hash FROM scores WHERE level_hash = $1 AND name_key = $2");
-            if (!best->ok()) return StoreStatus::Failed;
-            if (best->rows() == 1) {
-                if (best->integer(0, 0) <= rep.timeMs) return StoreStatus::Ok;  // not better: identity only
-                oldReplay = best->text(0, 1);
-            }
-        }
+        bool inserted;
+        return insertVerified(db, rep, now, becameBest, inserted);
+    });
+}
+
+StoreStatus PgScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
+                                                  const std::string& copyReason, bool& becameBest, bool& copied,
+                                                  RunHolder& holder) {
+    becameBest = copied = false;
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    return inTransaction(*c, [&](Connection& db) {
+        becameBest = copied = false;
+        auto held = Params().hash(rep.replayHash).run(db, "SELECT 1 FROM replays WHERE replay_hash = $1");
+        if (!held->ok()) return StoreStatus::Failed;
+        if (held->rows() > 0) return StoreStatus::Ok;
+        // Two instances claiming one path at once: the second waits on the key
+        // for the first to commit, then finds the first's row.
         if (!Params()
-                 .text(replayHex)
-                 .bytes(rep.bytes)
-                 .run(db, "INSERT INTO replay_files (replay_hash, bytes) VALUES ($1, $2)")
-                 ->ok())
-            return StoreStatus::Failed;
-        if (!Params()
-                 .text(levelHex)
+                 .hash(rep.pathDigest)
                  .text(rep.nameKey)
-                 .integer(rep.timeMs)
-                 .text(replayHex)
+                 .hash(rep.replayHash)
                  .integer(now)
                  .run(db,
-                      "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
-                      " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
-                      " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash,"
-                      " achieved_at = excluded.achieved_at")
+                      "INSERT INTO run_paths (path_digest, name_key, replay_hash, first_at) VALUES ($1, $2, $3, $4)"
+                      " ON CONFLICT (path_digest) DO NOTHING")
                  ->ok())
             return StoreStatus::Failed;
-        if (!oldReplay.empty() &&
-            !Params().text(oldReplay).run(db, "DELETE FROM replay_files WHERE replay_hash = $1")->ok())
-            return StoreStatus::Failed;
-        becameBest = true;
-        return StoreStatus::Ok;
+        auto first =
+            Params().hash(rep.pathDigest).run(db, "SELECT name_key, replay_hash FROM run_paths WHERE path_digest = $1");
+        if (first->rows() != 1) return StoreStatus::Failed;
+        holder.nameKey = first->text(0, 0);
+        holder.replayHash = first->hash(0, 1);
+        bool inserted;
+        if (holder.nameKey == rep.nameKey) return insertVerified(db, rep, now, becameBest, inserted);
+        copied = true;
+        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
     });
 }
 
@@ -481,17 +546,7 @@ StoreStatus PgScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std:
                                            const std::string& reason, int64_t now) {
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
-    return Params()
-                   .hash(replayHash)
-                   .text(nameKey)
-                   .text(reason)
-                   .integer(now)
-                   .run(*c,
-                        "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-                        " VALUES ($1, $2, NULL, NULL, 2, $3, $4) ON CONFLICT (replay_hash) DO NOTHING")
-                   ->ok()
-               ? StoreStatus::Ok
-               : StoreStatus::Failed;
+    return insertRefused(*c, replayHash, nameKey, reason, now);
 }
 
 StoreStatus PgScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
@@ -579,4 +634,33 @@ StoreStatus PgScoreStore::clearThrottle(const std::string& key) {
     if (!c) return StoreStatus::Failed;
     return Params().text(key).run(*c, "DELETE FROM throttles WHERE throttle_key = $1")->ok() ? StoreStatus::Ok
                                                                                             : StoreStatus::Failed;
+}
+
+StoreStatus PgScoreStore::chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
+                                         int64_t windowSeconds, bool& charged) {
+    charged = false;
+    Lease c(*this);
+    if (!c) return StoreStatus::Failed;
+    return inTransaction(*c, [&](Connection& db) {
+        if (!Params()
+                 .text(key)
+                 .integer(now)
+                 .run(db,
+                      "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES ($1, 0, $2, $2)"
+                      " ON CONFLICT (throttle_key) DO NOTHING")
+                 ->ok())
+            return StoreStatus::Failed;
+        // One statement decides and charges under the row's lock, so two
+        // callers never both fit into the same room.
+        auto r = Params().text(key).integer(amount).integer(limit).integer(now).integer(windowSeconds).run(
+            db,
+            "UPDATE throttles SET"
+            " event_count = (CASE WHEN window_start + $5 < $4 THEN 0 ELSE event_count END) + $2,"
+            " window_start = CASE WHEN window_start + $5 < $4 THEN $4 ELSE window_start END,"
+            " last_at = $4"
+            " WHERE throttle_key = $1 AND (CASE WHEN window_start + $5 < $4 THEN 0 ELSE event_count END) + $2 <= $3");
+        if (!r->ok()) return StoreStatus::Failed;
+        charged = r->affected() == 1;
+        return StoreStatus::Ok;
+    });
 }

@@ -8,6 +8,7 @@
 #include "playername.h"
 #include "protocolcodec.h"
 #include "replay.h"
+#include "uploadedreplay.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ const struct {
 };
 
 std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
+std::string verifyTicksKey(const std::string& address) { return "verify-ticks:" + address; }
 const int64_t DAY = 24 * 3600;
+const int64_t HOUR = 3600;
 
 }  // namespace
 
@@ -96,7 +99,7 @@ ServiceReply ScoreService::handle(Operation op, const std::string& body, const s
         case Operation::GetNeededReplays:
             return getNeededReplays(body);
         case Operation::SubmitReplays:
-            return submitReplays(body);
+            return submitReplays(body, remoteAddress);
         case Operation::GetReplays:
             return getReplays(body);
         case Operation::Unknown:
@@ -177,81 +180,150 @@ ServiceReply ScoreService::getNeededReplays(const std::string& body) {
               "wants " + std::to_string(wanted.size()) + " of " + std::to_string(offered.size()));
 }
 
+struct ScoreService::VerifyBudget {
+    int64_t ticksLeft = 0;    // of the request's budget
+    std::string addressKey;  // the address's budget in the store
+};
+
+struct ScoreService::Tally {
+    int verified = 0, refused = 0, deferred = 0;
+};
+
+bool ScoreService::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {
+    failed = false;
+    if (ticks > budget.ticksLeft) return false;
+    bool charged = false;
+    if (store.chargeThrottle(budget.addressKey, ticks, settings.verifyTicksPerAddressPerHour, now(), HOUR,
+                             charged) != StoreStatus::Ok) {
+        failed = true;
+        return false;
+    }
+    if (charged) budget.ticksLeft -= ticks;
+    return charged;
+}
+
 bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t size,
-                              const std::vector<StoredAccount>& uploaders, int& verified, int& refused) {
+                              const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally) {
     if (size == 0) return true;  // the client's file was missing
-    // The header names the replay and its player: enough to decide whether
-    // this upload may be verified at all, before any of the work.
-    std::vector<char> head(body.begin() + static_cast<std::ptrdiff_t>(offset),
-                           body.begin() + static_cast<std::ptrdiff_t>(offset + std::min<size_t>(
-                                                                                   size, Replay::HEADER_MAX_SIZE)));
-    Replay header;
-    if (size >= static_cast<size_t>(Replay::MIN_FILE_SIZE))
-        header.parseHeader(head, static_cast<int64_t>(size), body.data() + offset + size - 16);
-    if (header.loadStatus != Replay::LOADED) {
+    // The header names the replay's player and length, and the bytes its
+    // identity: enough to decide whether this upload may be verified at all,
+    // before any of the work.
+    UploadedReplay upload;
+    if (!upload.read(body.data() + offset, size)) {
         log("replay upload unreadable, dropped");
-        ++refused;
+        ++tally.refused;
         return true;
     }
-    const std::string id = header.replayHash.getString();
+    const MD5Hash& identity = upload.identity();
+    const std::string id = identity.getString();
     std::string name;
     const StoredAccount* owner = nullptr;
-    if (onlinePlayerName(header.playerGUID, name))
+    if (onlinePlayerName(upload.playerGUID(), name))
         for (const StoredAccount& a : uploaders)
             if (a.nameKey == nameKey(name)) owner = &a;
     if (!owner) {
         // Someone else's replay: recorded nowhere, so its player can still upload it.
         log("replay " + id + " refused: it names another player than the token's");
-        ++refused;
+        ++tally.refused;
         return true;
     }
     std::vector<bool> held;
-    if (store.replaysHeld({header.replayHash}, held) != StoreStatus::Ok) return false;
+    if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
     if (held[0]) return true;
+    // Copies of one file arriving at once: one is verified, the others wait
+    // for its verdict and find it held.
+    InFlight::Turn turn = verifying.enter(identity);
+    if (turn.waited()) {
+        if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
+        if (held[0]) return true;
+    }
     ThrottleState t;
     if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
     if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
         log("replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
-        ++refused;
+        ++tally.refused;
         return true;
     }
     std::string reason;
-    VerifyResult result;
     if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
         reason = "too long: " + std::to_string(size) + " bytes";
+    } else if (upload.ticks() > settings.maxReplayTicks) {
+        reason = "too long: " + std::to_string(upload.ticks()) + " ticks";
+    } else if (!upload.trailerIsItsIdentity()) {
+        // Known by what it holds, not by the identity it claims, so it keeps
+        // no other file from being asked for.
+        reason = "unreadable: its trailer is not the digest of its content";
     } else {
-        std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
-                                   body.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        result = verifier.verify(bytes);
-        if (result.outcome == VerifyOutcome::Verified &&
-            (result.replayHash != header.replayHash || result.playerGUID != header.playerGUID)) {
-            reason = "verified replay is not the one uploaded";
-        } else if (result.outcome != VerifyOutcome::Verified) {
-            reason = std::string(verifyOutcomeName(result.outcome)) + ": " + result.reason;
-        } else {
-            VerifiedReplay v;
-            v.replayHash = result.replayHash;
-            v.levelHash = result.levelHash;
-            v.nameKey = owner->nameKey;
-            v.timeMs = result.timeMs;
-            v.bytes = std::move(bytes);
-            bool best = false;
-            if (store.addVerifiedReplay(v, now(), best) != StoreStatus::Ok) return false;
-            log("replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) + " ms on level " +
-                v.levelHash.getString() + (best ? ", a new best" : ", not a best"));
-            ++verified;
+        bool failed = false;
+        if (!chargeBudget(budget, upload.ticks(), failed)) {
+            if (failed) return false;
+            log("replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
+            ++tally.deferred;
             return true;
         }
+        const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
+                                         body.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        return verifyAndRecord(bytes, upload, *owner, name, tally);
     }
-    if (store.addRefusedReplay(header.replayHash, owner->nameKey, reason, now()) != StoreStatus::Ok ||
-        store.bumpThrottle(refusalsKey(owner->nameKey), now(), DAY, t) != StoreStatus::Ok)
+    return refuse(identity, *owner, name, reason, true, tally);
+}
+
+bool ScoreService::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                          const std::string& reason, bool record, Tally& tally) {
+    ThrottleState t;
+    if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
+        store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
-    log("replay " + id + " of " + name + " refused: " + reason);
-    ++refused;
+    log("replay " + identity.getString() + " of " + name + " refused: " + reason);
+    ++tally.refused;
     return true;
 }
 
-ServiceReply ScoreService::submitReplays(const std::string& body) {
+bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload,
+                                   const StoredAccount& owner, const std::string& name, Tally& tally) {
+    const MD5Hash& identity = upload.identity();
+    const std::string id = identity.getString();
+    const VerifyResult result = verifier.verify(bytes);
+    std::string reason;
+    if (result.outcome == VerifyOutcome::Failed) {
+        // Nothing was found wrong with the replay: it stays unrecorded, and
+        // is offered again at a later sync (within the budget, as any).
+        log("replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
+        ++tally.refused;
+        return true;
+    }
+    if (result.outcome != VerifyOutcome::Verified) {
+        reason = std::string(verifyOutcomeName(result.outcome)) + ": " + result.reason;
+    } else if (result.replayHash != identity || result.playerGUID != upload.playerGUID()) {
+        reason = "verified replay is not the one uploaded";
+    } else {
+        VerifiedReplay v;
+        v.replayHash = identity;
+        v.levelHash = result.levelHash;
+        v.nameKey = owner.nameKey;
+        v.timeMs = result.timeMs;
+        v.pathDigest = result.pathDigest;
+        v.bytes = bytes;
+        bool best = false, copied = false;
+        RunHolder holder;
+        const std::string copyReason = "a copy of a run another player holds";
+        if (store.addVerifiedUnlessCopied(v, now(), copyReason, best, copied, holder) != StoreStatus::Ok)
+            return false;
+        if (!copied) {
+            log("replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) + " ms on level " +
+                v.levelHash.getString() + (best ? ", a new best" : ", not a best"));
+            ++tally.verified;
+            return true;
+        }
+        // Recorded as refused by the store already, in the same transaction.
+        return refuse(identity, owner, name,
+                      copyReason + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() + ")", false,
+                      tally);
+    }
+    return refuse(identity, owner, name, reason, true, tally);
+}
+
+ServiceReply ScoreService::submitReplays(const std::string& body, const std::string& remoteAddress) {
     SubmitRequest request;
     if (!parseSubmitRequest(body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, request))
         return badRequest("malformed");
@@ -266,11 +338,16 @@ ServiceReply ScoreService::submitReplays(const std::string& body) {
             return storeFailed();
     }
     if (uploaders.empty()) return ok(submitReply(1), "token refused");
-    int verified = 0, refused = 0;
+    VerifyBudget budget;
+    budget.ticksLeft = settings.verifyTicksPerRequest;
+    budget.addressKey = verifyTicksKey(remoteAddress);
+    Tally tally;
     for (const SubmitRequest::File& f : request.files)
-        if (!takeReplay(body, f.offset, f.size, uploaders, verified, refused)) return storeFailed();
-    return ok(submitReply(0), std::to_string(request.files.size()) + " replays: " + std::to_string(verified) +
-                                  " verified, " + std::to_string(refused) + " refused");
+        if (!takeReplay(body, f.offset, f.size, uploaders, budget, tally)) return storeFailed();
+    std::string result = std::to_string(request.files.size()) + " replays: " + std::to_string(tally.verified) +
+                         " verified, " + std::to_string(tally.refused) + " refused";
+    if (tally.deferred) result += ", " + std::to_string(tally.deferred) + " left for a later sync";
+    return ok(submitReply(0), result);
 }
 
 ServiceReply ScoreService::getReplays(const std::string& body) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "accountservice.h"
+#include "inflight.h"
+#include "uploadedreplay.h"
 #include "scorestore.h"
 #include "unlockrule.h"
 #include "verifypool.h"
@@ -19,6 +21,17 @@ struct ServiceSettings {
     // The longest replay a score may come from (a 30-minute attempt by
     // default); a longer one is refused unverified.
     int64_t maxReplayBytes = ProtocolLimits::replayBytesFor(30);
+    // The same bound in ticks: a file within the bytes may still claim many
+    // more ticks (a full state every 120 ticks is all a quiet attempt stores).
+    int64_t maxReplayTicks = 30 * 3600;
+    // Verification is bounded in ticks played: per SubmitReplays, and per
+    // client address over an hour. A replay that no longer fits is left
+    // unverified and unrecorded, so the client offers it again at a later
+    // sync. The defaults let an honest sync of maxWantedPerSync replays of
+    // three minutes each through (the shipped levels are won in well under
+    // two), twice an hour.
+    int64_t verifyTicksPerRequest = 100 * 3 * 3600;               // 300 minutes
+    int64_t verifyTicksPerAddressPerHour = 2 * 100 * 3 * 3600;  // 600 minutes
     // Refused uploads one player may make a day before further ones are
     // dropped unverified and unrecorded (bounds their rows and the work).
     int64_t refusalsPerPlayerPerDay = 1000;
@@ -49,17 +62,34 @@ public:
     // The largest body an operation may carry.
     size_t maxBody(Operation op) const;
 
+    // Uploads waiting for the verdict on a copy of their file that another
+    // request is verifying.
+    int uploadsAwaitingAVerdict() { return verifying.waiting(); }
+
 private:
     ServiceReply login(const std::string& body, bool create, const std::string& remoteAddress);
     ServiceReply updateUnlocked(const std::string& body);
     ServiceReply getScores(const std::string& body);
     ServiceReply getNeededReplays(const std::string& body);
-    ServiceReply submitReplays(const std::string& body);
+    struct VerifyBudget;
+    ServiceReply submitReplays(const std::string& body, const std::string& remoteAddress);
     ServiceReply getReplays(const std::string& body);
+    struct Tally;
     // One uploaded file: verified and stored, refused and recorded, or skipped.
     // False when the store failed.
     bool takeReplay(const std::string& body, size_t offset, size_t size, const std::vector<StoredAccount>& uploaders,
-                    int& verified, int& refused);
+                    VerifyBudget& budget, Tally& tally);
+    // Verifies a file that is its uploader's and not held, and records the
+    // verdict. False when the store failed.
+    bool verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload, const StoredAccount& owner,
+                         const std::string& name, Tally& tally);
+    // Counts a refusal against the player's day and logs it; with `record`,
+    // keeps the identity as refused. False when the store failed.
+    bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                const std::string& reason, bool record, Tally& tally);
+    // Takes the replay's ticks from the request's and the address's budgets;
+    // false (nothing taken) when they do not fit. `failed` when the store did.
+    bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
 
     ScoreStore& store;
     AccountService& accounts;
@@ -68,4 +98,5 @@ private:
     ServiceSettings settings;
     Clock now;
     Log log;
+    InFlight verifying;
 };

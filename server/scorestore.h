@@ -48,6 +48,13 @@ struct VerifiedReplay {
     std::string nameKey;  // the account that uploaded it (the player it names)
     int32_t timeMs = 0;
     std::vector<uint8_t> bytes;  // the file exactly as uploaded
+    MD5Hash pathDigest;          // the run's path (verifyReplay), whoever's file it is
+};
+
+// The account that first held a run's path, and its replay of it.
+struct RunHolder {
+    std::string nameKey;
+    MD5Hash replayHash;
 };
 
 // Counter of one throttled thing (login failures of a name, accounts made from
@@ -94,6 +101,15 @@ public:
     // identity is kept. `becameBest` says which. An identity already held
     // changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
+    // The same, unless another account already holds a verified replay of the
+    // same path (`pathDigest`): then the replay is a copy of that run, kept
+    // only as refused (its identity and `copyReason`, so it is never listed,
+    // served or asked for), `copied` is set and `holder` names the first
+    // holder. Whoever stores a path first holds it, also when two store it
+    // at once. An identity already held changes nothing (Ok, neither flag).
+    virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
+                                                const std::string& copyReason, bool& becameBest, bool& copied,
+                                                RunHolder& holder) = 0;
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
@@ -114,4 +130,9 @@ public:
     // The state under `key` (all zero when none).
     virtual StoreStatus readThrottle(const std::string& key, ThrottleState& out) = 0;
     virtual StoreStatus clearThrottle(const std::string& key) = 0;
+    // Adds `amount` to the count under `key` only when the count stays within
+    // `limit` (a count whose window began more than `windowSeconds` ago starts
+    // over at 0 first); `charged` says whether it did. For budgets of work.
+    virtual StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
+                                       int64_t windowSeconds, bool& charged) = 0;
 };

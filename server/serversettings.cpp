@@ -77,12 +77,19 @@ const std::vector<IntSetting>& intSettings() {
         {"Accounts", "peraddressperhour", 0, 1000000,
          [](ServerSettings& s, long long v) { s.accounts.accountsPerAddressPerHour = int(v); }},
         {"Replays", "maxminutes", 1, 24 * 60,
-         [](ServerSettings& s, long long v) { s.service.maxReplayBytes = ProtocolLimits::replayBytesFor(v); }},
+         [](ServerSettings& s, long long v) {
+             s.service.maxReplayBytes = ProtocolLimits::replayBytesFor(v);
+             s.service.maxReplayTicks = v * 3600;
+         }},
         {"Replays", "maxwantedpersync", 1, 10000,
          [](ServerSettings& s, long long v) { s.service.maxWantedPerSync = v; }},
         {"Replays", "refusalsperplayerperday", 0, 1000000,
          [](ServerSettings& s, long long v) { s.service.refusalsPerPlayerPerDay = v; }},
         {"Replays", "verifythreads", 1, 256, [](ServerSettings& s, long long v) { s.verifyThreads = int(v); }},
+        {"Replays", "verifyminutespersync", 1, 1000000,
+         [](ServerSettings& s, long long v) { s.service.verifyTicksPerRequest = v * 3600; }},
+        {"Replays", "verifyminutesperaddressperhour", 1, 1000000,
+         [](ServerSettings& s, long long v) { s.service.verifyTicksPerAddressPerHour = v * 3600; }},
         {"Unlock", "tier0", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[0] = int(v); }},
         {"Unlock", "tier1", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[1] = int(v); }},
         {"Unlock", "tier2", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[2] = int(v); }},

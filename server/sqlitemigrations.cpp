@@ -68,6 +68,19 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "DROP INDEX tokens_by_account",
              "CREATE UNIQUE INDEX tokens_by_made_order ON tokens(name_key, made_order)",
          }},
+        {3,
+         "run paths",
+         {
+             // The digest of a verified run's path (the same for every file of
+             // one run, whatever its name or identity), and who held it first:
+             // the same run from another account is a copy.
+             "ALTER TABLE replays ADD COLUMN path_digest TEXT",
+             "CREATE TABLE run_paths ("
+             " path_digest TEXT PRIMARY KEY,"
+             " name_key TEXT NOT NULL,"
+             " replay_hash TEXT NOT NULL,"
+             " first_at BIGINT NOT NULL)",
+         }},
     };
     return list;
 }

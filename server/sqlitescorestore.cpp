@@ -438,64 +438,116 @@ StoreStatus SqliteScoreStore::replaysHeld(const std::vector<MD5Hash>& replays, s
     return result;
 }
 
+namespace {
+
+// Whether the replays table holds this identity (any state).
+StoreStatus replayHeld(Connection& db, const std::string& replayHex, bool& held) {
+    Statement q(db, "SELECT 1 FROM replays WHERE replay_hash = ?");
+    q.text(1, replayHex);
+    const int rc = q.step();
+    held = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? StoreStatus::Ok : StoreStatus::Failed;
+}
+
+// A verified replay not yet held, inside the caller's transaction: its row,
+// and the best score with its bytes when it beats the uploader's.
+StoreStatus insertVerified(Connection& db, const VerifiedReplay& r, int64_t now, bool& becameBest) {
+    const std::string replayHex = r.replayHash.getString(), levelHex = r.levelHash.getString();
+    Statement ins(db,
+                  "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at,"
+                  " path_digest) VALUES (?, ?, ?, ?, 1, NULL, ?, ?)");
+    if (!ins.text(1, replayHex)
+             .text(2, r.nameKey)
+             .text(3, levelHex)
+             .integer(4, r.timeMs)
+             .integer(5, now)
+             .text(6, r.pathDigest.getString())
+             .run())
+        return StoreStatus::Failed;
+    std::string oldReplay;
+    {
+        Statement best(db, "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ? AND name_key = ?");
+        best.text(1, levelHex).text(2, r.nameKey);
+        int rc = best.step();
+        if (rc == SQLITE_ROW) {
+            if (best.columnInt(0) <= r.timeMs) return StoreStatus::Ok;  // not better: identity only
+            oldReplay = best.columnText(1);
+        } else if (rc != SQLITE_DONE) {
+            return StoreStatus::Failed;
+        }
+    }
+    Statement file(db, "INSERT INTO replay_files (replay_hash, bytes) VALUES (?, ?)");
+    if (!file.text(1, replayHex).blob(2, r.bytes).run()) return StoreStatus::Failed;
+    Statement score(db,
+                    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
+                    " VALUES (?, ?, ?, ?, ?) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+                    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash,"
+                    " achieved_at = excluded.achieved_at");
+    if (!score.text(1, levelHex).text(2, r.nameKey).integer(3, r.timeMs).text(4, replayHex).integer(5, now).run())
+        return StoreStatus::Failed;
+    if (!oldReplay.empty()) {
+        Statement drop(db, "DELETE FROM replay_files WHERE replay_hash = ?");
+        if (!drop.text(1, oldReplay).run()) return StoreStatus::Failed;
+    }
+    becameBest = true;
+    return StoreStatus::Ok;
+}
+
+StoreStatus insertRefused(Connection& db, const MD5Hash& replayHash, const std::string& nameKey,
+                          const std::string& reason, int64_t now) {
+    Statement ins(db,
+                  "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
+                  " VALUES (?, ?, NULL, NULL, 2, ?, ?) ON CONFLICT (replay_hash) DO NOTHING");
+    return ins.text(1, replayHash.getString()).text(2, nameKey).text(3, reason).integer(4, now).run()
+               ? StoreStatus::Ok
+               : StoreStatus::Failed;
+}
+
+}  // namespace
+
 StoreStatus SqliteScoreStore::addVerifiedReplay(const VerifiedReplay& r, int64_t now, bool& becameBest) {
     becameBest = false;
     Lease c(*this);
-    const std::string replayHex = r.replayHash.getString(), levelHex = r.levelHash.getString();
     return inTransaction(c, [&](Connection& db) {
-        {
-            Statement q(db, "SELECT 1 FROM replays WHERE replay_hash = ?");
-            q.text(1, replayHex);
-            int rc = q.step();
-            if (rc == SQLITE_ROW) return StoreStatus::Ok;
-            if (rc != SQLITE_DONE) return StoreStatus::Failed;
-        }
-        Statement ins(db,
-                      "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-                      " VALUES (?, ?, ?, ?, 1, NULL, ?)");
-        if (!ins.text(1, replayHex).text(2, r.nameKey).text(3, levelHex).integer(4, r.timeMs).integer(5, now).run())
+        bool held = false;
+        if (replayHeld(db, r.replayHash.getString(), held) != StoreStatus::Ok) return StoreStatus::Failed;
+        return held ? StoreStatus::Ok : insertVerified(db, r, now, becameBest);
+    });
+}
+
+StoreStatus SqliteScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& r, int64_t now,
+                                                      const std::string& copyReason, bool& becameBest, bool& copied,
+                                                      RunHolder& holder) {
+    becameBest = copied = false;
+    Lease c(*this);
+    const std::string pathHex = r.pathDigest.getString();
+    return inTransaction(c, [&](Connection& db) {
+        becameBest = copied = false;
+        bool held = false;
+        if (replayHeld(db, r.replayHash.getString(), held) != StoreStatus::Ok) return StoreStatus::Failed;
+        if (held) return StoreStatus::Ok;
+        // The write transaction is the database's only writer: the first to
+        // put the path in holds it.
+        Statement claim(db,
+                        "INSERT INTO run_paths (path_digest, name_key, replay_hash, first_at) VALUES (?, ?, ?, ?)"
+                        " ON CONFLICT (path_digest) DO NOTHING");
+        if (!claim.text(1, pathHex).text(2, r.nameKey).text(3, r.replayHash.getString()).integer(4, now).run())
             return StoreStatus::Failed;
-        std::string oldReplay;
-        {
-            Statement best(db, "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ? AND name_key = ?");
-            best.text(1, levelHex).text(2, r.nameKey);
-            int rc = best.step();
-            if (rc == SQLITE_ROW) {
-                if (best.columnInt(0) <= r.timeMs) return StoreStatus::Ok;  // not better: identity only
-                oldReplay = best.columnText(1);
-            } else if (rc != SQLITE_DONE) {
-                return StoreStatus::Failed;
-            }
-        }
-        Statement file(db, "INSERT INTO replay_files (replay_hash, bytes) VALUES (?, ?)");
-        if (!file.text(1, replayHex).blob(2, r.bytes).run()) return StoreStatus::Failed;
-        Statement score(db,
-                        "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
-                        " VALUES (?, ?, ?, ?, ?) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
-                        " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash,"
-                        " achieved_at = excluded.achieved_at");
-        if (!score.text(1, levelHex).text(2, r.nameKey).integer(3, r.timeMs).text(4, replayHex).integer(5, now).run())
-            return StoreStatus::Failed;
-        if (!oldReplay.empty()) {
-            Statement drop(db, "DELETE FROM replay_files WHERE replay_hash = ?");
-            if (!drop.text(1, oldReplay).run()) return StoreStatus::Failed;
-        }
-        becameBest = true;
-        return StoreStatus::Ok;
+        Statement first(db, "SELECT name_key, replay_hash FROM run_paths WHERE path_digest = ?");
+        first.text(1, pathHex);
+        if (first.step() != SQLITE_ROW) return StoreStatus::Failed;
+        holder.nameKey = first.columnText(0);
+        hashFromHex(first.columnText(1), holder.replayHash);
+        if (holder.nameKey == r.nameKey) return insertVerified(db, r, now, becameBest);
+        copied = true;
+        return insertRefused(db, r.replayHash, r.nameKey, copyReason, now);
     });
 }
 
 StoreStatus SqliteScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                                const std::string& reason, int64_t now) {
     Lease c(*this);
-    return inTransaction(c, [&](Connection& db) {
-        Statement ins(db,
-                      "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-                      " VALUES (?, ?, NULL, NULL, 2, ?, ?) ON CONFLICT (replay_hash) DO NOTHING");
-        return ins.text(1, replayHash.getString()).text(2, nameKey).text(3, reason).integer(4, now).run()
-                   ? StoreStatus::Ok
-                   : StoreStatus::Failed;
-    });
+    return inTransaction(c, [&](Connection& db) { return insertRefused(db, replayHash, nameKey, reason, now); });
 }
 
 StoreStatus SqliteScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
@@ -590,5 +642,31 @@ StoreStatus SqliteScoreStore::clearThrottle(const std::string& key) {
     return inTransaction(c, [&](Connection& db) {
         Statement q(db, "DELETE FROM throttles WHERE throttle_key = ?");
         return q.text(1, key).run() ? StoreStatus::Ok : StoreStatus::Failed;
+    });
+}
+
+StoreStatus SqliteScoreStore::chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
+                                             int64_t windowSeconds, bool& charged) {
+    charged = false;
+    Lease c(*this);
+    return inTransaction(c, [&](Connection& db) {
+        Statement make(db,
+                       "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?, 0, ?, ?)"
+                       " ON CONFLICT (throttle_key) DO NOTHING");
+        if (!make.text(1, key).integer(2, now).integer(3, now).run()) return StoreStatus::Failed;
+        // One statement decides and charges, so two callers never both fit
+        // into the same room.
+        Statement up(db,
+                     "UPDATE throttles SET"
+                     " event_count = (CASE WHEN window_start + ? < ? THEN 0 ELSE event_count END) + ?,"
+                     " window_start = CASE WHEN window_start + ? < ? THEN ? ELSE window_start END,"
+                     " last_at = ?"
+                     " WHERE throttle_key = ? AND (CASE WHEN window_start + ? < ? THEN 0 ELSE event_count END) + ? <= ?");
+        up.integer(1, windowSeconds).integer(2, now).integer(3, amount);
+        up.integer(4, windowSeconds).integer(5, now).integer(6, now).integer(7, now).text(8, key);
+        up.integer(9, windowSeconds).integer(10, now).integer(11, amount).integer(12, limit);
+        if (!up.run()) return StoreStatus::Failed;
+        charged = sqlite3_changes(db.db) == 1;
+        return StoreStatus::Ok;
     });
 }

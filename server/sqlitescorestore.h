@@ -47,6 +47,8 @@ public:
                               int32_t out[STORE_TIERS]) override;
     StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) override;
     StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) override;
+    StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now, const std::string& copyReason,
+                                        bool& becameBest, bool& copied, RunHolder& holder) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey, const std::string& reason,
                                  int64_t now) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;
@@ -56,6 +58,8 @@ public:
                              ThrottleState& after) override;
     StoreStatus readThrottle(const std::string& key, ThrottleState& out) override;
     StoreStatus clearThrottle(const std::string& key) override;
+    StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
+                               int64_t windowSeconds, bool& charged) override;
 
     class Connection;
     // One connection per thread at a time, taken from a pool of idle ones.

@@ -1,5 +1,8 @@
 #include "verifypool.h"
 
+#include <exception>
+#include <string>
+
 struct VerifyPool::Job {
     const std::vector<uint8_t>* bytes;
     VerifyResult result;
@@ -32,6 +35,22 @@ VerifyResult VerifyPool::verify(const std::vector<uint8_t>& bytes) {
     return job->result;
 }
 
+VerifyResult VerifyPool::verifyGuarded(const std::vector<uint8_t>& bytes) {
+    // Our code throws nothing, but the standard library can (bad_alloc on a
+    // hostile replay, or when memory is short): that replay is not verified,
+    // and the server goes on.
+    VerifyResult failed;
+    failed.outcome = VerifyOutcome::Failed;
+    try {
+        return verifier(bytes);
+    } catch (const std::exception& e) {
+        failed.reason = e.what();
+    } catch (...) {
+        failed.reason = "an unknown exception";
+    }
+    return failed;
+}
+
 void VerifyPool::work() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
@@ -41,7 +60,7 @@ void VerifyPool::work() {
         waiting.pop_front();
         jobsChanged.notify_all();  // room for a caller that waits for it
         guard.unlock();
-        VerifyResult r = verifier(*job->bytes);
+        VerifyResult r = verifyGuarded(*job->bytes);
         guard.lock();
         job->result = r;
         job->done = true;

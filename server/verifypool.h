@@ -2,7 +2,8 @@
 // The replay verification on a fixed number of threads. A caller hands over one
 // replay and waits for its result; at most `maxWaiting` replays wait for a
 // thread, further callers wait for room, so neither threads nor queued replay
-// bytes grow with the load.
+// bytes grow with the load. A verifier that throws refuses that replay
+// (VerifyOutcome::Failed) and the pool goes on.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,8 @@ public:
 private:
     struct Job;
     void work();
+    // The verifier's result, or Failed when it threw.
+    VerifyResult verifyGuarded(const std::vector<uint8_t>& bytes);
 
     Verifier verifier;
     size_t maxWaiting;

@@ -1,10 +1,11 @@
 // Verification plays the replay's buttons through the game's own ticks. On
 // each tick that stores a full state it first compares the ship with the
-// stored state, and only a state within the tolerance is then taken on, as
-// recording took it on: a moved state is refused instead of carrying the ship,
-// and the ship of an honest replay follows the recording to the bit. (Never
-// taking them on fails honest replays: recording writes the rounded state back,
-// and without it the ship drifts from the recording without bound.)
+// stored state, and only a state that is exactly what the ship holds, in the
+// stored precision, is then taken on, as recording took it on: any other
+// state is refused instead of carrying the ship, so the ship of an accepted
+// replay goes exactly where its presses take it. (Never taking them on fails
+// honest replays: recording writes the rounded state back, and without it the
+// ship drifts from the recording without bound.)
 //
 // Several threads may verify at once. The ship's tick keeps a few values
 // across ticks outside the ship (the rope's wrap order, the beam sound, the
@@ -20,6 +21,7 @@
 #include "game.h"
 #include "odesetup.h"
 #include "replayshape.h"
+#include "runpath.h"
 #include "shiprun.h"
 
 namespace {
@@ -45,6 +47,16 @@ void nudge(PlayerState& s, float by, int n) {
     s.rotationVelocity -= s.rotationVelocity * sign * by;
 }
 
+// The stored full state of this tick, or null: the key tick the replay's
+// cursor stands on after getNextTick, when it is a full one of this very
+// tick. Read from the key tick itself, not from getNextTick's result, which
+// leaves out a state beyond the ship's bounds: such a state is compared too.
+const ReplayTick* storedStateOn(const Replay& replay, int tick) {
+    if (replay.keyTicks.empty()) return nullptr;
+    const ReplayTick& k = replay.keyTicks[static_cast<size_t>(replay.currentKeyTick)];
+    return k.fullData && k.tickNum == tick ? &k : nullptr;
+}
+
 // Plays the replay's buttons from the level's start, comparing each stored
 // full state with the ship on its tick before the tick runs, as recording
 // took it. The game ticks in frames and runs out the frame a win falls in: the
@@ -52,32 +64,39 @@ void nudge(PlayerState& s, float by, int n) {
 // clock counts), so they only ever add to the time.
 VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, const VerifyOptions& options) {
     ShipRun run(level);
+    RunPath path(replay.levelHash);
     int wonOn = -1;
     while (replay.currentTick < replay.numTicks && run.ship().playState != Player::DEAD) {
         const int tick = replay.currentTick;
         PlayerState stored = replay.getNextTick();
-        if (stored.hasPhysics) {
-            const StateDrift d = stateDrift(run.ship().getPlayerState(), stored);
+        if (const ReplayTick* full = storedStateOn(replay, tick)) {
+            const PlayerState ship = run.ship().getPlayerState();
+            const StateDrift d = stateDrift(ship, full->toState(true));
             r.drift.widen(d);
             ++r.fullStates;
-            if (!d.within(options.tolerance)) {
+            if (options.refuseMovedStates && !storedAsTheShipIs(ship, *full)) {
                 r.ticks = run.ticks();
                 return refuse(r, VerifyOutcome::StateMismatch,
                               "the full state stored for tick " + std::to_string(tick) +
                                   " is not where the ship is: " + driftText(d));
             }
-            // Within the tolerance: the ship takes the state on, as recording
-            // did, so what follows is what the player played.
+            if (run.playing()) path.addState(tick, ship);
+            // What the ship holds: taken on, as recording did, so what follows
+            // is what the player played.
             if (options.nudgeTakenStates != 0) nudge(stored, options.nudgeTakenStates, r.fullStates);
             if (options.takeStoredStates) run.ship().setPlayerState(stored);
         }
         if (run.playing()) {
             run.step(stored.keyBits);
-            if (run.ship().playState == Player::WON) wonOn = tick;
+            if (run.ship().playState == Player::WON) {
+                wonOn = tick;
+                path.addWin(tick, run.ship().getPlayerState());
+            }
         } else {
             run.stepToFrameEnd(stored.keyBits);
         }
     }
+    r.pathDigest = path.digest();
     r.ticks = run.ticks();
     const Player& ship = run.ship();
     const int coinsLeft = run.level().countObjects(2);
@@ -145,6 +164,7 @@ const char* verifyOutcomeName(VerifyOutcome outcome) {
         case VerifyOutcome::TimeMismatch: return "time mismatch";
         case VerifyOutcome::StateMismatch: return "state mismatch";
         case VerifyOutcome::TooLong: return "too long";
+        case VerifyOutcome::Failed: return "verification failed";
     }
     return "unknown outcome";
 }

@@ -4,8 +4,8 @@
 // the server holds, and played through the game's own ticks from the level's
 // start it takes every coin and reaches the exit within the ticks it claims (the
 // game runs out the frame a win falls in, so a few more may follow the win) and
-// in exactly the time it claims, with each full state it stores within the
-// tolerance of the ship the server simulates on that tick.
+// in exactly the time it claims, with each full state it stores exactly what
+// the ship the server simulates holds on that tick.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +14,9 @@
 #include "md5hash.h"
 #include "statedrift.h"
 
-enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong };
+// Failed: the verification itself could not run to its end (the standard
+// library threw); a verdict on nothing the replay holds.
+enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong, Failed };
 
 struct VerifyResult {
     VerifyOutcome outcome = VerifyOutcome::Unreadable;
@@ -26,6 +28,9 @@ struct VerifyResult {
     int ticks = 0;       // ticks simulated
     int fullStates = 0;  // stored full states compared
     StateDrift drift;    // the largest of each field over the full states compared
+    // The run's path (RunPath): the same for every file of the same run,
+    // whatever its name, identity or seed. Set once the ship was played.
+    MD5Hash pathDigest;
 };
 
 // Safe to call from several threads at once: see replayverifier.cpp.
@@ -33,10 +38,12 @@ VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const Lev
 
 // The same with other rules, for measuring: the server uses the defaults.
 struct VerifyOptions {
-    StateDrift tolerance = stateTolerance();
-    // After a stored full state was found within the tolerance, the ship takes
-    // it on, as recording did; without, the ship follows its own numbers from
-    // the start (and drifts from the recording ever further).
+    // A stored full state that is not exactly the ship's is refused; without,
+    // every state is only measured (the drift) and taken on as the next option says.
+    bool refuseMovedStates = true;
+    // The ship takes each stored full state on, as recording did; without,
+    // it follows its own numbers from the start (and drifts from the
+    // recording ever further).
     bool takeStoredStates = true;
     // Moves each state taken on by this fraction of its values, as the last
     // bits of another build's arithmetic would: measures how far an honest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,11 +20,6 @@ void StateDrift::widen(const StateDrift& o) {
     spin = std::max(spin, o.spin);
 }
 
-bool StateDrift::within(const StateDrift& t) const {
-    // Written so that NaN is never within.
-    return position <= t.position && velocity <= t.velocity && rotation <= t.rotation && spin <= t.spin;
-}
-
 StateDrift stateDrift(const PlayerState& a, const PlayerState& b) {
     StateDrift d;
     d.position = finiteOrInfinite(std::hypot(double(a.position.x) - b.position.x, double(a.position.y) - b.position.y));
@@ -36,11 +32,11 @@ StateDrift stateDrift(const PlayerState& a, const PlayerState& b) {
     return d;
 }
 
-StateDrift stateTolerance() {
-    StateDrift t;
-    t.position = 1e-3f;
-    t.velocity = 1e-2f;
-    t.rotation = 1e-2f;
-    t.spin = 1e-1f;
-    return t;
+bool storedAsTheShipIs(const PlayerState& ship, const ReplayTick& stored) {
+    // Compared as bits: recording stores the ship's own rounded values, so
+    // even the sign of a zero agrees, and a NaN equals nothing.
+    const float mine[6] = {ship.position.x, ship.position.y, ship.velocity.x,
+                           ship.velocity.y, ship.rotation,   ship.rotationVelocity};
+    const float theirs[6] = {stored.pos.x, stored.pos.y, stored.vel.x, stored.vel.y, stored.rot, stored.rotVel};
+    return std::memcmp(mine, theirs, sizeof mine) == 0;
 }

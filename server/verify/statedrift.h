@@ -1,7 +1,12 @@
 #pragma once
-// How far a full state stored in a replay lies from the ship the verifier
-// simulates on that tick, and how far it may lie.
+// How a full state stored in a replay compares with the ship the verifier
+// simulates on that tick. Recording stores the ship's own state as 32-bit
+// floats and writes that rounded state back into the ship, so an honest
+// replay stores exactly what the verifier's ship holds, bit for bit, in every
+// build (measured across compilers: see bench/README.md). Any other value,
+// however close, steers the ship where its presses did not take it.
 #include "playerstate.h"
+#include "replaytick.h"
 
 struct StateDrift {
     float position = 0;  // distance, units
@@ -11,15 +16,13 @@ struct StateDrift {
 
     // The larger of each field.
     void widen(const StateDrift& other);
-    bool within(const StateDrift& tolerance) const;
 };
 
-// The drift of `stored` from `simulated` (both with their physics fields).
-// A value that is not finite gives an infinite drift.
+// The drift of `stored` from `simulated` (both with their physics fields), for
+// the log and for measuring. A value that is not finite gives an infinite drift.
 StateDrift stateDrift(const PlayerState& simulated, const PlayerState& stored);
 
-// What a stored state may differ from the verifier's ship. Chosen from the
-// drift measured between recorded winning runs and their verification (see
-// bench/verify_bench.cpp): far above what an honest replay shows, far below
-// anything that changes where a ship can get.
-StateDrift stateTolerance();
+// True when each of the six stored values has exactly the bits the ship's
+// own value has in the stored precision: no tolerance, so even the smallest
+// change a file can hold (one unit in the last place) is refused.
+bool storedAsTheShipIs(const PlayerState& simulated, const ReplayTick& stored);

@@ -39,6 +39,11 @@ public:
     StoreStatus addVerifiedReplay(const VerifiedReplay& r, int64_t now, bool& best) override {
         return fails("addVerifiedReplay") ? StoreStatus::Failed : real.addVerifiedReplay(r, now, best);
     }
+    StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
+                                        bool& best, bool& copied, RunHolder& holder) override {
+        return fails("addVerifiedUnlessCopied") ? StoreStatus::Failed
+                                                : real.addVerifiedUnlessCopied(r, now, copyReason, best, copied, holder);
+    }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {
         return fails("addRefusedReplay") ? StoreStatus::Failed : real.addRefusedReplay(r, key, reason, now);
@@ -61,6 +66,11 @@ public:
     }
     StoreStatus clearThrottle(const std::string& key) override {
         return fails("clearThrottle") ? StoreStatus::Failed : real.clearThrottle(key);
+    }
+    StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now, int64_t window,
+                               bool& charged) override {
+        return fails("chargeThrottle") ? StoreStatus::Failed
+                                       : real.chargeThrottle(key, amount, limit, now, window, charged);
     }
 
 private:

@@ -208,6 +208,28 @@ TEST_P(TwoStoresTest, OneAccountsLoginsAtOnceFromBothEachTakeTheirOwnPlaceInTheO
     EXPECT_EQ(kept, keep);
 }
 
+TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
+    const int n = 8;
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
+    std::atomic<int> kept{0}, copies{0}, failed{0};
+    race(n, [&](ScoreStore& s, int i) {
+        VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000);
+        r.pathDigest = hashOf(77);
+        bool best, copied;
+        RunHolder holder;
+        if (s.addVerifiedUnlessCopied(r, 20, "a copy", best, copied, holder) != StoreStatus::Ok) ++failed;
+        if (copied) ++copies;
+        if (best) ++kept;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(kept.load(), 1);
+    EXPECT_EQ(copies.load(), n - 1);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 

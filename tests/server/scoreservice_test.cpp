@@ -1,59 +1,16 @@
 // The operations on their own (no HTTP): which replays are asked for and
 // taken, what is listed and served, and what a token may change.
+#include <algorithm>
+
 #include "protocolcodec.h"
-#include "server_fixture.h"
+#include "service_fixture.h"
+#include "uploadedreplay.h"
 
 using namespace vwtest;
 
 namespace {
 
-class ScoreServiceTest : public TempDirTest {
-protected:
-    void start(ServiceSettings s = ServiceSettings(), LevelTiers tiers = LevelTiers()) {
-        server.reset(new TestServer(path("scores.sqlite"), tiers, HttpSettings(), s));
-    }
-    void TearDown() override {
-        server.reset();
-        TempDirTest::TearDown();
-    }
-    ServiceReply call(Operation op, const std::string& body) { return server->service->handle(op, body, "127.0.0.9"); }
-
-    // Creates an account; returns its token.
-    MD5Hash account(const std::string& name) {
-        ServiceReply r = call(Operation::CreateProfile,
-                              Body().i32(2).hash(playerGUID(name)).hash(hashOf("pw " + name)).bytes);
-        EXPECT_EQ(r.body.size(), 40u) << name;
-        MD5Hash token;
-        if (r.body.size() >= 24) std::memcpy(token.digest, r.body.data() + 8, 16);
-        return token;
-    }
-    ServiceReply submit(const MD5Hash& token, const std::vector<std::vector<uint8_t>>& files) {
-        Body b;
-        b.i32(2).i32(1).hash(token).i32(static_cast<int32_t>(files.size()));
-        for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
-        return call(Operation::SubmitReplays, b.bytes);
-    }
-    std::vector<MD5Hash> wanted(const std::vector<MD5Hash>& offered) {
-        Body b;
-        b.i32(2).i32(static_cast<int32_t>(offered.size()));
-        for (const MD5Hash& h : offered) b.hash(h);
-        ServiceReply r = call(Operation::GetNeededReplays, b.bytes);
-        std::vector<MD5Hash> out;
-        EXPECT_EQ(r.status, 200);
-        for (size_t at = 8; at + 16 <= r.body.size(); at += 16) {
-            MD5Hash h;
-            std::memcpy(h.digest, r.body.data() + at, 16);
-            out.push_back(h);
-        }
-        return out;
-    }
-    std::vector<StoredScore> listed(const MD5Hash& level) {
-        std::vector<StoredScore> s;
-        EXPECT_EQ(server->store.bestScores(level, 100, s), StoreStatus::Ok);
-        return s;
-    }
-    std::unique_ptr<TestServer> server;
-};
+class ScoreServiceTest : public ServiceTest {};
 
 TEST_F(ScoreServiceTest, AsksForEveryOfferedReplayNotHeldOnceAndUpToItsBound) {
     ServiceSettings s;
@@ -121,6 +78,12 @@ TEST_F(ScoreServiceTest, RefusedReplaysAreKeptOutOfEveryListWithTheirReasonLogge
               submitReply(0));
     EXPECT_EQ(server->verifier.calls, 2);
     EXPECT_TRUE(server->logHas("too many refused uploads today"));
+    // A day after the window began, uploads are played again.
+    server->now += 24 * 3600 + 1;
+    server->verifier.win(level);
+    ASSERT_EQ(submit(ann, {replayBytes(level, playerGUID("Ann"), 7, 5)}).body, submitReply(0));
+    EXPECT_EQ(server->verifier.calls, 3);
+    EXPECT_EQ(listed(level).size(), 1u);
 }
 
 TEST_F(ScoreServiceTest, GetScoresAnswersTheTenBestOnePerPlayer) {
@@ -219,6 +182,167 @@ TEST_F(ScoreServiceTest, UnlockedTiersRiseByTheRuleOnlyAndNeverFall) {
     closed.unlock.opensWith[5] = -1;
     start(closed, tiers);
     EXPECT_EQ(unlock(ann, {100, 0, 0, 0, -1, -1}), values(0, {100, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ScoreServiceTest, AnUploadIsKnownByTheIdentityItsBytesGiveNotTheOneItClaims) {
+    start();
+    MD5Hash ann = account("Ann"), mal = account("Mal");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    const std::vector<uint8_t> annsRun = replayBytes(level, playerGUID("Ann"), 900, 1);
+    // A junk file that names its uploader but ends in Ann's replay identity,
+    // which travels in the clear in every sync.
+    std::vector<uint8_t> poisoned = replayBytes(level, playerGUID("Mal"), 1, 2);
+    std::copy(annsRun.end() - 16, annsRun.end(), poisoned.end() - 16);
+    ASSERT_EQ(replayIdentity(poisoned), replayIdentity(annsRun));
+    ASSERT_EQ(submit(mal, {poisoned}).body, submitReply(0));
+    EXPECT_TRUE(server->logHas("refused: unreadable: its trailer is not the digest of its content"));
+    EXPECT_EQ(server->verifier.calls, 0) << "refused before it is played";
+    EXPECT_TRUE(listed(level).empty());
+    // Recorded under its own identity: the same junk is not asked for again...
+    UploadedReplay junk;
+    ASSERT_TRUE(junk.read(reinterpret_cast<const char*>(poisoned.data()), poisoned.size()));
+    EXPECT_NE(junk.identity(), replayIdentity(annsRun));
+    EXPECT_TRUE(held(junk.identity()));
+    EXPECT_FALSE(held(replayIdentity(annsRun))) << "Ann's run is still asked for";
+    // ...and Ann's run is taken as any.
+    ASSERT_EQ(submit(ann, {annsRun}).body, submitReply(0));
+    const std::vector<StoredScore> s = listed(level);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ann"));
+    EXPECT_EQ(s[0].replayHash, replayIdentity(annsRun));
+}
+
+TEST_F(ScoreServiceTest, ACopyOfAnotherPlayersRunIsRefusedWhateverItsFileSays) {
+    LevelTiers tiers;
+    for (int i = 0; i < 6; ++i) tiers.tiers[3].push_back(hashOf("gosu " + std::to_string(i)));
+    start(ServiceSettings(), tiers);
+    MD5Hash ann = account("Ann"), bob = account("Bob");
+    std::vector<std::vector<uint8_t>> annsRuns, copies;
+    for (int i = 0; i < 6; ++i) {
+        const MD5Hash level = hashOf("gosu " + std::to_string(i));
+        server->verifier.win(level);
+        annsRuns.push_back(replayBytes(level, playerGUID("Ann"), 40000 + i, 1));
+        // The same run renamed (a new identity follows), or saved again with
+        // another seed as well.
+        copies.push_back(replayBytes(level, playerGUID("Bob"), 40000 + i, i % 2 ? 1 : 77));
+    }
+    ASSERT_EQ(submit(ann, annsRuns).body, submitReply(0));
+    ASSERT_EQ(submit(bob, copies).body, submitReply(0));
+    EXPECT_TRUE(server->logHas("of Bob refused: a copy of a run another player holds (ANN, replay " +
+                               replayIdentity(annsRuns[0]).getString() + ")"));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<StoredScore> s = listed(hashOf("gosu " + std::to_string(i)));
+        ASSERT_EQ(s.size(), 1u) << "listed for Ann only";
+        EXPECT_EQ(s[0].playerGUID, playerGUID("Ann"));
+        EXPECT_TRUE(held(replayIdentity(copies[i]))) << "the copy is not asked for again";
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(server->store.replayBytes(replayIdentity(copies[i]), bytes), StoreStatus::NotFound)
+            << "never served";
+    }
+    // Six copied Gosu wins open nothing; Ann's own open Zesty.
+    auto zesty = [&](const MD5Hash& token) {
+        ServiceReply r = call(Operation::UpdateUnlockedLevels,
+                              Body().i32(2).hash(token).i32(6).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes);
+        int32_t v = 0;
+        if (r.body.size() == 32) std::memcpy(&v, r.body.data() + 8 + 4 * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(zesty(bob), -1);
+    EXPECT_EQ(zesty(ann), 0);
+
+    // Ann's own run saved again (the game saves a win twice, each with a seed
+    // of its own) is hers: verified, not a copy.
+    ASSERT_EQ(submit(ann, {replayBytes(hashOf("gosu 0"), playerGUID("Ann"), 40000, 5)}).body, submitReply(0));
+    EXPECT_EQ(server->verifier.calls, 13);
+    EXPECT_FALSE(server->logHas("of Ann refused"));
+}
+
+TEST_F(ScoreServiceTest, OfTwoUploadsOfOneRunTheEarlierKeepsIt) {
+    start();
+    MD5Hash ann = account("Ann"), bob = account("Bob");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    ASSERT_EQ(submit(bob, {replayBytes(level, playerGUID("Bob"), 5000, 3)}).body, submitReply(0));
+    ASSERT_EQ(submit(ann, {replayBytes(level, playerGUID("Ann"), 5000, 3)}).body, submitReply(0));
+    const std::vector<StoredScore> s = listed(level);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Bob"));
+    EXPECT_TRUE(server->logHas("of Ann refused: a copy of a run another player holds (BOB"));
+}
+
+TEST_F(ScoreServiceTest, CopiesOfOneFileArrivingTogetherAreVerifiedOnce) {
+    start();
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 5000, 3);
+    const int kCopies = 4;
+    server->verifier.holdCalls(true);
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < kCopies; ++i)
+        uploads.emplace_back([&, i] { submit(ann, {run}, "127.0.0." + std::to_string(20 + i)); });
+    // Every upload has come as far as it may while the first is verified:
+    // into the verifier, or waiting for the verdict.
+    while (server->verifier.calls + server->service->uploadsAwaitingAVerdict() < kCopies)
+        std::this_thread::yield();
+    server->verifier.holdCalls(false);
+    for (std::thread& t : uploads) t.join();
+    EXPECT_EQ(server->verifier.calls, 1);
+    const std::vector<std::string> log = server->log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find(" verified: ") != std::string::npos; }),
+              1);
+    EXPECT_EQ(listed(level).size(), 1u);
+}
+
+TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALaterSync) {
+    ServiceSettings s;
+    s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
+    s.verifyTicksPerAddressPerHour = 400;  // three
+    s.maxReplayTicks = 1000;
+    start(s);
+    MD5Hash ann = account("Ann");
+    std::vector<MD5Hash> levels;
+    std::vector<std::vector<uint8_t>> runs;
+    for (int i = 0; i < 6; ++i) {
+        levels.push_back(hashOf("level " + std::to_string(i)));
+        server->verifier.win(levels.back());
+        runs.push_back(replayBytes(levels.back(), playerGUID("Ann"), 1000, 1));
+    }
+    ServiceReply r = submit(ann, {runs[0], runs[1], runs[2]});
+    EXPECT_EQ(r.body, submitReply(0));
+    EXPECT_EQ(r.result, "3 replays: 2 verified, 0 refused, 1 left for a later sync");
+    EXPECT_EQ(server->verifier.calls, 2);
+    EXPECT_FALSE(held(replayIdentity(runs[2]))) << "asked for again at the next sync";
+    EXPECT_TRUE(server->logHas("left for a later sync: the verification budget is spent"));
+    // The address has room for one more this hour; another address has its own.
+    EXPECT_EQ(submit(ann, {runs[2], runs[3]}).result, "2 replays: 1 verified, 0 refused, 1 left for a later sync");
+    EXPECT_EQ(submit(ann, {runs[3]}, "127.0.0.10").result, "1 replays: 1 verified, 0 refused");
+    server->now += 3601;
+    EXPECT_EQ(submit(ann, {runs[4]}).result, "1 replays: 1 verified, 0 refused");
+    // A claim of more ticks than any score may come from is refused unplayed.
+    const int calls = server->verifier.calls;
+    EXPECT_EQ(submit(ann, {replayBytes(levels[5], playerGUID("Ann"), 1000, 1, 1200)}, "127.0.0.11").result,
+              "1 replays: 0 verified, 1 refused");
+    EXPECT_EQ(server->verifier.calls, calls);
+    EXPECT_TRUE(server->logHas("refused: too long: 1200 ticks"));
+}
+
+TEST_F(ScoreServiceTest, AVerifierThatThrowsRefusesThatReplayAndTheServerGoesOn) {
+    start();
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 5000, 3);
+    server->verifier.throwing = true;
+    EXPECT_EQ(submit(ann, {run}).result, "1 replays: 0 verified, 1 refused");
+    EXPECT_TRUE(server->logHas("refused for now: verification failed: std::bad_alloc"));
+    EXPECT_FALSE(held(replayIdentity(run))) << "nothing was found wrong with it: asked for again";
+    server->verifier.throwing = false;
+    EXPECT_EQ(submit(ann, {run}).result, "1 replays: 1 verified, 0 refused");
+    EXPECT_EQ(listed(level).size(), 1u);
 }
 
 TEST(UnlockRuleTest, ATierOpensOnlyWhenEveryLevelOfItsSourceIsWon) {

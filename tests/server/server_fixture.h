@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,12 +63,33 @@ inline MD5Hash replayIdentity(const std::vector<uint8_t>& bytes) {
     return r.replayHash;
 }
 
+// The path of a replay as the stand-in sees it: its level, claimed time and
+// key ticks, whatever its name, identity or seed.
+inline MD5Hash standInPath(const Replay& r) {
+    std::string path(reinterpret_cast<const char*>(r.levelHash.digest), 16);
+    path += std::to_string(r.time) + "/" + std::to_string(r.numTicks);
+    for (const ReplayTick& t : r.keyTicks) {
+        path += "/" + std::to_string(t.tickNum) + ":" + std::to_string(t.keystate);
+        if (t.fullData) path += "," + std::to_string(t.pos.x) + "," + std::to_string(t.pos.y);
+    }
+    MD5Hash h;
+    h.setPlainText(path.data(), static_cast<int>(path.size()));
+    return h;
+}
+
 // Verdicts by level: a replay of a level in `winning` is verified with the
-// fields it claims; any other is refused as a time mismatch. Counts its calls.
+// fields it claims (its path is standInPath); any other is refused as a time
+// mismatch. Counts its calls; with `hold` set, each call waits until it is
+// cleared; with `throwing` set, each call throws.
 class StandInVerifier {
 public:
     VerifyResult operator()(const std::vector<uint8_t>& bytes) {
         ++calls;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            released.wait(g, [&] { return !hold; });
+        }
+        if (throwing) throw std::bad_alloc();
         Replay r;
         r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
         VerifyResult v;
@@ -76,6 +99,7 @@ public:
         v.levelHash = r.levelHash;
         v.playerGUID = r.playerGUID;
         v.timeMs = r.time;
+        v.pathDigest = standInPath(r);
         std::lock_guard<std::mutex> g(lock);
         v.outcome = winning.count(r.levelHash) ? VerifyOutcome::Verified : VerifyOutcome::TimeMismatch;
         v.reason = v.outcome == VerifyOutcome::Verified ? "" : "the run ends at another time";
@@ -85,10 +109,20 @@ public:
         std::lock_guard<std::mutex> g(lock);
         winning.insert(level);
     }
+    void holdCalls(bool on) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            hold = on;
+        }
+        released.notify_all();
+    }
     std::atomic<int> calls{0};
+    std::atomic<bool> throwing{false};
 
 private:
     std::mutex lock;
+    std::condition_variable released;
+    bool hold = false;
     std::set<MD5Hash> winning;
 };
 
@@ -97,7 +131,8 @@ class TestServer {
 public:
     TestServer(const std::string& dbPath, const LevelTiers& tiers = LevelTiers(),
                HttpSettings http = HttpSettings(), ServiceSettings serviceSet = ServiceSettings(),
-               AccountSettings accountSettings = AccountSettings(), bool fastPasswords = true) {
+               AccountSettings accountSettings = AccountSettings(), bool fastPasswords = true,
+               VerifyPool::Verifier realVerifier = nullptr) {
         std::string error;
         if (store.open(dbPath, error) != 0) ADD_FAILURE() << error;
         // The fastest hashing unless the test wants the real cost; the
@@ -111,7 +146,8 @@ public:
         }
         accountSettings.accountsPerAddressPerHour = 1000;
         clock = [this] { return now.load(); };
-        pool.reset(new VerifyPool(2, 4, [this](const std::vector<uint8_t>& b) { return verifier(b); }));
+        if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
+        pool.reset(new VerifyPool(2, 4, realVerifier));
         accounts.reset(new AccountService(store, accountSettings, clock));
         service.reset(new ScoreService(store, *accounts, *pool, tiers, serviceSet, clock,
                                        [this](const std::string& line) { addLog(line); }));

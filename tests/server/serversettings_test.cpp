@@ -60,6 +60,23 @@ TEST_F(SettingsFileTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults
     EXPECT_EQ(loadServerSettings({"--port"}, s, message), 2);
 }
 
+TEST_F(SettingsFileTest, ReplayBoundsAreSetInMinutesAndKeptInTicks) {
+    ServerSettings s;
+    EXPECT_EQ(s.service.maxReplayTicks, 30 * 3600);
+    EXPECT_GE(s.service.verifyTicksPerRequest, s.service.maxReplayTicks) << "one run at the limit fits a sync";
+    EXPECT_GE(s.service.verifyTicksPerAddressPerHour, s.service.verifyTicksPerRequest);
+    std::string message;
+    ASSERT_TRUE(applySettingsText("[Replays]\nmaxminutes=10\nverifyminutespersync=20\n"
+                                  "verifyminutesperaddressperhour=50\n",
+                                  s, message))
+        << message;
+    EXPECT_EQ(s.service.maxReplayTicks, 10 * 3600);
+    EXPECT_EQ(s.service.maxReplayBytes, ProtocolLimits::replayBytesFor(10));
+    EXPECT_EQ(s.service.verifyTicksPerRequest, 20 * 3600);
+    EXPECT_EQ(s.service.verifyTicksPerAddressPerHour, 50 * 3600);
+    EXPECT_FALSE(applySettingsText("[Replays]\nverifyminutespersync=0\n", s, message));
+}
+
 TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";

@@ -175,6 +175,88 @@ TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
     EXPECT_EQ(won, (std::vector<MD5Hash>{hashOf(7), hashOf(8)}));
 }
 
+TEST_P(StoreTest, AnEqualTimeLeavesTheEarlierBestInPlace) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    bool best;
+    ASSERT_EQ(store.addVerifiedReplay(replay(1, 7, "BOB", 5000), 20, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    ASSERT_EQ(store.addVerifiedReplay(replay(2, 7, "BOB", 5000), 21, best), StoreStatus::Ok);
+    EXPECT_FALSE(best) << "a tie is no better";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(101));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(101), bytes), StoreStatus::Ok);
+    EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound);
+}
+
+TEST_P(StoreTest, ARunsPathIsHeldByTheFirstAccountToStoreIt) {
+    ASSERT_EQ(store.createAccount(account("ANN", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 2), "", 10), StoreStatus::Ok);
+    struct Stored {
+        bool best = false, copied = false;
+        RunHolder holder;
+    };
+    auto add = [&](int id, const std::string& key, int path, int timeMs) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + path);
+        Stored s;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 20 + id, "a copy", s.best, s.copied, s.holder), StoreStatus::Ok);
+        return s;
+    };
+    Stored s = add(1, "ANN", 1, 5000);
+    EXPECT_TRUE(s.best);
+    EXPECT_FALSE(s.copied);
+    // Bob's file of Ann's run: refused, and held as such.
+    s = add(2, "BOB", 1, 5000);
+    EXPECT_TRUE(s.copied);
+    EXPECT_FALSE(s.best);
+    EXPECT_EQ(s.holder.nameKey, "ANN");
+    EXPECT_EQ(s.holder.replayHash, hashOf(101));
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]);
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    EXPECT_TRUE(won.empty());
+    // Another file of Ann's own run is hers; Bob's own run is his.
+    EXPECT_FALSE(add(3, "ANN", 1, 5000).copied);
+    s = add(4, "BOB", 2, 6000);
+    EXPECT_FALSE(s.copied);
+    EXPECT_TRUE(s.best);
+    // An identity already held changes nothing.
+    s = add(2, "BOB", 2, 10);
+    EXPECT_FALSE(s.copied);
+    EXPECT_FALSE(s.best);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(101));
+    EXPECT_EQ(scores[1].replayHash, hashOf(104));
+}
+
+TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) {
+    bool charged;
+    ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);
+    EXPECT_TRUE(charged);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 201, 500, 200, 3600, charged), StoreStatus::Ok);
+    EXPECT_FALSE(charged) << "past the limit";
+    ASSERT_EQ(store.chargeThrottle("verify:A", 200, 500, 300, 3600, charged), StoreStatus::Ok);
+    EXPECT_TRUE(charged) << "exactly to the limit";
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("verify:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 500);
+    EXPECT_EQ(t.windowStart, 100);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 400, 500, 3701, 3600, charged), StoreStatus::Ok);
+    EXPECT_TRUE(charged) << "the window has passed";
+    ASSERT_EQ(store.readThrottle("verify:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 400);
+    EXPECT_EQ(t.windowStart, 3701);
+    ASSERT_EQ(store.chargeThrottle("verify:B", 501, 500, 100, 3600, charged), StoreStatus::Ok);
+    EXPECT_FALSE(charged) << "more than the whole budget";
+}
+
 TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);

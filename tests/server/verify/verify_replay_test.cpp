@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game.h"
+#include "statenudge.h"
 #include "verify_fixture.h"
 
 using namespace verifytest;
@@ -85,17 +86,15 @@ TEST_F(VerifyReplayTest, EachForgeryIsRefusedForItsReason) {
         {"no claim of a win", [](Replay& r) { r.completed = false; }, VerifyOutcome::NotAWin, "does not claim"},
         {"a level the server does not hold", [](Replay& r) { r.levelHash = playerId("elsewhere"); },
          VerifyOutcome::UnknownLevel, "not held"},
-        {"a position moved a hair past the tolerance",
-         [&](Replay& r) { r.keyTicks[fullState(r, 1)].pos.x += stateTolerance().position * 1.5f; },
-         VerifyOutcome::StateMismatch, "tick 239"},
+        {"a position moved by a thousandth",
+         [&](Replay& r) { r.keyTicks[fullState(r, 1)].pos.x += 1e-3f; }, VerifyOutcome::StateMismatch, "tick 239"},
         {"a position moved through the wall",
          [&](Replay& r) { r.keyTicks[fullState(r, 2)].pos.y += 1.0f; }, VerifyOutcome::StateMismatch, "tick 359"},
-        {"a velocity changed", [&](Replay& r) { r.keyTicks[fullState(r, 0)].vel.x += stateTolerance().velocity * 2; },
+        {"a velocity changed", [&](Replay& r) { r.keyTicks[fullState(r, 0)].vel.x += 0.02f; },
          VerifyOutcome::StateMismatch, "velocity"},
-        {"a heading turned", [&](Replay& r) { r.keyTicks[fullState(r, 3)].rot += stateTolerance().rotation * 2; },
+        {"a heading turned", [&](Replay& r) { r.keyTicks[fullState(r, 3)].rot += 0.02f; },
          VerifyOutcome::StateMismatch, "heading"},
-        {"a turn rate changed",
-         [&](Replay& r) { r.keyTicks[fullState(r, 4)].rotVel += stateTolerance().spin * 2; },
+        {"a turn rate changed", [&](Replay& r) { r.keyTicks[fullState(r, 4)].rotVel += 0.2f; },
          VerifyOutcome::StateMismatch, "turn rate"},
         {"the last full state sent home",
          [&](Replay& r) { r.keyTicks[fullState(r, 4)].pos = level.getStart(); }, VerifyOutcome::StateMismatch,
@@ -234,10 +233,130 @@ TEST_F(VerifyReplayTest, EveryShippedLevelsWinningRunIsVerified) {
     }
 }
 
+TEST_F(VerifyReplayTest, ALaterTimeThanTheRunsIsRefusedToo) {
+    // The run takes a cupcake, which stops the clock for a while: the ticks
+    // played would hold a later time than the run's, so only the run itself
+    // can refuse it.
+    const QuibLevel leap = addLevel(shippedLevel("Tutorials/Leap"), "leap");
+    loadCatalog();
+    const RecordedAttempt run = recordWin(leap, "Tutorials/Leap");
+    ASSERT_LT(run.replay.time + 100, ticksToMs(run.replay.numTicks)) << "the clock stood still";
+    for (const int later : {1, 17, 100}) {
+        SCOPED_TRACE(later);
+        const VerifyResult r = verifyReplay(forged(run.replay, [&](Replay& f) { f.time += later; }), catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::TimeMismatch) << r.reason;
+        EXPECT_NE(r.reason.find("claims"), std::string::npos) << r.reason;
+    }
+}
+
+TEST_F(VerifyReplayTest, OneUnitInTheLastPlaceOfAnyStoredValueIsRefused) {
+    // The smallest change a file can hold, up and down, in each of the six
+    // values, on each of the full states in turn.
+    const struct {
+        const char* name;
+        std::function<float&(ReplayTick&)> value;
+    } fields[] = {
+        {"position x", [](ReplayTick& t) -> float& { return t.pos.x; }},
+        {"position y", [](ReplayTick& t) -> float& { return t.pos.y; }},
+        {"velocity x", [](ReplayTick& t) -> float& { return t.vel.x; }},
+        {"velocity y", [](ReplayTick& t) -> float& { return t.vel.y; }},
+        {"heading", [](ReplayTick& t) -> float& { return t.rot; }},
+        {"turn rate", [](ReplayTick& t) -> float& { return t.rotVel; }},
+    };
+    int n = 0;
+    for (const auto& f : fields)
+        for (const float towards : {INFINITY, -INFINITY}) {
+            const int state = n++ % 5;
+            SCOPED_TRACE(std::string(f.name) + (towards > 0 ? " up" : " down") + " in full state " +
+                         std::to_string(state));
+            const VerifyResult r = verifyReplay(forged(win.replay,
+                                                       [&](Replay& rep) {
+                                                           float& v = f.value(rep.keyTicks[fullState(rep, state)]);
+                                                           v = std::nextafter(v, towards);
+                                                       }),
+                                                catalog);
+            EXPECT_EQ(r.outcome, VerifyOutcome::StateMismatch) << r.reason;
+            EXPECT_NE(r.reason.find("tick " + std::to_string(120 * state + 119)), std::string::npos) << r.reason;
+        }
+}
+
+TEST_F(VerifyReplayTest, StatesNudgedAlongTheMotionByADoctoredRecorderAreRefused) {
+    // The same presses, each full state moved along the ship's motion before
+    // the ship takes it on: by as much as a once-allowed drift, and by the
+    // least a stored float can move.
+    const StateNudge nudges[] = {
+        {9.5e-4f, 9.5e-3f, 9.5e-3f, 9.5e-2f, 0},
+        {9.5e-4f, 0, 0, 0, 0},
+        {0, 9.5e-3f, 0, 0, 0},
+        {0, 0, 0, 0, 1},
+    };
+    const std::vector<uint8_t> keys = levelrun::runKeys(winningRuns().at(kLevel));
+    for (const StateNudge& by : nudges) {
+        SCOPED_TRACE("nudged by " + std::to_string(by.position) + "/" + std::to_string(by.velocity) + ", " +
+                     std::to_string(by.ulps) + " ulps");
+        const RecordedAttempt cheat =
+            recordAttempt(level, keys, "Ada", playerId("Ada"), 7, [&](ReplayTick& t) { by.apply(t); });
+        ASSERT_TRUE(cheat.won);
+        const VerifyResult r = verifyReplay(bytesOf(cheat.file), catalog);
+        EXPECT_EQ(r.outcome, VerifyOutcome::StateMismatch) << r.reason << " in " << cheat.replay.time << " ms";
+        EXPECT_NE(r.reason.find("tick 119"), std::string::npos) << "the first moved state is refused: " << r.reason;
+    }
+}
+
+TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
+    const VerifyResult genuine = verifyReplay(bytesOf(win.file), catalog);
+    ASSERT_EQ(genuine.outcome, VerifyOutcome::Verified) << genuine.reason;
+    std::vector<uint8_t> keys = levelrun::runKeys(winningRuns().at(kLevel));
+    keys.resize(static_cast<size_t>(win.replay.numTicks));
+    std::vector<uint8_t> upOnTheFirstTick = keys;
+    upOnTheFirstTick[0] |= PlayerState::KEY_BIT_UP;
+    std::vector<uint8_t> waitedATick = keys;
+    waitedATick.insert(waitedATick.begin(), 0);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool samePath;
+    } cases[] = {
+        {"renamed", forged(win.replay,
+                           [](Replay& r) {
+                               r.playerName = "Bob";
+                               r.playerGUID = playerId("Bob");
+                           }),
+         true},
+        {"saved with another seed", bytesOf(Replay(win.replay).buildFile(12345)), true},
+        {"recorded again from the same presses by another player",
+         bytesOf(recordAttempt(level, keys, "Cy", playerId("Cy"), 99).file), true},
+        {"the frame after the win played on with other presses",
+         forged(win.replay,
+                [](Replay& r) {
+                    ReplayTick t = r.keyTicks.back();
+                    t.fullData = false;
+                    t.tickNum = r.numTicks;
+                    t.keystate ^= PlayerState::KEY_BIT_FIRE;
+                    r.keyTicks.push_back(t);
+                    r.numTicks += 2;
+                    r.time = ticksToMs(r.numTicks);
+                }),
+         true},
+        // A press that changes nothing the ship does leaves its path alone.
+        {"up pressed too on the first tick",
+         bytesOf(recordAttempt(level, upOnTheFirstTick, "Ada", playerId("Ada"), 7).file), true},
+        {"the same presses a tick later", bytesOf(recordAttempt(level, waitedATick, "Ada", playerId("Ada"), 7).file),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VerifyResult r = verifyReplay(c.file, catalog);
+        ASSERT_EQ(r.outcome, VerifyOutcome::Verified) << r.reason;
+        EXPECT_NE(r.replayHash, genuine.replayHash) << "another file";
+        EXPECT_EQ(r.pathDigest == genuine.pathDigest, c.samePath);
+    }
+}
+
 TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
     const VerifyOutcome all[] = {VerifyOutcome::Verified,     VerifyOutcome::Unreadable,    VerifyOutcome::UnknownLevel,
                                  VerifyOutcome::NotAWin,      VerifyOutcome::TimeMismatch,  VerifyOutcome::StateMismatch,
-                                 VerifyOutcome::TooLong};
+                                 VerifyOutcome::TooLong,      VerifyOutcome::Failed};
     std::set<std::string> names;
     for (VerifyOutcome o : all) names.insert(verifyOutcomeName(o));
     EXPECT_EQ(names.size(), sizeof all / sizeof all[0]);
