@@ -52,8 +52,7 @@ AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
     : store(s),
       settings(a),
       now(std::move(c)),
-      hasher(a.passwords),
-      underWay(a.passwords.atOnce + std::max(0, a.passwords.waiting), 0, 0) {}
+      hasher(a.passwords) {}
 
 bool AccountService::issueToken(const std::string& key, MD5Hash& token) {
     randombytes_buf(token.digest, sizeof token.digest);
@@ -86,8 +85,6 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
-    HashGate::Pass admitted(underWay);
-    if (!admitted) return busy();
     ThrottleState made;
     if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok) return storeFailure();
     if (made.count > settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
@@ -112,8 +109,6 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request) {
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
     const std::string key = nameKey(name);
-    HashGate::Pass admitted(underWay);
-    if (!admitted) return busy();
     bool failed = false;
     if (mustWait(key, failed)) return refused(LOGIN_REFUSED, "slowed down after failures");
     if (failed) return storeFailure();

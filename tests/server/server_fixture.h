@@ -106,6 +106,7 @@ public:
             PasswordSettings fast = PasswordSettings::fastForTests();
             fast.atOnce = accountSettings.passwords.atOnce;
             fast.waiting = accountSettings.passwords.waiting;
+            fast.waitingPerAddress = accountSettings.passwords.waitingPerAddress;
             fast.waitMilliseconds = accountSettings.passwords.waitMilliseconds;
             accountSettings.passwords = fast;
         }
@@ -117,7 +118,8 @@ public:
                                        [this](const std::string& line) { addLog(line); }));
         http.bindAddress = "127.0.0.1";
         http.port = 0;
-        front.reset(new HttpFront(*service, http, [this](const std::string& line) { addLog(line); }));
+        front.reset(new HttpFront(*service, http, accountSettings.passwords,
+                                  [this](const std::string& line) { addLog(line); }));
         port = front->bind();
         if (port <= 0) ADD_FAILURE() << "cannot listen";
         serving = std::thread([this] { front->run(); });
