@@ -262,7 +262,7 @@ private:
             std::shared_ptr<Session> me = std::move(self);
             ServiceReply reply =
                 run ? me->loop.service.handle(me->op, me->body, me->context.address)
-                    : busyLogin("waited " + std::to_string(wait.count() / 1000) + " s for the password hasher");
+                    : busyLogin("waited " + std::to_string(wait.count()) + " ms for the password hasher");
             asio::post(me->loop.io, [me, reply = std::move(reply)]() mutable { me->answer(reply); });
         };
         FairPool& pool = login ? loop.loginLane : loop.workers;
