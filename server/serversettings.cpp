@@ -77,7 +77,7 @@ const std::vector<IntSetting>& intSettings() {
          [](ServerSettings& s, long long v) { s.accounts.passwords.waiting = int(v); }},
         {"Passwords", "waitingperaddress", 1, 100000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waitingPerAddress = int(v); }},
-        {"Passwords", "waitmilliseconds", 0, 600000,
+        {"Passwords", "waitmilliseconds", 100, 600000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waitMilliseconds = int(v); }},
         {"Accounts", "tokensperaccount", 1, 1000,
          [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); }},
