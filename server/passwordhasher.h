@@ -19,12 +19,14 @@ struct PasswordSettings {
     size_t memLimit;
     int atOnce = 2;
     // Logins that may wait for the hasher, in all and from one address, and
-    // the longest one waits. 32 players logging in together on the defaults
-    // (2 at once, about 0.1 s a hash) are all in within a few seconds; the
-    // client gives the whole login 120 s.
+    // the longest one waits. 32 players logging in together take 16 hashes'
+    // time on the defaults: under 2 s on an idle processor (0.1 s a hash),
+    // about 15 s on a machine so busy that a hash takes 0.9 s. The wait
+    // leaves room for four times that, and for the hash itself within the
+    // 120 s the client gives a login.
     int waiting = 256;
     int waitingPerAddress = 8;
-    int waitMilliseconds = 30000;
+    int waitMilliseconds = 60000;
     PasswordSettings();
     // The least libsodium allows: for tests only.
     static PasswordSettings fastForTests();

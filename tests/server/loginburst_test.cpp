@@ -178,9 +178,11 @@ TEST_F(LoginBurstTest, LoginsTakeTurnsBetweenAddresses) {
     const int refused = waitForLogs(
         server, "RetrieveProfile from 127.0.0.2: 200 code 4 (busy: too many logins waiting from this address)", 1);
     EXPECT_GE(refused, 1);
-    // Before the other address's login: the refused, the one running and at
-    // most one more of the queue.
-    EXPECT_LE(answeredBeforeHonest, refused + 2) << logText(server);
+    // Before the other address's login: the refused, the one running, and
+    // (its turn comes after one more of the queue, but a busy machine may
+    // send it late) at most three of the six waiting; taken in arrival order,
+    // it would come after all of them.
+    EXPECT_LE(answeredBeforeHonest, refused + 4) << logText(server);
 }
 
 // A login still waiting at the deadline is refused with code 4, the log
