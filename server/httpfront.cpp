@@ -32,9 +32,11 @@ const char* const SERVICE_PATH = "/vaultwing/vaultwingservice.asmx/";
 // The body is read in pieces of this size, each counted as it arrives.
 const size_t CHUNK = 16384;
 // After its reply, a connection is read (and what comes dropped) for at most
-// this long before it is closed, so that a client still sending a body it was
-// refused for gets the reply rather than a reset.
+// this long and this many bytes before it is closed, so that a client still
+// sending a body it was refused for gets the reply rather than a reset, while
+// one that sends without end costs no more than that.
 const int LINGER_SECONDS = 2;
+const size_t LINGER_BYTES = 64 * 1024;
 
 Operation operationOfTarget(beast::string_view target) {
     const beast::string_view root = SERVICE_PATH;
@@ -321,11 +323,11 @@ private:
         drain();
     }
     void drain() {
-        stream.async_read_some(asio::buffer(chunk),
-                               [self = shared_from_this()](beast::error_code ec, size_t) {
-                                   if (ec) return self->end();
-                                   self->drain();
-                               });
+        stream.async_read_some(asio::buffer(chunk), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            self->drained += n;
+            if (ec || self->drained > LINGER_BYTES) return self->end();
+            self->drain();
+        });
     }
 
     void releaseBody() {
@@ -355,6 +357,7 @@ private:
     Operation op = Operation::Unknown;
     size_t length = 0;
     size_t charged = 0;
+    size_t drained = 0;
     std::string body;
     Clock::time_point bodyStart;
 };
