@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # serverload.sh [--build DIR] [--seconds S] [--clients LIST] [--requests N]
+#               [--login-every N] [--attacks]
 # The score server under load, side by side: one and two instances of
 # vaultwing-server on one SQLite file, then on one PostgreSQL database (a
 # throwaway cluster, scripts/with-test-postgres.sh), each loaded by
@@ -12,21 +13,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${VW_TEST_POSTGRES:-}" ]; then exec scripts/with-test-postgres.sh "$0" "$@"; fi
 
-build=build-release seconds=15 clients=1,8,32 requests=20000
+build=build-release seconds=15 clients=1,8,32 requests=20000 login_every=0 attacks=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --clients) clients=$2; shift 2 ;;
     --requests) requests=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N]" >&2; exit 2 ;;
+    --login-every) login_every=$2; shift 2 ;;
+    --attacks) attacks=1; shift ;;
+    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N] [--login-every N] [--attacks]" >&2; exit 2 ;;
   esac
 done
 server=$build/server/vaultwing-server
 load=$build/bench/serverload_bench
+attack=$build/bench/serverattack_bench
 package=$build/gamedata/data.dat
-for f in "$server" "$load" "$package"; do
-  [ -e "$f" ] || { echo "serverload: $f is missing (cmake --build $build --target vaultwing-server serverload_bench datapack)" >&2; exit 2; }
+for f in "$server" "$load" "$attack" "$package"; do
+  [ -e "$f" ] || { echo "serverload: $f is missing (cmake --build $build --target vaultwing-server serverload_bench serverattack_bench datapack)" >&2; exit 2; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vw-load.XXXXXX")
@@ -62,16 +66,36 @@ start() {
   exit 1
 }
 
-# run LABEL DATABASE INSTANCES
+# run LABEL DATABASE INSTANCES [attacks]
 run() {
-  local label=$1 database=$2 n=$3 ports=
+  local label=$1 database=$2 n=$3 with=${4:-} ports= attacker=
   for i in $(seq 1 "$n"); do
     start "$(echo "$label" | tr -c 'a-zA-Z0-9\n' '-')-$i" "$database"
     ports=${ports:+$ports,}$port
   done
+  if [ -n "$with" ]; then
+    label="$label + attacks"
+    # The attacks last as long as every stage of the load together, and a little more.
+    "$attack" --port "$ports" --seconds $(( seconds * $(echo "$clients" | tr ',' '\n' | wc -l) + 5 )) \
+      > "$work/attack.txt" 2>&1 &
+    attacker=$!
+  fi
   "$load" --port "$ports" --clients "$clients" --seconds "$seconds" --requests "$requests" \
-    --label "$label" --csv "$csv" || echo "serverload: $label had failed requests (see its errors column)" >&2
+    --login-every "$login_every" --label "$label" --csv "$csv" || echo "serverload: $label had failed requests (see its errors column)" >&2
+  if [ -n "$attacker" ]; then
+    wait "$attacker" || echo "serverload: $label: the victim of the attacks was refused (below)" >&2
+    sed "s/^/  $label: /" "$work/attack.txt"
+  fi
+  for p in "${pids[@]}"; do
+    echo "  $label: server $p peak memory $(sed -n 's/^VmHWM:[[:space:]]*//p' /proc/$p/status)"
+  done
   stop_servers
+}
+
+# Both, when --attacks is given.
+runs() {
+  run "$@"
+  if [ "$attacks" = 1 ]; then run "$@" attacks; fi
 }
 
 pg_database() {
@@ -80,10 +104,10 @@ pg_database() {
 }
 
 echo "serverload: $(nproc) processors for this run ($(nproc --all) in the machine), load $(cut -d' ' -f1-3 /proc/loadavg)"
-run "SQLite x1" "sqlite:$work/one.sqlite" 1
-run "SQLite x2" "sqlite:$work/two.sqlite" 2
-run "PostgreSQL x1" "$(pg_database load_one)" 1
-run "PostgreSQL x2" "$(pg_database load_two)" 2
+runs "SQLite x1" "sqlite:$work/one.sqlite" 1
+runs "SQLite x2" "sqlite:$work/two.sqlite" 2
+runs "PostgreSQL x1" "$(pg_database load_one)" 1
+runs "PostgreSQL x2" "$(pg_database load_two)" 2
 
 # One table per operation: a row per number of clients, a column per store
 # and instance count, each "req/s, p50, p99".

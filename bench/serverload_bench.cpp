@@ -19,7 +19,9 @@
 // than 30 s.
 //
 //   serverload_bench --port 8480[,8481] [--clients 1,8,32] [--seconds 15]
-//                    [--requests 20000] [--label NAME] [--csv FILE]
+//                    [--requests 20000] [--login-every N] [--label NAME] [--csv FILE]
+// --login-every N: a login after every N requests of a client, rather than
+// every 20th round.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,6 +63,8 @@ struct Options {
     std::vector<int> clients{1, 8, 32};
     int seconds = 15;
     long requests = 20000;
+    // A login after every this many requests of a client (0: every 20th round).
+    int loginEvery = 0;
     std::string label = "server";
     std::string csv;
     std::string levels = std::string(VW_SOURCE_DIR) + "/levels";
@@ -112,13 +116,21 @@ struct Tally {
     long busy[NUM_OPS] = {};
 };
 
-// One request through the client's transport to 127.0.0.1:port; true with the
-// body after the version check.
-bool exchange(uint16_t port, const std::string& op, const char* method, const std::string& body,
+// One request through the client's transport to 127.0.0.1:port from the
+// loopback address `source` (each client its own, as players are); true with
+// the body after the version check.
+bool exchange(uint32_t source, uint16_t port, const std::string& op, const char* method, const std::string& body,
               std::string& reply) {
     reply.clear();
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        close(s);
+        return false;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -151,7 +163,7 @@ public:
             const size_t k = static_cast<size_t>(round) % wins_.size();
             if (k == 0 && !join(end, budget)) return;
             // A player logs in again now and then (a new session, another machine).
-            if (round % 20 == 19) login(RETRIEVE, end, budget);
+            if (o_.loginEvery > 0 ? sinceLogin_ >= o_.loginEvery - 1 : round % 20 == 19) login(RETRIEVE, end, budget);
             sync(wins_[(k + static_cast<size_t>(index_)) % wins_.size()], budget);
             download(budget);
         }
@@ -163,8 +175,11 @@ private:
     bool timed(Op op, const char* path, const char* method, const std::string& body, std::string& reply,
                std::atomic<long>& budget) {
         --budget;
+        ++sinceLogin_;
         auto t0 = Clock::now();
-        bool ok = exchange(port(), path, method, body, reply);
+        // 127.0.1.1 and up: one address per client.
+        const uint32_t source = (127u << 24) | (1u << 8) | static_cast<uint32_t>(index_ % 250 + 1);
+        bool ok = exchange(source, port(), path, method, body, reply);
         t_.ms[op].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!ok) ++t_.errors[op];
         return ok;
@@ -192,6 +207,7 @@ private:
             if (!timed(op, op == CREATE ? "/CreateProfile" : "/RetrieveProfile", "GET",
                        buildLoginRequest(me_.profile.GUID, me_.password), reply, budget))
                 return false;
+            sinceLogin_ = 0;
             if (parseLoginReply(reply, r) && r.code == 4) {
                 ++t_.busy[op];
                 if (Clock::now() >= end || budget.load() <= 0) return false;
@@ -262,6 +278,7 @@ private:
     Tally& t_;
     Account me_;
     int generation_ = 0;
+    int sinceLogin_ = 0;
     std::vector<MD5Hash> browse_;
 };
 
@@ -299,6 +316,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
         } else if (k == "--requests") {
             o.requests = std::clamp(std::atol(v.c_str()), 1L, 1000000L);
+        } else if (k == "--login-every") {
+            o.loginEvery = std::clamp(std::atoi(v.c_str()), 0, 1000000);
         } else if (k == "--label") {
             o.label = v;
         } else if (k == "--csv") {
@@ -321,6 +340,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: serverload_bench --port P[,P2...] [--clients 1,8,32] [--seconds S] [--requests N]\n"
+                     "                        [--login-every N]\n"
                      "                        [--label NAME] [--csv FILE] [--levels DIR] [--runs FILE]\n"
                      "Loads score servers on 127.0.0.1 only.\n");
         return 2;

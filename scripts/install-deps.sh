@@ -14,7 +14,7 @@ pkgs=(
   libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core sox vorbis-tools
   zip unzip
 )
-server_pkgs=(libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev)
+server_pkgs=(libboost1.81-dev libsqlite3-dev libsodium-dev libpq-dev)
 if [ "$mode" = server ] || [ "$mode" = test ]; then
   pkgs+=("${server_pkgs[@]}")
 fi

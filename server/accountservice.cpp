@@ -57,8 +57,7 @@ AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
     : store(s),
       settings(a),
       now(std::move(c)),
-      hasher(a.passwords),
-      underWay(a.passwords.atOnce + std::max(0, a.passwords.waiting), 0, 0) {}
+      hasher(a.passwords) {}
 
 bool AccountService::mustWait(const std::string& key, int free, bool& storeFailed) {
     ThrottleState t;
@@ -103,8 +102,6 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
-    HashGate::Pass admitted(underWay);
-    if (!admitted) return busy();
     // Only accounts made count against the address's hour: a name taken or a
     // store that failed costs the player nothing.
     ThrottleState made;
@@ -143,13 +140,9 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::st
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
     const std::string key = nameKey(name);
-    // Before any place is taken: a guesser waiting out its failures holds
-    // none of the hasher's places.
     bool failed = false;
     if (const char* why = slowedDown(key, remoteAddress, failed)) return refused(LOGIN_REFUSED, why);
     if (failed) return storeFailure();
-    HashGate::Pass admitted(underWay);
-    if (!admitted) return busy();
     StoredAccount account;
     StoreStatus found = store.findAccount(key, account);
     if (found != StoreStatus::Ok && found != StoreStatus::NotFound) return storeFailure();

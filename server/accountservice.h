@@ -80,11 +80,10 @@ private:
     ScoreStore& store;
     AccountSettings settings;
     Clock now;
+    // Logins reach it in turn from the HTTP front's login lane (as many
+    // threads as the hasher's places), so none holds a request thread while
+    // it waits.
     PasswordHasher hasher;
-    // Logins under way (their store calls and hash included): a login past
-    // the hasher's places and waiting room is refused before any work, so
-    // logins never hold more than that many request threads.
-    HashGate underWay;
 };
 
 // The digest under which a token is stored (hexadecimal BLAKE2b).

@@ -1,8 +1,9 @@
 #pragma once
 // The places for password hashes: `atOnce` may run, `waiting` more may wait
 // for a place, each at most `waitMilliseconds`. A caller past that is turned
-// away at once, so logins can hold no more request threads than the places
-// and the waiting room: the other requests keep the rest.
+// away at once. It bounds the memory of the hashes for any caller; the
+// server's logins reach it from as many threads as it has places, so there
+// they never wait here.
 #include <condition_variable>
 #include <mutex>
 

@@ -1,37 +1,54 @@
 #pragma once
 // The score protocol over HTTP, as the game's client speaks it: HTTP/1.0, one
 // request per connection (the connection closes after the reply), a body with
-// "GET" as with "POST", only Host and Content-Length. cpp-httplib does the HTTP;
-// this adds the bounds: threads, waiting connections, body sizes per operation,
-// the bytes of all bodies being read at once, and how long a sender may take.
-#include <atomic>
+// "GET" as with "POST", only Host and Content-Length. One event-loop thread
+// does all the network input and output, so a connection that waits (for its
+// headers, its body, a worker or the password hasher) holds no thread; the
+// protocol's work runs on a fixed pool of workers, and logins on the password
+// hasher's own threads, taken in turn between client addresses.
+// The library that speaks HTTP stays inside httpfront.cpp: it is slow to
+// compile, and nothing that includes this header needs it.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "passwordhasher.h"
 #include "scoreservice.h"
-
-namespace httplib {
-class Server;
-}
 
 struct HttpSettings {
     std::string bindAddress = "0.0.0.0";
     int port = 8080;  // 0: one the system picks
-    // Requests served at once, and accepted connections waiting for a thread;
-    // past that, connections wait in the system's listen queue.
+    // Requests whose protocol work runs at once (logins excepted: they run on
+    // the password hasher's threads, [Passwords] atonce).
     int threads = 16;
-    int waitingConnections = 64;
-    // The longest wait for the next bytes of a request, and for the client to
-    // take the next bytes of a reply.
-    int readTimeoutSeconds = 10;
-    int writeTimeoutSeconds = 10;
-    // The longest a whole body may take to arrive, however it trickles in.
+    // Connections open at once, in all and from one address; a connection
+    // past either is closed as soon as it is taken.
+    int maxConnections = 1024;
+    int connectionsPerAddress = 32;
+    // The request line and its headers must be whole within this many
+    // seconds of the connection (however they trickle) and this many bytes.
+    int headerSeconds = 10;
+    size_t headerBytes = 8192;
+    // The body must be whole within `bodySeconds`, and from `bodyGraceSeconds`
+    // after its start it must have come at `bodyMinBytesPerSecond` on average.
     int bodySeconds = 120;
-    // The bytes of all the bodies being received at once; a request that would
-    // pass it is refused (503) before its body is read.
+    int bodyGraceSeconds = 10;
+    size_t bodyMinBytesPerSecond = 8192;
+    // The longest the client may take to read the reply.
+    int writeTimeoutSeconds = 10;
+    // The bytes of bodies received and not yet answered, in all and from one
+    // address, counted as they arrive; a request whose bytes would pass either
+    // is answered 503. SubmitReplays bodies leave `smallBodyReserve` of the
+    // total to the other operations (logins, syncs), so large uploads never
+    // starve them.
     size_t bodyBytesInFlight = 256u << 20;
+    size_t bodyBytesPerAddress = 64u << 20;
+    size_t smallBodyReserve = 32u << 20;
+    // The address of a reverse proxy in front of the server: on its
+    // connections the client's address is the last hop of X-Forwarded-For.
+    // Empty: none (every peer is the client).
+    std::string trustedProxy;
     // Also log a line when a request's body starts to arrive (a diagnostic,
     // and what the tests of requests in flight wait for).
     bool logRequestStarts = false;
@@ -40,29 +57,28 @@ struct HttpSettings {
 class HttpFront {
 public:
     using Log = std::function<void(const std::string&)>;
-    HttpFront(ScoreService& service, const HttpSettings& settings, Log log);
+    // `logins`: the password hasher's threads (atOnce) and how logins queue
+    // for them (waiting, waitingPerAddress, waitMilliseconds).
+    HttpFront(ScoreService& service, const HttpSettings& settings, const PasswordSettings& logins, Log log);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
 
-    // Binds the listening socket: the port (the one picked for port 0), or -1.
+    // Binds and listens: the port (the one picked for port 0), or -1 and
+    // problem() says why.
     int bind();
-    // Serves until stop(); every connection taken by then is served before
-    // it returns.
-    void run();
+    const std::string& problem() const;
+    // Serves until stop(); every connection taken by then is served before it
+    // returns. True when it ended on stop(); false when the listening socket
+    // failed by itself (problem() says how).
+    bool run();
     // From any thread (a signal thread), as often as wished: stops taking
     // connections. A stop before run() makes run() return at once.
     void stop();
-    // True while run() serves (the library's own state).
+    // True once run() serves.
     bool running() const;
 
 private:
-    void setUp();
-
-    ScoreService& service;
-    HttpSettings settings;
-    Log log;
-    std::unique_ptr<httplib::Server> server;
-    std::atomic<size_t> bodyBytes{0};
-    std::atomic<bool> stopping{false};
+    class Loop;
+    std::unique_ptr<Loop> loop;
 };

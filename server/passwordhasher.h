@@ -2,9 +2,11 @@
 // Argon2id (libsodium's crypto_pwhash_str) over the 16-byte password digest the
 // client sends, so the store never holds anything the client could send again.
 // Each hash takes `memLimit` bytes while it runs, so only `atOnce` run at a
-// time: a burst of logins waits instead of exhausting memory, and only
-// `waiting` of them wait, each a bounded time, so that logins cannot hold
-// every request thread while the other requests queue behind them.
+// time. The HTTP front runs logins on `atOnce` threads of their own, taking
+// them in turn between client addresses: a login waits in that queue holding
+// no request thread, and is refused ("busy") only past `waitMilliseconds` or
+// the queue's bounds. The gate here keeps the bound on memory for any other
+// caller.
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -17,11 +19,15 @@ struct PasswordSettings {
     unsigned long long opsLimit;
     size_t memLimit;
     int atOnce = 2;
-    // Logins that may wait for one of those places (so at most atOnce +
-    // waiting logins are under way at once), and the longest a hash waits;
-    // past either, the login is refused ("busy") without checking anything.
-    int waiting = 6;
-    int waitMilliseconds = 5000;
+    // Logins that may wait for the hasher, in all and from one address, and
+    // the longest one waits. 32 players logging in together take 16 hashes'
+    // time on the defaults: under 2 s on an idle processor (0.1 s a hash),
+    // about 15 s on a machine so busy that a hash takes 0.9 s. The wait
+    // leaves room for four times that, and for the hash itself within the
+    // 120 s the client gives a login.
+    int waiting = 256;
+    int waitingPerAddress = 8;
+    int waitMilliseconds = 60000;
     PasswordSettings();
     // The least libsodium allows: for tests only.
     static PasswordSettings fastForTests();

@@ -76,9 +76,11 @@ int runServer(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vaultwing-server: cannot create the data folder %s\n", settings.dataFolder.c_str());
         return 1;
     }
-    // Every thread that may use the store at once: requests and verifications.
+    // Every thread that may use the store at once: requests, logins and
+    // verifications.
     OpenedStore opened;
-    if (!openScoreStore(db, settings.http.threads + settings.verifyThreads, opened, message)) {
+    if (!openScoreStore(db, settings.http.threads + settings.accounts.passwords.atOnce + settings.verifyThreads,
+                        opened, message)) {
         std::fprintf(stderr, "vaultwing-server: %s\n", message.c_str());
         return 1;
     }
@@ -102,6 +104,7 @@ int runServer(const std::vector<std::string>& args) {
               std::to_string(catalog.size()) + " levels");
 
     int listened = -1;
+    bool askedToStop = true;
     {
         VerifyPool pool(settings.verifyThreads, settings.http.threads,
                         [&catalog](const std::vector<uint8_t>& bytes) { return verifyReplay(bytes, catalog); });
@@ -113,11 +116,11 @@ int runServer(const std::vector<std::string>& args) {
             return 1;
         }
         ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
-        HttpFront front(service, settings.http, serverLog);
+        HttpFront front(service, settings.http, settings.accounts.passwords, serverLog);
         listened = front.bind();
         if (listened < 0) {
-            std::fprintf(stderr, "vaultwing-server: cannot listen on %s port %d\n",
-                         settings.http.bindAddress.c_str(), settings.http.port);
+            std::fprintf(stderr, "vaultwing-server: cannot listen on %s port %d: %s\n",
+                         settings.http.bindAddress.c_str(), settings.http.port, front.problem().c_str());
             return 1;
         }
         serverLog("listening on " + settings.http.bindAddress + " port " + std::to_string(listened));
@@ -128,26 +131,31 @@ int runServer(const std::vector<std::string>& args) {
         std::thread signals([&] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
-            if (sig == 0) return;
+            std::unique_lock<std::mutex> guard(lock);
+            // Woken below because serving ended by itself: no signal to report.
+            if (served) return;
             serverLog(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
                       ": finishing the requests in flight");
             // run() may not have started serving yet; ask until it has ended.
-            std::unique_lock<std::mutex> guard(lock);
             while (!served) {
                 front.stop();
                 ended.wait_for(guard, std::chrono::milliseconds(100));
             }
         });
-        front.run();
+        askedToStop = front.run();
         {
             std::lock_guard<std::mutex> guard(lock);
             served = true;
         }
         ended.notify_all();
-        // A stop that came from elsewhere than a signal: wake the signal thread.
+        // Wakes the signal thread when no signal came.
         pthread_kill(signals.native_handle(), SIGTERM);
         signals.join();
+        if (!askedToStop)
+            serverLog("stopped without being asked to (" + front.problem() + "): exiting with 1 so that a supervisor "
+                      "restarts the server");
     }
+    if (!askedToStop) return 1;
     serverLog("stopped");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "serversettings.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -47,23 +49,35 @@ const std::vector<IntSetting>& intSettings() {
     static const std::vector<IntSetting> list = {
         {"Server", "port", 0, 65535, [](ServerSettings& s, long long v) { s.http.port = int(v); }},
         {"Server", "threads", 1, 1024, [](ServerSettings& s, long long v) { s.http.threads = int(v); }},
-        {"Server", "waitingconnections", 1, 65536,
-         [](ServerSettings& s, long long v) { s.http.waitingConnections = int(v); }},
-        {"Server", "readtimeoutseconds", 1, 3600,
-         [](ServerSettings& s, long long v) { s.http.readTimeoutSeconds = int(v); }},
+        {"Server", "maxconnections", 1, 1000000,
+         [](ServerSettings& s, long long v) { s.http.maxConnections = int(v); }},
+        {"Server", "connectionsperaddress", 1, 1000000,
+         [](ServerSettings& s, long long v) { s.http.connectionsPerAddress = int(v); }},
+        {"Server", "headerseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.headerSeconds = int(v); }},
+        {"Server", "headerbytes", 1024, 1 << 20, [](ServerSettings& s, long long v) { s.http.headerBytes = size_t(v); }},
         {"Server", "writetimeoutseconds", 1, 3600,
          [](ServerSettings& s, long long v) { s.http.writeTimeoutSeconds = int(v); }},
         {"Server", "bodyseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.bodySeconds = int(v); }},
+        {"Server", "bodygraceseconds", 0, 3600,
+         [](ServerSettings& s, long long v) { s.http.bodyGraceSeconds = int(v); }},
+        {"Server", "bodyminbytespersecond", 0, 1 << 30,
+         [](ServerSettings& s, long long v) { s.http.bodyMinBytesPerSecond = size_t(v); }},
         {"Server", "bodymegabytesinflight", 1, 65536,
          [](ServerSettings& s, long long v) { s.http.bodyBytesInFlight = size_t(v) << 20; }},
+        {"Server", "bodymegabytesperaddress", 1, 65536,
+         [](ServerSettings& s, long long v) { s.http.bodyBytesPerAddress = size_t(v) << 20; }},
+        {"Server", "smallbodymegabytes", 0, 65536,
+         [](ServerSettings& s, long long v) { s.http.smallBodyReserve = size_t(v) << 20; }},
         {"Passwords", "opslimit", 1, 1000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.opsLimit = static_cast<unsigned long long>(v); }},
         {"Passwords", "memlimitkilobytes", 8, 4 << 20,
          [](ServerSettings& s, long long v) { s.accounts.passwords.memLimit = size_t(v) << 10; }},
         {"Passwords", "atonce", 1, 256, [](ServerSettings& s, long long v) { s.accounts.passwords.atOnce = int(v); }},
-        {"Passwords", "waiting", 0, 1024,
+        {"Passwords", "waiting", 1, 100000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waiting = int(v); }},
-        {"Passwords", "waitmilliseconds", 0, 600000,
+        {"Passwords", "waitingperaddress", 1, 100000,
+         [](ServerSettings& s, long long v) { s.accounts.passwords.waitingPerAddress = int(v); }},
+        {"Passwords", "waitmilliseconds", 100, 600000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waitMilliseconds = int(v); }},
         {"Accounts", "tokensperaccount", 1, 1000,
          [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); }},
@@ -171,6 +185,16 @@ bool applySettingsText(const std::string& text, ServerSettings& out, std::string
         if (e != sec->second.end() && !e->second.value.empty()) field = e->second.value;
     };
     text1("Server", "bind", out.http.bindAddress);
+    text1("Server", "trustedproxy", out.http.trustedProxy);
+    if (!out.http.trustedProxy.empty()) {
+        // Compared with the peer's address as the system gives it.
+        unsigned char any[16];
+        const std::string& p = out.http.trustedProxy;
+        if (inet_pton(AF_INET, p.c_str(), any) != 1 && inet_pton(AF_INET6, p.c_str(), any) != 1) {
+            message = "bad value for [Server] trustedproxy: " + p + " (an IPv4 or IPv6 address)";
+            return false;
+        }
+    }
     text1("Server", "database", out.databaseUrl);
     text1("Levels", "package", out.levelsPackage);
     text1("Levels", "folder", out.levelsFolder);

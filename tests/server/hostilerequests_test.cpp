@@ -1,5 +1,6 @@
-// Requests no honest client sends, on loopback: each is refused quickly, and
-// none holds memory, threads or a connection past its bounds.
+// Requests no honest client sends, on loopback (127.0.0.2 and up stand for
+// other clients than the honest one on 127.0.0.1): each is refused or cut off
+// within its bounds, and none keeps the server from answering everyone else.
 #include <fcntl.h>
 #include <netinet/in.h>
 
@@ -14,15 +15,21 @@ using namespace vwtest;
 namespace {
 
 const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
+using Clock = std::chrono::steady_clock;
+
+std::string emptyList() { return Body().i32(2).i32(0).bytes; }
 
 class HostileTest : public TempDirTest {
 protected:
-    void start(HttpSettings http = HttpSettings()) { server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http)); }
+    void start(HttpSettings http = HttpSettings()) {
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http));
+    }
     void TearDown() override {
+        for (int fd : held) close(fd);
         server.reset();
         TempDirTest::TearDown();
     }
-    // Sends `raw` as it stands and reads until the server closes.
+    // Sends `request` as it stands and reads until the server closes.
     RawReply raw(const std::string& request, int ms = 20000) {
         int fd = connectToLoopback(static_cast<uint16_t>(server->port));
         EXPECT_GE(fd, 0);
@@ -31,34 +38,47 @@ protected:
         close(fd);
         return r;
     }
-    // Waits for a log line holding `part`; false after 20 s.
-    bool waitForLog(const std::string& part) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            if (server->logHas(part)) return true;
+    // Waits for `count` log lines holding `part`; false after 30 s.
+    bool waitForLog(const std::string& part, int count = 1) {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            if (logCount(part) >= count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
-    // A server of one request thread, held by `holder`: a GetReplays whose
-    // body stops half way (the rest is emptyList()'s last 4 bytes).
-    void startWithTheOneThreadHeld(int waitingConnections, int& holder);
+    std::string logText() {
+        std::string all;
+        for (const std::string& l : server->log()) all += l + "\n";
+        return all;
+    }
+    int logCount(const std::string& part) {
+        int n = 0;
+        for (const std::string& l : server->log()) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    // A connection from `source` kept open until the test ends.
+    int hold(const char* source) {
+        int fd = connectFrom(source, server->port);
+        EXPECT_GE(fd, 0) << source;
+        if (fd >= 0) held.push_back(fd);
+        return fd;
+    }
+    // True while the server has neither answered nor closed `fd`, after
+    // waiting up to `ms` for either.
+    static bool stillOpenAfter(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, ms) == 0;
+    }
+    // The honest client's request, answered in full.
+    void expectServed() {
+        RawReply r = exchange(server->port, "GetReplays", emptyList(), "GET", 20000);
+        EXPECT_EQ(r.status(), 200) << r.bytes;
+        EXPECT_EQ(r.body(), emptyList());
+    }
     std::unique_ptr<TestServer> server;
+    std::vector<int> held;
 };
-
-std::string emptyList() { return Body().i32(2).i32(0).bytes; }
-
-void HostileTest::startWithTheOneThreadHeld(int waitingConnections, int& holder) {
-    HttpSettings http;
-    http.threads = 1;
-    http.waitingConnections = waitingConnections;
-    http.readTimeoutSeconds = 30;
-    http.logRequestStarts = true;
-    start(http);
-    holder = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(holder, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + emptyList().substr(0, 4));
-    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
-}
 
 TEST_F(HostileTest, MalformedRequestsAreRefusedBeforeTheirBodyAndTheConnectionCloses) {
     start();
@@ -78,6 +98,13 @@ TEST_F(HostileTest, MalformedRequestsAreRefusedBeforeTheirBodyAndTheConnectionCl
          411},
         {"two lengths", "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\nContent-Length: 8\r\n\r\n" + list,
          411},
+        // 2^64 + 8: wraps to 8 in 64 bits, which would then read the 8 bytes
+        // sent as a whole body.
+        {"a length of 20 digits", "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 18446744073709551624\r\n\r\n" +
+                                      list,
+         411},
+        {"a length of 13 digits", "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 0000000000008\r\n\r\n" + list,
+         411},
         // The body is never sent: the refusal cannot wait for it.
         {"a login body of a megabyte", "GET " + ROOT + "CreateProfile HTTP/1.0\r\nContent-Length: 1048576\r\n\r\n",
          413},
@@ -95,10 +122,7 @@ TEST_F(HostileTest, MalformedRequestsAreRefusedBeforeTheirBodyAndTheConnectionCl
         EXPECT_TRUE(r.closed) << c.what;
         EXPECT_EQ(r.status(), c.status) << c.what << "\n" << r.bytes;
     }
-    // Still serving.
-    RawReply r = exchange(server->port, "GetReplays", list);
-    EXPECT_EQ(r.status(), 200);
-    EXPECT_EQ(r.body(), emptyList());
+    expectServed();
 }
 
 TEST_F(HostileTest, OneRequestPerConnectionEvenWhenMoreAreSent) {
@@ -113,92 +137,152 @@ TEST_F(HostileTest, OneRequestPerConnectionEvenWhenMoreAreSent) {
     EXPECT_EQ(replies, 1u);
 }
 
-TEST_F(HostileTest, SlowAndSilentSendersAreCutOff) {
+// Headers have one deadline from the connection, however they trickle; a
+// body must keep up a least rate after its grace. Each trickle here sends a
+// byte every 100 ms, well inside any wait for the next byte.
+TEST_F(HostileTest, TrickledHeadersAndBodiesAreCutOffOnTheirDeadlines) {
     HttpSettings http;
-    // Each wait well above the trickle's 300 ms, even on a loaded machine: it is
-    // the whole body's deadline that must end the trickle.
-    http.readTimeoutSeconds = 3;
-    http.bodySeconds = 2;
+    http.headerSeconds = 2;
+    http.bodyGraceSeconds = 1;
+    http.bodyMinBytesPerSecond = 1000;
+    http.bodySeconds = 60;
     start(http);
-    // Headers and then nothing: the read timeout closes it.
-    int silent = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(silent, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n");
-    // A byte every 300 ms: each wait is short, the whole body is not.
-    const std::string body = Body().i32(2).i32(2).hash(MD5Hash()).hash(MD5Hash()).bytes;
-    int slow = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(slow, "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n\r\n");
-    size_t sent = 0;
-    bool closedEarly = false;
-    while (sent < body.size()) {
-        pollfd p{slow, POLLIN, 0};
-        if (poll(&p, 1, 300) > 0) {
-            closedEarly = true;  // the server answered or closed before the body was whole
-            break;
-        }
-        if (send(slow, body.data() + sent, 1, MSG_NOSIGNAL) != 1) {
-            closedEarly = true;
-            break;
-        }
-        ++sent;
+    const std::string body = Body().i32(2).i32(20).raw(std::string(20 * 16, '\0')).bytes;
+    struct Trickle {
+        const char* what;
+        std::string before;  // sent at once
+        std::string slowly;  // a byte every 100 ms, for 30 s or more
+        const char* logged;
+    } trickles[] = {
+        {"headers", "GET " + ROOT + "GetReplays HTTP/1.0\r\n", std::string(300, 'x'), "headers not complete within 2 s"},
+        {"a body", requestHead("GetReplays", body.size()), body, "GetReplays from 127.0.0.2: 400 body too slow"},
+    };
+    for (const Trickle& t : trickles) {
+        int fd = connectFrom("127.0.0.2", server->port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, t.before));
+        size_t sent = 0;
+        while (sent < t.slowly.size() && stillOpenAfter(fd, 100) &&
+               send(fd, t.slowly.data() + sent, 1, MSG_NOSIGNAL) == 1)
+            ++sent;
+        close(fd);
+        EXPECT_LT(sent, t.slowly.size()) << t.what << ": the whole trickle was taken";
+        EXPECT_TRUE(waitForLog(t.logged)) << t.what;
     }
-    EXPECT_TRUE(closedEarly) << "the whole trickled body was taken";
-    RawReply s = readUntilClosed(slow, 20000);
-    EXPECT_TRUE(s.closed);
-    EXPECT_NE(s.status(), 200);
-    RawReply q = readUntilClosed(silent, 20000);
-    EXPECT_TRUE(q.closed);
-    close(slow);
-    close(silent);
-    EXPECT_TRUE(waitForLog("body too slow")) << "the trickle ends on the body's deadline";
+    expectServed();
 }
 
-TEST_F(HostileTest, IdleConnectionsPastThePoolWaitTheirTurnAndServingGoesOn) {
+// Connections that send nothing, or trickle their headers, hold no thread:
+// with two workers, forty of them from other clients leave the honest
+// request answered at once, while they are all still open.
+TEST_F(HostileTest, IdleAndTricklingConnectionsDoNotDelayOthers) {
     HttpSettings http;
     http.threads = 2;
-    http.waitingConnections = 2;
-    http.readTimeoutSeconds = 1;
+    http.headerSeconds = 120;
     start(http);
-    std::vector<int> idle;
-    for (int i = 0; i < 12; ++i) idle.push_back(connectToLoopback(static_cast<uint16_t>(server->port)));
-    RawReply r = exchange(server->port, "GetReplays", emptyList());
-    EXPECT_EQ(r.status(), 200);
-    for (int fd : idle) {
-        if (fd >= 0) close(fd);
-    }
+    std::vector<int> waiting;
+    for (const char* source : {"127.0.0.2", "127.0.0.3"})
+        for (int i = 0; i < 20; ++i) waiting.push_back(hold(source));
+    for (size_t i = 0; i < waiting.size(); i += 2) sendAll(waiting[i], "GET " + ROOT + "GetReplays HTTP/1.0\r\nHo");
+    expectServed();
+    for (int fd : waiting) EXPECT_TRUE(stillOpenAfter(fd, 0)) << "a waiting connection was cut off";
 }
 
-TEST_F(HostileTest, BodiesPastTheBytesInFlightAreRefusedWhileOthersArrive) {
+// Each address may hold a bounded number of connections: past it, a new one
+// is closed at once, and the other clients are served.
+TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreClosedAtOnce) {
     HttpSettings http;
-    http.bodyBytesInFlight = 100;
+    http.connectionsPerAddress = 4;
+    http.headerSeconds = 120;
+    start(http);
+    for (int i = 0; i < 4; ++i) hold("127.0.0.2");
+    int extra = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(extra, 0);
+    RawReply r = readUntilClosed(extra, 20000);
+    close(extra);
+    EXPECT_TRUE(r.closed);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections from this address"));
+    expectServed();
+}
+
+// Headers without end are cut at the header bound: the server neither reads
+// nor keeps more than that.
+TEST_F(HostileTest, EndlessHeadersAreRefusedAtTheirBound) {
+    start();
+    int fd = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET " + ROOT + "GetReplays HTTP/1.0\r\n");
+    const std::string line = "X-Padding: " + std::string(90, 'p') + "\r\n";
+    size_t sent = 0;
+    // Up to 64 MiB, each line only while the server has not answered (it
+    // answers once it has read its bound; a busy machine may take a while).
+    while (sent < (64u << 20) && stillOpenAfter(fd, 0) && sendAll(fd, line)) sent += line.size();
+    RawReply r = readUntilClosed(fd, 20000);
+    close(fd);
+    EXPECT_LT(sent, 64u << 20) << "headers read without bound";
+    EXPECT_EQ(r.status(), 431) << r.bytes.substr(0, 200);
+    expectServed();
+}
+
+// The bytes of bodies in flight are counted as they arrive, not as announced:
+// uploads that announce the largest body and then trickle hold only what they
+// sent, and a login is let in beside them. What does arrive is bounded, with a
+// share kept for the small requests.
+TEST_F(HostileTest, AnnouncedBodiesHoldOnlyWhatArrivedAndSmallRequestsKeepTheirShare) {
+    HttpSettings http;
     http.logRequestStarts = true;
     start(http);
-    const std::string body = Body().i32(2).i32(4).hash(MD5Hash()).hash(MD5Hash()).hash(MD5Hash()).hash(MD5Hash()).bytes;
-    const std::string head = "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\n\r\n";
-    int first = connectToLoopback(static_cast<uint16_t>(server->port));
-    sendAll(first, head + body.substr(0, 10));
-    ASSERT_TRUE(waitForLog("receiving 72 bytes"));
-    RawReply second = exchange(server->port, "GetReplays", body);
-    EXPECT_EQ(second.status(), 503);
-    sendAll(first, body.substr(10));
-    RawReply r = readUntilClosed(first, 20000);
-    close(first);
-    EXPECT_EQ(r.status(), 200);
-    // Released: the next one passes.
-    EXPECT_EQ(exchange(server->port, "GetReplays", body).status(), 200);
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    // Enough announced to pass the whole budget several times over.
+    const int uploads = static_cast<int>(2 * http.bodyBytesInFlight / largest + 2);
+    for (int i = 0; i < uploads; ++i) {
+        const std::string source = "127.0.1." + std::to_string(i + 1);
+        int fd = hold(source.c_str());
+        sendAll(fd, requestHead("SubmitReplays", largest, "POST") + std::string(1000, '\0'));
+    }
+    ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.1.", uploads));
+    RawReply login = exchange(server->port, "CreateProfile", Body().i32(2).hash(playerGUID("Honest")).hash(hashOf("pw")).bytes);
+    EXPECT_EQ(login.status(), 200) << login.bytes;
+    EXPECT_EQ(login.body().size(), 40u) << "logged in";
+    for (int fd : held) EXPECT_TRUE(stillOpenAfter(fd, 0));
 }
 
-// Connections that come while every thread and the waiting room are taken
-// wait in the system's listen queue: each completes its handshake at once and
-// is served in turn, rather than being dropped for the client to retry ever
-// later (a second, then three, then seven...) until it gives up unanswered.
-TEST_F(HostileTest, ConnectionsPastThePoolWaitInTheListenQueueAndAreAllServed) {
-    const std::string list = emptyList();
-    int holder = -1;
-    ASSERT_NO_FATAL_FAILURE(startWithTheOneThreadHeld(1, holder));
+TEST_F(HostileTest, LargeBodiesThatArriveLeaveRoomForSmallOnes) {
+    HttpSettings http;
+    http.bodyBytesInFlight = 1u << 20;
+    http.smallBodyReserve = 256u << 10;
+    http.logRequestStarts = true;
+    start(http);
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    // Two uploads from two addresses send 600 KiB each: whichever passes the
+    // share of large bodies (768 KiB) first is refused as busy.
+    int uploads[2] = {hold("127.0.0.2"), hold("127.0.0.3")};
+    for (int fd : uploads) sendAll(fd, requestHead("SubmitReplays", largest, "POST") + std::string(600u << 10, '\0'));
+    ASSERT_TRUE(waitForLog("503 busy: too many bodies being received")) << logText();
+    int refused = 0;
+    for (int fd : uploads) refused += !stillOpenAfter(fd, 0) && readUntilClosed(fd, 20000).status() == 503;
+    EXPECT_EQ(refused, 1) << logText();
+    // The small requests still have their share.
+    expectServed();
+    RawReply login = exchange(server->port, "CreateProfile", Body().i32(2).hash(playerGUID("Small")).hash(hashOf("pw")).bytes);
+    EXPECT_EQ(login.body().size(), 40u) << login.bytes;
+}
 
-    const int count = 24;
+// When the event loop is held up (here its log line waits, as on a full
+// standard output), new connections wait in the system's listen queue: each
+// handshake completes, and each is served once the loop goes on, rather than
+// being dropped for the client to retry ever later (a second, then three,
+// then seven...).
+TEST_F(HostileTest, ConnectionsWaitInAFullLengthListenQueueWhileTheLoopIsHeld) {
+    start();
+    std::unique_lock<std::mutex> holdLog(server->logHold);
+    close(connectToLoopback(static_cast<uint16_t>(server->port)));  // its log line holds the loop
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (server->logsWaiting == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(server->logsWaiting, 1);
+
+    const int count = 48;
     std::vector<int> fds;
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -210,36 +294,29 @@ TEST_F(HostileTest, ConnectionsPastThePoolWaitInTheListenQueueAndAreAllServed) {
         connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         fds.push_back(fd);
     }
-    // Every handshake completes while the thread is still held.
     int connected = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<bool> done(count, false);
-    while (connected < count && std::chrono::steady_clock::now() < end) {
+    while (connected < count && Clock::now() < end) {
         for (int i = 0; i < count; ++i) {
-            if (done[i]) continue;
             pollfd p{fds[i], POLLOUT, 0};
             int err = 0;
             socklen_t len = sizeof err;
-            if (poll(&p, 1, 0) > 0 && getsockopt(fds[i], SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+            if (!done[i] && poll(&p, 1, 0) > 0 && getsockopt(fds[i], SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+                err == 0) {
                 done[i] = true;
                 ++connected;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(connected, count) << "connections dropped while the pool was full";
-    const std::string request = "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list;
+    EXPECT_EQ(connected, count) << "handshakes dropped while the loop was held";
+    holdLog.unlock();
     for (int fd : fds) {
-        int flags = fcntl(fd, F_GETFL);
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        sendAll(fd, request);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        sendAll(fd, requestHead("GetReplays", 8) + emptyList());
     }
-    sendAll(holder, list.substr(4));
-    EXPECT_EQ(readUntilClosed(holder, 30000).status(), 200);
-    close(holder);
     for (int fd : fds) {
-        RawReply r = readUntilClosed(fd, 30000);
-        EXPECT_EQ(r.status(), 200);
+        EXPECT_EQ(readUntilClosed(fd, 30000).status(), 200);
         close(fd);
     }
 }
@@ -248,72 +325,62 @@ TEST_F(HostileTest, ConnectionsPastThePoolWaitInTheListenQueueAndAreAllServed) {
 // gets no reply (there is nothing to answer), but it is logged.
 TEST_F(HostileTest, ConnectionsClosedWithoutARequestAreLogged) {
     HttpSettings http;
-    http.readTimeoutSeconds = 1;
+    http.headerSeconds = 1;
     start(http);
-    int gone = connectToLoopback(static_cast<uint16_t>(server->port));
-    close(gone);
-    ASSERT_TRUE(waitForLog("no request"));
+    close(connectFrom("127.0.0.2", server->port));
+    ASSERT_TRUE(waitForLog("(no request) from 127.0.0.2: connection closed before a request line came"));
     int silent = connectToLoopback(static_cast<uint16_t>(server->port));
     RawReply r = readUntilClosed(silent, 20000);
     close(silent);
     EXPECT_TRUE(r.closed);
     EXPECT_TRUE(r.bytes.empty());
-    auto lines = [&] {
-        int n = 0;
-        for (const std::string& l : server->log()) n += l.find("no request") != std::string::npos;
-        return n;
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.1: connection closed before a request line came"));
+}
+
+// Behind a trusted proxy, the client is the last hop the proxy names; from
+// anyone else, the header is the client's own word and counts for nothing.
+TEST_F(HostileTest, OnlyTheTrustedProxyNamesTheClient) {
+    struct Case {
+        const char* proxy;
+        const char* from;
+        const char* forwarded;
+        const char* logged;
+    } cases[] = {
+        {"127.0.0.2", "127.0.0.2", "10.9.9.9, 203.0.113.7", "from 203.0.113.7:"},
+        {"127.0.0.2", "127.0.0.2", "not an address", "from 127.0.0.2:"},
+        {"127.0.0.2", "127.0.0.3", "203.0.113.7", "from 127.0.0.3:"},
+        {"", "127.0.0.2", "203.0.113.7", "from 127.0.0.2:"},
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (lines() < 2 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(lines(), 2);
-}
-
-// The length of the system's queue of connections not yet accepted on the
-// listening socket at `port` (/proc/net/tcp), or -1.
-int notYetAccepted(int port) {
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        std::string slot, localAddress, remote, state, queues;
-        f >> slot >> localAddress >> remote >> state >> queues;
-        if (localAddress != local || state != "0A") continue;  // 0A: listening
-        return static_cast<int>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
-    }
-    return -1;
-}
-
-// A stop lets every connection already taken be served, the ones still
-// waiting for a thread included, and takes no new ones.
-TEST_F(HostileTest, AStopServesTheConnectionsAlreadyTaken) {
-    const std::string list = emptyList();
-    int holder = -1;
-    ASSERT_NO_FATAL_FAILURE(startWithTheOneThreadHeld(64, holder));
-    std::vector<int> waiting;
-    for (int i = 0; i < 2; ++i) {
-        waiting.push_back(connectToLoopback(static_cast<uint16_t>(server->port)));
-        sendAll(waiting.back(), "GET " + ROOT + "GetReplays HTTP/1.0\r\nContent-Length: 8\r\n\r\n" + list);
-    }
-    // Both taken by the server (waiting for its one thread) before the stop.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (notYetAccepted(server->port) != 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(notYetAccepted(server->port), 0);
-
-    std::thread stopper([&] { server->front->stop(); });
-    stopper.join();
-    EXPECT_LT(connectToLoopback(static_cast<uint16_t>(server->port)), 0) << "a connection taken after the stop";
-    sendAll(holder, list.substr(4));
-    EXPECT_EQ(readUntilClosed(holder, 30000).status(), 200);
-    close(holder);
-    for (int fd : waiting) {
-        RawReply r = readUntilClosed(fd, 30000);
-        EXPECT_EQ(r.status(), 200) << "a connection taken before the stop was closed unanswered";
+    for (const Case& c : cases) {
+        HttpSettings http;
+        http.trustedProxy = c.proxy;
+        start(http);
+        int fd = connectFrom(c.from, server->port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET " + ROOT + "GetReplays HTTP/1.0\r\nX-Forwarded-For: " + c.forwarded +
+                        "\r\nContent-Length: 8\r\n\r\n" + emptyList());
+        EXPECT_EQ(readUntilClosed(fd, 20000).status(), 200);
         close(fd);
+        EXPECT_TRUE(waitForLog(std::string("GetReplays ") + c.logged)) << c.from << " " << c.forwarded;
+        server.reset();
     }
+}
+
+// A stop serves every connection already taken, a body still arriving
+// included, and takes no new ones.
+TEST_F(HostileTest, AStopServesTheConnectionsAlreadyTaken) {
+    HttpSettings http;
+    http.logRequestStarts = true;
+    start(http);
+    const std::string list = emptyList();
+    int arriving = connectToLoopback(static_cast<uint16_t>(server->port));
+    sendAll(arriving, requestHead("GetReplays", 8) + list.substr(0, 4));
+    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+    server->front->stop();
+    EXPECT_LT(connectToLoopback(static_cast<uint16_t>(server->port)), 0) << "a connection taken after the stop";
+    sendAll(arriving, list.substr(4));
+    EXPECT_EQ(readUntilClosed(arriving, 30000).status(), 200) << "a connection taken before the stop";
+    close(arriving);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A burst of logins beside the other requests: the password hasher has few
-// places, and logins that cannot get one soon are refused at once instead of
-// holding request threads while syncs queue behind them.
+// Bursts of logins beside the other requests: logins wait for the password
+// hasher in turn between addresses, holding no request thread, and are
+// refused only past their deadline or their address's share of the queue.
 #include <poll.h>
 
 #include <map>
@@ -51,72 +51,164 @@ std::vector<std::pair<int, RawReply>> repliesInOrder(const std::vector<int>& fds
     return done;
 }
 
-class LoginBurstTest : public TempDirTest {};
+// Sends one request from `source` and leaves the connection open for the reply.
+int sendFrom(const char* source, int port, const std::string& op, const std::string& body) {
+    int fd = connectFrom(source, port);
+    if (fd >= 0) sendAll(fd, requestHead(op, body.size()) + body);
+    return fd;
+}
 
-TEST_F(LoginBurstTest, LoginsPastTheHashersRoomAreRefusedAtOnceAndTheSyncIsServed) {
-    HttpSettings http;
-    http.threads = 4;
-    AccountSettings accounts;
-    accounts.passwords.atOnce = 1;
-    accounts.passwords.waiting = 1;
-    // Only the waiting room turns logins away here, never the clock.
-    accounts.passwords.waitMilliseconds = 60000;
-    // Real Argon2id cost: each login keeps its place for a while.
-    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts, false);
+class LoginBurstTest : public TempDirTest {
+protected:
+    // The login code of a reply, -1 when it is none.
+    static int codeOf(const RawReply& reply) {
+        LoginReply login;
+        if (reply.status() != 200 || !parseLoginReply(reply.body(), login)) return -1;
+        return login.code;
+    }
+    static int logCount(TestServer& server, const std::string& part) {
+        int n = 0;
+        for (const std::string& l : server.log()) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    // Waits up to 30 s for `count` log lines holding `part` (a line is
+    // written once its connection has closed); the count seen.
+    static int waitForLogs(TestServer& server, const std::string& part, int count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (logCount(server, part) < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return logCount(server, part);
+    }
+    static std::string logText(TestServer& server) {
+        std::string all;
+        for (const std::string& l : server.log()) all += l + "\n";
+        return all;
+    }
+};
 
-    const int logins = 12;
+// 32 players logging in at once on the default settings, with the real
+// password hashing: all are let in.
+TEST_F(LoginBurstTest, ThirtyTwoPlayersLoggingInTogetherAreAllLetIn) {
+    TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), AccountSettings(), false);
     std::vector<int> fds;
-    std::map<int, std::string> what;
-    for (int i = 0; i < logins; ++i) {
-        int fd = sendRequest(server.port, "CreateProfile",
-                             buildLoginRequest(playerGUID("burst" + std::to_string(i)), hashOf("pw")));
+    for (int i = 0; i < 32; ++i) {
+        const std::string source = "127.0.2." + std::to_string(i + 1);
+        int fd = sendFrom(source.c_str(), server.port, "CreateProfile",
+                          buildLoginRequest(playerGUID("player" + std::to_string(i)), hashOf("pw")));
         ASSERT_GE(fd, 0);
         fds.push_back(fd);
-        what[fd] = "login";
+    }
+    int in = 0;
+    for (const auto& [fd, reply] : repliesInOrder(fds)) {
+        close(fd);
+        EXPECT_EQ(codeOf(reply), 0) << reply.bytes;
+        in += codeOf(reply) == 0;
+    }
+    EXPECT_EQ(in, 32);
+}
+
+// Logins wait for the hasher on threads of their own: with two workers and
+// one password checked at a time, a sync sent behind twelve logins is
+// answered while they are still being checked, and every login is let in.
+TEST_F(LoginBurstTest, LoginsWaitingForTheHasherHoldNoWorker) {
+    HttpSettings http;
+    http.threads = 2;
+    AccountSettings accounts;
+    accounts.passwords.atOnce = 1;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts, false);
+    const int logins = 12;
+    std::vector<int> fds;
+    for (int i = 0; i < logins; ++i) {
+        const std::string source = "127.0.3." + std::to_string(i + 1);
+        int fd = sendFrom(source.c_str(), server.port, "CreateProfile",
+                          buildLoginRequest(playerGUID("burst" + std::to_string(i)), hashOf("pw")));
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
     }
     int sync = sendRequest(server.port, "GetScores", buildGetScoresRequest({}));
     ASSERT_GE(sync, 0);
     fds.push_back(sync);
-    what[sync] = "sync";
-
-    int loggedInBeforeSync = 0, loggedIn = 0, refused = 0;
+    int loggedInBeforeSync = 0, loggedIn = 0;
     bool syncSeen = false;
     for (const auto& [fd, reply] : repliesInOrder(fds)) {
         close(fd);
-        ASSERT_TRUE(reply.closed) << what[fd] << " got no reply";
-        ASSERT_EQ(reply.status(), 200) << what[fd] << "\n" << reply.bytes;
         if (fd == sync) {
+            EXPECT_EQ(reply.status(), 200);
             syncSeen = true;
             continue;
         }
-        LoginReply login;
-        ASSERT_TRUE(parseLoginReply(reply.body(), login));
-        if (login.code == 0) {
-            ++loggedIn;
-            if (!syncSeen) ++loggedInBeforeSync;
-        } else {
-            // "Unable to login." in the game: a failure to try again.
-            EXPECT_EQ(login.code, 4);
-            ++refused;
-        }
+        EXPECT_EQ(codeOf(reply), 0) << reply.bytes;
+        loggedIn += codeOf(reply) == 0;
+        if (!syncSeen) ++loggedInBeforeSync;
     }
-    // The sync got a thread while the admitted logins were still hashing: at
-    // most the hasher's place and its waiting room were answered before it.
-    EXPECT_LE(loggedInBeforeSync, 2);
-    EXPECT_GE(loggedIn, 2);
-    EXPECT_GE(refused, 1);
-    EXPECT_EQ(loggedIn + refused, logins);
-    int busyLines = 0;
-    for (const std::string& line : server.log())
-        if (line.find("CreateProfile") != std::string::npos && line.find("code 4 (busy") != std::string::npos)
-            ++busyLines;
-    EXPECT_EQ(busyLines, refused) << "every refusal is logged";
+    EXPECT_TRUE(syncSeen);
+    EXPECT_LE(loggedInBeforeSync, logins / 2) << "the sync waited behind the logins";
+    EXPECT_EQ(loggedIn, logins);
+}
 
-    // Nothing is left held: the next login gets its place.
-    RawReply again = exchange(server.port, "CreateProfile", buildLoginRequest(playerGUID("after"), hashOf("pw")));
-    LoginReply after;
-    ASSERT_TRUE(parseLoginReply(again.body(), after));
-    EXPECT_EQ(after.code, 0);
+// Logins take turns between addresses: one address's queue goes no faster
+// for being long, and it may queue only so many; another's login is checked
+// next, not after them.
+TEST_F(LoginBurstTest, LoginsTakeTurnsBetweenAddresses) {
+    AccountSettings accounts;
+    accounts.passwords.atOnce = 1;
+    accounts.passwords.waitingPerAddress = 6;
+    HttpSettings http;
+    http.logRequestStarts = true;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts, false);
+    std::vector<int> flood;
+    for (int i = 0; i < 8; ++i)
+        flood.push_back(sendFrom("127.0.0.2", server.port, "RetrieveProfile",
+                                 buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
+    ASSERT_EQ(waitForLogs(server, "RetrieveProfile from 127.0.0.2: receiving", 8), 8);
+    int honest = sendFrom("127.0.0.3", server.port, "CreateProfile", buildLoginRequest(playerGUID("Owner"), hashOf("pw")));
+    std::vector<int> all = flood;
+    all.push_back(honest);
+    int answeredBeforeHonest = 0;
+    for (const auto& [fd, reply] : repliesInOrder(all)) {
+        close(fd);
+        if (fd == honest) {
+            EXPECT_EQ(codeOf(reply), 0);
+            break;
+        }
+        EXPECT_EQ(codeOf(reply), 4);
+        ++answeredBeforeHonest;
+    }
+    // One running and six waiting: the eighth (at least) is refused at once.
+    const int refused = waitForLogs(
+        server, "RetrieveProfile from 127.0.0.2: 200 code 4 (busy: too many logins waiting from this address)", 1);
+    EXPECT_GE(refused, 1);
+    // Before the other address's login: the refused, the one running, and
+    // (its turn comes after one more of the queue, but a busy machine may
+    // send it late) at most three of the six waiting; taken in arrival order,
+    // it would come after all of them.
+    EXPECT_LE(answeredBeforeHonest, refused + 4) << logText(server);
+}
+
+// A login still waiting at the deadline is refused with code 4, the log
+// saying it waited for the hasher.
+TEST_F(LoginBurstTest, ALoginWaitingPastItsDeadlineIsRefusedSayingWhy) {
+    AccountSettings accounts;
+    accounts.passwords.atOnce = 1;
+    accounts.passwords.waitMilliseconds = 200;
+    TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), accounts, false);
+    std::vector<int> fds;
+    for (int i = 0; i < 6; ++i) {
+        const std::string source = "127.0.4." + std::to_string(i + 1);
+        fds.push_back(sendFrom(source.c_str(), server.port, "CreateProfile",
+                               buildLoginRequest(playerGUID("late" + std::to_string(i)), hashOf("pw"))));
+    }
+    int in = 0, refused = 0;
+    for (const auto& [fd, reply] : repliesInOrder(fds)) {
+        close(fd);
+        in += codeOf(reply) == 0;
+        refused += codeOf(reply) == 4;
+    }
+    EXPECT_GE(in, 1);
+    EXPECT_GE(refused, 1);
+    EXPECT_EQ(in + refused, 6);
+    EXPECT_EQ(waitForLogs(server, "code 4 (busy: waited 200 ms for the password hasher)", refused), refused)
+        << logText(server);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // real store, accounts (with the fastest password hashing), service and HTTP
 // front on 127.0.0.1 at a port the system picks, with a stand-in verifier
 // whose verdicts the test sets. Plus replay files and raw HTTP exchanges.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -141,6 +143,7 @@ public:
             PasswordSettings fast = PasswordSettings::fastForTests();
             fast.atOnce = accountSettings.passwords.atOnce;
             fast.waiting = accountSettings.passwords.waiting;
+            fast.waitingPerAddress = accountSettings.passwords.waitingPerAddress;
             fast.waitMilliseconds = accountSettings.passwords.waitMilliseconds;
             accountSettings.passwords = fast;
         }
@@ -153,7 +156,8 @@ public:
                                        [this](const std::string& line) { addLog(line); }));
         http.bindAddress = "127.0.0.1";
         http.port = 0;
-        front.reset(new HttpFront(*service, http, [this](const std::string& line) { addLog(line); }));
+        front.reset(new HttpFront(*service, http, accountSettings.passwords,
+                                  [this](const std::string& line) { addLog(line); }));
         port = front->bind();
         if (port <= 0) ADD_FAILURE() << "cannot listen";
         serving = std::thread([this] { front->run(); });
@@ -185,8 +189,17 @@ public:
     std::unique_ptr<HttpFront> front;
     int port = -1;
 
+    // While a test holds it, the server's next log line waits: the event
+    // loop is held up, as by a slow standard output. `logsWaiting` counts the
+    // lines waiting for it.
+    std::mutex logHold;
+    std::atomic<int> logsWaiting{0};
+
 private:
     void addLog(const std::string& line) {
+        ++logsWaiting;
+        std::lock_guard<std::mutex> hold(logHold);
+        --logsWaiting;
         std::lock_guard<std::mutex> g(logLock);
         lines.push_back(line);
     }
@@ -226,6 +239,32 @@ inline RawReply readUntilClosed(int fd, int ms) {
         }
         r.bytes.append(buf, static_cast<size_t>(n));
     }
+}
+
+// A connection to the server on 127.0.0.1 from `source` (another loopback
+// address stands for another client); -1 when it failed.
+inline int connectFrom(const char* source, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The request line and headers the client sends.
+inline std::string requestHead(const std::string& op, size_t length, const char* method = "GET") {
+    return std::string(method) + " /vaultwing/vaultwingservice.asmx/" + op +
+           " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 inline bool sendAll(int fd, const std::string& data) {

@@ -77,6 +77,27 @@ TEST_F(SettingsFileTest, ReplayBoundsAreSetInMinutesAndKeptInTicks) {
     EXPECT_FALSE(applySettingsText("[Replays]\nverifyminutespersync=0\n", s, message));
 }
 
+TEST_F(SettingsFileTest, TheTrustedProxyMustBeAnAddress) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* proxy;
+    } cases[] = {
+        {"", true, ""},
+        {"[Server]\ntrustedproxy=10.0.0.5\n", true, "10.0.0.5"},
+        {"[Server]\ntrustedproxy=::1\n", true, "::1"},
+        {"[Server]\ntrustedproxy=proxy.example.net\n", false, ""},
+        {"[Server]\ntrustedproxy=10.0.0.5/8\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        ServerSettings s;
+        std::string message;
+        ASSERT_EQ(applySettingsText(c.text, s, message), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(s.http.trustedProxy, c.proxy);
+        else EXPECT_NE(message.find("trustedproxy"), std::string::npos) << message;
+    }
+}
+
 TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";

@@ -65,6 +65,7 @@ public:
         return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 6);
     }
     void signal(int sig) { kill(pid, sig); }
+    pid_t processId() const { return pid; }
     // Waits for the program's end: its exit code, -1 when it did not exit
     // normally (killed) or did not end in time.
     int waitExit(int seconds = 60) {

@@ -1,7 +1,12 @@
 // The vaultwing-server program as an operator runs it: its options, its port,
 // and its ends: SIGTERM lets a request in flight finish and exits with 0;
-// SIGKILL loses nothing it had acknowledged.
+// SIGKILL loses nothing it had acknowledged; any other end exits with 1.
+#include <dirent.h>
+#include <sys/syscall.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -180,6 +185,72 @@ TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {
     EXPECT_EQ(exchange(port2, "RetrieveProfile", login("Late", "pw")).body().size(), 40u) << "nothing lost";
     again.signal(SIGTERM);
     EXPECT_EQ(again.waitExit(), 0);
+}
+
+// The server's descriptor of the socket listening on 127.0.0.1:`port`, as
+// the file system of /proc names it; -1 when none.
+int listeningDescriptor(pid_t pid, int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line, inode;
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    while (std::getline(tcp, line)) {
+        std::istringstream f(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout;
+        f >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (address == local && state == "0A") break;  // 0A: listening
+        inode.clear();
+    }
+    if (inode.empty()) return -1;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    int found = -1;
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        char target[64] = {};
+        if (readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1) > 0 &&
+            std::string(target) == "socket:[" + inode + "]")
+            found = std::atoi(e->d_name);
+    }
+    if (d) closedir(d);
+    return found;
+}
+
+TEST_F(ServerProcessTest, ASecondServerOnAPortInUseRefusesToStartSayingWhy) {
+    ServerProcess first;
+    ASSERT_TRUE(first.start(args()));
+    const int port = first.port();
+    ASSERT_GT(port, 0) << first.output;
+    ServerProcess second;
+    ASSERT_TRUE(second.start({"--port", std::to_string(port), "--bind", "127.0.0.1", "--data", path("second"),
+                              "--fast-password-hashing", "--levels-package", VW_DATA_DAT}));
+    EXPECT_EQ(second.waitExit(), 1) << second.output;
+    EXPECT_NE(second.output.find("port " + std::to_string(port) + " on 127.0.0.1 is in use"), std::string::npos)
+        << second.output;
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitExit(), 0) << first.output;
+}
+
+// The listening socket failing under a running server (here shut down from
+// outside through a copy of its descriptor) is no stop anyone asked for: the
+// server exits with 1, so that a supervisor restarts it, and says so.
+TEST_F(ServerProcessTest, AnAcceptLoopThatEndsByItselfExitsWithAnError) {
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args()));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    const int target = listeningDescriptor(p.processId(), port);
+    ASSERT_GE(target, 0) << "no listening socket found for port " << port;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, p.processId(), 0));
+    ASSERT_GE(pidfd, 0) << std::strerror(errno);
+    const int copy = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, target, 0));
+    close(pidfd);
+    if (copy < 0 && errno == EPERM) GTEST_SKIP() << "this system lets no process copy another's descriptor";
+    ASSERT_GE(copy, 0) << std::strerror(errno);
+    shutdown(copy, SHUT_RDWR);
+    close(copy);
+    EXPECT_EQ(p.waitExit(), 1) << p.output;
+    EXPECT_EQ(p.output.find("stopping on SIGTERM"), std::string::npos) << p.output;
+    EXPECT_NE(p.output.find("stopped without being asked to"), std::string::npos) << p.output;
 }
 
 }  // namespace
