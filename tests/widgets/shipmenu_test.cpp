@@ -135,6 +135,26 @@ TEST_F(ShipMenuTest, ReturnChoosesEnabledRowsOnly) {
     EXPECT_EQ(-1, m.update(0.01f));
 }
 
+// Taps of 40 ms at frames of 150 ms, each between two frames: every tap moves
+// or chooses exactly once, however many frames pass before the next.
+TEST_F(ShipMenuTest, QuickTapsAtLongFramesCountOnceEach) {
+    ShipMenu m = menuOf(4);
+    const std::vector<vwtest::Tap> taps = {
+        {KEY_DOWN, 10, 50}, {KEY_DOWN, 90, 130}, {KEY_UP, 460, 500}, {KEY_RETURN, 760, 800}};
+    std::vector<int> chosen;
+    std::vector<int> selections;
+    headless.keys->play(taps, 150, [&] {
+        const int r = m.update(0.15f);
+        if (r != -1) chosen.push_back(r);
+        selections.push_back(m.selection);
+    });
+    // Both Downs came between the first two frames: one row in each of two frames.
+    ASSERT_GE(selections.size(), 6u);
+    EXPECT_EQ((std::vector<int>{1, 2, 2, 1, 1, 1}), std::vector<int>(selections.begin(), selections.begin() + 6));
+    EXPECT_EQ(std::vector<int>{1}, chosen) << "Return once, on the row the taps reached";
+    EXPECT_EQ(4u, sounds.size());
+}
+
 TEST_F(ShipMenuTest, AMenuWithoutRowsIgnoresEverything) {
     ShipMenu m;
     m.inputDelay.start(1);

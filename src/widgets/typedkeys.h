@@ -1,0 +1,14 @@
+#pragma once
+// Feeds the keys typed this frame into a text entry: in the order they went
+// down, each press once (a letter typed twice between two frames is offered in
+// two frames), shifted as Shift was when that key went down. Key numbers equal
+// the unshifted ASCII codes, so codes 0 to 127 are offered; each one's press is
+// taken (Qor::Input::keyPressed), and one already taken by an earlier reader
+// this frame is left out.
+class TextEnterBase;
+
+namespace Qor {
+class Input;
+}
+
+void typeFramePresses(Qor::Input& input, TextEnterBase& entry);
