@@ -169,7 +169,7 @@ TEST_F(WidgetTest, SliderDragMapsTheTrackAndClampsAtBothEnds) {
 
 TEST_F(WidgetTest, TextBoxWrapsAtSpacesFromIndexTenOtherwiseCutsHard) {
     ktTextBox box(nullptr);
-    box.adjust(V(0, 0), V(483, 100));  // 48 glyphs of 10 fit (480 + 3)
+    box.adjust(V(0, 0), V(485, 100));  // 48 glyphs of 10 fit (480 + the inset of 5)
     struct Case {
         std::string text;
         std::vector<std::string> lines;

@@ -141,8 +141,8 @@ TEST_F(TextEntryTest, QuickTapsArriveWholeAtAnyFrameLength) {
     struct Case {
         const char* typed;
         int frameMs;
-    } cases[] = {{"quicktype", 150}, {"quicktype", 16}, {"secret7", 150},
-                 {"Secret7", 150},   {"letter00", 150}, {"aaaa", 150}, {"MiXeD", 100}};
+    } cases[] = {{"quicktype", 150}, {"quicktype", 16}, {"secret7", 150}, {"Secret7", 150},
+                 {"letter00", 150},  {"aaaa", 150},     {"MiXeD", 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.frameMs) + " ms a frame");
         const std::vector<vwtest::Tap> taps = vwtest::typing(c.typed, 10, 40, 40);
@@ -155,4 +155,3 @@ TEST_F(TextEntryTest, QuickTapsArriveWholeAtAnyFrameLength) {
         EXPECT_EQ(c.typed, name.text);
     }
 }
-

@@ -74,7 +74,8 @@ public:
             events.push_back(Event{t.upMs, false, t.slot});
             end = std::max(end, t.upMs);
         }
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ms < b.ms; });
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.ms < b.ms; });
         size_t next = 0;
         int frames = 0;
         for (int now = frameMs;; now += frameMs) {

@@ -57,7 +57,7 @@ TEST_F(ShipMenuTest, StartsWithItsDefaults) {
     EXPECT_EQ(7, m.visibleRows);
     EXPECT_EQ(998, m.fadeStart);
     EXPECT_EQ(999, m.fadeEnd);
-    EXPECT_EQ(Qor::Vector3(0, 0.1f, 0.7f), m.titleColor);
+    EXPECT_EQ(MENU_BLUE, m.titleColor);
     EXPECT_EQ(1.5f, fontScale);
 }
 
@@ -150,7 +150,8 @@ TEST_F(ShipMenuTest, QuickTapsAtLongFramesCountOnceEach) {
     });
     // Both Downs came between the first two frames: one row in each of two frames.
     ASSERT_GE(selections.size(), 6u);
-    EXPECT_EQ((std::vector<int>{1, 2, 2, 1, 1, 1}), std::vector<int>(selections.begin(), selections.begin() + 6));
+    EXPECT_EQ((std::vector<int>{1, 2, 2, 1, 1, 1}),
+              std::vector<int>(selections.begin(), selections.begin() + 6));
     EXPECT_EQ(std::vector<int>{1}, chosen) << "Return once, on the row the taps reached";
     EXPECT_EQ(4u, sounds.size());
 }

@@ -139,8 +139,8 @@ TEST(InputLatch, ATapBetweenTwoFramesIsDownForOneFrameAndPressedOnce) {
 // every press after it, so the order across frames is kept too.
 TEST(InputLatch, FramePressesKeepTheirOrderAndASecondPressWaitsForTheNextFrame) {
     struct Case {
-        std::vector<int> pressed;               // between two frames, each down and up
-        std::vector<std::vector<int>> frames;   // the presses of the frames that follow
+        std::vector<int> pressed;              // between two frames, each down and up
+        std::vector<std::vector<int>> frames;  // the presses of the frames that follow
     } cases[] = {
         {{'q', 'u', 'i'}, {{'q', 'u', 'i'}, {}}},
         {{'l', 'l', 'x'}, {{'l'}, {'l', 'x'}, {}}},
