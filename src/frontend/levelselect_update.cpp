@@ -99,7 +99,10 @@ void LevelSelect::update(float dt) {
     int tapped = forward ? 1 : backward ? -1 : 0;
     // Direction keys still held from the previous screen wait for one release.
     if (step == 0) keysReleased = true;
-    if (!keysReleased) step = 0, tapped = 0;
+    if (!keysReleased) {
+        step = 0;
+        tapped = 0;
+    }
 
     if (esc && state == IDLE) {
         frontendMenuSound(1, 1.0f);
