@@ -18,6 +18,8 @@ namespace {
 // wheel's notches are latched apart).
 bool isPlainButton(int button) { return button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT; }
 int buttonSlot(int button) { return Input::MOUSE_LEFT + button - SDL_BUTTON_LEFT; }
+// A key number with a slot of its own; the slots above are the mouse's.
+bool isKey(int sym) { return sym >= 0 && sym < Input::NUM_KEYS; }
 
 }  // namespace
 
@@ -66,9 +68,9 @@ bool Device::endFrame() {
         } else if (event.type == SDL_MOUSEBUTTONUP) {
             if (isPlainButton(event.button.button)) input->latchRelease(buttonSlot(event.button.button));
         } else if (event.type == SDL_KEYDOWN) {
-            input->latchPress((int)event.key.keysym.sym);
+            if (isKey(event.key.keysym.sym)) input->latchPress((int)event.key.keysym.sym);
         } else if (event.type == SDL_KEYUP) {
-            input->latchRelease((int)event.key.keysym.sym);
+            if (isKey(event.key.keysym.sym)) input->latchRelease((int)event.key.keysym.sym);
         } else if (event.type == SDL_QUIT) {
             result = false;  // keep draining: the rest of the queue is stale otherwise
         }
