@@ -17,11 +17,9 @@ MainMenuTextEnter::MainMenuTextEnter(const Qor::Vector2<float>& position)
 int MainMenuTextEnter::update(float dt) {
     TextEnterBase::update(dt);
     Qor::Input* in = Qor::globalDevice()->input;
-    if (in->keyPressed(KEY_RETURN)) return 1;
-    // One character per frame, even with both keys down.
-    if (in->keyPressed(KEY_BACKSPACE) || in->keyPressed(KEY_DELETE)) backspace();
+    // What was typed before a Return of this frame belongs to the text it submits.
     typeFramePresses(*in, *this);
-    return 0;
+    return in->keyPressed(KEY_RETURN) ? 1 : 0;
 }
 
 std::string MainMenuTextEnter::displayText() const {

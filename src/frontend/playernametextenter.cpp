@@ -22,12 +22,7 @@ float PlayerNameTextEnter::advance(const std::string& text) {
 
 void PlayerNameTextEnter::update(float dt) {
     TextEnterBase::update(dt);
-    Qor::Input* input = Qor::globalDevice()->input;
-    // Both tests run so that each edge is consumed, as one key would be.
-    const bool back = input->keyPressed(KEY_BACKSPACE);
-    const bool del = input->keyPressed(KEY_DELETE);
-    if (back || del) backspace();
-    typeFramePresses(*input, *this);
+    typeFramePresses(*Qor::globalDevice()->input, *this);
 }
 
 void PlayerNameTextEnter::draw(const Qor::Vector2<float>& pos) {

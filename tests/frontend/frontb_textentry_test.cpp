@@ -155,3 +155,17 @@ TEST_F(TextEntryTest, QuickTapsArriveWholeAtAnyFrameLength) {
         EXPECT_EQ(c.typed, name.text);
     }
 }
+
+// Return tapped right after the last letter, both between the same two frames:
+// the text it submits holds that letter too.
+TEST_F(TextEntryTest, AReturnRightAfterTheLastLetterSubmitsTheWholeText) {
+    MainMenuTextEnter e(Qor::Vector2<float>(0, 0));
+    std::vector<vwtest::Tap> taps = vwtest::typing("secret7", 10, 40, 40);
+    const int last = taps.back().upMs;
+    taps.push_back({RET, last + 40, last + 80});
+    std::vector<std::string> submitted;
+    keys->play(taps, 150, [&] {
+        if (e.update(0.15f) == 1) submitted.push_back(e.text);
+    });
+    EXPECT_EQ(std::vector<std::string>{"secret7"}, submitted);
+}
