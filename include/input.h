@@ -6,6 +6,15 @@
 // buttons 1..3, 327 wheel up, 328 wheel down (each latched for one frame). A slot
 // outside 0..328 (a key binding from a hand-edited config.ini, say) is never held
 // and never pressed, and no query writes anything for it.
+//
+// Presses are latched from the event queue as well as polled: a key or button
+// that goes down and up again between two frames is seen down for one frame
+// and pressed once, however long the frames are. A slot that went down twice
+// between two frames is pressed once in each of two frames, in the order the
+// presses came.
+#include <bitset>
+#include <vector>
+
 namespace Qor {
 
 class Input {
@@ -18,6 +27,16 @@ public:
     static constexpr int MOUSE_RIGHT = 326;
     static constexpr int WHEEL_UP = 327;
     static constexpr int WHEEL_DOWN = 328;
+    // Presses waiting for a frame at most; a flood beyond it is dropped.
+    static constexpr size_t MAX_PENDING_PRESSES = 64;
+
+    // A slot that went down, and the slots held at that moment (Shift, for
+    // typed text).
+    struct Press {
+        int slot;
+        std::bitset<NUM_SLOTS> heldWith;
+        bool holds(int other) const { return inRange(other) && heldWith[(size_t)other]; }
+    };
 
     // Both states clear, both wheel flags clear.
     Input();
@@ -28,8 +47,18 @@ public:
     // wheel flags (which it clears). Tests override it to feed key states.
     virtual void fillCurrentState();
 
-    // previousState = currentState, then a fresh fill. Once per frame.
+    // previousState = currentState, then a fresh fill, then the presses latched
+    // since the last frame. Once per frame.
     void endFrame();
+
+    // The event pump's report of a slot going down or up; out-of-range slots
+    // are ignored. The press shows in the next frame.
+    void latchPress(int slot);
+    void latchRelease(int slot);
+    // This frame's presses in the order they came, each slot at most once:
+    // the latched ones first, then any seen only by polling, lowest first.
+    // Not consumed by the queries.
+    const std::vector<Press>& framePresses() const { return thisFrame; }
 
     bool keyDown(int slot) const;
     bool keyUp(int slot) const;
@@ -49,6 +78,11 @@ public:
 
 private:
     static bool inRange(int slot) { return slot >= 0 && slot < NUM_SLOTS; }
+    void takeLatchedPresses();
+
+    std::bitset<NUM_SLOTS> heldByEvents;  // since the last poll, from the events
+    std::vector<Press> pending;           // latched, not yet shown, oldest first
+    std::vector<Press> thisFrame;
 };
 
 }  // namespace Qor

@@ -34,6 +34,7 @@ void TextBox::draw() {
 void TextBox::drawText() {
     float lh = editordraw::lineHeight();
     for (size_t k = 0; k < lines.size(); ++k)
-        editordraw::text(lines[k], position.x + 3, position.y + size.y - lh - k * (lh + 2));
+        editordraw::text(lines[k], position.x + TEXT_BOX_INSET,
+                         position.y + size.y - TEXT_BOX_INSET - lh - k * (lh + 2));
     glDisable(GL_TEXTURE_2D);
 }

@@ -9,7 +9,7 @@ void findTextBreak(const std::string& s, float width, int& lineEnd, int& next) {
             next = (int)i + 1;
             return;
         }
-        if (editordraw::advance(s.substr(0, i + 1)) + 3 > width) {
+        if (editordraw::advance(s.substr(0, i + 1)) + TEXT_BOX_INSET > width) {
             int j = (int)i;
             while (j >= 0 && s[j] != ' ') --j;
             if (j >= 10) {
@@ -60,5 +60,6 @@ void ktTextBox::onUpdate(const Qor::Vector2<float>&) {
     drawOutline();
     float lh = editordraw::lineHeight();
     editordraw::color(1, 1, 1);
-    for (size_t k = 0; k < lines.size(); ++k) editordraw::text(lines[k], 3, size.y - lh - k * (lh + 2));
+    for (size_t k = 0; k < lines.size(); ++k)
+        editordraw::text(lines[k], TEXT_BOX_INSET, size.y - TEXT_BOX_INSET - lh - k * (lh + 2));
 }

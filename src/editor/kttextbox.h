@@ -25,6 +25,10 @@ public:
     std::vector<std::string> lines;
 };
 
+// Where a text box's lines start, from its left and top edges: clear of the
+// bright outline, which a glyph touching it is hard to read against.
+constexpr float TEXT_BOX_INSET = 5;
+
 // The wrap rule shared with the older message box: break at the last space at
 // index 10 or later before the character that overflows width, else cut hard
 // before it; a newline ends a line and belongs to none. At least one character

@@ -56,19 +56,19 @@ int ktTextEdit::shift(int c) {
     }
 }
 
-void ktTextEdit::checkAddKey(int c) {
+void ktTextEdit::checkAddKey(int c, bool shifted) {
     // Printable classes only; the tab key (a blank in the C locale) is left
     // out, since a tab in a file name is never meant.
     if (c < 0 || c > 255 || c == '\t') return;
     if (!(isalnum(c) || ispunct(c) || isblank(c))) return;
-    if (!key_pressed(c)) return;
-    if (key_down(KEY_LSHIFT) || key_down(KEY_RSHIFT)) c = shift(c);
+    if (shifted) c = shift(c);
     text.push_back((char)c);
     if (editordraw::advance(text) + 3 > size.x - 5) text.pop_back();
 }
 
 void ktTextEdit::onUpdate(const Qor::Vector2<float>&) {
-    for (int c = 0; c <= 255; ++c) checkAddKey(c);
+    // In the order typed: a word typed faster than the frames come stays whole.
+    for (const TypedKey& t : typed_keys()) checkAddKey(t.key, t.shifted);
     if (!text.empty()) {
         uint32_t now = sdlwrap_ticks();
         if (key_pressed(KEY_BACKSPACE)) {

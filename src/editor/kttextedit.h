@@ -15,8 +15,9 @@ public:
     explicit ktTextEdit(ktWidget* parent);
     // Replaces the text without the width test that typing applies.
     void setText(const std::string& t) { text = t; }
-    // Appends key c's character when the key went down this frame.
-    void checkAddKey(int c);
+    // Appends the character of key c (which went down this frame), shifted
+    // when Shift was held as it went down.
+    void checkAddKey(int c, bool shifted);
     // The character key c gives with shift held (US layout).
     static int shift(int c);
     void onUpdate(const Qor::Vector2<float>& localMouse) override;

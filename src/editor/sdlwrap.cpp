@@ -8,6 +8,7 @@
 
 #include "device.h"
 #include "input.h"
+#include "keybindings.h"
 
 namespace {
 
@@ -32,11 +33,47 @@ int buttons = 0;
 int old_buttons = 0;
 uint32_t last_press_time[10] = {};
 bool inited = false;
+std::vector<TypedKey> typed;
 
 bool keyInRange(int k) { return k >= 0 && k < (int)keys.size(); }
 // Buttons 1..8: the low 8 bits of the mask.
 bool buttonInRange(int b) { return b >= 1 && b <= 8; }
 int bit(int b) { return 1 << (b - 1); }
+
+Qor::Input* engineInput() {
+    Qor::Device* d = Qor::globalDevice();
+    return d ? d->input : nullptr;
+}
+
+bool shiftIn(const Qor::Input::Press& p) { return p.holds(KEY_LSHIFT) || p.holds(KEY_RSHIFT); }
+
+// The presses the engine input latched since its last frame: a tap shorter
+// than a frame is up again at the poll, so the snapshot alone never sees it.
+void takeLatchedPresses() {
+    typed.clear();
+    Qor::Input* in = engineInput();
+    if (in) {
+        for (const Qor::Input::Press& p : in->framePresses()) {
+            if (p.slot >= Qor::Input::MOUSE_LEFT && p.slot <= Qor::Input::MOUSE_RIGHT) {
+                const int b = p.slot - Qor::Input::MOUSE_LEFT + 1;
+                buttons |= bit(b);
+                old_buttons &= ~bit(b);
+            } else if (keyInRange(p.slot)) {
+                keys[p.slot] = 1;
+                old_keys[p.slot] = 0;
+                if (p.slot < 256) typed.push_back(TypedKey{p.slot, shiftIn(p)});
+            }
+        }
+    }
+    // Presses only the snapshots show, lowest first.
+    const bool shifted = key_down(KEY_LSHIFT) || key_down(KEY_RSHIFT);
+    for (int k = 0; k < 256 && k < num_keys; ++k) {
+        if (!key_pressed(k)) continue;
+        bool listed = false;
+        for (const TypedKey& t : typed) listed = listed || t.key == k;
+        if (!listed) typed.push_back(TypedKey{k, shifted});
+    }
+}
 
 // The device's virtual screen; the default size before any device exists.
 void virtualSize(float* vw, float* vh) {
@@ -56,6 +93,7 @@ void sdlwrap_reset() {
     buttons = old_buttons = 0;
     memset(last_press_time, 0, sizeof last_press_time);
     inited = false;
+    typed.clear();
 }
 
 void init_sdlwrap() {
@@ -99,7 +137,10 @@ void poll_sdl() {
     old_buttons = buttons;
     int x, y;
     buttons = backend->mouseState(&x, &y) & 0xff;
+    takeLatchedPresses();
 }
+
+const std::vector<TypedKey>& typed_keys() { return typed; }
 
 bool key_down(int k) { return keyInRange(k) && keys[k] != 0; }
 bool key_up(int k) { return !key_down(k); }

@@ -9,6 +9,7 @@
 // button outside the poller's tables (a binding from a hand-edited config.ini,
 // say) reads as up and is never written.
 #include <cstdint>
+#include <vector>
 
 bool key_down(int k);
 bool key_up(int k);
@@ -26,9 +27,21 @@ void key_unpress(int k);
 // The press of b no longer counts as new this frame and is never timed.
 void button_unpress(int b);
 
-// Advances the snapshots; once at the start of every editor frame. The first
-// call initialises the poller.
+// Advances the snapshots; once at the start of every editor frame, after the
+// engine's frame. The first call initialises the poller. A key or button that
+// went down since the previous poll (latched by the engine input from the
+// event queue) reads as down and pressed, even when it is already up again.
 void poll_sdl();
+
+// A key that went down since the previous poll, and whether Shift was held
+// as it went down.
+struct TypedKey {
+    int key;
+    bool shifted;
+};
+// This frame's key presses (keys below 256) in the order they came; each key
+// at most once. Unchanged by the queries.
+const std::vector<TypedKey>& typed_keys();
 void init_sdlwrap();
 void shutdown_sdlwrap();
 

@@ -11,6 +11,7 @@
 #include "input.h"
 #include "keybindings.h"
 #include "menubackground.h"
+#include "shipmenu.h"
 #include "soundregistry.h"
 
 namespace credits {
@@ -170,7 +171,7 @@ std::vector<Credits::PlacedRow> Credits::layoutRows(float dt, bool slow) {
             if (row.kind == Credit::GREEN) {
                 p.colour = Qor::Vector3(0, 1, 0);
             } else if (row.kind == Credit::BLUE) {
-                p.colour = Qor::Vector3(0, 0, 1);
+                p.colour = MENU_BLUE;
                 p.x = W / 2 - frontend::advance(font, row.text) / 2;
             } else if (row.kind == Credit::LAST) {
                 p.x = W / 2 - frontend::advance(font, row.text) / 2;

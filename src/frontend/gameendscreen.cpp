@@ -10,6 +10,7 @@
 #include "inputdelay.h"
 #include "keybindings.h"
 #include "menubackground.h"
+#include "shipmenu.h"
 
 GameEndScreen::GameEndScreen() {
     overlayTexture = frontend::textureNoMipMaps("media/textures/congratscreen.png");
@@ -49,7 +50,7 @@ void GameEndScreen::draw() {
     glColor4f(1, 0, 0, 1);
     renderCenteredShadowFont(frontend::allcapsFont(), "CONGRATULATIONS", Qor::Vector2<float>(5, -5),
                              Qor::Vector3(W / 2, 630, 0), 0.55f);
-    glColor4f(0, 0, 1, 0.8f);
+    glColor4f(MENU_BLUE.x, MENU_BLUE.y, MENU_BLUE.z, 0.8f);
     renderCenteredShadowFont(frontend::allcapsSmallFont(), "You have completed", Qor::Vector2<float>(3, -3),
                              Qor::Vector3(W / 2, 500, 0), 1.3f);
     drawDifficultyBox(Qor::Vector2<float>(W / 2, 400), Qor::Vector2<float>(250, 130), difficulty, true, 0, 1);

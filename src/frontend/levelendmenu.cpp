@@ -284,6 +284,8 @@ int LevelEndMenu::updateNameEntry(float dt) {
         backToMenu();
         return NOTHING;
     }
+    // The keys typed before a Return of this frame are part of the name.
+    nameEntry.update(dt);
     if (!inputLock.holding() && pressed(KEY_RETURN)) {
         enterSound();
         const std::string& candidate = nameEntry.text;
@@ -307,7 +309,6 @@ int LevelEndMenu::updateNameEntry(float dt) {
         }
         return acceptName();
     }
-    nameEntry.update(dt);
     return NOTHING;
 }
 

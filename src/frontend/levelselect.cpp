@@ -212,6 +212,7 @@ bool LevelSelect::selectFileWithinCurrentDirectory(const std::string& path) {
 
 void LevelSelect::reset() {
     wheelOffset = 0;
+    stepsQueued = 0;
     selectedIndex = 0;
     updateItemList();
     state = IDLE;

@@ -141,6 +141,7 @@ public:
     Qor::SmartPtr<Qor::Texture> backgroundTexture;
     Qor::SmartPtr<Qor::Texture> foregroundTexture;
     float spinSpeed = 0;
+    int32_t stepsQueued = 0;  // entries tapped for while a step was under way (signed)
     int32_t previewSeed = 0;
     std::vector<ReplayUploadInfo> downloadQueue;
     float replayRestartTimer = 0;
@@ -152,6 +153,8 @@ private:
     void buildFolderList();
     void openSelected();
     void stepJump(float dt);
+    // One frame of a step: towards the next entry, never past it.
+    void stepToNextEntry(float dt);
     void drawHelpLine(float dt);
     void drawNotice();
 };

@@ -1,6 +1,7 @@
 // One frame of the level browser: keys, the wheel, opening entries, the fades
 // between lists, the automatic jump to "Go Back", the looping preview replay,
 // and following a change of selection.
+#include <algorithm>
 #include <cmath>
 
 #include "device.h"
@@ -20,7 +21,19 @@ int wrap(int index, int count) {
     return index < 0 ? index + count : index;
 }
 
+bool pressedEither(Qor::Input* in, int a, int b) {
+    const bool first = in->keyPressed(a);
+    const bool second = in->keyPressed(b);
+    return first || second;
+}
+
 }  // namespace
+
+void LevelSelect::stepToNextEntry(float dt) {
+    // Never past the middle of the next entry: one step is one entry.
+    wheelOffset += dt * spinSpeed;
+    wheelOffset = spinSpeed > 0 ? std::min(wheelOffset, 1.0f) : std::max(wheelOffset, -1.0f);
+}
 
 void LevelSelect::openSelected() {
     const SelectItem& item = items[selectedIndex];
@@ -78,9 +91,18 @@ void LevelSelect::update(float dt) {
     float step = 0;
     if (in->keyDown(KEY_RIGHT) || in->keyDown(KEY_DOWN)) step = WHEEL_SPEED;
     else if (in->keyDown(KEY_LEFT) || in->keyDown(KEY_UP)) step = -WHEEL_SPEED;
+    // A direction key that went down this frame: one entry, however long the
+    // frame (a tap may have lasted a fraction of it). Both of a pair are asked,
+    // so that neither press is left for anyone else.
+    const bool forward = pressedEither(in, KEY_RIGHT, KEY_DOWN);
+    const bool backward = pressedEither(in, KEY_LEFT, KEY_UP);
+    int tapped = forward ? 1 : backward ? -1 : 0;
     // Direction keys still held from the previous screen wait for one release.
     if (step == 0) keysReleased = true;
-    if (!keysReleased) step = 0;
+    if (!keysReleased) {
+        step = 0;
+        tapped = 0;
+    }
 
     if (esc && state == IDLE) {
         frontendMenuSound(1, 1.0f);
@@ -96,12 +118,20 @@ void LevelSelect::update(float dt) {
                                                   : (float)(selectedIndex - jumpTarget);
     }
 
-    if (state == STEP) wheelOffset += dt * spinSpeed;
+    if (state == STEP) {
+        stepToNextEntry(dt);
+        stepsQueued += tapped;  // taken once this step is over
+    }
 
     if (state == IDLE) {
-        if (step == 0) {
+        if (tapped != 0) {
+            state = STEP;
+            spinSpeed = tapped * WHEEL_SPEED;
+            stepToNextEntry(dt);
+        } else if (step == 0) {
             Qor::moveTowards(wheelOffset, 0, WHEEL_SPEED * dt);
         } else {
+            // Held since an earlier frame: held for all of this one.
             if (wheelOffset == 0) {
                 state = STEP;
                 spinSpeed = step;
@@ -174,6 +204,14 @@ void LevelSelect::update(float dt) {
         if (state == STEP) state = IDLE;
         frontendMenuSound(2, 1.0f);
     }
+
+    if (state == IDLE && stepsQueued != 0) {
+        const int d = stepsQueued > 0 ? 1 : -1;
+        stepsQueued -= d;
+        state = STEP;
+        spinSpeed = d * WHEEL_SPEED;
+    }
+    if (state != IDLE && state != STEP) stepsQueued = 0;
 
     if (state == JUMP) stepJump(dt);
 

@@ -7,6 +7,7 @@
 #include "keybindings.h"
 #include "matrix4.h"
 #include "renderer.h"
+#include "typedkeys.h"
 
 const std::string BRIMEL_ALLOWED_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.-";
 
@@ -16,15 +17,9 @@ MainMenuTextEnter::MainMenuTextEnter(const Qor::Vector2<float>& position)
 int MainMenuTextEnter::update(float dt) {
     TextEnterBase::update(dt);
     Qor::Input* in = Qor::globalDevice()->input;
-    if (in->keyPressed(KEY_RETURN)) return 1;
-    // One character per frame, even with both keys down.
-    if (in->keyPressed(KEY_BACKSPACE) || in->keyPressed(KEY_DELETE)) backspace();
-    const bool shift = in->keyDown(KEY_LSHIFT) || in->keyDown(KEY_RSHIFT);
-    // Key numbers equal the unshifted ASCII codes; ascending order makes the
-    // result independent of which key went down first within a frame.
-    for (int code = 0; code < 128; ++code)
-        if (in->keyPressed(code)) addKey(code, shift);
-    return 0;
+    // What was typed before a Return of this frame belongs to the text it submits.
+    typeFramePresses(*in, *this);
+    return in->keyPressed(KEY_RETURN) ? 1 : 0;
 }
 
 std::string MainMenuTextEnter::displayText() const {

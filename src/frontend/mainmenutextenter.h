@@ -18,9 +18,9 @@ public:
     // At most 15 characters, no width limit in effect, scale 1.5, not masked.
     explicit MainMenuTextEnter(const Qor::Vector2<float>& position);
 
-    // One frame of typing: 1 when Return was pressed (then nothing else is
-    // taken), else 0. Backspace or Delete removes one character; every other
-    // key pressed this frame is offered in ascending key-code order.
+    // One frame of typing: the keys that went down this frame in the order
+    // they came, up to a Return (typedkeys.h); 1 when Return was pressed, with
+    // what was typed before it, else 0.
     int update(float dt);
     // The text (or as many '*'), with "_" while the caret shows, shadowed, in
     // the menu font and the caller's colour.

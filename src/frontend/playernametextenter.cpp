@@ -7,6 +7,7 @@
 #include "keybindings.h"
 #include "matrix4.h"
 #include "renderer.h"
+#include "typedkeys.h"
 
 const char* const PlayerNameTextEnter::ALLOWED_CHARS =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ ";
@@ -21,14 +22,7 @@ float PlayerNameTextEnter::advance(const std::string& text) {
 
 void PlayerNameTextEnter::update(float dt) {
     TextEnterBase::update(dt);
-    Qor::Input* input = Qor::globalDevice()->input;
-    // Both tests run so that each edge is consumed, as one key would be.
-    const bool back = input->keyPressed(KEY_BACKSPACE);
-    const bool del = input->keyPressed(KEY_DELETE);
-    if (back || del) backspace();
-    const bool shifted = input->keyDown(KEY_LSHIFT) || input->keyDown(KEY_RSHIFT);
-    for (int code = 0; code < 128; ++code)
-        if (input->keyPressed(code)) addKey(code, shifted);
+    typeFramePresses(*Qor::globalDevice()->input, *this);
 }
 
 void PlayerNameTextEnter::draw(const Qor::Vector2<float>& pos) {

@@ -18,8 +18,8 @@ public:
 
     // Width in the resource list's basic font (0 without one).
     float advance(const std::string& text) override;
-    // One frame of typing: caret blink, Backspace/Delete, then every key code
-    // 0..127 that went down this frame, in ascending order.
+    // One frame of typing: caret blink, then the keys that went down this
+    // frame in the order they came, up to a Return (typedkeys.h).
     void update(float dt);
     // The text with its caret, at 1.5 times the font's size, in the current colour.
     void draw(const Qor::Vector2<float>& pos);

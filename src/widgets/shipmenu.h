@@ -89,7 +89,8 @@ public:
     bool snapToSelection = true;
     Qor::BitmapFont* font;  // not owned
     std::string title;
-    Qor::Vector3 titleColor{0, 0.1f, 0.7f};
+    // A question above the rows (Yes / No): the rows' own blue, at full strength.
+    Qor::Vector3 titleColor = MENU_BLUE;
     float fadeStart = 998;
     float fadeEnd = 999;
     int32_t visibleRows = 7;

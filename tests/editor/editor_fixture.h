@@ -16,6 +16,7 @@
 #include "device.h"
 #include "fixture_font.h"
 #include "globalconfig.h"
+#include "held_keys_input.h"
 #include "input.h"
 #include "resourcelist.h"
 #include "sdlwrap.h"
@@ -102,6 +103,29 @@ protected:
         script().now += ms;
         poll_sdl();
     }
+    // Frames every frameMs while `taps` go down and up in between (mouse
+    // buttons as their engine slots): the engine input latches them as the
+    // device's event pump would, the scripted poller sees what is down at each
+    // frame, then `step` runs (an editor frame, or a poll and a widget's
+    // update). The engine input is one that plays taps from here on.
+    template <class F>
+    void playTaps(const std::vector<vwtest::Tap>& taps, int frameMs, F&& step) {
+        auto* played = new vwtest::HeldKeysInput;
+        delete device.input;
+        device.input = played;
+        input = nullptr;
+        played->play(taps, frameMs, [&] {
+            std::memset(script().keys, 0, sizeof script().keys);
+            script().buttons = 0;
+            for (int slot : played->held) {
+                if (slot < 323) script().keys[slot] = 1;
+                if (slot >= Qor::Input::MOUSE_LEFT && slot <= Qor::Input::MOUSE_RIGHT)
+                    script().buttons |= (uint8_t)(1 << (slot - Qor::Input::MOUSE_LEFT));
+            }
+            script().now += frameMs;
+            step();
+        });
+    }
     // Puts the pointer on the pixel that maps to virtual point (vx, vy).
     void pointAt(float vx, float vy) {
         script().mouseX = (int)std::ceil(vx * 1024.0 / 1023.0);
@@ -109,7 +133,7 @@ protected:
     }
 
     Qor::Device device;
-    ScriptInput* input = nullptr;  // owned by the device
+    ScriptInput* input = nullptr;  // owned by the device; none once playTaps ran
     Qor::Device* saved = nullptr;
 };
 

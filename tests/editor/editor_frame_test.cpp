@@ -755,3 +755,17 @@ TEST_F(EditorFrameTest, APolygonTextureOutsideTheListShowsAndKeepsWhatTheGameDra
     click(PAGE_CLOSE);
     EXPECT_EQ(ed->level.polygons[0].texture, 3);
 }
+
+// A click of 40 ms on Open while the editor draws 150 ms frames: it went down
+// and up between two frames, and Open asks its question once.
+TEST_F(EditorFrameTest, AQuickClickBetweenTwoFramesPressesTheButtonOnce) {
+    pointAt(OPEN.x, OPEN.y);
+    int asked = 0;
+    playTaps({{Qor::Input::MOUSE_LEFT, 20, 60}}, 150, [&] {
+        const int wasDialog = ed->dialog;
+        ed->update(0.15f);
+        asked += wasDialog != Editor::DIALOG_OPEN_CONFIRM && ed->dialog == Editor::DIALOG_OPEN_CONFIRM;
+    });
+    EXPECT_EQ(Editor::DIALOG_OPEN_CONFIRM, ed->dialog);
+    EXPECT_EQ(1, asked);
+}

@@ -169,7 +169,7 @@ TEST_F(WidgetTest, SliderDragMapsTheTrackAndClampsAtBothEnds) {
 
 TEST_F(WidgetTest, TextBoxWrapsAtSpacesFromIndexTenOtherwiseCutsHard) {
     ktTextBox box(nullptr);
-    box.adjust(V(0, 0), V(483, 100));  // 48 glyphs of 10 fit (480 + 3)
+    box.adjust(V(0, 0), V(485, 100));  // 48 glyphs of 10 fit (480 + the inset of 5)
     struct Case {
         std::string text;
         std::vector<std::string> lines;
@@ -220,6 +220,21 @@ TEST_F(WidgetTest, TextEditTakesKeysInCodeOrderWithShiftAndAWidthLimit) {
     EXPECT_EQ(ktTextEdit::shift('a'), 'A');
     EXPECT_EQ(ktTextEdit::shift('/'), '?');
     EXPECT_EQ(ktTextEdit::shift('\''), '"');
+}
+
+// A file name typed in 40 ms taps while the editor draws 150 ms frames: every
+// letter once, in order, shifted as Shift was when it went down.
+TEST_F(WidgetTest, TextEditTakesQuickTapsWholeAndInOrder) {
+    for (const char* typed : {"quicktype", "Level2", "llama"}) {
+        SCOPED_TRACE(typed);
+        ktTextEdit e(nullptr);
+        e.adjust(V(0, 0), V(400, 30));
+        playTaps(vwtest::typing(typed, 10, 40, 40), 150, [&] {
+            poll_sdl();
+            e.update(V(0, 0));
+        });
+        EXPECT_EQ(typed, e.text);
+    }
 }
 
 TEST_F(WidgetTest, HeldBackspaceDeletesAtThePressThenEvery200Ms) {

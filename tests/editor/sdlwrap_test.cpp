@@ -109,3 +109,39 @@ TEST_F(PollerTest, KeysAndButtonsOutsideTheTablesReadAsUpAndWriteNothing) {
         button_unpress(b);
     }
 }
+
+// A key and a button that went down and up again between two polls, which the
+// snapshots never saw, read as down and pressed in the next frame only; the
+// click is timed like any other. What the engine saw only by polling comes
+// after them in the typed order, lowest first.
+TEST_F(PollerTest, PressesLatchedBetweenPollsReadAsPressedForOneFrame) {
+    frame({});
+    input->latchPress('x');
+    input->latchRelease('x');
+    input->latchPress(Qor::Input::MOUSE_LEFT);
+    input->latchRelease(Qor::Input::MOUSE_LEFT);
+    input->latchPress('a');
+    input->latchRelease('a');
+    input->endFrame();
+    frame({'m'});
+    EXPECT_TRUE(key_pressed('x'));
+    EXPECT_TRUE(key_down('x'));
+    EXPECT_TRUE(button_pressed(1));
+    EXPECT_FALSE(button_pressed(3));
+    std::string order;
+    for (const TypedKey& t : typed_keys()) order += (char)t.key;
+    EXPECT_EQ("xam", order);
+    input->endFrame();
+    frame({}, 0, 100);
+    EXPECT_FALSE(key_down('x'));
+    EXPECT_TRUE(key_released('x'));
+    EXPECT_FALSE(button_down(1));
+    EXPECT_TRUE(button_released(1));
+    EXPECT_TRUE(typed_keys().empty());
+    // A second quick click within the double-click time.
+    input->latchPress(Qor::Input::MOUSE_LEFT);
+    input->latchRelease(Qor::Input::MOUSE_LEFT);
+    input->endFrame();
+    frame({}, 0, 100);
+    EXPECT_TRUE(double_click(1));
+}

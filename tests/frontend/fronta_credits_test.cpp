@@ -93,7 +93,7 @@ TEST_F(CreditsTest, RowsAreLaidOutDownwardsFadedAtTheTopAndCutBelow) {
             EXPECT_EQ(1023 / 2.0f - 10 * c.rows[r.index].text.size() / 2.0f +
                           2.5f * std::count(c.rows[r.index].text.begin(), c.rows[r.index].text.end(), ' '),
                       r.x);
-            EXPECT_EQ(Qor::Vector3(0, 0, 1), r.colour);
+            EXPECT_EQ(MENU_BLUE, r.colour);
         }
 }
 

@@ -334,6 +334,24 @@ TEST_F(LevelEndMenuTest, NamingAFreeNameSavesOnTheSameFrameAndOffersRename) {
         EXPECT_TRUE(m.menu.items[0].color == m.menu.items[i].color) << m.menu.items[i].text;
 }
 
+// A name typed in quick taps and Return right after it, at 150 ms a frame:
+// the replay takes the whole name.
+TEST_F(LevelEndMenuTest, AQuicklyTypedNameIsSavedWhole) {
+    LevelEndMenu m;
+    m.startLevelSelectWinMenu("intro", 5000, false, "");
+    enterName(m, 2, "");
+    std::vector<vwtest::Tap> taps = vwtest::typing("fast run2", 10, 40, 40);
+    const int last = taps.back().upMs;
+    taps.push_back({fronta::RET, last + 30, last + 70});
+    std::vector<int> results;
+    keys->play(taps, 150, [&] {
+        const int r = m.update(0.15f);
+        if (r != LevelEndMenu::NOTHING) results.push_back(r);
+    });
+    EXPECT_EQ(std::vector<int>{LevelEndMenu::NAME_LIVE_REPLAY}, results);
+    EXPECT_EQ("fast run2", m.replayName);
+}
+
 TEST_F(LevelEndMenuTest, AnotherReplaysNameIsTakenOnlyAfterOverwriteYes) {
     touch(named("run2"));
     LevelEndMenu m;

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "credits.h"
+#include "editor.h"
+#include "gameendscreen.h"
+#include "ktbasicdialog.h"
 #include "levelselect.h"
 #include "mainmenu.h"
 #include "menubackground.h"
@@ -85,6 +88,13 @@ protected:
             texture_offset = device->fakeAspect * k / 4;
             check(screen + ", backdrop " + std::to_string(k), draw, texts(lines));
         }
+    }
+    // A menu screen whose text lies on the dark glass, away from the moving
+    // backdrop: one place of its cycle is enough.
+    void onGlass(const std::string& screen, const std::function<void()>& draw,
+                 const std::vector<Line>& lines) {
+        texture_offset = 0;
+        check(screen, draw, texts(lines));
     }
     // The shell draws the current player's name over the menu screens.
     void withProfileLabel(const std::function<void()>& draw) {
@@ -170,6 +180,40 @@ TEST_F(ReadableTable, MenuScreens) {
                      {{"VAULTWING CREDITS", RED, Box{w / 2 - 450, 605, w / 2 + 450, 710}, TITLE}});
     }
     {
+        // The question that deletes a profile: the list's title row above No and Yes.
+        PlayerSelectMenu m;
+        m.state = PlayerSelectMenu::PLAYER_CONFIRM_REMOVE;
+        m.removeIndex = 1;
+        m.reloadPlayers();
+        m.menu.jumpToSelection();
+        ASSERT_EQ("Really remove Bobby?", m.menu.title);
+        const float x = w * 385 / 1024;
+        // The list stands lower than the player list, its title a row above it.
+        const Box no = menuRow(x, 500, 0);
+        const Box question{no.x0, no.y0 + ShipMenu::ROW_PITCH, no.x1 + 200, no.y1 + ShipMenu::ROW_PITCH};
+        onGlass("Choose Profile, remove question",
+                [&] {
+                    overlay();
+                    m.draw(0);
+                },
+                {{"Really remove Bobby?", BLUE, question, LINE}, {"No, lit blue", BLUE, no, LINE}});
+    }
+    for (const auto state : {PlayerSelectMenu::PLAYER_ENTER_NAME, PlayerSelectMenu::PLAYER_ENTER_PASSWORD}) {
+        // The prompts of a new online player, with what was typed under them.
+        PlayerSelectMenu m;
+        m.state = state;
+        m.entry.text = "Bobby7";
+        const float x = w * 385 / 1024;
+        const bool name = state == PlayerSelectMenu::PLAYER_ENTER_NAME;
+        onGlass(name ? "Choose Profile, name prompt" : "Choose Profile, password prompt",
+                [&] {
+                    overlay();
+                    m.draw(0);
+                },
+                {{name ? "Enter Player Name" : "Enter Password", BLUE, Box{x - 10, 435, x + 560, 520}, LINE},
+                 {"typed entry", BLUE, Box{x - 10, 345, x + 400, 430}, LINE}});
+    }
+    {
         LevelSelect ls;
         overBackdrop("Level browser",
                      [&] {
@@ -207,6 +251,29 @@ TEST_F(ReadableTable, MenuScreens) {
                          status.draw("Communicating with server...", 0);
                      },
                      {{"popup heading, red", RED, Box{w / 2 - 267, 355, w / 2 + 193, 445}, LINE}});
+    }
+    {
+        // The server popup asking for a password, as a login that failed does.
+        PlayerSelectMenu m;
+        SyncScoresStatusRenderer status;
+        status.alpha = 1;
+        status.textEntryShare = 1;
+        status.textEntryLabel = "Password:";
+        status.textEntry.text = "secret7";
+        // Where the popup puts its label and the field, from its layout.
+        const float left = w / 2 - SyncScoresStatusRenderer::BOX_WIDTH / 2;
+        const float top = 360 + status.boxHeight() / 2, bottom = 360 - status.boxHeight() / 2;
+        const float Lb = globalResources()->basicFont->charset.lineHeight;
+        const float label = top - 185;
+        onGlass("Choose Profile, server popup asking",
+                [&] {
+                    overlay();
+                    m.draw(0);
+                    status.draw("Log In", 0);
+                },
+                {{"Password:, white", WHITE, Box{left + 30, label - 8, left + 330, label + 0.7f * Lb}, LINE},
+                 {"password typed, white", WHITE,
+                  Box{left + 30, bottom + 60, left + 330, bottom + 70 + 1.5f * Lb}, LINE}});
     }
 }
 
@@ -253,6 +320,18 @@ TEST_F(ReadableTable, LevelEndOverLevels) {
             check("Level Failed, Save and Quit?, " + name, draw,
                   texts({{"Save and Quit?", RED, Box{cx - 108, b - 6, cx + 250, b + m.confirmMenu.rowHeight() + 6},
                           LINE}}));
+        }
+
+        // Naming a replay with a name in use asks first, in the same place.
+        m.startLevelSelectWinMenu(name, 61250, false, "");
+        showFully(m);
+        m.state = LevelEndMenu::OVERWRITE;
+        {
+            const float top = 280 + LevelEndMenu::boxHeight(m.menu.getHeight(), L, false) / 2;
+            const float b = top - 4 - L - 96 - m.confirmMenu.rowHeight() + ShipMenu::ROW_PITCH;
+            check("Level Complete, Overwrite?, " + name, draw,
+                  texts({{"Overwrite?", RED,
+                          Box{cx - 108, b - 6, cx + 250, b + m.confirmMenu.rowHeight() + 6}, LINE}}));
         }
 
         m.startMainGameWinMenu(name, 61250, 95000, 1, 20);
@@ -345,5 +424,25 @@ TEST_F(ReadableTable, ContinueOverLevels) {
                    {"Yes, lit blue", BLUE, menuRow(cx - 50, listY, 0), LINE},
                    {"No, blue", BLUE, menuRow(cx - 50, listY, 1), LINE},
                    {"15 seconds warning, white", WHITE, Box{cx - 330, 25, cx + 330, 100}, LINE}}));
+    }
+}
+
+// The level editor's questions: white on its grey dialog, over the level's grid.
+TEST_F(ReadableTable, EditorQuestions) {
+    Editor ed;
+    for (const char* question :
+         {"If you exit you will lose any unsaved changes. Do you want to exit?", "Overwrite?"}) {
+        SCOPED_TRACE(question);
+        ed.questionDialog(question, Editor::DIALOG_EXIT);
+        // The dialog's text box, above its Ok and Cancel buttons.
+        const Qor::Vector2<float> at = ed.messageDialog->position, size = ed.messageDialog->size;
+        check(
+            std::string("Editor, ") + question,
+            [&] {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                ed.update(0);
+            },
+            texts({{question, WHITE, Box{at.x + 4, at.y + 50, at.x + size.x - 4, at.y + size.y - 4}, LINE}}));
     }
 }

@@ -179,3 +179,23 @@ TEST_F(ShownLockTest, APressInTheFirstMomentsChoosesNothingAFreshOneAfterActsAtO
         }
     }
 }
+
+// Frames of 150 ms and presses of 40 ms, each between two frames: a Return
+// tapped as the screen opens chooses nothing, and one tapped well after its
+// first moments chooses once, in the frame after it.
+TEST_F(ShownLockTest, AQuickTapIsLockedOutEarlyAndTakenOnceLater) {
+    const int frameMs = 150;
+    const int lateMs = 6000;  // past the first moments at any frame length
+    for (const Screen& s : screens()) {
+        SCOPED_TRACE(s.what);
+        keysDown({});
+        s.open();
+        std::vector<int> chosenAt;
+        int now = 0;
+        keys->play({{RET, 10, 50}, {RET, 70, 110}, {RET, lateMs + 10, lateMs + 50}}, frameMs, [&] {
+            now += frameMs;
+            if (s.update(frameMs / 1000.0f) != s.nothing) chosenAt.push_back(now);
+        });
+        EXPECT_EQ(std::vector<int>{lateMs + frameMs}, chosenAt);
+    }
+}

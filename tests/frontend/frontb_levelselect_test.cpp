@@ -313,6 +313,48 @@ TEST_F(LevelSelectTest, WheelStepsWrapWithTheMoveSound) {
     EXPECT_EQ(3, soundCount(2));
 }
 
+// A tap of 40 ms moves the wheel one entry whatever the frame length; it is
+// seen in one frame, which may be far longer than the tap.
+TEST_F(LevelSelectTest, ATapMovesTheWheelOneEntryAtAnyFrameLength) {
+    for (int frameMs : {16, 150, 400}) {
+        SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
+        LevelSelect ls;
+        step(ls, {});
+        const int count = (int)ls.items.size();
+        ASSERT_GE(count, 5);
+        sounds().clear();
+        keys->play({{DOWN, 10, 50}}, frameMs, [&] { ls.update(frameMs / 1000.0f); });
+        settle(ls);
+        EXPECT_EQ(count - 2, ls.selectedIndex);
+        EXPECT_EQ(1, soundCount(2));
+        keys->play({{UP, 10, 50}, {UP, 60, 100}}, frameMs, [&] { ls.update(frameMs / 1000.0f); });
+        settle(ls);
+        EXPECT_EQ(0, ls.selectedIndex) << "two taps, two entries";
+        EXPECT_EQ(3, soundCount(2));
+    }
+}
+
+// A held key spins the wheel at its speed, 8 entries a second, at any frame
+// length: measured between its second and fifth second of a 6 s hold.
+TEST_F(LevelSelectTest, AHeldKeySpinsAtTheWheelSpeed) {
+    for (int frameMs : {16, 150, 400}) {
+        SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
+        LevelSelect ls;
+        step(ls, {});
+        sounds().clear();
+        int now = 0, fromMs = -1, fromCount = 0, toMs = 0, toCount = 0;
+        keys->play({{DOWN, 1, 6001}}, frameMs, [&] {
+            now += frameMs;
+            ls.update(frameMs / 1000.0f);
+            if (fromMs < 0 && now >= 2000) fromMs = now, fromCount = soundCount(2);
+            if (now <= 5000) toMs = now, toCount = soundCount(2);
+        });
+        const double speed = (toCount - fromCount) * 1000.0 / (toMs - fromMs);
+        std::printf("held at %d ms a frame: %.2f entries a second\n", frameMs, speed);
+        EXPECT_NEAR(LevelSelect::WHEEL_SPEED, speed, 0.5);
+    }
+}
+
 TEST_F(LevelSelectTest, KeysHeldFromAnotherScreenWaitForARelease) {
     LevelSelect ls;
     ls.keysReleased = false;

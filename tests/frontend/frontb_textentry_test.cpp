@@ -6,6 +6,7 @@
 #include "frontb_fixture.h"
 #include "mainmenutextenter.h"
 #include "passworddigest.h"
+#include "playernametextenter.h"
 
 using namespace frontb;
 
@@ -130,4 +131,41 @@ TEST(PasswordDigest, WipingClearsDigestAndText) {
     std::string pw = "hunter2";
     wipeSecret(pw);
     EXPECT_TRUE(pw.empty());
+}
+
+// Typed faster than the frames come: 40 ms taps 40 ms apart, at 150 ms a
+// frame as on a busy machine, and at 60 a second. Each field gets every
+// character once, in order, with the case Shift gave it as the key went down
+// (both fields type through the same code).
+TEST_F(TextEntryTest, QuickTapsArriveWholeAtAnyFrameLength) {
+    struct Case {
+        const char* typed;
+        int frameMs;
+    } cases[] = {{"quicktype", 150}, {"quicktype", 16}, {"secret7", 150}, {"Secret7", 150},
+                 {"letter00", 150},  {"aaaa", 150},     {"MiXeD", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.frameMs) + " ms a frame");
+        const std::vector<vwtest::Tap> taps = vwtest::typing(c.typed, 10, 40, 40);
+        MainMenuTextEnter password(Qor::Vector2<float>(0, 0));
+        password.masked = true;
+        keys->play(taps, c.frameMs, [&] { EXPECT_EQ(0, password.update(c.frameMs / 1000.0f)); });
+        EXPECT_EQ(c.typed, password.text);
+        PlayerNameTextEnter name;
+        keys->play(taps, c.frameMs, [&] { name.update(c.frameMs / 1000.0f); });
+        EXPECT_EQ(c.typed, name.text);
+    }
+}
+
+// Return tapped right after the last letter, both between the same two frames:
+// the text it submits holds that letter too.
+TEST_F(TextEntryTest, AReturnRightAfterTheLastLetterSubmitsTheWholeText) {
+    MainMenuTextEnter e(Qor::Vector2<float>(0, 0));
+    std::vector<vwtest::Tap> taps = vwtest::typing("secret7", 10, 40, 40);
+    const int last = taps.back().upMs;
+    taps.push_back({RET, last + 40, last + 80});
+    std::vector<std::string> submitted;
+    keys->play(taps, 150, [&] {
+        if (e.update(0.15f) == 1) submitted.push_back(e.text);
+    });
+    EXPECT_EQ(std::vector<std::string>{"secret7"}, submitted);
 }

@@ -57,7 +57,7 @@ TEST_F(ShipMenuTest, StartsWithItsDefaults) {
     EXPECT_EQ(7, m.visibleRows);
     EXPECT_EQ(998, m.fadeStart);
     EXPECT_EQ(999, m.fadeEnd);
-    EXPECT_EQ(Qor::Vector3(0, 0.1f, 0.7f), m.titleColor);
+    EXPECT_EQ(MENU_BLUE, m.titleColor);
     EXPECT_EQ(1.5f, fontScale);
 }
 
@@ -133,6 +133,27 @@ TEST_F(ShipMenuTest, ReturnChoosesEnabledRowsOnly) {
     EXPECT_EQ(2, m.update(0.01f));
     headless.keys->frame({KEY_RETURN});
     EXPECT_EQ(-1, m.update(0.01f));
+}
+
+// Taps of 40 ms at frames of 150 ms, each between two frames: every tap moves
+// or chooses exactly once, however many frames pass before the next.
+TEST_F(ShipMenuTest, QuickTapsAtLongFramesCountOnceEach) {
+    ShipMenu m = menuOf(4);
+    const std::vector<vwtest::Tap> taps = {
+        {KEY_DOWN, 10, 50}, {KEY_DOWN, 90, 130}, {KEY_UP, 460, 500}, {KEY_RETURN, 760, 800}};
+    std::vector<int> chosen;
+    std::vector<int> selections;
+    headless.keys->play(taps, 150, [&] {
+        const int r = m.update(0.15f);
+        if (r != -1) chosen.push_back(r);
+        selections.push_back(m.selection);
+    });
+    // Both Downs came between the first two frames: one row in each of two frames.
+    ASSERT_GE(selections.size(), 6u);
+    EXPECT_EQ((std::vector<int>{1, 2, 2, 1, 1, 1}),
+              std::vector<int>(selections.begin(), selections.begin() + 6));
+    EXPECT_EQ(std::vector<int>{1}, chosen) << "Return once, on the row the taps reached";
+    EXPECT_EQ(4u, sounds.size());
 }
 
 TEST_F(ShipMenuTest, AMenuWithoutRowsIgnoresEverything) {

@@ -162,7 +162,7 @@ TEST_F(WidgetsGL, MenuDrawsRowsAndTheShipCursor) {
     menu.draw(where);
     // Rows are 30 high at scale 1.5; baselines 640 (title), 570, 500, 430; the
     // first glyph's box runs 4.5..28.5 above its baseline.
-    EXPECT_TRUE(near(at(207.5f, 656.5f), 0, 26, 179)) << "title";
+    EXPECT_TRUE(near(at(207.5f, 656.5f), 128, 166, 255)) << "title, in the rows' blue";
     EXPECT_TRUE(near(at(207.5f, 586.5f), 0, 255, 0)) << "selected row at full colour";
     EXPECT_TRUE(near(at(207.5f, 516.5f), 0, 204, 0)) << "other rows at 80 %";
     EXPECT_TRUE(near(at(207.5f, 446.5f), 128, 128, 128)) << "disabled row grey";
@@ -175,7 +175,7 @@ TEST_F(WidgetsGL, MenuDrawsRowsAndTheShipCursor) {
     menu.fadeEnd = 700;
     menu.draw(where);
     // At 60 % the title lets its shadow through: grey 0.3 at 0.6 x 0.6 below it.
-    EXPECT_TRUE(near(at(207.5f, 656.5f), 11, 27, 118)) << "title at 60 %";
+    EXPECT_TRUE(near(at(207.5f, 656.5f), 88, 111, 164)) << "title at 60 %";
     EXPECT_TRUE(near(at(207.5f, 586.5f), 0, 255, 0));
 }
 

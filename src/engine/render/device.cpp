@@ -12,6 +12,17 @@ namespace Qor {
 
 Device* g_device = nullptr;
 
+namespace {
+
+// Left, middle and right: the buttons that have slots of their own (the
+// wheel's notches are latched apart).
+bool isPlainButton(int button) { return button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT; }
+int buttonSlot(int button) { return Input::MOUSE_LEFT + button - SDL_BUTTON_LEFT; }
+// A key number with a slot of its own; the slots above are the mouse's.
+bool isKey(int sym) { return sym >= 0 && sym < Input::NUM_KEYS; }
+
+}  // namespace
+
 Device* globalDevice() { return g_device; }
 
 uint64_t Device::monotonicClock() {
@@ -53,6 +64,13 @@ bool Device::endFrame() {
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             if (event.button.button == SDL_BUTTON_WHEELUP) input->wheelUp = true;
             if (event.button.button == SDL_BUTTON_WHEELDOWN) input->wheelDown = true;
+            if (isPlainButton(event.button.button)) input->latchPress(buttonSlot(event.button.button));
+        } else if (event.type == SDL_MOUSEBUTTONUP) {
+            if (isPlainButton(event.button.button)) input->latchRelease(buttonSlot(event.button.button));
+        } else if (event.type == SDL_KEYDOWN) {
+            if (isKey(event.key.keysym.sym)) input->latchPress((int)event.key.keysym.sym);
+        } else if (event.type == SDL_KEYUP) {
+            if (isKey(event.key.keysym.sym)) input->latchRelease((int)event.key.keysym.sym);
         } else if (event.type == SDL_QUIT) {
             result = false;  // keep draining: the rest of the queue is stale otherwise
         }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace Qor {
@@ -36,6 +37,41 @@ void Input::fillCurrentState() {
 void Input::endFrame() {
     std::memcpy(previousState, currentState, sizeof(currentState));
     fillCurrentState();
+    takeLatchedPresses();
+}
+
+void Input::latchPress(int slot) {
+    if (!inRange(slot)) return;
+    heldByEvents.set((size_t)slot);
+    if (pending.size() < MAX_PENDING_PRESSES) pending.push_back(Press{slot, heldByEvents});
+}
+
+void Input::latchRelease(int slot) {
+    if (inRange(slot)) heldByEvents.reset((size_t)slot);
+}
+
+void Input::takeLatchedPresses() {
+    std::bitset<NUM_SLOTS> polled;
+    for (int i = 0; i < NUM_SLOTS; ++i) polled[(size_t)i] = currentState[i] != 0;
+    thisFrame.clear();
+    std::bitset<NUM_SLOTS> taken;
+    // Oldest first, and stop at the first slot already pressed in this frame,
+    // so that the presses left for the next frame all came after the ones shown.
+    size_t n = 0;
+    while (n < pending.size() && !taken[(size_t)pending[n].slot]) {
+        const Press& p = pending[n++];
+        taken.set((size_t)p.slot);
+        // It went down since the last poll, so it was up in between, whatever
+        // the poll before saw: a press of its own.
+        currentState[p.slot] = 1;
+        previousState[p.slot] = 0;
+        thisFrame.push_back(p);
+    }
+    pending.erase(pending.begin(), pending.begin() + (std::ptrdiff_t)n);
+    for (int i = 0; i < NUM_SLOTS; ++i)
+        if (currentState[i] && !previousState[i] && !taken[(size_t)i]) thisFrame.push_back(Press{i, polled});
+    // What the poll saw is the truth the next events start from.
+    heldByEvents = polled;
 }
 
 bool Input::keyDown(int slot) const { return inRange(slot) && currentState[slot]; }

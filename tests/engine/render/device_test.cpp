@@ -57,6 +57,18 @@ protected:
         e.button.x = e.button.y = 0;
         push(e);
     }
+    static void pushKey(Uint8 type, SDLKey key) {
+        SDL_Event e;
+        e.type = type;
+        e.key.type = type;
+        e.key.which = 0;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = 0;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = KMOD_NONE;
+        e.key.keysym.unicode = 0;
+        push(e);
+    }
     std::unique_ptr<vwtest::HeadlessDevice> dev;
 };
 
@@ -161,6 +173,30 @@ TEST_F(DeviceTest, WheelNotchIsLatchedForExactlyOneFrame) {
     EXPECT_FALSE(in.keyDown(Input::WHEEL_UP));
     EXPECT_FALSE(in.keyDown(Input::WHEEL_DOWN));
     EXPECT_FALSE(in.keyDown());
+}
+
+// SDL's own key table never saw these (pushed events do not touch it): keys
+// and buttons that went down and up again between two frames.
+TEST_F(DeviceTest, KeysAndButtonsTappedBetweenFramesArePressedOnceInTheNextFrame) {
+    Input& in = *device().input;
+    device().endFrame();
+    pushKey(SDL_KEYDOWN, SDLK_q);
+    pushKey(SDL_KEYUP, SDLK_q);
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    pushKey(SDL_KEYDOWN, SDLK_u);
+    pushKey(SDL_KEYUP, SDLK_u);
+    device().endFrame();
+    EXPECT_TRUE(in.keyDown(SDLK_q));
+    EXPECT_TRUE(in.keyPressed(SDLK_q));
+    EXPECT_TRUE(in.keyPressed(SDLK_u));
+    EXPECT_TRUE(in.keyPressed(Input::MOUSE_LEFT));
+    EXPECT_FALSE(in.keyPressed(Input::WHEEL_UP)) << "a click is no wheel notch";
+    EXPECT_FALSE(in.keyPressed());
+    device().endFrame();
+    EXPECT_FALSE(in.keyDown());
+    EXPECT_TRUE(in.keyReleased(SDLK_q));
+    EXPECT_FALSE(in.keyPressed());
 }
 
 TEST_F(DeviceTest, KeysReachTheInputThroughEndFrame) {

@@ -111,3 +111,129 @@ TEST(Input, SlotOutsideTheTableIsNeverHeldNeverPressedAndWritesNothing) {
     snapshot(after);
     EXPECT_EQ(std::memcmp(before, after, sizeof(before)), 0);
 }
+
+// Presses latched from the event queue: a tap shorter than a frame.
+TEST(InputLatch, ATapBetweenTwoFramesIsDownForOneFrameAndPressedOnce) {
+    for (int slot : {97, Input::MOUSE_LEFT, Input::MOUSE_RIGHT}) {
+        SCOPED_TRACE(slot);
+        FedInput in;
+        in.frame({});
+        in.latchPress(slot);
+        in.latchRelease(slot);
+        in.frame({});
+        EXPECT_TRUE(in.keyDown(slot));
+        EXPECT_TRUE(in.keyDown());
+        EXPECT_TRUE(in.keyPressed(slot));
+        EXPECT_FALSE(in.keyPressed(slot)) << "one tap, one edge";
+        in.frame({});
+        EXPECT_FALSE(in.keyDown(slot));
+        EXPECT_TRUE(in.keyReleased(slot));
+        EXPECT_FALSE(in.keyPressed());
+        in.frame({});
+        EXPECT_FALSE(in.keyReleased(slot));
+    }
+}
+
+// Each frame shows the presses since the one before in the order they came,
+// a slot at most once; a slot pressed again waits for the next frame with
+// every press after it, so the order across frames is kept too.
+TEST(InputLatch, FramePressesKeepTheirOrderAndASecondPressWaitsForTheNextFrame) {
+    struct Case {
+        std::vector<int> pressed;              // between two frames, each down and up
+        std::vector<std::vector<int>> frames;  // the presses of the frames that follow
+    } cases[] = {
+        {{'q', 'u', 'i'}, {{'q', 'u', 'i'}, {}}},
+        {{'l', 'l', 'x'}, {{'l'}, {'l', 'x'}, {}}},
+        {{'a', 'b', 'a', 'c', 'a'}, {{'a', 'b'}, {'a', 'c'}, {'a'}, {}}},
+        {{Input::MOUSE_LEFT, Input::MOUSE_LEFT}, {{Input::MOUSE_LEFT}, {Input::MOUSE_LEFT}, {}}},
+    };
+    for (const Case& c : cases) {
+        FedInput in;
+        for (int slot : c.pressed) {
+            in.latchPress(slot);
+            in.latchRelease(slot);
+        }
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            in.frame({});
+            std::vector<int> got;
+            for (const Input::Press& p : in.framePresses()) got.push_back(p.slot);
+            EXPECT_EQ(c.frames[f], got) << "frame " << f << " of case starting " << c.pressed[0];
+            for (int slot : got) EXPECT_TRUE(in.keyPressed(slot)) << slot;
+            EXPECT_FALSE(in.keyPressed()) << "nothing else went down";
+        }
+    }
+}
+
+TEST(InputLatch, AHeldKeyTappedAgainBetweenPollsIsPressedAgainAndAHeldOneIsNot) {
+    FedInput in;
+    in.latchPress(97);
+    in.frame({97});
+    EXPECT_TRUE(in.keyPressed(97));
+    in.frame({97});
+    EXPECT_FALSE(in.keyPressed(97)) << "held, no new press";
+    EXPECT_TRUE(in.framePresses().empty());
+    // Up and down again between two polls that both see it down.
+    in.latchRelease(97);
+    in.latchPress(97);
+    in.frame({97});
+    EXPECT_TRUE(in.keyPressed(97));
+    in.frame({97});
+    EXPECT_FALSE(in.keyPressed(97));
+}
+
+// Presses that reached no event (a test holding keys, a queue that
+// overflowed) still count, after the latched ones and lowest slot first.
+TEST(InputLatch, PressesSeenOnlyByPollingFollowTheLatchedOnes) {
+    FedInput in;
+    in.latchPress('z');
+    in.frame({'m', 'a', 'z'});
+    std::vector<int> got;
+    for (const Input::Press& p : in.framePresses()) got.push_back(p.slot);
+    EXPECT_EQ((std::vector<int>{'z', 'a', 'm'}), got);
+    in.frame({'m', 'a', 'z'});
+    EXPECT_TRUE(in.framePresses().empty());
+}
+
+TEST(InputLatch, EachPressKnowsWhatWasHeldAsItWentDown) {
+    const int SHIFT = 304;
+    FedInput in;
+    in.latchPress(SHIFT);
+    in.latchPress('a');
+    in.latchRelease('a');
+    in.latchRelease(SHIFT);
+    in.latchPress('b');
+    in.frame({'b'});
+    ASSERT_EQ(3u, in.framePresses().size());
+    EXPECT_TRUE(in.framePresses()[1].holds(SHIFT)) << "'a' went down under Shift";
+    EXPECT_FALSE(in.framePresses()[2].holds(SHIFT)) << "'b' after Shift came up";
+    EXPECT_FALSE(in.framePresses()[2].holds(-1));
+    EXPECT_FALSE(in.framePresses()[2].holds(Input::NUM_SLOTS));
+    // Shift held at the poll, with no event for it: a later press still sees it.
+    in.frame({SHIFT});
+    in.latchPress('c');
+    in.frame({SHIFT});
+    ASSERT_EQ(1u, in.framePresses().size());
+    EXPECT_TRUE(in.framePresses()[0].holds(SHIFT));
+}
+
+TEST(InputLatch, SlotsOutsideTheTableAreIgnoredAndAFloodIsBounded) {
+    FedInput in;
+    for (int slot : {-1, Input::NUM_SLOTS, INT_MAX, INT_MIN}) {
+        in.latchPress(slot);
+        in.latchRelease(slot);
+    }
+    in.frame({});
+    EXPECT_TRUE(in.framePresses().empty());
+    EXPECT_FALSE(in.keyDown());
+    // A thousand presses of one key: one per frame, and only as many as wait.
+    for (int i = 0; i < 1000; ++i) {
+        in.latchPress(97);
+        in.latchRelease(97);
+    }
+    size_t frames = 0;
+    for (; frames < 2000; ++frames) {
+        in.frame({});
+        if (in.framePresses().empty()) break;
+    }
+    EXPECT_EQ(Input::MAX_PENDING_PRESSES, frames);
+}
