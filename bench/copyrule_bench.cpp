@@ -44,7 +44,7 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     a.nameKey = name;
     a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
     a.passwordHash = "-";
-    store.createAccount(a, 1);
+    store.createAccount(a, "", 1);
     VerifiedReplay v;
     v.replayHash = r.replayHash;
     v.levelHash = r.levelHash;
