@@ -8,6 +8,20 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 build=build-test
+# How long each stage took, printed when the run ends (pass or fail) but before
+# CTest's summary would be buried: on stderr, one line a stage.
+run_start=$SECONDS
+stage_start=$SECONDS
+stage_times=()
+stage_done() {
+  stage_times+=("$(printf '%-18s %5d s' "$1" $((SECONDS - stage_start)))")
+  stage_start=$SECONDS
+}
+print_stage_times() {
+  { echo "test.sh stage times ($jobs processors):"
+    for t in "${stage_times[@]}"; do echo "  $t"; done
+    echo "  $(printf '%-18s %5d s' total $((SECONDS - run_start)))"; } >&2
+}
 # Each fuzz target replays its seeds, then fuzzes for a while: 2.5 s per
 # processor (20 s on 8), so that the fuzzing takes the same minute or so of the
 # run on any machine.
@@ -21,6 +35,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_BENCH=ON > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
+stage_done "sanitized build"
 
 VW_ROOT=$PWD
 . scripts/test-env.sh
@@ -37,6 +52,7 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   || { cat "$tsan.cmake.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests verify_tests \
   server_tests
+stage_done "tsan build"
 # llvmpipe's own threads are not ours to check: one thread draws.
 tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
 for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests \
@@ -47,7 +63,15 @@ for t in online/online_tests records/records_tests engine/render/render_tests ap
   "${pg[@]}" "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
 "${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1
+stage_done "tsan runs"
 
 # Last, so that its summary closes the run. The score server's storage tests
 # run on SQLite and on a throwaway PostgreSQL cluster started for this run.
-scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+status=0
+scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 \
+  2>&1 | tee "$build.ctest.log" || status=$?
+stage_done "ctest"
+print_stage_times
+# CTest's count closes the run, as the runner that reads it expects.
+grep -E '^[0-9]+% tests passed' "$build.ctest.log" | tail -n 1 || true
+exit "$status"
