@@ -190,7 +190,11 @@ function(vw_tests name)
     if(VW_SANITIZE AND VW_SWRAST_DRI)
       set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
     endif()
-    vw_register_gtests(${name}_gltests LABELS gl PRELOAD "${preload}")
+    # Drawing tests are the long ones (a few minutes of a program's whole
+    # under the sanitizers): twice the shards, started before the short ones,
+    # so that none is left to end the run alone.
+    math(EXPR gl_shards "${VW_TEST_SHARDS} * 2")
+    vw_register_gtests(${name}_gltests LABELS gl PRELOAD "${preload}" SHARDS ${gl_shards} COST 500)
   endif()
 endfunction()
 

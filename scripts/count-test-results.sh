@@ -38,7 +38,8 @@ inTest && inOutput && /^\[==========\] Running [0-9]+ tests? from/ { running = $
 inTest && inOutput && /^\[       OK \] .* \([0-9]+ ms\)$/ { ok++; next }
 inTest && inOutput && /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { skip++; next }
 inTest && !inOutput && /^Test time/ { next }
-inTest && !inOutput && /^Test Passed\./ { finish("passed"); next }
+# "Test Passed." or, for a test passed by what it printed, "Test Pass Reason:".
+inTest && !inOutput && /^Test Pass/ { finish("passed"); next }
 inTest && !inOutput && /^Test (Failed|Skipped)/ { finish($2 == "Skipped" ? "passed" : "failed"); next }
 inTest && !inOutput && /^Test / { finish("failed"); next }
 END {
