@@ -8,14 +8,22 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 build=build-test
-# How long each stage took, printed when the run ends (pass or fail) but before
-# CTest's summary would be buried: on stderr, one line a stage.
+# How long each stage took, printed when the run ends: the time on the wall
+# and the processor time its programs used (which the other work on a shared
+# machine changes less), on stderr, one line a stage.
 run_start=$SECONDS
 stage_start=$SECONDS
 stage_times=()
+# Processor seconds (user and system) used so far by the programs this script ran.
+children_cpu() {
+  times | tail -n 1 | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }'
+}
+stage_cpu=$(children_cpu)
 stage_done() {
-  stage_times+=("$(printf '%-18s %5d s' "$1" $((SECONDS - stage_start)))")
-  stage_start=$SECONDS
+  local cpu
+  cpu=$(children_cpu)
+  stage_times+=("$(printf '%-18s %5d s, %6d s of processor time' "$1" $((SECONDS - stage_start)) $((cpu - stage_cpu)))")
+  stage_start=$SECONDS stage_cpu=$cpu
 }
 print_stage_times() {
   { echo "test.sh stage times ($jobs processors):"
