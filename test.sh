@@ -14,16 +14,20 @@ build=build-test
 run_start=$SECONDS
 stage_start=$SECONDS
 stage_times=()
-# Processor seconds (user and system) used so far by the programs this script ran.
-children_cpu() {
-  times | tail -n 1 | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }'
+# Processor seconds (user and system) used so far by the programs this script
+# ran, into cpu_now: `times` must run in this shell, not in a subshell.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+read_cpu() {
+  times > "$times_file"
+  cpu_now=$(awk 'END { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }' "$times_file")
 }
-stage_cpu=$(children_cpu)
+read_cpu
+stage_cpu=$cpu_now
 stage_done() {
-  local cpu
-  cpu=$(children_cpu)
-  stage_times+=("$(printf '%-18s %5d s, %6d s of processor time' "$1" $((SECONDS - stage_start)) $((cpu - stage_cpu)))")
-  stage_start=$SECONDS stage_cpu=$cpu
+  read_cpu
+  stage_times+=("$(printf '%-18s %5d s, %6d s of processor time' "$1" $((SECONDS - stage_start)) $((cpu_now - stage_cpu)))")
+  stage_start=$SECONDS stage_cpu=$cpu_now
 }
 print_stage_times() {
   { echo "test.sh stage times ($jobs processors):"
