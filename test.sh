@@ -8,6 +8,32 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 build=build-test
+# How long each stage took, printed when the run ends: the time on the wall
+# and the processor time its programs used (which the other work on a shared
+# machine changes less), on stderr, one line a stage.
+run_start=$SECONDS
+stage_start=$SECONDS
+stage_times=()
+# Processor seconds (user and system) used so far by the programs this script
+# ran, into cpu_now: `times` must run in this shell, not in a subshell.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+read_cpu() {
+  times > "$times_file"
+  cpu_now=$(awk 'END { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }' "$times_file")
+}
+read_cpu
+stage_cpu=$cpu_now
+stage_done() {
+  read_cpu
+  stage_times+=("$(printf '%-18s %5d s, %6d s of processor time' "$1" $((SECONDS - stage_start)) $((cpu_now - stage_cpu)))")
+  stage_start=$SECONDS stage_cpu=$cpu_now
+}
+print_stage_times() {
+  { echo "test.sh stage times ($jobs processors):"
+    for t in "${stage_times[@]}"; do echo "  $t"; done
+    echo "  $(printf '%-18s %5d s' total $((SECONDS - run_start)))"; } >&2
+}
 # Each fuzz target replays its seeds, then fuzzes for a while: 2.5 s per
 # processor (20 s on 8), so that the fuzzing takes the same minute or so of the
 # run on any machine.
@@ -15,12 +41,23 @@ fuzz_seconds=$(( jobs >= 8 ? 20 : (jobs * 5 + 1) / 2 ))
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vaultwing-ccache}
 # Paths relative to the checkout, so every clone (CI's fresh one too) shares the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The test programs share precompiled gtest headers; ccache caches what is
+# compiled with them only when told that their macros and time stamps may be
+# taken as they are, and shares it between clones only when it hashes the
+# header's sum (cmake/pch_checksum.sh) rather than the header, which holds
+# the folder it was made in.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} CCACHE_PCH_EXTSUM=${CCACHE_PCH_EXTSUM:-true}
+# Each test program runs as this many CTest tests (gtest shards) rather than
+# one per test: a sanitized process costs a third of a second to start.
+test_shards=4
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_BENCH=ON > "$build.cmake.log" 2>&1 \
+  -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_TEST_SHARDS="$test_shards" \
+  -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
+stage_done "sanitized build"
 
 VW_ROOT=$PWD
 . scripts/test-env.sh
@@ -28,15 +65,17 @@ VW_ROOT=$PWD
 # them, the pictures decoded ahead at start-up, the score server's threads and
 # its replay verification on several threads, once more under
 # ThreadSanitizer: its own build folder, only those tests and what they link,
-# no fuzzers. Any report fails the run.
+# no fuzzers. Any report fails the run. The benchmarks are compiled here (not
+# run), so that they cannot rot: they need only libraries this build makes anyway.
 tsan=build-tsan
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DVW_TSAN=ON -DVW_BENCH=OFF > "$tsan.cmake.log" 2>&1 \
+  -DVW_TSAN=ON -DVW_BENCH=ON > "$tsan.cmake.log" 2>&1 \
   || { cat "$tsan.cmake.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests verify_tests \
-  server_tests
+  server_tests vw_benchmarks
+stage_done "tsan build"
 # llvmpipe's own threads are not ours to check: one thread draws.
 tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
 for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests \
@@ -47,7 +86,16 @@ for t in online/online_tests records/records_tests engine/render/render_tests ap
   "${pg[@]}" "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
 done
 "${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1
+stage_done "tsan runs"
 
 # Last, so that its summary closes the run. The score server's storage tests
 # run on SQLite and on a throwaway PostgreSQL cluster started for this run.
-scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# CTest keeps the whole output of passed tests in its log, where the count below reads it.
+status=0
+scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 \
+  --test-output-size-passed 100000000 || status=$?
+stage_done "ctest"
+print_stage_times
+# CTest counts shards; the closing line counts the tests in them (CONTRIBUTING.md).
+scripts/count-test-results.sh "$build" || status=1
+exit "$status"

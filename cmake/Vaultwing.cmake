@@ -94,6 +94,75 @@ endfunction()
 # loaded machine a sanitizer build's program can take longer than CMake's 5 s.
 set(VW_TEST_DISCOVERY_TIMEOUT 120)
 
+# How CTest runs a test program. 0 (the default, for working on the code): one
+# CTest test per test, so `ctest -R` picks single tests and the summary lists
+# each. N > 0 (test.sh): each program runs as N CTest tests, gtest's shards, so
+# a sanitized process starts a few times per program instead of once per test
+# (a third of a second each); every test still runs, a failing shard's output
+# names the failed test, and test.sh counts the tests across shards. A
+# program's shards take its tests in turn (test i goes to shard i mod N), so its
+# long tests spread over them.
+set(VW_TEST_SHARDS 0 CACHE STRING "CTest tests per test program (gtest shards); 0: one per test")
+
+# vw_register_gtests(target LABELS labels [SHARDS n] [PRELOAD modification] [TIMEOUT s] [COST c])
+# Registers a gtest program with CTest: per test, or in shards as above. SHARDS
+# overrides VW_TEST_SHARDS for a program whose tests are long (0 keeps it per test).
+function(vw_register_gtests target)
+  cmake_parse_arguments(A "" "SHARDS;PRELOAD;TIMEOUT;COST" "LABELS" ${ARGN})
+  set(shards ${VW_TEST_SHARDS})
+  if(DEFINED A_SHARDS AND VW_TEST_SHARDS GREATER 0)
+    set(shards ${A_SHARDS})
+  endif()
+  if(shards GREATER 0)
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      set(t ${target}/shard-${i})
+      add_test(NAME ${t} COMMAND ${target})
+      set_tests_properties(${t} PROPERTIES LABELS "${A_LABELS}"
+        ENVIRONMENT "SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+        # A shard is a bound for a hang only: a whole program's share of tests.
+        TIMEOUT 1800)
+      if(A_PRELOAD)
+        set_tests_properties(${t} PROPERTIES ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
+      endif()
+      if(A_COST)
+        set_tests_properties(${t} PROPERTIES COST ${A_COST})
+      endif()
+    endforeach()
+  else()
+    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    if(A_PRELOAD)
+      list(APPEND props ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
+    endif()
+    if(A_TIMEOUT)
+      list(APPEND props TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_COST)
+      list(APPEND props COST ${A_COST})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
+      PROPERTIES ${props})
+  endif()
+endfunction()
+
+# A test file spends about half its compile reading gtest's headers: every test
+# program reuses one precompiled copy of them (made by the target vw_test_pch
+# in tests/support, with no definitions of its own, so each program's
+# definitions may come on top). ccache caches these compiles only with
+# sloppiness pch_defines,time_macros (test.sh sets it) and a header without
+# its time stamp.
+option(VW_TEST_PCH "Precompile gtest's headers once for all the test programs" ON)
+set(VW_PCH_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VW_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
+endif()
+function(vw_test_pch target)
+  if(VW_TEST_PCH AND TARGET vw_test_pch)
+    target_precompile_headers(${target} REUSE_FROM vw_test_pch)
+    target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
+  endif()
+endfunction()
+
 # vw_tests(name LIBS libs...)
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label gl).
 function(vw_tests name)
@@ -104,13 +173,14 @@ function(vw_tests name)
     add_executable(${name}_tests ${unit})
     target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
-      PROPERTIES LABELS unit ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    vw_test_pch(${name}_tests)
+    vw_register_gtests(${name}_tests LABELS unit)
   endif()
   if(gl)
     add_executable(${name}_gltests ${gl})
     target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    vw_test_pch(${name}_gltests)
     # Loaded at start, Mesa's software driver and LLVM keep their thread-local
     # data in the static block. Loaded later, that data is allocated per
     # thread, and clang 14's leak checker sometimes takes the allocator's
@@ -120,8 +190,11 @@ function(vw_tests name)
     if(VW_SANITIZE AND VW_SWRAST_DRI)
       set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
     endif()
-    gtest_discover_tests(${name}_gltests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VW_TEST_DISCOVERY_TIMEOUT}
-      PROPERTIES LABELS gl ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "${preload}")
+    # Drawing tests are the long ones (a few minutes of a program's whole
+    # under the sanitizers): twice the shards, started before the short ones,
+    # so that none is left to end the run alone.
+    math(EXPR gl_shards "${VW_TEST_SHARDS} * 2")
+    vw_register_gtests(${name}_gltests LABELS gl PRELOAD "${preload}" SHARDS ${gl_shards} COST 500)
   endif()
 endfunction()
 

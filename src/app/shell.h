@@ -10,6 +10,7 @@
 // and the order of work in one frame.
 #include <string>
 
+#include "framecap.h"
 #include "replaycheck.h"
 #include "screenid.h"
 #include "screentransition.h"
@@ -156,6 +157,8 @@ public:
     float attractTimer = 99999.0f;
     float idleTime = 0;
     float captionFps = 0;
+    // None for a player; the end-to-end tests set one (FrameCap).
+    FrameCap frameCap{FrameCap::rateFromEnvironment()};
 
     // A screen this build has an object for; changes to any other are refused.
     bool hasScreen(ScreenId id) const;

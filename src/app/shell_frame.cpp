@@ -181,6 +181,8 @@ bool Shell::frame() {
     if (input.keyPressed(KEY_F8)) takeScreenshot(res->userDataRoot);
 
     if (!dev->endFrame()) closeRequested();
-    SDL_Delay(1);
+    // At least a millisecond's rest, as ever; longer only under a test's cap.
+    const uint64_t waitUS = frameCap.waitAfterFrame(dev->getTimeUS());
+    SDL_Delay(waitUS > 1000 ? (Uint32)(waitUS / 1000) : 1);
     return true;
 }

@@ -159,6 +159,11 @@ protected:
             if (ownHome) setenv("HOME", home.c_str(), 1);
             setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The program's frames paced as a 60 Hz display paces a player's
+            // (the game's FrameCap): every step here waits on the program's
+            // clock or word, and the frames it would draw beyond that only
+            // take processors from the tests beside this one.
+            setenv("VW_TEST_FRAME_RATE", "60", 1);
             // As in the test programs: Mesa's software driver stays loaded to the
             // end, so the leak checker can name what it keeps until exit. The
             // output goes out line by line, so a test can follow it.

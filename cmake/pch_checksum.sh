@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# pch_checksum.sh PCH DEPFILE FLAGSFILE BUILD_DIR TARGET_BUILD_DIR
+# Writes PCH.sum, what ccache hashes in place of the precompiled header itself
+# (its setting pch_external_checksum): the header's bytes hold the folder it was
+# made in, so two clones of the same code would never share a cached compile.
+# The sum covers what the header is made of instead: the compiler, its flags
+# (the build folder taken out) and every file it read.
+set -euo pipefail
+pch=$1 depfile=$2 flags=$3 bindir=$4 depbase=$5
+# Without the list of what it read, no sum: ccache then hashes the header
+# itself, which is right, only never shared between clones.
+if [ ! -f "$depfile" ]; then
+  rm -f "$pch.sum"
+  exit 0
+fi
+{
+  "${CXX:-clang++}" --version 2>/dev/null | head -n 1 || true
+  sed "s#$bindir#@#g" "$flags"
+  # The depfile's names, one a line (it wraps them with backslashes); relative
+  # ones are in the target's build folder.
+  sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed '/^$/d' | while read -r f; do
+    case $f in /*) ;; *) f=$depbase/$f ;; esac
+    echo "== ${f#"$bindir"}"
+    cat "$f"
+  done
+} | sha256sum | cut -d' ' -f1 > "$pch.sum.tmp"
+mv "$pch.sum.tmp" "$pch.sum"
