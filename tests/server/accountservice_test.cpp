@@ -217,7 +217,8 @@ TEST_F(AccountTest, AFloodOfUnknownNamesFromOneAddressHoldsNoneOfTheHashersPlace
     int tries = 0;
     while (tries < 100 && std::string(retrieve("Nobody" + std::to_string(tries), "x", flooder).why) == "no such name")
         ++tries;
-    ASSERT_EQ(tries, settings.addressFreeFailures + 1);
+    // By default an address has 30 failures free: the 31st try is slowed.
+    ASSERT_EQ(tries, 31);
     // Twelve connections keep at it (the clock stands still, so the wait
     // never ends) while the owner logs in again and again: the flood is turned
     // away before the hasher, and the owner always finds a place.
