@@ -145,6 +145,20 @@ function(vw_register_gtests target)
   endif()
 endfunction()
 
+# Test code itself is compiled without optimisation in the sanitizer builds and
+# never with the fuzzers' coverage: a sanitized test file compiled 2 to 3 times
+# slower at -O2 (test files were most of the build), the code under test (the
+# libraries) keeps both, and no fuzz target links a test file. Every test
+# target and the precompiled header they share take these options, which must
+# match.
+set(VW_TEST_COMPILE_OPTIONS "")
+if(VW_SANITIZE OR VW_TSAN)
+  list(APPEND VW_TEST_COMPILE_OPTIONS -O0)
+endif()
+if(VW_FUZZ)
+  list(APPEND VW_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # A test file spends about half its compile reading gtest's headers: every test
 # program reuses one precompiled copy of them (made by the target vw_test_pch
 # in tests/support, with no definitions of its own, so each program's
@@ -156,7 +170,9 @@ set(VW_PCH_FLAGS "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(VW_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
 endif()
-function(vw_test_pch target)
+# vw_test_compile(target): how a test program's own files are compiled.
+function(vw_test_compile target)
+  target_compile_options(${target} PRIVATE ${VW_TEST_COMPILE_OPTIONS})
   if(VW_TEST_PCH AND TARGET vw_test_pch)
     target_precompile_headers(${target} REUSE_FROM vw_test_pch)
     target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
@@ -173,14 +189,14 @@ function(vw_tests name)
     add_executable(${name}_tests ${unit})
     target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    vw_test_pch(${name}_tests)
+    vw_test_compile(${name}_tests)
     vw_register_gtests(${name}_tests LABELS unit)
   endif()
   if(gl)
     add_executable(${name}_gltests ${gl})
     target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    vw_test_pch(${name}_gltests)
+    vw_test_compile(${name}_gltests)
     # Loaded at start, Mesa's software driver and LLVM keep their thread-local
     # data in the static block. Loaded later, that data is allocated per
     # thread, and clang 14's leak checker sometimes takes the allocator's
