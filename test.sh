@@ -47,13 +47,23 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDI
 # header's sum (cmake/pch_checksum.sh) rather than the header, which holds
 # the folder it was made in.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} CCACHE_PCH_EXTSUM=${CCACHE_PCH_EXTSUM:-true}
+# On a miss ccache would run the preprocessor once more only to hash what it
+# read; the compiler's own list of headers (-MD, which CMake passes) does that
+# for nothing: an eighth of a compile from nothing.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 # Each test program runs as this many CTest tests (gtest shards) rather than
 # one per test: a sanitized process costs a third of a second to start.
 test_shards=4
+# CTest counts processors in halves: a test that keeps one busy takes two, an
+# end-to-end test, which mostly waits on the program's clock, one
+# (VW_TEST_PROCESSOR_SLOTS in cmake/Vaultwing.cmake).
+test_slots=2
+ctest_slots=$((jobs * test_slots))
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_TEST_SHARDS="$test_shards" \
+  -DVW_TEST_PROCESSOR_SLOTS="$test_slots" \
   -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
@@ -76,25 +86,37 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests verify_tests \
   server_tests vw_benchmarks
 stage_done "tsan build"
-# llvmpipe's own threads are not ours to check: one thread draws.
-tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM_THREADS=0)
-for t in online/online_tests records/records_tests engine/render/render_tests app/app_tests \
-  server/verify/verify_tests server/server_tests; do
-  # The storage tests run on PostgreSQL too.
-  pg=()
-  [ "$t" = server/server_tests ] && pg=(scripts/with-test-postgres.sh)
-  "${pg[@]}" "${tsan_env[@]}" timeout 900 "$tsan/tests/$t" --gtest_brief=1
-done
-"${tsan_env[@]}" timeout 900 "${xvfb[@]}" "$tsan/tests/app/app_gltests" --gtest_brief=1
-stage_done "tsan runs"
 
-# Last, so that its summary closes the run. The score server's storage tests
-# run on SQLite and on a throwaway PostgreSQL cluster started for this run.
+# CTest last, so that its summary closes the run. The ThreadSanitizer runs go
+# beside it, on the same X server: they wait on their servers and sockets
+# more than they compute, as the end-to-end tests wait on the program's clock,
+# and CTest alone leaves about a third of the processors idle. Their output
+# follows CTest's. The score server's storage tests run on SQLite and on
+# throwaway PostgreSQL clusters started for this run (one for each side).
 # CTest keeps the whole output of passed tests in its log, where the count below reads it.
+tsan_log=$tsan/tsan-runs.log
+tsan_status=$tsan/tsan-runs.status
+rm -f "$tsan_status"
 status=0
-scripts/with-test-postgres.sh "${xvfb[@]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 \
-  --test-output-size-passed 100000000 || status=$?
-stage_done "ctest"
+scripts/with-test-postgres.sh "${xvfb[@]}" bash -c '
+  { s=0; scripts/tsan-runs.sh "$1" > "$2" 2>&1 || s=$?; echo "$s $SECONDS" > "$3"; } &
+  s=0
+  ctest --test-dir "$4" --output-on-failure -j "$5" --timeout 600 --test-output-size-passed 100000000 || s=$?
+  wait
+  exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" || status=$?
+stage_done "ctest + tsan runs"
+# Their whole output (the programs print as they go) when they failed, else
+# what each program passed; all of it stays in $tsan_log.
+read -r tsan_exit tsan_seconds < "$tsan_status" || { tsan_exit=1 tsan_seconds=0; }
+stage_times+=("$(printf '%-18s %5d s (of the stage above)' "  tsan runs" "$tsan_seconds")")
+echo "ThreadSanitizer runs, beside CTest ($tsan_log):"
+if [ "$tsan_exit" != 0 ]; then
+  cat "$tsan_log"
+  echo "ThreadSanitizer runs failed (exit $tsan_exit)"
+  status=1
+else
+  grep -E '^tsan-runs:|^\[==========\] [0-9]+ tests? from .* ran|^\[  PASSED  \]' "$tsan_log"
+fi
 print_stage_times
 # CTest counts shards; the closing line counts the tests in them (CONTRIBUTING.md).
 scripts/count-test-results.sh "$build" || status=1

@@ -104,11 +104,29 @@ set(VW_TEST_DISCOVERY_TIMEOUT 120)
 # long tests spread over them.
 set(VW_TEST_SHARDS 0 CACHE STRING "CTest tests per test program (gtest shards); 0: one per test")
 
-# vw_register_gtests(target LABELS labels [SHARDS n] [PRELOAD modification] [TIMEOUT s] [COST c])
+# CTest's processors, as many per real one as this says (test.sh: 2, with
+# `ctest -j` twice the processors). A test that keeps a processor busy takes
+# them all (vw_test_keeps_a_processor); an end-to-end test takes one: most of
+# it is waiting on the program's clock (a journey keeps about 0.7 of a
+# processor busy), so two run in the place of one busy test. 1: every test one
+# processor, as CTest counts by default.
+set(VW_TEST_PROCESSOR_SLOTS 1 CACHE STRING "CTest processors per real processor (test.sh: 2)")
+function(vw_test_keeps_a_processor)
+  set_tests_properties(${ARGN} PROPERTIES PROCESSORS ${VW_TEST_PROCESSOR_SLOTS})
+endfunction()
+
+# vw_register_gtests(target LABELS labels [SHARDS n] [PRELOAD modification] [TIMEOUT s] [COST c]
+#                    [WAITING])
 # Registers a gtest program with CTest: per test, or in shards as above. SHARDS
 # overrides VW_TEST_SHARDS for a program whose tests are long (0 keeps it per test).
+# WAITING: its tests mostly wait (on a program's clock) and take one CTest
+# processor each, not a whole processor's.
 function(vw_register_gtests target)
-  cmake_parse_arguments(A "" "SHARDS;PRELOAD;TIMEOUT;COST" "LABELS" ${ARGN})
+  cmake_parse_arguments(A "WAITING" "SHARDS;PRELOAD;TIMEOUT;COST" "LABELS" ${ARGN})
+  set(processors ${VW_TEST_PROCESSOR_SLOTS})
+  if(A_WAITING)
+    set(processors 1)
+  endif()
   set(shards ${VW_TEST_SHARDS})
   if(DEFINED A_SHARDS AND VW_TEST_SHARDS GREATER 0)
     set(shards ${A_SHARDS})
@@ -121,7 +139,7 @@ function(vw_register_gtests target)
       set_tests_properties(${t} PROPERTIES LABELS "${A_LABELS}"
         ENVIRONMENT "SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
         # A shard is a bound for a hang only: a whole program's share of tests.
-        TIMEOUT 1800)
+        TIMEOUT 1800 PROCESSORS ${processors})
       if(A_PRELOAD)
         set_tests_properties(${t} PROPERTIES ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
       endif()
@@ -130,7 +148,7 @@ function(vw_register_gtests target)
       endif()
     endforeach()
   else()
-    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy" PROCESSORS ${processors})
     if(A_PRELOAD)
       list(APPEND props ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
     endif()

@@ -23,11 +23,16 @@ for _ in $(seq 1 "$loops"); do
   busy+=($!)
 done
 
+# As many tests at once as ./test.sh runs on two processors: CTest counts
+# processors as the build was configured (VW_TEST_PROCESSOR_SLOTS per processor).
+slots=$(sed -n 's/^VW_TEST_PROCESSOR_SLOTS:STRING=//p' "$build/CMakeCache.txt")
+slots=${slots:-1}
+
 log=$build/stress.log
 for run in $(seq 1 "$runs"); do
   started=$(date +%s)
   echo "run $run of $runs on processors $cpus with $loops busy loops (load: $(cut -d' ' -f1-3 /proc/loadavg))"
-  if ! taskset -c "$cpus" "${xvfb[@]}" ctest --test-dir "$build" -L gl -j 2 --output-on-failure --timeout 600 \
+  if ! taskset -c "$cpus" "${xvfb[@]}" ctest --test-dir "$build" -L gl -j $((2 * slots)) --output-on-failure --timeout 600 \
        > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "run $run failed after $(( $(date +%s) - started )) s; these tests failed:"
