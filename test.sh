@@ -66,11 +66,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVW_TEST_PROCESSOR_SLOTS="$test_slots" \
   -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
-cmake --build "$build" -j "$jobs"
-stage_done "sanitized build"
-
-VW_ROOT=$PWD
-. scripts/test-env.sh
 # The score client's threads, the records they share, the shell that reads
 # them, the pictures decoded ahead at start-up, the score server's threads and
 # its replay verification on several threads, once more under
@@ -83,9 +78,33 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DVW_TSAN=ON -DVW_BENCH=ON > "$tsan.cmake.log" 2>&1 \
   || { cat "$tsan.cmake.log"; exit 1; }
-cmake --build "$tsan" -j "$jobs" --target online_tests records_tests render_tests app_tests app_gltests verify_tests \
-  server_tests vw_benchmarks
-stage_done "tsan build"
+# The two builds go side by side, each with a job a processor: make starts a
+# program's files only once the libraries under it are made, which leaves
+# processors idle in each build alone (on eight, a third of the
+# ThreadSanitizer build's). Its output is shown when it fails.
+tsan_build_status=$tsan/build.status
+rm -f "$tsan_build_status"
+# In a process group of its own, so that a failed sanitized build, which ends
+# the run, takes all of it along.
+setsid bash -c 's=0
+  cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
+    verify_tests server_tests vw_benchmarks > "$1/build.log" 2>&1 || s=$?
+  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" &
+tsan_build=$!
+trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
+cmake --build "$build" -j "$jobs"
+stage_done "sanitized build"
+wait "$tsan_build" || true
+trap 'rm -f "$times_file"' EXIT
+if [ "$(cat "$tsan_build_status" 2>/dev/null)" != 0 ]; then
+  cat "$tsan/build.log"
+  echo "the ThreadSanitizer build failed"
+  exit 1
+fi
+stage_done "tsan build (rest)"
+
+VW_ROOT=$PWD
+. scripts/test-env.sh
 
 # CTest last, so that its summary closes the run. The ThreadSanitizer runs go
 # beside it, on the same X server: they wait on their servers and sockets
