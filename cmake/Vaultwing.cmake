@@ -57,6 +57,11 @@ if(VW_TSAN)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # Without optimisation: this build only runs the threaded tests, which wait
+  # on their threads, sockets and servers more than they compute. -O0 costs
+  # them a fifth more processor time (12 s) and saves two fifths of the
+  # build's compile; every access in the source is checked, none merged away.
+  add_compile_options(-O0)
 endif()
 
 if(VW_FUZZ)
