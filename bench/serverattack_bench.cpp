@@ -33,11 +33,13 @@
 #include <vector>
 
 #include "md5hash.h"
+#include "sendall.h"
 #include "serverreply.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Qor::sendAll;
 const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
 
 struct Options {
@@ -61,16 +63,6 @@ int connectFrom(const std::string& source, uint16_t port) {
         return -1;
     }
     return fd;
-}
-
-bool sendAll(int fd, const std::string& data) {
-    size_t at = 0;
-    while (at < data.size()) {
-        ssize_t n = send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Waits up to `ms` for the server to answer or close: true when it did.

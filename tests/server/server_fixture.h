@@ -27,11 +27,14 @@
 #include "httpfront.h"
 #include "replay.h"
 #include "scoreservice.h"
+#include "sendall.h"
 #include "sqlitescorestore.h"
 #include "temp_dir_test.h"
 #include "verifypool.h"
 
 namespace vwtest {
+
+using Qor::sendAll;
 
 // The GUID the game builds for a player (name bytes, zero-padded, flag last).
 inline MD5Hash playerGUID(const std::string& name, int online = 1) {
@@ -265,16 +268,6 @@ inline int connectFrom(const char* source, int port) {
 inline std::string requestHead(const std::string& op, size_t length, const char* method = "GET") {
     return std::string(method) + " /vaultwing/vaultwingservice.asmx/" + op +
            " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
-}
-
-inline bool sendAll(int fd, const std::string& data) {
-    size_t at = 0;
-    while (at < data.size()) {
-        ssize_t n = send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // One request as the client sends it, and the whole reply.
