@@ -275,14 +275,19 @@ TEST_F(HostileTest, LargeBodiesThatArriveLeaveRoomForSmallOnes) {
 // being dropped for the client to retry ever later (a second, then three,
 // then seven...).
 TEST_F(HostileTest, ConnectionsWaitInAFullLengthListenQueueWhileTheLoopIsHeld) {
-    start();
+    const int count = 48;
+    // All of them from one address: the bound on an address's connections
+    // must not be what refuses some (the loop, once free, may take them all
+    // in before it has answered any).
+    HttpSettings http;
+    http.connectionsPerAddress = count + 1;  // and the one whose log line holds the loop
+    start(http);
     std::unique_lock<std::mutex> holdLog(server->logHold);
     close(connectToLoopback(static_cast<uint16_t>(server->port)));  // its log line holds the loop
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (server->logsWaiting == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(server->logsWaiting, 1);
 
-    const int count = 48;
     std::vector<int> fds;
     sockaddr_in a{};
     a.sin_family = AF_INET;
