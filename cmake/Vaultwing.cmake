@@ -168,14 +168,14 @@ function(vw_register_gtests target)
   endif()
 endfunction()
 
-# Test code itself is compiled without optimisation in the sanitizer builds and
-# never with the fuzzers' coverage: a sanitized test file compiled 2 to 3 times
-# slower at -O2 (test files were most of the build), the code under test (the
-# libraries) keeps both, and no fuzz target links a test file. Every test
-# target and the precompiled header they share take these options, which must
-# match.
+# Test code itself is compiled without optimisation in the sanitized build (the
+# ThreadSanitizer build is all -O0 already) and never with the fuzzers'
+# coverage: a sanitized test file compiled 2 to 3 times slower at -O2 (test
+# files were half of the build), the code under test (the libraries) keeps
+# both, and no fuzz target links a test file. Every test target and the
+# precompiled header they share take these options, which must match.
 set(VW_TEST_COMPILE_OPTIONS "")
-if(VW_SANITIZE OR VW_TSAN)
+if(VW_SANITIZE)
   list(APPEND VW_TEST_COMPILE_OPTIONS -O0)
 endif()
 if(VW_FUZZ)
