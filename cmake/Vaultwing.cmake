@@ -181,6 +181,13 @@ endif()
 if(VW_FUZZ)
   list(APPEND VW_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
+# The exception: drawing tests that measure whole frames pixel by pixel in
+# their own code (vw_tests ... MEASURES_FRAMES). Unoptimised, that code was
+# three quarters of the frontend's drawing tests (387 s of processor time
+# against 284 s at -O2, for 35 s more compile); in the other drawing programs
+# it made no difference.
+set(VW_OPTIMISED_TEST_COMPILE_OPTIONS ${VW_TEST_COMPILE_OPTIONS})
+list(REMOVE_ITEM VW_OPTIMISED_TEST_COMPILE_OPTIONS -O0)
 
 # A test file spends about half its compile reading gtest's headers: every test
 # program reuses one precompiled copy of them (made by the target vw_test_pch
@@ -193,19 +200,31 @@ set(VW_PCH_FLAGS "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(VW_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
 endif()
-# vw_test_compile(target): how a test program's own files are compiled.
+# vw_test_compile(target [OPTIMISED]): how a test program's own files are
+# compiled; OPTIMISED with VW_OPTIMISED_TEST_COMPILE_OPTIONS and the
+# precompiled header made with them.
 function(vw_test_compile target)
-  target_compile_options(${target} PRIVATE ${VW_TEST_COMPILE_OPTIONS})
-  if(VW_TEST_PCH AND TARGET vw_test_pch)
-    target_precompile_headers(${target} REUSE_FROM vw_test_pch)
+  cmake_parse_arguments(A "OPTIMISED" "" "" ${ARGN})
+  set(options ${VW_TEST_COMPILE_OPTIONS})
+  set(pch vw_test_pch)
+  if(A_OPTIMISED)
+    set(options ${VW_OPTIMISED_TEST_COMPILE_OPTIONS})
+    if(TARGET vw_optimised_test_pch)
+      set(pch vw_optimised_test_pch)
+    endif()
+  endif()
+  target_compile_options(${target} PRIVATE ${options})
+  if(VW_TEST_PCH AND TARGET ${pch})
+    target_precompile_headers(${target} REUSE_FROM ${pch})
     target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
   endif()
 endfunction()
 
-# vw_tests(name LIBS libs...)
-# *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label gl).
+# vw_tests(name LIBS libs... [MEASURES_FRAMES])
+# *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label
+# gl), compiled optimised with MEASURES_FRAMES (VW_OPTIMISED_TEST_COMPILE_OPTIONS).
 function(vw_tests name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "MEASURES_FRAMES" "" "LIBS" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gl CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gltest.cpp)
   if(unit)
@@ -219,7 +238,11 @@ function(vw_tests name)
     add_executable(${name}_gltests ${gl})
     target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    vw_test_compile(${name}_gltests)
+    if(A_MEASURES_FRAMES)
+      vw_test_compile(${name}_gltests OPTIMISED)
+    else()
+      vw_test_compile(${name}_gltests)
+    endif()
     # Loaded at start, Mesa's software driver and LLVM keep their thread-local
     # data in the static block. Loaded later, that data is allocated per
     # thread, and clang 14's leak checker sometimes takes the allocator's
