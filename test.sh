@@ -59,6 +59,34 @@ test_shards=4
 # (VW_TEST_PROCESSOR_SLOTS in cmake/Vaultwing.cmake).
 test_slots=2
 ctest_slots=$((jobs * test_slots))
+# The score client's threads, the records they share, the shell that reads
+# them, the pictures decoded ahead at start-up, the score server's threads and
+# its replay verification on several threads, once more under
+# ThreadSanitizer: its own build folder, only those tests and what they link,
+# no fuzzers. Any report fails the run. The benchmarks are compiled here (not
+# run), so that they cannot rot: they need only libraries this build makes anyway.
+# It is configured and built beside the sanitized build, each with a job a
+# processor: make starts a program's files only once the libraries under it
+# are made, which leaves processors idle in each build alone (on eight, a
+# third of the ThreadSanitizer build's), and a configure keeps one processor
+# busy for ten seconds. Its output is shown when it fails.
+tsan=build-tsan
+tsan_build_status=$tsan/build.status
+tsan_build_log=$tsan/build.log
+mkdir -p "$tsan"
+rm -f "$tsan_build_status"
+# In a process group of its own, so that a failed sanitized build, which ends
+# the run, takes all of it along.
+setsid bash -c 's=0
+  { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+      -DVW_TSAN=ON -DVW_BENCH=ON \
+    && cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
+      verify_tests server_tests vw_benchmarks; } > "$4" 2>&1 || s=$?
+  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" &
+tsan_build=$!
+trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
@@ -66,38 +94,12 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVW_TEST_PROCESSOR_SLOTS="$test_slots" \
   -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
-# The score client's threads, the records they share, the shell that reads
-# them, the pictures decoded ahead at start-up, the score server's threads and
-# its replay verification on several threads, once more under
-# ThreadSanitizer: its own build folder, only those tests and what they link,
-# no fuzzers. Any report fails the run. The benchmarks are compiled here (not
-# run), so that they cannot rot: they need only libraries this build makes anyway.
-tsan=build-tsan
-cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DVW_TSAN=ON -DVW_BENCH=ON > "$tsan.cmake.log" 2>&1 \
-  || { cat "$tsan.cmake.log"; exit 1; }
-# The two builds go side by side, each with a job a processor: make starts a
-# program's files only once the libraries under it are made, which leaves
-# processors idle in each build alone (on eight, a third of the
-# ThreadSanitizer build's). Its output is shown when it fails.
-tsan_build_status=$tsan/build.status
-rm -f "$tsan_build_status"
-# In a process group of its own, so that a failed sanitized build, which ends
-# the run, takes all of it along.
-setsid bash -c 's=0
-  cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
-    verify_tests server_tests vw_benchmarks > "$1/build.log" 2>&1 || s=$?
-  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" &
-tsan_build=$!
-trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
 cmake --build "$build" -j "$jobs"
 stage_done "sanitized build"
 wait "$tsan_build" || true
 trap 'rm -f "$times_file"' EXIT
 if [ "$(cat "$tsan_build_status" 2>/dev/null)" != 0 ]; then
-  cat "$tsan/build.log"
+  cat "$tsan_build_log"
   echo "the ThreadSanitizer build failed"
   exit 1
 fi
