@@ -71,6 +71,19 @@ ctest_slots=$((jobs * test_slots))
 # third of the ThreadSanitizer build's), and a configure keeps one processor
 # busy for ten seconds. Its output is shown when it fails.
 tsan=build-tsan
+# Both builds: clang (for the fuzzers), ccache, and Ninja, which compiles a
+# program's own files while the libraries under it are still being made,
+# where make waited for them, and spends next to nothing on itself (make and
+# CMake's helpers took a tenth of the build's processor time). A build folder
+# another generator made is made afresh.
+configure=(cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+for dir in "$build" "$tsan"; do
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+done
 tsan_build_status=$tsan/build.status
 tsan_build_log=$tsan/build.log
 mkdir -p "$tsan"
@@ -78,18 +91,13 @@ rm -f "$tsan_build_status"
 # In a process group of its own, so that a failed sanitized build, which ends
 # the run, takes all of it along.
 setsid bash -c 's=0
-  { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-      -DVW_TSAN=ON -DVW_BENCH=ON \
+  { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_BENCH=ON \
     && cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
       verify_tests server_tests vw_benchmarks; } > "$4" 2>&1 || s=$?
-  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" &
+  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "${configure[@]}" &
 tsan_build=$!
 trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+"${configure[@]}" -S . -B "$build" \
   -DVW_SANITIZE=ON -DVW_FUZZ=ON -DVW_FUZZ_SECONDS="$fuzz_seconds" -DVW_TEST_SHARDS="$test_shards" \
   -DVW_TEST_PROCESSOR_SLOTS="$test_slots" \
   -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# pch_checksum.sh PCH DEPFILE FLAGSFILE BUILD_DIR TARGET_BUILD_DIR
+# pch_checksum.sh PCH DEPFILE COMPILE_COMMANDS BUILD_DIR TARGET_BUILD_DIR
 # Writes PCH.sum, what ccache hashes in place of the precompiled header itself
 # (its setting pch_external_checksum): the header's bytes hold the folder it was
 # made in, so two clones of the same code would never share a cached compile.
-# The sum covers what the header is made of instead: the compiler, its flags
-# (the build folder taken out) and every file it read.
+# The sum covers what the header is made of instead: the compiler, its
+# command (from COMPILE_COMMANDS, the build's compile_commands.json, whatever
+# the generator; the build folder taken out) and every file it read.
 set -euo pipefail
-pch=$1 depfile=$2 flags=$3 bindir=$4 depbase=$5
-# Without the list of what it read, no sum: ccache then hashes the header
-# itself, which is right, only never shared between clones.
-if [ ! -f "$depfile" ]; then
+pch=$1 depfile=$2 commands=$3 bindir=$4 depbase=$5
+# The command that made it: CMake writes each entry's "command" before its "file".
+command=$(awk -v src="${pch%.pch}.cxx" 'index($0, "\"command\":") { c = $0 }
+  index($0, "\"file\": \"" src "\"") { print c }' "$commands" 2>/dev/null || true)
+# Without the list of what it read or the command, no sum: ccache then hashes
+# the header itself, which is right, only never shared between clones.
+if [ ! -f "$depfile" ] || [ -z "$command" ]; then
   rm -f "$pch.sum"
   exit 0
 fi
 {
   "${CXX:-clang++}" --version 2>/dev/null | head -n 1 || true
-  sed "s#$bindir#@#g" "$flags"
+  echo "${command//$bindir/@}"
   # The depfile's names, one a line (it wraps them with backslashes); relative
   # ones are in the target's build folder.
   sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed '/^$/d' | while read -r f; do

@@ -19,7 +19,7 @@ if [ "$mode" = server ] || [ "$mode" = test ]; then
   pkgs+=("${server_pkgs[@]}")
 fi
 if [ "$mode" = test ]; then
-  pkgs+=(clang libclang-rt-14-dev lld googletest libgtest-dev libgmock-dev libbenchmark-dev
+  pkgs+=(clang libclang-rt-14-dev lld ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
          xvfb xauth libx11-dev libxtst-dev libxdamage-dev
          exfatprogs exfat-fuse fuse3  # a real exFAT folder for the file-name tests
          postgresql)  # the throwaway cluster of the score server's PostgreSQL tests
