@@ -75,7 +75,8 @@ tsan=build-tsan
 # program's own files while the libraries under it are still being made,
 # where make waited for them, and spends next to nothing on itself (make and
 # CMake's helpers took a tenth of the build's processor time). A build folder
-# another generator made is made afresh.
+# another generator made is made afresh. Ninja keeps the compiler's lists of
+# headers (keepdepfile): the precompiled header's sum is made of its list.
 configure=(cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -93,7 +94,7 @@ rm -f "$tsan_build_status"
 setsid bash -c 's=0
   { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_BENCH=ON \
     && cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
-      verify_tests server_tests vw_benchmarks; } > "$4" 2>&1 || s=$?
+      verify_tests server_tests vw_benchmarks -- -d keepdepfile; } > "$4" 2>&1 || s=$?
   echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "${configure[@]}" &
 tsan_build=$!
 trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
@@ -102,7 +103,7 @@ trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXI
   -DVW_TEST_PROCESSOR_SLOTS="$test_slots" \
   -DVW_BENCH=OFF > "$build.cmake.log" 2>&1 \
   || { cat "$build.cmake.log"; exit 1; }
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" -- -d keepdepfile
 stage_done "sanitized build"
 wait "$tsan_build" || true
 trap 'rm -f "$times_file"' EXIT

@@ -217,6 +217,7 @@ function(vw_test_compile target)
   if(VW_TEST_PCH AND TARGET ${pch})
     target_precompile_headers(${target} REUSE_FROM ${pch})
     target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
+    add_dependencies(${target} ${pch}_sum)
   endif()
 endfunction()
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pch_checksum.sh PCH DEPFILE COMPILE_COMMANDS BUILD_DIR TARGET_BUILD_DIR
+# pch_checksum.sh PCH DEPFILE COMPILE_COMMANDS BUILD_DIR DEPFILE_BASE
 # Writes PCH.sum, what ccache hashes in place of the precompiled header itself
 # (its setting pch_external_checksum): the header's bytes hold the folder it was
 # made in, so two clones of the same code would never share a cached compile.
@@ -11,8 +11,9 @@ pch=$1 depfile=$2 commands=$3 bindir=$4 depbase=$5
 # The command that made it: CMake writes each entry's "command" before its "file".
 command=$(awk -v src="${pch%.pch}.cxx" 'index($0, "\"command\":") { c = $0 }
   index($0, "\"file\": \"" src "\"") { print c }' "$commands" 2>/dev/null || true)
-# Without the list of what it read or the command, no sum: ccache then hashes
-# the header itself, which is right, only never shared between clones.
+# Without the list of what it read (Ninja deletes it once read, unless run
+# with -d keepdepfile, as test.sh does) or the command, no sum: ccache then
+# hashes the header itself, which is right, only never shared between clones.
 if [ ! -f "$depfile" ] || [ -z "$command" ]; then
   rm -f "$pch.sum"
   exit 0
@@ -21,7 +22,7 @@ fi
   "${CXX:-clang++}" --version 2>/dev/null | head -n 1 || true
   echo "${command//$bindir/@}"
   # The depfile's names, one a line (it wraps them with backslashes); relative
-  # ones are in the target's build folder.
+  # ones are in DEPFILE_BASE (the folder the compiler ran in).
   sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed '/^$/d' | while read -r f; do
     case $f in /*) ;; *) f=$depbase/$f ;; esac
     echo "== ${f#"$bindir"}"
