@@ -66,17 +66,17 @@ ctest_slots=$((jobs * test_slots))
 # no fuzzers. Any report fails the run. The benchmarks are compiled here (not
 # run), so that they cannot rot: they need only libraries this build makes anyway.
 # It is configured and built beside the sanitized build, each with a job a
-# processor: make starts a program's files only once the libraries under it
-# are made, which leaves processors idle in each build alone (on eight, a
-# third of the ThreadSanitizer build's), and a configure keeps one processor
-# busy for ten seconds. Its output is shown when it fails.
+# processor: each build alone leaves processors idle where its last files
+# wait on one another, and a configure keeps one processor busy for seconds.
+# Its output is shown when it fails.
 tsan=build-tsan
 # Both builds: clang (for the fuzzers), ccache, and Ninja, which compiles a
 # program's own files while the libraries under it are still being made,
-# where make waited for them, and spends next to nothing on itself (make and
-# CMake's helpers took a tenth of the build's processor time). A build folder
-# another generator made is made afresh. Ninja keeps the compiler's lists of
-# headers (keepdepfile): the precompiled header's sum is made of its list.
+# where make waited for them, and spends next to nothing on itself: on eight
+# processors the builds took 258 s and 1,953 s of processor time against 311 s
+# and 2,352 s with make. A build folder another generator made is made afresh.
+# Ninja keeps the compiler's lists of headers (keepdepfile): the precompiled
+# header's sum is made of its list.
 configure=(cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
