@@ -183,9 +183,10 @@ if(VW_FUZZ)
 endif()
 # The exception: drawing tests that measure whole frames pixel by pixel in
 # their own code (vw_tests ... MEASURES_FRAMES). Unoptimised, that code was
-# three quarters of the frontend's drawing tests (387 s of processor time
-# against 284 s at -O2, for 35 s more compile); in the other drawing programs
-# it made no difference.
+# three quarters of the frontend's longest drawing test; the whole program took
+# 387 s of processor time against 284 s at -O2 (for 35 s more compile), and a
+# quarter less in a later run of the suite; in the other drawing programs it
+# made no difference.
 set(VW_OPTIMISED_TEST_COMPILE_OPTIONS ${VW_TEST_COMPILE_OPTIONS})
 list(REMOVE_ITEM VW_OPTIMISED_TEST_COMPILE_OPTIONS -O0)
 
@@ -239,11 +240,11 @@ function(vw_tests name)
     add_executable(${name}_gltests ${gl})
     target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
     target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    set(optimised "")
     if(A_MEASURES_FRAMES)
-      vw_test_compile(${name}_gltests OPTIMISED)
-    else()
-      vw_test_compile(${name}_gltests)
+      set(optimised OPTIMISED)
     endif()
+    vw_test_compile(${name}_gltests ${optimised})
     # Loaded at start, Mesa's software driver and LLVM keep their thread-local
     # data in the static block. Loaded later, that data is allocated per
     # thread, and clang 14's leak checker sometimes takes the allocator's
