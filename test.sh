@@ -59,11 +59,11 @@ test_shards=4
 # (VW_TEST_PROCESSOR_SLOTS in cmake/Vaultwing.cmake).
 test_slots=2
 ctest_slots=$((jobs * test_slots))
-# The score client's threads, the records they share, the shell that reads
-# them, the pictures decoded ahead at start-up, the score server's threads and
-# its replay verification on several threads, once more under
-# ThreadSanitizer: its own build folder, only those tests and what they link,
-# no fuzzers. Any report fails the run. The benchmarks are compiled here (not
+# The tests that start threads (the score client's, the shell's while it
+# closes, the pictures decoded ahead at start-up, the score server's and its
+# replay verification on several threads: the files marked THREADED in the
+# CMakeLists) once more under ThreadSanitizer: its own build folder, only
+# those test files and what they link, no fuzzers. Any report fails the run. The benchmarks are compiled here (not
 # run), so that they cannot rot: they need only libraries this build makes anyway.
 # It is configured and built beside the sanitized build, each with a job a
 # processor: each build alone leaves processors idle where its last files
@@ -93,8 +93,7 @@ rm -f "$tsan_build_status"
 # the run, takes all of it along.
 setsid bash -c 's=0
   { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_BENCH=ON \
-    && cmake --build "$1" -j "$2" --target online_tests records_tests render_tests app_tests app_gltests \
-      verify_tests server_tests vw_benchmarks -- -d keepdepfile; } > "$4" 2>&1 || s=$?
+    && cmake --build "$1" -j "$2" --target threaded_tests vw_benchmarks -- -d keepdepfile; } > "$4" 2>&1 || s=$?
   echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "${configure[@]}" &
 tsan_build=$!
 trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT

@@ -222,29 +222,57 @@ function(vw_test_compile target)
   endif()
 endfunction()
 
-# vw_tests(name LIBS libs... [MEASURES_FRAMES])
+# vw_test_program(target LIBS libs... FILES files... [OPTIMISED]): a test
+# program of this folder's files, its data folder this folder.
+function(vw_test_program target)
+  cmake_parse_arguments(A "OPTIMISED" "" "LIBS;FILES" ${ARGN})
+  add_executable(${target} ${A_FILES})
+  target_link_libraries(${target} PRIVATE vw_testsupport ${A_LIBS})
+  target_compile_definitions(${target} PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(A_OPTIMISED)
+    vw_test_compile(${target} OPTIMISED)
+  else()
+    vw_test_compile(${target})
+  endif()
+endfunction()
+
+# vw_tests(name LIBS libs... [MEASURES_FRAMES] [THREADED files...])
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label
 # gl), compiled optimised with MEASURES_FRAMES (VW_OPTIMISED_TEST_COMPILE_OPTIONS).
+# THREADED: the folder's test files whose tests start threads (scripts/
+# threaded-test-files.sh finds them; every build lists them in
+# threaded-test-files.txt). A race needs two threads, so the ThreadSanitizer
+# build compiles and runs only these, as one program <name>_threaded_tests
+# (target threaded_tests makes them all, threaded-tests.txt lists them for
+# scripts/tsan-runs.sh).
 function(vw_tests name)
-  cmake_parse_arguments(A "MEASURES_FRAMES" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "MEASURES_FRAMES" "" "LIBS;THREADED" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gl CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gltest.cpp)
+  set(threaded)
+  foreach(f ${A_THREADED})
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    if(NOT path IN_LIST unit AND NOT path IN_LIST gl)
+      message(FATAL_ERROR "vw_tests(${name}): THREADED names ${f}, not a test file of this folder")
+    endif()
+    list(APPEND threaded ${path})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+    set_property(GLOBAL APPEND PROPERTY VW_THREADED_TEST_FILES ${rel})
+  endforeach()
+  if(VW_TSAN AND threaded)
+    vw_test_program(${name}_threaded_tests LIBS ${A_LIBS} FILES ${threaded})
+    set_property(GLOBAL APPEND PROPERTY VW_THREADED_TEST_PROGRAMS ${name}_threaded_tests)
+  endif()
   if(unit)
-    add_executable(${name}_tests ${unit})
-    target_link_libraries(${name}_tests PRIVATE vw_testsupport ${A_LIBS})
-    target_compile_definitions(${name}_tests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    vw_test_compile(${name}_tests)
+    vw_test_program(${name}_tests LIBS ${A_LIBS} FILES ${unit})
     vw_register_gtests(${name}_tests LABELS unit)
   endif()
   if(gl)
-    add_executable(${name}_gltests ${gl})
-    target_link_libraries(${name}_gltests PRIVATE vw_testsupport ${A_LIBS})
-    target_compile_definitions(${name}_gltests PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     set(optimised "")
     if(A_MEASURES_FRAMES)
       set(optimised OPTIMISED)
     endif()
-    vw_test_compile(${name}_gltests ${optimised})
+    vw_test_program(${name}_gltests LIBS ${A_LIBS} FILES ${gl} ${optimised})
     # Loaded at start, Mesa's software driver and LLVM keep their thread-local
     # data in the static block. Loaded later, that data is allocated per
     # thread, and clang 14's leak checker sometimes takes the allocator's
