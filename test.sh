@@ -63,8 +63,9 @@ ctest_slots=$((jobs * test_slots))
 # closes, the pictures decoded ahead at start-up, the score server's and its
 # replay verification on several threads: the files marked THREADED in the
 # CMakeLists) once more under ThreadSanitizer: its own build folder, only
-# those test files and what they link, no fuzzers. Any report fails the run. The benchmarks are compiled here (not
-# run), so that they cannot rot: they need only libraries this build makes anyway.
+# those test files and what they link, no fuzzers. Any report fails the run.
+# The benchmarks are compiled here (not run), so that they cannot rot: they
+# need only libraries this build makes anyway.
 # It is configured and built beside the sanitized build, each with a job a
 # processor: each build alone leaves processors idle where its last files
 # wait on one another, and a configure keeps one processor busy for seconds.
