@@ -62,8 +62,9 @@ ctest_slots=$((jobs * test_slots))
 # The tests that start threads (the score client's, the shell's while it
 # closes, the pictures decoded ahead at start-up, the sound's, the score
 # server's and its replay verification on several threads: the files marked
-# THREADED in the CMakeLists) once more under ThreadSanitizer: its own build folder, only
-# those test files and what they link, no fuzzers. Any report fails the run.
+# THREADED in the CMakeLists) once more under ThreadSanitizer: its own build
+# folder, only those test files and what they link, no fuzzers. Any report
+# fails the run.
 # The benchmarks are compiled here (not run), so that they cannot rot: they
 # need only libraries this build makes anyway.
 # It is configured and built beside the sanitized build, each with a job a
