@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -345,13 +346,15 @@ protected:
     // next one is always "screenshot.bmp". Waits until it is whole; its path,
     // or empty when no frame took it.
     // A press the program took for something else (a key that ends its
-    // attract replay, say) makes no picture: F8 is then pressed again.
+    // attract replay, the keys of a level's last frame, which its end drops)
+    // makes no picture: F8 is then pressed again once frames have shown that
+    // one saw it.
     std::string takeScreenshot() {
         const std::string file = root + "/Screenshots/screenshot.bmp";
         std::remove(file.c_str());
         for (int attempt = 0; attempt < 3; ++attempt) {
             keyDown("F8");
-            const bool made = waitForWholeBmp(file, 20);
+            const bool made = waitForScreenshot(file);
             keyUp("F8");
             // The next press of F8 must find it up in a frame first, or no
             // frame sees it go down again.
@@ -380,16 +383,30 @@ private:
             return w != 0 && x.moveTo(w, px, py);
         });
     }
-    static bool waitForWholeBmp(const std::string& file, double seconds) {
-        return StepDeadline(seconds).waitFor(
-            [&] {
-                const std::string bytes = readFile(file);
-                if (bytes.size() < 6 || bytes.compare(0, 2, "BM") != 0) return false;
-                const uint32_t size = (uint8_t)bytes[2] | (uint8_t)bytes[3] << 8 | (uint8_t)bytes[4] << 16 |
-                                      (uint32_t)(uint8_t)bytes[5] << 24;
-                return bytes.size() >= size;
-            },
-            std::chrono::milliseconds(30));
+    // After F8 went down: true once the screenshot is whole; false once three
+    // drawings (two whole frames, each of which read the keys) have come
+    // without it, since the frame that takes a screenshot writes it before it
+    // is shown, or when no frame came for 20 s.
+    bool waitForScreenshot(const std::string& file) {
+        const StepDeadline deadline(20);
+        for (int drawings = 0; drawings < 3 && !deadline.passed();) {
+            if (wholeBmp(file)) return true;
+            if (x.waitForDrawing(1, 0.03)) ++drawings;
+        }
+        return wholeBmp(file);
+    }
+    // The program renames a finished picture into place, but a BMP's header
+    // says its size, so a file cut short is caught all the same.
+    static bool wholeBmp(const std::string& file) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) != 0) return false;
+        unsigned char head[6] = {};
+        FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return false;
+        const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+        std::fclose(f);
+        const uint32_t size = head[2] | head[3] << 8 | head[4] << 16 | (uint32_t)head[5] << 24;
+        return read && head[0] == 'B' && head[1] == 'M' && (uint64_t)st.st_size >= size;
     }
 };
 
