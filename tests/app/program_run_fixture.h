@@ -104,6 +104,8 @@ protected:
     bool ownHome = false;
     PrivateXServer xServer;
     XDriver x;
+    // Whether frames came after the last screenshot's F8 (and held key) came up.
+    bool framesAfterLastShot = false;
 
     static constexpr const char* SMALL_WINDOW =
         "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
@@ -272,15 +274,19 @@ protected:
 
     // Holds `key` until a frame has seen it (and at least `seconds`, for a
     // hold the game measures), then lets go; false when no frame came.
+    // The proof is a screenshot taken while it is held: F8 goes down after
+    // it, so the frame that saw F8 saw the key. The key comes up with F8, and
+    // the frames that must see F8 up before its next press see the key up
+    // too: the program polls the keys once a frame, and a release and the
+    // next press of the same key between two frames would read as one long
+    // hold.
     bool press(const std::string& key, double seconds = 0) {
         if (!keyDown(key)) return false;
         if (seconds > 0) pause(seconds);
-        const bool seen = frameSeen();
-        keyUp(key);
-        // The program polls the keys once a frame: a release and the next
-        // press of the same key between two frames would read as one long
-        // hold, so a frame must see the key up before the next press.
-        return frameSeen() && seen;
+        const std::string shot = takeScreenshot(key);
+        if (shot.empty()) return false;
+        std::remove(shot.c_str());
+        return framesAfterLastShot;
     }
     // A key that ends the program: no frame after it can prove it was seen,
     // and a short press can fall between two slow frames, so it is held until
@@ -344,21 +350,24 @@ protected:
     // F8 goes down and up as a player presses it; the program names the file
     // after the first free number, so with the folder emptied each time the
     // next one is always "screenshot.bmp". Waits until it is whole; its path,
-    // or empty when no frame took it.
+    // or empty when no frame took it. `heldKey`, a key the caller holds,
+    // comes up with F8 once the picture is taken (or the last try failed).
     // A press the program took for something else (a key that ends its
     // attract replay, the keys of a level's last frame, which its end drops)
     // makes no picture: F8 is then pressed again once frames have shown that
     // one saw it.
-    std::string takeScreenshot() {
+    std::string takeScreenshot(const std::string& heldKey = std::string()) {
         const std::string file = root + "/Screenshots/screenshot.bmp";
         std::remove(file.c_str());
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const int tries = 3;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
             keyDown("F8");
             const bool made = waitForScreenshot(file);
             keyUp("F8");
+            if (!heldKey.empty() && (made || attempt == tries)) keyUp(heldKey);
             // The next press of F8 must find it up in a frame first, or no
             // frame sees it go down again.
-            framesDrawn();
+            framesAfterLastShot = framesDrawn();
             if (made) return file;
         }
         return std::string();
