@@ -282,10 +282,17 @@ function(vw_tests name)
     if(VW_SANITIZE AND VW_SWRAST_DRI)
       set(preload "LD_PRELOAD=set:${VW_SWRAST_DRI}")
     endif()
-    # Drawing tests are the long ones (a few minutes of a program's whole
-    # under the sanitizers): twice the shards, started before the short ones,
-    # so that none is left to end the run alone.
-    math(EXPR gl_shards "${VW_TEST_SHARDS} * 2")
+    # The drawing tests that measure whole frames are the long ones (a few
+    # minutes of the program's whole under the sanitizers): twice the shards,
+    # started before the short ones, so that none is left to end the run
+    # alone. The other drawing programs take seconds as one process, and each
+    # process of theirs starts Mesa, compiles its shaders and has the leak
+    # checker start its symbolizer at exit: one shard each (eight took 20 s
+    # more processor time over the eight programs, alone).
+    set(gl_shards 1)
+    if(A_MEASURES_FRAMES)
+      math(EXPR gl_shards "${VW_TEST_SHARDS} * 2")
+    endif()
     vw_register_gtests(${name}_gltests LABELS gl PRELOAD "${preload}" SHARDS ${gl_shards} COST 500)
   endif()
 endfunction()
