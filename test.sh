@@ -67,6 +67,9 @@ ctest_slots=$((jobs * test_slots))
 # fails the run.
 # The benchmarks are compiled here (not run), so that they cannot rot: they
 # need only libraries this build makes anyway.
+# Its libraries reuse one precompiled header of the system headers they all
+# read (VW_LIBRARY_PCH): two fifths of an unoptimised compile. The sanitized
+# build compiles them without it, so a missing include still fails the run.
 # It is configured and built beside the sanitized build, each with a job a
 # processor: each build alone leaves processors idle where its last files
 # wait on one another, and a configure keeps one processor busy for seconds.
@@ -94,7 +97,7 @@ rm -f "$tsan_build_status"
 # In a process group of its own, so that a failed sanitized build, which ends
 # the run, takes all of it along.
 setsid bash -c 's=0
-  { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_BENCH=ON \
+  { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_LIBRARY_PCH=ON -DVW_BENCH=ON \
     && cmake --build "$1" -j "$2" --target threaded_tests vw_benchmarks -- -d keepdepfile; } > "$4" 2>&1 || s=$?
   echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "${configure[@]}" &
 tsan_build=$!

@@ -74,6 +74,73 @@ endif()
 
 set(VW_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# Precompiled headers. ccache caches what is compiled with one only when told
+# that its macros and time stamps may be taken as they are (test.sh sets
+# that) and the header holds no time stamp.
+set(VW_PCH_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VW_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
+endif()
+# vw_add_pch(name HEADERS headers... [LIBS libs...] [OPTIONS options...])
+# A target whose one job is a precompiled header of `headers` that other
+# targets reuse (vw_reuse_pch): made with `libs` (for their include folders
+# and definitions) and `options`, which must be those of the files that take
+# it, and no definitions of its own, so that each taker's may come on top.
+function(vw_add_pch name)
+  cmake_parse_arguments(A "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
+  add_library(${name} STATIC ${VW_ROOT}/cmake/pch_anchor.cpp)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${A_HEADERS})
+  target_compile_options(${name} PRIVATE ${VW_PCH_FLAGS} ${A_OPTIONS})
+  # The sum ccache hashes in place of the header (cmake/pch_checksum.sh),
+  # made before any file that takes the header is compiled (vw_reuse_pch
+  # makes its taker depend on ${name}_sum): Ninja compiles a target's files
+  # as soon as the header itself is made.
+  set(pch_dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir)
+  # Where the compiler's list of headers names files from: Ninja runs it in
+  # the build's top folder, make in the target's.
+  set(dep_base ${CMAKE_CURRENT_BINARY_DIR})
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(dep_base ${CMAKE_BINARY_DIR})
+  endif()
+  add_custom_command(OUTPUT ${pch_dir}/sum.stamp
+    COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER} ${VW_ROOT}/cmake/pch_checksum.sh
+      ${pch_dir}/cmake_pch.hxx.pch ${pch_dir}/cmake_pch.hxx.pch.d ${CMAKE_BINARY_DIR}/compile_commands.json
+      ${CMAKE_BINARY_DIR} ${dep_base}
+    COMMAND ${CMAKE_COMMAND} -E touch ${pch_dir}/sum.stamp
+    DEPENDS ${name} ${VW_ROOT}/cmake/pch_checksum.sh
+    VERBATIM)
+  add_custom_target(${name}_sum DEPENDS ${pch_dir}/sum.stamp)
+endfunction()
+# vw_reuse_pch(target pch): `target`'s files take the header of `pch`.
+function(vw_reuse_pch target pch)
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
+  add_dependencies(${target} ${pch}_sum)
+endfunction()
+
+# The standard library's, SDL's and OpenGL's headers, which are about two
+# fifths of an unoptimised library file's compile, precompiled once for every
+# library (vw_library_compile). The ThreadSanitizer build turns it on (test.sh):
+# its files are compiled without optimisation, so reading headers is the
+# larger part of their compile. The sanitized build compiles the same
+# libraries without it, as the program's own build does, so a file that
+# lacks an include of its own still fails there: the header includes these
+# for every file that takes it.
+option(VW_LIBRARY_PCH "Precompile the common system headers once for all the libraries" OFF)
+if(VW_LIBRARY_PCH)
+  vw_add_pch(vw_library_pch
+    HEADERS <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <map> <memory> <set> <string> <vector>
+            <functional> <sstream> <mutex> <chrono> <GL/gl.h> <SDL.h>
+    LIBS PkgConfig::SDL OpenGL::GL)
+endif()
+# vw_library_compile(target): how a library's own files are compiled.
+function(vw_library_compile target)
+  if(TARGET vw_library_pch)
+    vw_reuse_pch(${target} vw_library_pch)
+  endif()
+endfunction()
+
 # vw_library(name [DIRS extra dirs...] [DEPS libs...])
 # One static library from every .cpp in the current folder (and any extra folders).
 function(vw_library name)
@@ -87,6 +154,7 @@ function(vw_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${VW_ROOT}/include)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    vw_library_compile(${name})
   else()
     # A subsystem whose first source has not arrived yet: headers only.
     add_library(${name} INTERFACE)
@@ -192,15 +260,8 @@ list(REMOVE_ITEM VW_OPTIMISED_TEST_COMPILE_OPTIONS -O0)
 
 # A test file spends about half its compile reading gtest's headers: every test
 # program reuses one precompiled copy of them (made by the target vw_test_pch
-# in tests/support, with no definitions of its own, so each program's
-# definitions may come on top). ccache caches these compiles only with
-# sloppiness pch_defines,time_macros (test.sh sets it) and a header without
-# its time stamp.
+# in tests/support).
 option(VW_TEST_PCH "Precompile gtest's headers once for all the test programs" ON)
-set(VW_PCH_FLAGS "")
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(VW_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
-endif()
 # vw_test_compile(target [OPTIMISED]): how a test program's own files are
 # compiled; OPTIMISED with VW_OPTIMISED_TEST_COMPILE_OPTIONS and the
 # precompiled header made with them.
@@ -216,9 +277,7 @@ function(vw_test_compile target)
   endif()
   target_compile_options(${target} PRIVATE ${options})
   if(VW_TEST_PCH AND TARGET ${pch})
-    target_precompile_headers(${target} REUSE_FROM ${pch})
-    target_compile_options(${target} PRIVATE ${VW_PCH_FLAGS})
-    add_dependencies(${target} ${pch}_sum)
+    vw_reuse_pch(${target} ${pch})
   endif()
 endfunction()
 

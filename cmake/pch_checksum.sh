@@ -18,15 +18,19 @@ if [ ! -f "$depfile" ] || [ -z "$command" ]; then
   rm -f "$pch.sum"
   exit 0
 fi
+# The depfile's names, one a line (it wraps them with backslashes); relative
+# ones are in DEPFILE_BASE (the folder the compiler ran in).
+files=$(sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed '/^$/d' | while read -r f; do
+  case $f in /*) ;; *) f=$depbase/$f ;; esac
+  printf '%s\n' "$f"
+done)
 {
   "${CXX:-clang++}" --version 2>/dev/null | head -n 1 || true
   echo "${command//$bindir/@}"
-  # The depfile's names, one a line (it wraps them with backslashes); relative
-  # ones are in DEPFILE_BASE (the folder the compiler ran in).
-  sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed '/^$/d' | while read -r f; do
-    case $f in /*) ;; *) f=$depbase/$f ;; esac
-    echo "== ${f#"$bindir"}"
-    cat "$f"
+  # Each file's sum and name (without the build folder), from one program:
+  # a few hundred headers, where a program a file took seconds.
+  printf '%s\n' "$files" | xargs -d '\n' sha256sum | while read -r sum f; do
+    echo "$sum ${f#"$bindir"}"
   done
 } | sha256sum | cut -d' ' -f1 > "$pch.sum.tmp"
 mv "$pch.sum.tmp" "$pch.sum"
