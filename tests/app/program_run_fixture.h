@@ -104,8 +104,6 @@ protected:
     bool ownHome = false;
     PrivateXServer xServer;
     XDriver x;
-    // Whether frames came after the last screenshot's F8 (and held key) came up.
-    bool framesAfterLastShot = false;
 
     static constexpr const char* SMALL_WINDOW =
         "[Video]\nfullscreen=0\nwidth=640\nheight=480\nvsync=0\n[Sound]\nmode=5\n";
@@ -283,10 +281,10 @@ protected:
     bool press(const std::string& key, double seconds = 0) {
         if (!keyDown(key)) return false;
         if (seconds > 0) pause(seconds);
-        const std::string shot = takeScreenshot(key);
-        if (shot.empty()) return false;
-        std::remove(shot.c_str());
-        return framesAfterLastShot;
+        const Shot shot = shootReleasing(key);
+        if (shot.file.empty()) return false;
+        std::remove(shot.file.c_str());
+        return shot.framesAfter;
     }
     // A key that ends the program: no frame after it can prove it was seen,
     // and a short press can fall between two slow frames, so it is held until
@@ -350,28 +348,8 @@ protected:
     // F8 goes down and up as a player presses it; the program names the file
     // after the first free number, so with the folder emptied each time the
     // next one is always "screenshot.bmp". Waits until it is whole; its path,
-    // or empty when no frame took it. `heldKey`, a key the caller holds,
-    // comes up with F8 once the picture is taken (or the last try failed).
-    // A press the program took for something else (a key that ends its
-    // attract replay, the keys of a level's last frame, which its end drops)
-    // makes no picture: F8 is then pressed again once frames have shown that
-    // one saw it.
-    std::string takeScreenshot(const std::string& heldKey = std::string()) {
-        const std::string file = root + "/Screenshots/screenshot.bmp";
-        std::remove(file.c_str());
-        const int tries = 3;
-        for (int attempt = 1; attempt <= tries; ++attempt) {
-            keyDown("F8");
-            const bool made = waitForScreenshot(file);
-            keyUp("F8");
-            if (!heldKey.empty() && (made || attempt == tries)) keyUp(heldKey);
-            // The next press of F8 must find it up in a frame first, or no
-            // frame sees it go down again.
-            framesAfterLastShot = framesDrawn();
-            if (made) return file;
-        }
-        return std::string();
-    }
+    // or empty when no frame took it.
+    std::string takeScreenshot() { return shootReleasing(std::string()).file; }
     // Proof, without a key, that the program has drawn frames from now on:
     // three drawings on the screen span two whole frames, each of which read
     // the keys; false when they took longer than `seconds`.
@@ -385,6 +363,38 @@ protected:
     }
 
 private:
+    // A screenshot's path (empty when no frame took it), and whether frames
+    // came after its F8 came up.
+    struct Shot {
+        std::string file;
+        bool framesAfter = false;
+    };
+    // takeScreenshot, with `heldKey`, a key the caller holds (or none),
+    // coming up with F8 once the picture is taken (or the last try failed).
+    // A press the program took for something else (a key that ends its
+    // attract replay, the keys of a level's last frame, which its end drops)
+    // makes no picture: F8 is then pressed again once frames have shown that
+    // one saw it.
+    Shot shootReleasing(const std::string& heldKey) {
+        const std::string file = root + "/Screenshots/screenshot.bmp";
+        std::remove(file.c_str());
+        const int tries = 3;
+        Shot shot;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            keyDown("F8");
+            const bool made = waitForScreenshot(file);
+            keyUp("F8");
+            if (!heldKey.empty() && (made || attempt == tries)) keyUp(heldKey);
+            // The next press of F8 must find it up in a frame first, or no
+            // frame sees it go down again.
+            shot.framesAfter = framesDrawn();
+            if (made) {
+                shot.file = file;
+                break;
+            }
+        }
+        return shot;
+    }
     // The pointer to pixel (x, y) of the program's window.
     bool pointTo(int px, int py) {
         return StepDeadline(30).waitFor([&] {
