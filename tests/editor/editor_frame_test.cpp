@@ -76,6 +76,7 @@ protected:
         for (int k : keys) script().keys[k] = 1;
         script().buttons = buttons;
         script().now += 16;
+        device.input->endFrame();
         return ed->update(dt);
     }
     // Press and release the left button at a virtual point; the result of
@@ -384,6 +385,35 @@ TEST_F(EditorFrameTest, UndoKeysStepThroughSnapshotsOnePressAtATime) {
     run({KEY_RCTRL});
     run({KEY_RCTRL, 'z'});  // only the left Ctrl binding counts
     EXPECT_EQ(ed->level.objects.size(), 3u);
+}
+
+// Ctrl+Z and Ctrl+Y at slow frames, Ctrl coming up right after the letter: no
+// frame sees the two held together, and each tap still takes its step.
+TEST_F(EditorFrameTest, QuickUndoAndRedoTapsStepEveryTime) {
+    click(CREATE_OBJECT);
+    click(MAP);
+    click(MAP);
+    click(MAP);
+    ASSERT_EQ(ed->undo.levels.size(), 4u);
+    std::vector<vwtest::Tap> taps;
+    int t = 10;
+    for (int letter : {'z', 'z', 'z', 'y', 'y', 'z', 'y'}) {
+        // Ctrl held over a frame, the letter and Ctrl's release both within the next.
+        taps.push_back({LCTRL, t, t + 240});
+        taps.push_back({letter, t + 210, t + 235});
+        t += 600;
+    }
+    for (int frameMs : {150, 16, 2}) {
+        SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
+        ed->undo.position = 0;
+        std::vector<int> positions;
+        playTaps(taps, frameMs, [&] {
+            const int before = ed->undo.position;
+            ed->update(frameMs / 1000.0f);
+            if (ed->undo.position != before) positions.push_back(ed->undo.position);
+        });
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 2, 1, 2, 1}), positions);
+    }
 }
 
 TEST_F(EditorFrameTest, UndoKeysAreOffDuringAnEditOrADialog) {
