@@ -75,6 +75,7 @@ Editor::Editor() {
     zoom = 1;
     tooltip = 0;
     restartHistory();
+    markSaved();
     referenceImage = nullptr;
     renderer.setLevel(&level);
 }
@@ -293,6 +294,8 @@ bool sameContent(const QuibLevel& a, const QuibLevel& b) {
     return true;
 }
 }  // namespace
+
+bool Editor::hasUnsavedChanges() const { return !sameContent(level, savedLevel); }
 
 void Editor::takeSnapshot() {
     // While a point is being placed, the point that follows the pointer is not
