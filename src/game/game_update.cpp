@@ -114,6 +114,9 @@ void Game::update(float dt) {
     }
 
     if (state == STATE_RUNNING) {
+        // A frame shorter than a tick (hundreds a second) may run none: what
+        // it saw held, a tap as short as the frame too, goes to the next tick.
+        if (mode == MODE_LIVE && accumulator <= GAME_TICK) ship->keepInputForNextTick();
         while (accumulator > GAME_TICK) tick();
         // A Return in the frame that ended the attempt would dim the sound with
         // nothing left to restore it: once the level is over it is ignored.
