@@ -123,6 +123,8 @@ void poll_sdl() {
         if ((buttons & (1 << (b - 1))) && !(old_buttons & (1 << (b - 1))))
             last_press_time[b] = backend->ticks();
     const Qor::Input* in = engineInput();
+    keys.resize(NUM_KEYS, 0);  // allocated again after a shutdown
+    old_keys.resize(NUM_KEYS, 0);
     // The engine's edges, so that a key held since another screen is no
     // press here, and a key tapped between two frames is.
     for (int k = 0; k < NUM_KEYS; ++k) {
