@@ -43,6 +43,7 @@ PasswordHasher::Result PasswordHasher::hash(const unsigned char digest[16], std:
     char text[crypto_pwhash_STRBYTES];
     HashGate::Pass pass(gate);
     if (!pass) return Result::Busy;
+    if (settings.beforeHash) settings.beforeHash();
     if (crypto_pwhash_str(text, reinterpret_cast<const char*>(digest), 16, settings.opsLimit, settings.memLimit) != 0)
         return Result::Failed;
     out = text;
@@ -52,6 +53,7 @@ PasswordHasher::Result PasswordHasher::hash(const unsigned char digest[16], std:
 PasswordHasher::Result PasswordHasher::verify(const std::string& stored, const unsigned char digest[16]) {
     HashGate::Pass pass(gate);
     if (!pass) return Result::Busy;
+    if (settings.beforeHash) settings.beforeHash();
     return crypto_pwhash_str_verify(stored.c_str(), reinterpret_cast<const char*>(digest), 16) == 0 ? Result::Ok
                                                                                                      : Result::Mismatch;
 }

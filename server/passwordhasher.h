@@ -8,6 +8,7 @@
 // the queue's bounds. The gate here keeps the bound on memory for any other
 // caller.
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -28,6 +29,9 @@ struct PasswordSettings {
     int waiting = 256;
     int waitingPerAddress = 8;
     int waitMilliseconds = 60000;
+    // Called on the hashing thread before every hash is made or checked:
+    // tests count the hashes a login costs, and hold them. Empty: nothing.
+    std::function<void()> beforeHash;
     PasswordSettings();
     // The least libsodium allows: for tests only.
     static PasswordSettings fastForTests();

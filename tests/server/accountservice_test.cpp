@@ -2,6 +2,7 @@
 // case, the password digest kept only as Argon2id, tokens kept only as a
 // digest, the slow-downs of repeated failures (per name and address, and per
 // address) that outlive the process, and every store failure answered as one.
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,7 @@ protected:
         std::string error;
         ASSERT_EQ(store.open(path("scores.sqlite"), error), 0) << error;
         settings.passwords = PasswordSettings::fastForTests();
+        settings.passwords.beforeHash = [this] { ++hashes; };
         makeService();
     }
     void makeService() { accounts.reset(new AccountService(faulty, settings, [this] { return now; })); }
@@ -45,6 +47,7 @@ protected:
     FailingStore faulty{store};
     AccountSettings settings;
     int64_t now = 5000;
+    std::atomic<int> hashes{0};
     std::unique_ptr<AccountService> accounts;
 };
 
@@ -91,7 +94,14 @@ TEST_F(AccountTest, NamesAreUniqueIgnoringCaseAndKeepTheirCase) {
 
 TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
     ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
-    LoginOutcome wrong = retrieve("Ann", "wrong"), unknown = retrieve("Nobody", "right");
+    // Each costs one hash of the same settings, so the time taken cannot
+    // tell them apart.
+    const int before = hashes;
+    LoginOutcome wrong = retrieve("Ann", "wrong");
+    const int forWrong = hashes - before;
+    LoginOutcome unknown = retrieve("Nobody", "right");
+    EXPECT_EQ(forWrong, 1);
+    EXPECT_EQ(hashes - before - forWrong, 1) << "an unknown name costs no hash";
     EXPECT_EQ(wrong.code, LOGIN_REFUSED);
     EXPECT_EQ(unknown.code, LOGIN_REFUSED);
     EXPECT_EQ(wrong.token, MD5Hash());
