@@ -61,6 +61,8 @@ public:
 
     // The largest body an operation may carry.
     size_t maxBody(Operation op) const;
+    // Replays verified at once: SubmitReplays runs on as many threads.
+    int verifyThreads() const { return verifier.threadCount(); }
 
     // Uploads waiting for the verdict on a copy of their file that another
     // request is verifying.
