@@ -52,7 +52,8 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
             case FairPool::Call::Run:
                 return answer(work());
             case FairPool::Call::Expired:
-                return answer(busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
+                return answer(
+                    busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
             case FairPool::Call::GaveWay:
                 return answer(busy(op, "its place went to an address holding less"));
         }

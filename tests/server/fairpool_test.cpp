@@ -22,9 +22,11 @@ public:
     FairPool::Job job(const std::string& name) {
         return [this, name](Call call) {
             std::unique_lock<std::mutex> guard(lock);
-            order.push_back(call == Call::Run ? name : name + (call == Call::Expired ? " expired" : " gave way"));
+            order.push_back(call == Call::Run ? name
+                                              : name + (call == Call::Expired ? " expired" : " gave way"));
             changed.notify_all();
-            if (call == Call::Run && name.compare(0, 4, "hold") == 0) changed.wait(guard, [&] { return released; });
+            if (call == Call::Run && name.compare(0, 4, "hold") == 0)
+                changed.wait(guard, [&] { return released; });
         };
     }
     void waitFor(size_t n) {
@@ -56,7 +58,8 @@ TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
         FairPool pool(1, 3, 6);
         ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
         r.waitFor(1);  // the one thread is held from here on
-        for (const char* name : {"a1", "a2", "a3"}) EXPECT_EQ(pool.submit("a", later, r.job(name)), Queued::Yes);
+        for (const char* name : {"a1", "a2", "a3"})
+            EXPECT_EQ(pool.submit("a", later, r.job(name)), Queued::Yes);
         EXPECT_EQ(pool.submit("a", later, r.job("a4")), Queued::AddressFull);
         EXPECT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
         EXPECT_EQ(pool.submit("c", Clock::now(), r.job("c1")), Queued::Yes);
@@ -72,30 +75,32 @@ TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
 // holds at least two more than the newcomer's; otherwise it is refused.
 TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
     Recorder r;
-    std::vector<Queued> got;
+    const struct {
+        const char* address;
+        const char* name;
+        Queued expected;
+        const char* why;
+    } submits[] = {
+        {"a", "a1", Queued::Yes, ""},
+        {"a", "a2", Queued::Yes, ""},
+        {"a", "a3", Queued::Yes, ""},
+        {"b", "b1", Queued::Yes, "full: a holds 3, b 2 (one running)"},
+        {"c", "c1", Queued::Yes, "a gives way: a 2, b 2, c 1"},
+        {"c", "c2", Queued::PoolFull, "nobody holds two more than c"},
+        {"b", "b2", Queued::PoolFull, "nor than b"},
+        {"d", "d1", Queued::Yes, "a and b hold 2, d 0: the first of them gives way"},
+        {"d", "d2", Queued::PoolFull, "a 1, b 2, c 1, d 1"},
+    };
     {
         FairPool pool(1, 8, 4);
         ASSERT_EQ(pool.submit("b", later, r.job("hold-b0")), Queued::Yes);
         r.waitFor(1);  // b holds the thread
-        const struct {
-            const char* address;
-            const char* name;
-        } submits[] = {
-            {"a", "a1"}, {"a", "a2"}, {"a", "a3"}, {"b", "b1"},  // full: a holds 3, b 2
-            {"c", "c1"},  // a gives way: a 2, b 2, c 1
-            {"c", "c2"},  // nobody holds 2 more than c: refused
-            {"b", "b2"},  // nor more than b
-            {"d", "d1"},  // a and b hold 2, d 0: a's next oldest (first of the most) gives way
-            {"d", "d2"},  // a 1, b 2, c 1, d 1: refused
-        };
-        for (const auto& s : submits) got.push_back(pool.submit(s.address, later, r.job(s.name)));
+        for (const auto& s : submits)
+            EXPECT_EQ(pool.submit(s.address, later, r.job(s.name)), s.expected) << s.name << ": " << s.why;
         r.release();
     }
-    const std::vector<Queued> expectedQueued = {Queued::Yes, Queued::Yes,      Queued::Yes,      Queued::Yes,
-                                                Queued::Yes, Queued::PoolFull, Queued::PoolFull, Queued::Yes,
-                                                Queued::PoolFull};
-    EXPECT_EQ(got, expectedQueued);
-    const std::vector<std::string> expected = {"hold-b0", "a1 gave way", "a2 gave way", "a3", "b1", "c1", "d1"};
+    const std::vector<std::string> expected = {"hold-b0", "a1 gave way", "a2 gave way", "a3",
+                                               "b1",      "c1",          "d1"};
     EXPECT_EQ(r.seen(), expected);
 }
 
