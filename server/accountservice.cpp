@@ -98,7 +98,8 @@ LoginOutcome AccountService::loggedIn(const StoredAccount& account, const char* 
     return o;
 }
 
-LoginOutcome AccountService::create(const LoginRequest& request, const std::string& remoteAddress) {
+LoginOutcome AccountService::create(const LoginRequest& request, const RequestContext& context) {
+    const std::string& remoteAddress = context.address;
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
@@ -135,7 +136,8 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     return o;
 }
 
-LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::string& remoteAddress) {
+LoginOutcome AccountService::retrieve(const LoginRequest& request, const RequestContext& context) {
+    const std::string& remoteAddress = context.address;
     std::string name;
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");

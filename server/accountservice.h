@@ -9,6 +9,7 @@
 #include "md5hash.h"
 #include "passwordhasher.h"
 #include "protocolcodec.h"
+#include "requestcontext.h"
 #include "scorestore.h"
 
 // The login result codes the client shows.
@@ -56,8 +57,9 @@ public:
     using Clock = std::function<int64_t()>;
     AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
 
-    LoginOutcome create(const LoginRequest& request, const std::string& remoteAddress);
-    LoginOutcome retrieve(const LoginRequest& request, const std::string& remoteAddress);
+    // The request's address keys the slow-downs and the creations counted.
+    LoginOutcome create(const LoginRequest& request, const RequestContext& context);
+    LoginOutcome retrieve(const LoginRequest& request, const RequestContext& context);
     // False when no password can be hashed with the settings (see
     // PasswordHasher::ready): the server does not start so.
     bool ready() { return hasher.ready(); }

@@ -244,9 +244,11 @@ private:
         stream.expires_never();
         auto self = shared_from_this();
         loop.dispatcher.dispatch(
-            op, context.address, [self] { return self->loop.service.handle(self->op, self->body, self->context.address); },
+            op, context.address,
+            [self] { return self->loop.service.handle(self->op, self->body, self->context); },
             [self](ServiceReply reply) {
-                asio::post(self->loop.io, [self, reply = std::move(reply)]() mutable { self->answer(reply); });
+                asio::post(self->loop.io,
+                           [self, reply = std::move(reply)]() mutable { self->answer(reply); });
             });
     }
 

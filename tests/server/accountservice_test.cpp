@@ -26,11 +26,11 @@ protected:
     }
     void makeService() { accounts.reset(new AccountService(faulty, settings, [this] { return now; })); }
     LoginOutcome create(const std::string& name, const std::string& password, const std::string& from = "10.0.0.1") {
-        return accounts->create({playerGUID(name), hashOf(password)}, from);
+        return accounts->create({playerGUID(name), hashOf(password)}, RequestContext(from));
     }
     LoginOutcome retrieve(const std::string& name, const std::string& password,
                           const std::string& from = "10.0.0.1") {
-        return accounts->retrieve({playerGUID(name), hashOf(password)}, from);
+        return accounts->retrieve({playerGUID(name), hashOf(password)}, RequestContext(from));
     }
     // The database file and its write-ahead log, as bytes.
     std::string databaseBytes() {
@@ -69,7 +69,7 @@ TEST_F(AccountTest, NamesAreThoseTheGameCanShowInAnOnlineGUID) {
     for (const Case& c : cases) {
         std::string name;
         EXPECT_EQ(onlinePlayerName(c.guid, name), c.ok) << c.what;
-        LoginOutcome o = accounts->create({c.guid, hashOf("pw")}, "10.0.0.1");
+        LoginOutcome o = accounts->create({c.guid, hashOf("pw")}, RequestContext("10.0.0.1"));
         EXPECT_EQ(o.code, c.ok ? LOGIN_OK : LOGIN_BAD_NAME) << c.what;
     }
     MD5Hash trailing = playerGUID("ab");
@@ -89,7 +89,8 @@ TEST_F(AccountTest, NamesAreUniqueIgnoringCaseAndKeepTheirCase) {
     EXPECT_EQ(back.playerGUID, playerGUID("MixedCase"));
     MD5Hash none;
     none.setPlainText("", 0);
-    EXPECT_EQ(accounts->create({playerGUID("NoPassword"), none}, "10.0.0.1").code, LOGIN_BAD_PASSWORD);
+    EXPECT_EQ(accounts->create({playerGUID("NoPassword"), none}, RequestContext("10.0.0.1")).code,
+              LOGIN_BAD_PASSWORD);
 }
 
 TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
@@ -122,7 +123,7 @@ TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
 
 TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
     const MD5Hash digest = hashOf("hunter2");
-    LoginOutcome o = accounts->create({playerGUID("Ann"), digest}, "10.0.0.1");
+    LoginOutcome o = accounts->create({playerGUID("Ann"), digest}, RequestContext("10.0.0.1"));
     ASSERT_EQ(o.code, LOGIN_OK);
     LoginOutcome again = retrieve("Ann", "hunter2");
     ASSERT_EQ(again.code, LOGIN_OK);
