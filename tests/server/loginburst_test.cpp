@@ -115,7 +115,8 @@ int waitForClosed(const std::vector<int>& fds, int n) {
                 // A reply: the close follows it.
                 std::string all;
                 ssize_t k;
-                while ((k = recv(q.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) all.append(buf, static_cast<size_t>(k));
+                while ((k = recv(q.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+                    all.append(buf, static_cast<size_t>(k));
                 if (k == 0) closed.insert(q.fd);
                 continue;
             }
@@ -298,12 +299,14 @@ TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAdd
     for (int a = 0; a < attackers; ++a) {
         const std::string source = "127.0.5." + std::to_string(a + 1);
         for (int i = 0; i < perAttacker; ++i)
-            flood.push_back(sendFrom(source.c_str(), server.port, "RetrieveProfile",
-                                     buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
+            flood.push_back(
+                sendFrom(source.c_str(), server.port, "RetrieveProfile",
+                         buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
     }
     // Two hashing, 64 waiting: each of the rest is refused at once, or
     // takes the place of an address that came before with more.
-    const int refusedAtOnce = attackers * perAttacker - accounts.passwords.atOnce - accounts.passwords.waiting;
+    const int refusedAtOnce =
+        attackers * perAttacker - accounts.passwords.atOnce - accounts.passwords.waiting;
     ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
     ASSERT_EQ(waitForClosed(flood, refusedAtOnce), refusedAtOnce);
     std::vector<int> honest;
@@ -326,7 +329,8 @@ TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAdd
     for (int fd : flood) close(fd);
     // Later attackers took places from the earlier ones too, before the
     // honest ones came.
-    EXPECT_GE(waitForLogs(server, "busy: its place went to an address holding less", 8), 8) << logText(server);
+    EXPECT_GE(waitForLogs(server, "busy: its place went to an address holding less", 8), 8)
+        << logText(server);
 }
 
 }  // namespace
