@@ -82,8 +82,9 @@ private:
     ScoreStore& store;
     AccountSettings settings;
     Clock now;
-    // Logins reach it in turn from the HTTP front's login lane (as many
-    // threads as the hasher's places), so none holds a request thread while
+    // Logins reach it in turn from the request dispatcher's login lane (as
+    // many threads as the hasher's places): the one gate that bounds how many
+    // hash at once and how many wait, so none holds a request thread while
     // it waits.
     PasswordHasher hasher;
 };
