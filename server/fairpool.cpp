@@ -93,24 +93,33 @@ void FairPool::takeExpired(std::vector<Entry>& expired) {
 }
 
 bool FairPool::take(Entry& next, std::string& address) {
+    // The address running the fewest jobs goes next, the earliest in turn
+    // among equals: an address already holding threads waits while one that
+    // holds none has a job queued.
+    auto chosen = turns.end();
+    size_t fewest = runningPerAddress;
     for (auto turn = turns.begin(); turn != turns.end(); ++turn) {
         const auto r = running.find(*turn);
-        if (r != running.end() && r->second >= runningPerAddress) continue;
-        address = *turn;
-        turns.erase(turn);
-        std::deque<Entry>& q = queues[address];
-        next = std::move(q.front());
-        q.pop_front();
-        --queued;
-        ++running[address];
-        // This address has had its turn: the others come before its next job.
-        if (q.empty())
-            queues.erase(address);
-        else
-            turns.push_back(address);
-        return true;
+        const size_t n = r == running.end() ? 0 : r->second;
+        if (n >= fewest) continue;
+        chosen = turn;
+        fewest = n;
+        if (n == 0) break;
     }
-    return false;
+    if (chosen == turns.end()) return false;
+    address = *chosen;
+    turns.erase(chosen);
+    std::deque<Entry>& q = queues[address];
+    next = std::move(q.front());
+    q.pop_front();
+    --queued;
+    ++running[address];
+    // This address has had its turn: the others come before its next job.
+    if (q.empty())
+        queues.erase(address);
+    else
+        turns.push_back(address);
+    return true;
 }
 
 void FairPool::work() {

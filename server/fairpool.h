@@ -1,7 +1,8 @@
 #pragma once
 // A fixed number of threads that take jobs in turn from the addresses that
-// queued them (round robin), so one address with many jobs waits behind its
-// own, never in front of everyone else's. Each address may queue a bounded
+// queued them (round robin, the addresses running fewest first), so one
+// address with many jobs waits behind its own, never in front of everyone
+// else's. Each address may queue a bounded
 // number of jobs and run a bounded number at once, all addresses together
 // may queue another bound. When that shared queue is full, a newcomer whose
 // address holds less of the pool (queued and running) than the address that
@@ -50,8 +51,8 @@ private:
     void work();
     // Moves the jobs past their deadline to `expired`.
     void takeExpired(std::vector<Entry>& expired);
-    // The next job in turn from an address below its running bound, and
-    // that address; false when there is none.
+    // The next job in turn from the address running fewest (below its
+    // running bound), and that address; false when there is none.
     bool take(Entry& next, std::string& address);
     // Queued and running jobs of an address.
     size_t held(const std::string& address) const;

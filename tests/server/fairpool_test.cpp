@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ using Call = FairPool::Call;
 using Queued = FairPool::Queued;
 
 // Jobs that record, in order, which ran, which expired and which gave way;
-// the jobs named "hold..." are held until released, so the others queue
-// behind them.
+// the jobs named "hold..." are held until released (one by name, or all),
+// so the others queue behind them.
 class Recorder {
 public:
     FairPool::Job job(const std::string& name) {
@@ -26,7 +27,7 @@ public:
                                               : name + (call == Call::Expired ? " expired" : " gave way"));
             changed.notify_all();
             if (call == Call::Run && name.compare(0, 4, "hold") == 0)
-                changed.wait(guard, [&] { return released; });
+                changed.wait(guard, [&] { return released || freed.count(name); });
         };
     }
     void waitFor(size_t n) {
@@ -36,6 +37,11 @@ public:
     void release() {
         std::lock_guard<std::mutex> guard(lock);
         released = true;
+        changed.notify_all();
+    }
+    void release(const std::string& name) {
+        std::lock_guard<std::mutex> guard(lock);
+        freed.insert(name);
         changed.notify_all();
     }
     std::vector<std::string> seen() {
@@ -48,6 +54,7 @@ private:
     std::condition_variable changed;
     std::vector<std::string> order;
     bool released = false;
+    std::set<std::string> freed;
 };
 
 const Clock::time_point later = Clock::now() + std::chrono::hours(1);
@@ -119,6 +126,27 @@ TEST(FairPool, AnAddressRunsNoMoreThanItsBoundWhileOthersWait) {
         r.release();
     }
     const std::vector<std::string> expected = {"hold-a1", "b1", "hold-a2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// A thread that comes free takes a job of an address running none before
+// one of an address already running a job, whatever their turns.
+TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
+    Recorder r;
+    {
+        FairPool pool(2, 8, 8);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes);
+        r.waitFor(2);  // both threads held
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes);
+        r.release("hold-b1");
+        r.waitFor(3);
+        EXPECT_EQ(r.seen()[2], "c1") << "a, running one job already, went first";
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-a1", "hold-b1", "c1", "a2"};
     EXPECT_EQ(r.seen(), expected);
 }
 
