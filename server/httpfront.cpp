@@ -82,7 +82,6 @@ public:
     Loop(ScoreService& s, const HttpSettings& h, const PasswordSettings& p, Log l)
         : service(s),
           settings(h),
-          logins(p),
           log(std::move(l)),
           acceptor(io),
           retry(io),
@@ -102,7 +101,6 @@ public:
 
     ScoreService& service;
     const HttpSettings settings;
-    const PasswordSettings logins;
     const Log log;
     std::string problem;
     std::atomic<bool> serving{false};
