@@ -16,9 +16,9 @@
 #include <optional>
 
 #include "addressbudget.h"
-#include "fairpool.h"
 #include "protocolcodec.h"
 #include "requestcontext.h"
+#include "requestdispatcher.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -43,8 +43,6 @@ Operation operationOfTarget(beast::string_view target) {
     if (target.substr(0, root.size()) != root) return Operation::Unknown;
     return operationNamed(std::string(target.substr(root.size())));
 }
-
-bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Operation::RetrieveProfile; }
 
 // One Content-Length of digits only, at most 12 of them: far past any body
 // allowed, and never near wrapping.
@@ -77,15 +75,6 @@ std::string clientAddress(const std::string& peer, const http::fields& f, const 
     return ec ? peer : a.to_string();
 }
 
-// A login the password hasher could not take: the answer the client shows as
-// "Unable to login.", its log saying why.
-ServiceReply busyLogin(const std::string& why) {
-    ServiceReply r;
-    r.body = loginReply(LOGIN_REFUSED);
-    r.result = "code 4 (busy: " + why + ")";
-    return r;
-}
-
 }  // namespace
 
 class HttpFront::Loop {
@@ -93,16 +82,13 @@ public:
     Loop(ScoreService& s, const HttpSettings& h, const PasswordSettings& p, Log l)
         : service(s),
           settings(h),
-          logins(p),
           log(std::move(l)),
           acceptor(io),
           retry(io),
           connections(static_cast<size_t>(std::max(1, h.maxConnections)),
                       static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
           bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
-          workers(h.threads, std::numeric_limits<size_t>::max(), std::numeric_limits<size_t>::max()),
-          loginLane(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
-                    static_cast<size_t>(std::max(1, p.waiting))) {}
+          dispatcher(h.threads, p, s.verifyThreads()) {}
     ~Loop() {
         if (own >= 0) close(own);
     }
@@ -115,7 +101,6 @@ public:
 
     ScoreService& service;
     const HttpSettings settings;
-    const PasswordSettings logins;
     const Log log;
     std::string problem;
     std::atomic<bool> serving{false};
@@ -135,9 +120,8 @@ public:
     std::atomic<int> own{-1};
     std::atomic<bool> stopRequested{false};
 
-    // Declared last: destroyed first, so their threads end before the rest.
-    FairPool workers;
-    FairPool loginLane;
+    // Declared last: destroyed first, so its threads end before the rest.
+    RequestDispatcher dispatcher;
 
 private:
     void accept();
@@ -253,33 +237,17 @@ private:
         readBody();
     }
 
-    // The protocol's work, off the event loop: logins in turn for the
-    // password hasher, the rest on the workers.
+    // The protocol's work, off the event loop; the reply comes back to it.
     void dispatch() {
         stream.expires_never();
-        const bool login = isLogin(op);
-        const auto wait = std::chrono::milliseconds(std::max(0, loop.logins.waitMilliseconds));
-        const Clock::time_point deadline = login ? Clock::now() + wait : Clock::time_point::max();
-        auto job = [self = shared_from_this(), wait](bool run) mutable {
-            std::shared_ptr<Session> me = std::move(self);
-            ServiceReply reply =
-                run ? me->loop.service.handle(me->op, me->body, me->context.address)
-                    : busyLogin("waited " + std::to_string(wait.count()) + " ms for the password hasher");
-            asio::post(me->loop.io, [me, reply = std::move(reply)]() mutable { me->answer(reply); });
-        };
-        FairPool& pool = login ? loop.loginLane : loop.workers;
-        switch (pool.submit(context.address, deadline, std::move(job))) {
-            case FairPool::Queued::Yes:
-                return;
-            case FairPool::Queued::AddressFull: {
-                ServiceReply r = busyLogin("too many logins waiting from this address");
-                return answer(r);
-            }
-            case FairPool::Queued::PoolFull: {
-                ServiceReply r = busyLogin("too many logins waiting");
-                return answer(r);
-            }
-        }
+        auto self = shared_from_this();
+        loop.dispatcher.dispatch(
+            op, context.address,
+            [self] { return self->loop.service.handle(self->op, self->body, self->context); },
+            [self](ServiceReply reply) {
+                asio::post(self->loop.io,
+                           [self, reply = std::move(reply)]() mutable { self->answer(reply); });
+            });
     }
 
     void answer(ServiceReply& reply) {
