@@ -12,7 +12,16 @@ using namespace vwtest;
 
 namespace {
 
-class ScoreServiceTest : public ServiceTest {};
+class ScoreServiceTest : public ServiceTest {
+protected:
+    static ServiceSettings smallBudgets() {
+        ServiceSettings s;
+        s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
+        s.verifyTicksPerAddressPerHour = 400;  // three
+        s.maxReplayTicks = 1000;
+        return s;
+    }
+};
 
 TEST_F(ScoreServiceTest, AsksForEveryOfferedReplayNotHeldOnceAndUpToItsBound) {
     ServiceSettings s;
@@ -300,11 +309,7 @@ TEST_F(ScoreServiceTest, CopiesOfOneFileArrivingTogetherAreVerifiedOnce) {
 }
 
 TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALaterSync) {
-    ServiceSettings s;
-    s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
-    s.verifyTicksPerAddressPerHour = 400;  // three
-    s.maxReplayTicks = 1000;
-    start(s);
+    start(smallBudgets());
     MD5Hash ann = account("Ann");
     std::vector<MD5Hash> levels;
     std::vector<std::vector<uint8_t>> runs;
@@ -333,11 +338,7 @@ TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALat
 }
 
 TEST_F(ScoreServiceTest, AClaimOfNoTicksIsRefusedBeforeItIsChargedToAnyBudget) {
-    ServiceSettings s;
-    s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
-    s.verifyTicksPerAddressPerHour = 400;  // three
-    s.maxReplayTicks = 1000;
-    start(s);
+    start(smallBudgets());
     MD5Hash ann = account("Ann");
     const MD5Hash level = hashOf("level");
     server->verifier.win(level);
