@@ -13,7 +13,8 @@
 //                    minutes (the longest a ship touching no key lasts)
 //   slow readers     2 GetReplays an address of 4 MiB replies, read 1 KiB a second
 //   held 4 MB bodies 2 uploads an address, sent but their last byte
-//   re-opening       connections opened and dropped at once, again and again
+//   re-opening       64 idle connections an address (twice its bound), each
+//                    opened again as soon as the server closes it
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
 // Each stage ends with a SIGTERM while the attack goes on (exit -1: killed 35 s
 // after it). Printed for each:
@@ -468,16 +469,9 @@ std::vector<Way> ways() {
          }},
         {"re-opening",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
-             th.emplace_back([&t, i, end] {
-                 while (going(end)) {
-                     const int fd = connectFrom(attacker(i), t.port(i));
-                     if (fd < 0) {
-                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                         continue;
-                     }
-                     dropAtOnce(fd);
-                 }
-             });
+             // Twice what an address may hold: the server closes the rest at
+             // once, and each is opened again at once.
+             th.emplace_back([&t, i, end] { holdConnections(t, i, 64, false, end); });
          }},
         {"stop, bodies held",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
