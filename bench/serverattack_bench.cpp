@@ -164,9 +164,10 @@ MD5Hash hashOf(const std::string& text) {
 
 // A login's code, -1 when none came; the token when it let in.
 int login(uint32_t source, uint16_t port, const char* op, const std::string& name, const std::string& password,
-          MD5Hash* token = nullptr) {
+          MD5Hash* token = nullptr, int timeoutMs = 30000) {
     std::string reply;
-    if (request(source, port, op, buildLoginRequest(guidOf(name), hashOf(password)), reply) != 200) return -1;
+    if (request(source, port, op, buildLoginRequest(guidOf(name), hashOf(password)), reply, timeoutMs) != 200)
+        return -1;
     LoginReply r;
     if (!parseLoginReply(reply, r)) return -1;
     if (token) *token = r.token;
@@ -216,7 +217,9 @@ struct Target {
 
 // An honest account with one win uploaded (the replay the slow readers ask for).
 bool prepare(Target& t, MD5Hash& token) {
-    if (login(HONEST, t.port(0), "CreateProfile", "Honest", "honest's own", &token) != 0) return false;
+    // As long as the game's client waits for a login: beside a load, the
+    // password hasher may be busy.
+    if (login(HONEST, t.port(0), "CreateProfile", "Honest", "honest's own", &token, 120000) != 0) return false;
     MD5Hash id;
     const std::string file = benchserver::winFileOf((*t.wins)[0], "Honest", guidOf("Honest"), 1, id);
     std::string reply;
@@ -619,7 +622,7 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // Every way at once (but the stop) beside the load on running servers.
-int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttempt& longRun) {
+int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttempt& longRun, FILE* out) {
     Target t;
     t.ports = o.beside;
     t.wins = &wins;
@@ -629,13 +632,17 @@ int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttem
         std::fprintf(stderr, "serverattack_bench: the honest account could not be made on port %u\n", t.ports[0]);
         return 1;
     }
+    // Said as the attacks start, for the script that waits for it.
+    std::fprintf(out, "serverattack_bench: attacking from %d addresses for %d s\n", ATTACKERS, o.seconds);
+    std::fflush(out);
     const auto end = Clock::now() + std::chrono::seconds(o.seconds);
     std::vector<std::thread> threads;
     for (const Way& w : ways())
         if (std::string(w.name) != "stop, bodies held")
             for (int i = 0; i < ATTACKERS; ++i) w.start(t, i, end, threads);
     for (std::thread& th : threads) th.join();
-    std::printf("serverattack_bench: every way from %d addresses for %d s beside the load\n", ATTACKERS, o.seconds);
+    std::fprintf(out, "serverattack_bench: every way but the stop from %d addresses for %d s beside the load\n",
+                 ATTACKERS, o.seconds);
     return 0;
 }
 
@@ -668,7 +675,7 @@ int main(int argc, char** argv) {
     const LongAttempt longRun =
         o.only.empty() || o.only == "long uploads" ? longestIdleAttempt(wins, 30) : LongAttempt();
     if (!o.beside.empty()) {
-        const int rc = attackBeside(o, wins, longRun);
+        const int rc = attackBeside(o, wins, longRun, out);
         std::fflush(out);
         return rc;
     }

@@ -79,15 +79,25 @@ run() {
   done
   if [ -n "$with" ]; then
     label="$label + attacks"
-    # The attacks last as long as every stage of the load together, and a little more.
-    "$attack" --beside "$ports" --seconds $(( seconds * $(echo "$clients" | tr ',' '\n' | wc -l) + 5 )) \
+    # The attacks last as long as every stage of the load together, and the
+    # minute its slowest requests (logins) may take past a stage's end.
+    "$attack" --beside "$ports" --seconds $(( (seconds + 60) * $(echo "$clients" | tr ',' '\n' | wc -l) )) \
       > "$work/attack.txt" 2>&1 &
     attacker=$!
+    # The load starts once the attacks have (their account made, their runs played).
+    for _ in $(seq 1 1800); do
+      grep -q "attacking from" "$work/attack.txt" && break
+      kill -0 "$attacker" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
   "$load" --port "$ports" --clients "$clients" --seconds "$seconds" --requests "$requests" \
     --login-every "$login_every" --label "$label" --csv "$csv" || echo "serverload: $label had failed requests (see its errors column)" >&2
   if [ -n "$attacker" ]; then
-    wait "$attacker" || echo "serverload: $label: the attacks could not start (below)" >&2
+    # The load is over: so are the attacks.
+    kill -TERM "$attacker" 2>/dev/null || true
+    wait "$attacker" 2>/dev/null || true
+    grep -q "attacking from" "$work/attack.txt" || echo "serverload: $label: the attacks could not start (below)" >&2
     sed "s/^/  $label: /" "$work/attack.txt"
   fi
   for p in "${pids[@]}"; do
