@@ -322,7 +322,9 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
 bool settingsAgree(const ServerSettings& s, std::string& message) {
     for (const SettingOrder& o : settingOrders()) {
         const long long low = o.lowerValue(s), high = o.higherValue(s);
-        if (low < high || (o.equalAllowed && low == high)) continue;
+        // No setting gives a total of none: such a total is left for the
+        // server to size at start, and cannot be compared here.
+        if (high <= 0 || low < high || (o.equalAllowed && low == high)) continue;
         message = std::string("contradictory settings: ") + o.lower + " (" + std::to_string(low) + ") must be " +
                   (o.equalAllowed ? "at most " : "below ") + o.higher + " (" + std::to_string(high) + "): " + o.why;
         return false;
