@@ -250,7 +250,11 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
         return true;
     }
     std::string reason;
-    if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
+    if (upload.ticks() <= 0) {
+        // No run is that short, and a charge of no ticks or fewer than none
+        // would lift the budgets instead of spending them.
+        reason = "unreadable: it claims " + std::to_string(upload.ticks()) + " ticks";
+    } else if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
         reason = "too long: " + std::to_string(size) + " bytes";
     } else if (upload.ticks() > settings.maxReplayTicks) {
         reason = "too long: " + std::to_string(upload.ticks()) + " ticks";
