@@ -51,7 +51,13 @@ bool LogSummary::refusalOf(const std::string& line, std::string& address, std::s
     if (startsWith(line, rest, "200 code 0 ")) return false;
     // Said when a body starts to arrive: a diagnostic, not an answer.
     if (startsWith(line, rest, "receiving ")) return false;
-    kind = withoutNumbers(line.substr(0, from)) + " from ADDRESS: " + withoutNumbers(line.substr(rest));
+    // The request's id ("#ID " first) tells requests apart, never kinds.
+    std::string operation = line.substr(0, from);
+    if (startsWith(operation, 0, "#")) {
+        const size_t space = operation.find(' ');
+        operation = space == std::string::npos ? std::string() : operation.substr(space + 1);
+    }
+    kind = withoutNumbers(operation) + " from ADDRESS: " + withoutNumbers(line.substr(rest));
     return true;
 }
 

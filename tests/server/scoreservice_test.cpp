@@ -397,7 +397,7 @@ TEST_F(ScoreServiceTest, AStoreFailureDuringAnUploadIsAnsweredAsAFailure) {
     auto upload = [&](const std::vector<uint8_t>& run) {
         Body b;
         b.i32(2).i32(1).hash(ann).i32(1).i32(static_cast<int32_t>(run.size())).raw(asString(run));
-        return service.handle(Operation::SubmitReplays, b.bytes, "127.0.0.9");
+        return service.handle(Operation::SubmitReplays, b.bytes, RequestContext("127.0.0.9"));
     };
     // Every write and read an upload makes, on a run that is verified and on
     // one that is refused.

@@ -55,6 +55,11 @@ TEST(LogSummaryTest, TellsRefusalsFromRequestsServed) {
     ASSERT_TRUE(LogSummary::refusalOf("(no request) from ::1: headers not complete within 12 s, 10003 ms", a2, k2));
     EXPECT_EQ(a1, "::1");
     EXPECT_EQ(k1, k2);
+    // Nor does the request's id, whatever letters it holds.
+    std::string a3, k3, a4, k4;
+    ASSERT_TRUE(LogSummary::refusalOf("#a GetScores from ::1: 431 headers too large, 0 ms", a3, k3));
+    ASSERT_TRUE(LogSummary::refusalOf("#zq GetScores from ::1: 431 headers too large, 0 ms", a4, k4));
+    EXPECT_EQ(k3, k4);
 }
 
 TEST(LogSummaryTest, OneKindFromOneAddressIsWrittenOnceAnIntervalWithACountOfTheRest) {
