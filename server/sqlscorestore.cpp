@@ -18,6 +18,9 @@ const auto POOL_WAIT = std::chrono::seconds(30);
 // in all before the call fails.
 const int ATTEMPTS = 3;
 
+// replays.fingerprints_state of a run whose fingerprints were filled in.
+const int64_t FINGERPRINTS_NONE = 0, FINGERPRINTS_KEPT = 1;
+
 StoreStatus okOrFailed(bool ok) { return ok ? StoreStatus::Ok : StoreStatus::Failed; }
 
 void readAccount(const SqlRows& r, StoredAccount& out) {
@@ -41,8 +44,8 @@ StoreStatus insertToken(StoreConnection& db, const std::string& nameKey, const s
 // A verified replay, inside the caller's transaction: its row (nothing more
 // when the identity is held; `inserted` says which), and the best score with
 // its bytes when it beats the uploader's.
-StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, bool& becameBest,
-                           bool& inserted) {
+StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, bool withFingerprints,
+                           bool& becameBest, bool& inserted) {
     becameBest = inserted = false;
     SqlParams p;
     p.hash(rep.replayHash)
@@ -51,6 +54,10 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         .integer(rep.timeMs)
         .integer(now)
         .hash(rep.pathDigest);
+    if (withFingerprints)
+        p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT);
+    else
+        p.null();
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -77,6 +84,23 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         return StoreStatus::Failed;
     becameBest = true;
     return StoreStatus::Ok;
+}
+
+// The fingerprints as the store keeps them: each uint64 as the int64 of the
+// same bits.
+std::vector<int64_t> asStored(const std::vector<uint64_t>& fingerprints) {
+    std::vector<int64_t> out;
+    out.reserve(fingerprints.size());
+    for (uint64_t f : fingerprints) out.push_back(static_cast<int64_t>(f));
+    return out;
+}
+
+StoreStatus insertFingerprints(StoreConnection& db, const std::string& levelHex, const MD5Hash& replayHash,
+                               const std::vector<uint64_t>& fingerprints) {
+    if (fingerprints.empty()) return StoreStatus::Ok;
+    return okOrFailed(
+        db.run(S::FINGERPRINTS_INSERT,
+               SqlParams().text(levelHex).hash(replayHash).integerList(asStored(fingerprints))));
 }
 
 StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const std::string& nameKey,
@@ -297,7 +321,7 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
     becameBest = false;
     return write([&](StoreConnection& db) {
         bool inserted;
-        return insertVerified(db, rep, now, becameBest, inserted);
+        return insertVerified(db, rep, now, false, becameBest, inserted);
     });
 }
 
@@ -310,19 +334,56 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         SqlRows held;
         if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &held)) return StoreStatus::Failed;
         if (!held.empty()) return StoreStatus::Ok;
-        // Two stores claiming one path at once: the second waits on the key
-        // for the first to commit, then finds the first's row.
         SqlRows first;
-        if (!db.run(S::RUN_PATH_CLAIM,
-                    SqlParams().hash(rep.pathDigest).text(rep.nameKey).hash(rep.replayHash).integer(now)) ||
-            !db.run(S::RUN_PATH_HOLDER, SqlParams().hash(rep.pathDigest), &first) || first.size() != 1)
+        if (!db.run(S::LEVEL_LOCK, SqlParams().hash(rep.levelHash).integer(now)) ||
+            !db.run(S::COPY_HOLDER,
+                    SqlParams()
+                        .hash(rep.levelHash)
+                        .text(rep.nameKey)
+                        .integer(rep.fingerprints.empty() ? 0 : 1)
+                        .hash(rep.pathDigest)
+                        .integerList(asStored(rep.fingerprints)),
+                    &first))
             return StoreStatus::Failed;
-        holder.nameKey = first.text(0, 0);
-        holder.replayHash = first.hash(0, 1);
+        if (!first.empty()) {
+            holder.nameKey = first.text(0, 0);
+            holder.replayHash = first.hash(0, 1);
+            copied = true;
+            return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
+        }
         bool inserted;
-        if (holder.nameKey == rep.nameKey) return insertVerified(db, rep, now, becameBest, inserted);
-        copied = true;
-        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
+        if (insertVerified(db, rep, now, true, becameBest, inserted) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
+                        : StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) {
+    out.clear();
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::RUNS_UNPRINTED, SqlParams().integer(std::max(0, limit)), &r))
+            return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
+                                              const std::vector<uint64_t>& fingerprints) {
+    return write([&](StoreConnection& db) {
+        SqlRows level;
+        if (!db.run(S::FINGERPRINTS_SET,
+                    SqlParams()
+                        .hash(replayHash)
+                        .hash(pathDigest)
+                        .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT),
+                    &level))
+            return StoreStatus::Failed;
+        if (level.empty()) return StoreStatus::NotFound;
+        return insertFingerprints(db, level.text(0, 0), replayHash, fingerprints);
     });
 }
 

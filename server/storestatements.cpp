@@ -57,8 +57,8 @@ const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE re
 // first to commit and then inserts nothing, so it counts once.
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
-    "path_digest)"
-    " VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6) ON CONFLICT (replay_hash) DO NOTHING";
+    "path_digest,"
+    " fingerprints_state) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
 
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
@@ -72,14 +72,37 @@ const char* const StoreStatements::REPLAY_FILE_DELETE = "DELETE FROM replay_file
 const char* const StoreStatements::REPLAY_FILE_BYTES =
     "SELECT bytes FROM replay_files WHERE replay_hash = ?1";
 
-// The first to put a path in holds it (the second of two at once waits on
-// the key for the first to commit).
-const char* const StoreStatements::RUN_PATH_CLAIM =
-    "INSERT INTO run_paths (path_digest, name_key, replay_hash, first_at) VALUES (?1, ?2, ?3, ?4)"
-    " ON CONFLICT (path_digest) DO NOTHING";
+// Uploads of one level take turns from here to the commit (the second of two
+// at once waits on the row for the first to commit).
+const char* const StoreStatements::LEVEL_LOCK =
+    "INSERT INTO level_uploads (level_hash, last_at) VALUES (?1, ?2)"
+    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at";
 
-const char* const StoreStatements::RUN_PATH_HOLDER =
-    "SELECT name_key, replay_hash FROM run_paths WHERE path_digest = ?1";
+// The earliest stored verified run of the level, of another account, that
+// the upload was made from: the same path (?3 = 1 when the upload has
+// fingerprints; a held run known to have none is nobody's), or a fingerprint
+// in common.
+const char* const StoreStatements::COPY_HOLDER =
+    "SELECT r.name_key, r.replay_hash FROM replays r"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2 AND ("
+    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 1))"
+    "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
+    "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
+    " ORDER BY r.uploaded_at, r.replay_hash LIMIT 1";
+
+// The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
+const char* const StoreStatements::FINGERPRINTS_INSERT =
+    "INSERT INTO run_fingerprints (level_hash, fingerprint, replay_hash)"
+    " SELECT ?1, CAST(value AS BIGINT), ?2 FROM json_each(?3) WHERE 1 = 1 ON CONFLICT DO NOTHING";
+
+const char* const StoreStatements::FINGERPRINTS_SET =
+    "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3 WHERE replay_hash = ?1 AND state = 1"
+    " RETURNING level_hash";
+
+const char* const StoreStatements::RUNS_UNPRINTED =
+    "SELECT r.replay_hash, r.level_hash, r.name_key, f.bytes FROM replays r"
+    " JOIN replay_files f ON f.replay_hash = r.replay_hash"
+    " WHERE r.state = 1 AND r.fingerprints_state IS NULL ORDER BY r.uploaded_at, r.replay_hash LIMIT ?1";
 
 const char* const StoreStatements::SCORE_OF_PLAYER =
     "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";

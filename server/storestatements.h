@@ -17,8 +17,11 @@ struct StoreStatements {
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;
     static const char* const REPLAY_FILE_BYTES;
-    static const char* const RUN_PATH_CLAIM;
-    static const char* const RUN_PATH_HOLDER;
+    static const char* const LEVEL_LOCK;
+    static const char* const COPY_HOLDER;
+    static const char* const FINGERPRINTS_INSERT;
+    static const char* const FINGERPRINTS_SET;
+    static const char* const RUNS_UNPRINTED;
     static const char* const SCORE_OF_PLAYER;
     static const char* const SCORE_UPSERT;
     static const char* const SCORES_BEST;

@@ -216,8 +216,10 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
         ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
     std::atomic<int> kept{0}, copies{0}, failed{0};
     race(n, [&](ScoreStore& s, int i) {
+        // Each run of its own path, all sharing one fingerprint.
         VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000);
-        r.pathDigest = hashOf(77);
+        r.pathDigest = hashOf(200 + i);
+        r.fingerprints = {static_cast<uint64_t>(1000 + i), 77};
         bool best, copied;
         RunHolder holder;
         if (s.addVerifiedUnlessCopied(r, 20, "a copy", best, copied, holder) != StoreStatus::Ok) ++failed;
@@ -270,6 +272,55 @@ TEST_P(MigrationTest, TokensOfAnOlderSchemaKeepTheirOrder) {
     StoredAccount a;
     EXPECT_EQ(store->accountOfToken("Z", a), StoreStatus::NotFound) << "the oldest goes";
     for (const char* kept : {"A", "B", "NEW"}) EXPECT_EQ(store->accountOfToken(kept, a), StoreStatus::Ok) << kept;
+}
+
+TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStillHold) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    // The schema as the third version left it, with Ann's best run of level
+    // 07 (its bytes held) and the path it was verified with.
+    ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
+    const std::vector<SchemaMigration>& all = GetParam() == StoreKind::Postgres ? postgresMigrations()
+                                                                                 : sqliteMigrations();
+    for (const SchemaMigration& m : all) {
+        if (m.version > 3) break;
+        for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
+        ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
+                        std::to_string(m.version) + ", 'old', 0)"));
+    }
+    const std::string level = hashOf(7).getString(), replay = hashOf(1).getString(), path = hashOf(2).getString();
+    ASSERT_TRUE(
+        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at, path_digest)"
+                    " VALUES ('" + replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + path + "')"));
+    ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
+                    (GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'") + ")"));
+    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', 'ANN', 5000, '" + replay + "', 20)"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    std::vector<UnprintedRun> runs;
+    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(1));
+    EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
+    // Before it is filled in, its path still tells a copy.
+    StoredAccount bob;
+    bob.nameKey = "BOB";
+    bob.playerGUID = hashOf(4);
+    bob.passwordHash = "h";
+    ASSERT_EQ(store->createAccount(bob, "", 30), StoreStatus::Ok);
+    VerifiedReplay copy;
+    copy.replayHash = hashOf(5);
+    copy.levelHash = hashOf(7);
+    copy.nameKey = "BOB";
+    copy.timeMs = 4000;
+    copy.pathDigest = hashOf(2);
+    copy.fingerprints = {11};
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
