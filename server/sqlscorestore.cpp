@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "schemamigrations.h"
@@ -182,7 +183,10 @@ StoreStatus SqlScoreStore::write(Body body) {
         if (!mayWrite() || !(*c).begin()) return StoreStatus::Failed;
         StoreStatus s = body(*c);
         if (s == StoreStatus::Ok) {
-            if ((*c).commit()) return StoreStatus::Ok;
+            if (beforeCommit(*c) && (*c).commit()) {
+                afterCommit();
+                return StoreStatus::Ok;
+            }
             s = StoreStatus::Failed;
         }
         const bool lostRace = (*c).lostRace();
@@ -393,13 +397,29 @@ StoreStatus SqlScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std
 }
 
 StoreStatus SqlScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
-    out.clear();
+    std::vector<std::vector<StoredScore>> one;
+    const StoreStatus s = bestScoresOfLevels({levelHash}, limit, one);
+    out = s == StoreStatus::Ok ? one[0] : std::vector<StoredScore>();
+    return s;
+}
+
+StoreStatus SqlScoreStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                              std::vector<std::vector<StoredScore>>& out) {
+    out.assign(levels.size(), {});
+    if (levels.empty() || limit <= 0) return StoreStatus::Ok;
     return read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::SCORES_BEST, SqlParams().hash(levelHash).integer(std::max(0, limit)), &r))
+        if (!db.run(S::SCORES_BEST_OF_LEVELS, SqlParams().hashList(levels).integer(limit), &r))
             return StoreStatus::Failed;
+        // The rows come level by level; a level named twice gets its scores twice.
+        std::map<MD5Hash, std::vector<StoredScore>> byLevel;
         for (size_t row = 0; row < r.size(); ++row)
-            out.push_back({static_cast<int32_t>(r.integer(row, 0)), r.hash(row, 1), r.hash(row, 2)});
+            byLevel[r.hash(row, 0)].push_back(
+                {static_cast<int32_t>(r.integer(row, 1)), r.hash(row, 2), r.hash(row, 3)});
+        for (size_t i = 0; i < levels.size(); ++i) {
+            auto found = byLevel.find(levels[i]);
+            if (found != byLevel.end()) out[i] = found->second;
+        }
         return StoreStatus::Ok;
     });
 }
@@ -455,6 +475,10 @@ StoreStatus SqlScoreStore::clearThrottle(const std::string& key) {
 StoreStatus SqlScoreStore::chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
                                           int64_t windowSeconds, bool& charged) {
     charged = false;
+    if (amount < 1) {
+        say("store: a charge of " + std::to_string(amount) + " under " + key + " refused");
+        return StoreStatus::Ok;
+    }
     return write([&](StoreConnection& db) {
         charged = false;
         if (!db.run(S::THROTTLE_MAKE, SqlParams().text(key).integer(now)) ||
