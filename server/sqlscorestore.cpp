@@ -31,6 +31,11 @@ void readAccount(const SqlRows& r, StoredAccount& out) {
     for (int i = 0; i < STORE_TIERS; ++i) out.unlocked[i] = static_cast<int32_t>(r.integer(0, 3 + i));
 }
 
+// A score from its time, player and replay in three columns from `col` on.
+StoredScore scoreAt(const SqlRows& r, size_t row, int col) {
+    return {static_cast<int32_t>(r.integer(row, col)), r.hash(row, col + 1), r.hash(row, col + 2)};
+}
+
 void readThrottleRow(const SqlRows& r, ThrottleState& out) {
     out.count = r.integer(0, 0);
     out.windowStart = r.integer(0, 1);
@@ -253,13 +258,7 @@ StoreStatus SqlScoreStore::createAccount(const StoredAccount& a, const std::stri
 }
 
 StoreStatus SqlScoreStore::findAccount(const std::string& nameKey, StoredAccount& out) {
-    return read([&](StoreConnection& db) {
-        SqlRows r;
-        if (!db.run(S::ACCOUNT_FIND, SqlParams().text(nameKey), &r)) return StoreStatus::Failed;
-        if (r.empty()) return StoreStatus::NotFound;
-        readAccount(r, out);
-        return StoreStatus::Ok;
-    });
+    return accountBy(S::ACCOUNT_FIND, nameKey, out);
 }
 
 StoreStatus SqlScoreStore::setPasswordHash(const std::string& nameKey, const std::string& passwordHash) {
@@ -283,9 +282,13 @@ StoreStatus SqlScoreStore::addToken(const std::string& nameKey, const std::strin
 }
 
 StoreStatus SqlScoreStore::accountOfToken(const std::string& tokenDigest, StoredAccount& out) {
+    return accountBy(S::TOKEN_ACCOUNT, tokenDigest, out);
+}
+
+StoreStatus SqlScoreStore::accountBy(const char* sql, const std::string& key, StoredAccount& out) {
     return read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::TOKEN_ACCOUNT, SqlParams().text(tokenDigest), &r)) return StoreStatus::Failed;
+        if (!db.run(sql, SqlParams().text(key), &r)) return StoreStatus::Failed;
         if (r.empty()) return StoreStatus::NotFound;
         readAccount(r, out);
         return StoreStatus::Ok;
@@ -397,10 +400,14 @@ StoreStatus SqlScoreStore::addRefusedReplay(const MD5Hash& replayHash, const std
 }
 
 StoreStatus SqlScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
-    std::vector<std::vector<StoredScore>> one;
-    const StoreStatus s = bestScoresOfLevels({levelHash}, limit, one);
-    out = s == StoreStatus::Ok ? one[0] : std::vector<StoredScore>();
-    return s;
+    out.clear();
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::SCORES_BEST, SqlParams().hash(levelHash).integer(std::max(0, limit)), &r))
+            return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out.push_back(scoreAt(r, row, 0));
+        return StoreStatus::Ok;
+    });
 }
 
 StoreStatus SqlScoreStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
@@ -414,8 +421,7 @@ StoreStatus SqlScoreStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels
         // The rows come level by level; a level named twice gets its scores twice.
         std::map<MD5Hash, std::vector<StoredScore>> byLevel;
         for (size_t row = 0; row < r.size(); ++row)
-            byLevel[r.hash(row, 0)].push_back(
-                {static_cast<int32_t>(r.integer(row, 1)), r.hash(row, 2), r.hash(row, 3)});
+            byLevel[r.hash(row, 0)].push_back(scoreAt(r, row, 1));
         for (size_t i = 0; i < levels.size(); ++i) {
             auto found = byLevel.find(levels[i]);
             if (found != byLevel.end()) out[i] = found->second;

@@ -88,6 +88,8 @@ private:
     // Runs `body` on a connection of the pool, outside any transaction.
     template <class Body>
     StoreStatus read(Body body);
+    // The account the one-row query `sql` finds by `key`.
+    StoreStatus accountBy(const char* sql, const std::string& key, StoredAccount& out);
 
     Log log;
     int maxConnections = 1;
