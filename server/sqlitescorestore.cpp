@@ -93,8 +93,10 @@ void SqliteScoreStore::keepToOwner() {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string file = path + suffix;
         struct stat st;
-        if (stat(file.c_str(), &st) != 0 || (st.st_mode & 0777) == 0600) continue;
-        if (chmod(file.c_str(), 0600) == 0)
+        // Only the others' rights go: a file its owner may not write stays so
+        // (and is refused below in SQLite's words).
+        if (stat(file.c_str(), &st) != 0 || (st.st_mode & 077) == 0) continue;
+        if (chmod(file.c_str(), st.st_mode & 0700) == 0)
             say("sqlite: " + file + " was readable by others: made its owner's alone");
         else
             say("sqlite: cannot make " + file + " its owner's alone: " + std::strerror(errno));
@@ -103,9 +105,9 @@ void SqliteScoreStore::keepToOwner() {
 
 int SqliteScoreStore::open(const std::string& file, std::string& error) {
     path = file;
+    keepToOwner();
     // Made here, before SQLite makes it, so that it is the owner's alone from
     // its first byte; SQLite gives its -wal and -shm files the same mode.
-    keepToOwner();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
