@@ -128,16 +128,22 @@ VW_ROOT=$PWD
 # follows CTest's. The score server's storage tests run on SQLite and on
 # throwaway PostgreSQL clusters started for this run (one for each side).
 # CTest keeps the whole output of passed tests in its log, where the count below reads it.
+# A hung test ends within ten minutes: CTest's bound for the run, which no
+# test's own TIMEOUT may raise (VW_TEST_TIMEOUT in cmake/Vaultwing.cmake gives
+# each that much; the check reads CTest's list, so a test added any other way
+# is held to it too), and each ThreadSanitizer program's.
+test_timeout=600
+cmake -DBUILD="$build" -DLIMIT="$test_timeout" -P cmake/test_timeouts_check.cmake
 tsan_log=$tsan/tsan-runs.log
 tsan_status=$tsan/tsan-runs.status
 rm -f "$tsan_status"
 status=0
 scripts/with-test-postgres.sh "${xvfb[@]}" bash -c '
-  { s=0; scripts/tsan-runs.sh "$1" > "$2" 2>&1 || s=$?; echo "$s $SECONDS" > "$3"; } &
+  { s=0; VW_TEST_TIMEOUT=$6 scripts/tsan-runs.sh "$1" > "$2" 2>&1 || s=$?; echo "$s $SECONDS" > "$3"; } &
   s=0
-  ctest --test-dir "$4" --output-on-failure -j "$5" --timeout 600 --test-output-size-passed 100000000 || s=$?
+  ctest --test-dir "$4" --output-on-failure -j "$5" --timeout "$6" --test-output-size-passed 100000000 || s=$?
   wait
-  exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" || status=$?
+  exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" "$test_timeout" || status=$?
 stage_done "ctest + tsan runs"
 # Their whole output (the programs print as they go) when they failed, else
 # what each program passed; all of it stays in $tsan_log.

@@ -188,6 +188,13 @@ function(vw_test_keeps_a_processor)
   set_tests_properties(${ARGN} PROPERTIES PROCESSORS ${VW_TEST_PROCESSOR_SLOTS})
 endfunction()
 
+# The longest any one CTest test may run: a bound for a hang only, every step
+# of every test waits on an event. A test's TIMEOUT property overrides the
+# run's `ctest --timeout`, so each test gets this one (test.sh checks that no
+# test has more, cmake/test_timeouts_check.cmake): a hung test ends the run
+# within ten minutes, half of its whole budget on two processors.
+set(VW_TEST_TIMEOUT 600)
+
 # vw_register_gtests(target LABELS labels [SHARDS n] [PRELOAD modification] [TIMEOUT s] [COST c]
 #                    [WAITING])
 # Registers a gtest program with CTest: per test, or in shards as above. SHARDS
@@ -196,6 +203,13 @@ endfunction()
 # processor each, not a whole processor's.
 function(vw_register_gtests target)
   cmake_parse_arguments(A "WAITING" "SHARDS;PRELOAD;TIMEOUT;COST" "LABELS" ${ARGN})
+  set(timeout ${VW_TEST_TIMEOUT})
+  if(A_TIMEOUT)
+    if(A_TIMEOUT GREATER VW_TEST_TIMEOUT)
+      message(FATAL_ERROR "vw_register_gtests(${target}): TIMEOUT ${A_TIMEOUT} is above the suite's bound of ${VW_TEST_TIMEOUT} s")
+    endif()
+    set(timeout ${A_TIMEOUT})
+  endif()
   set(processors ${VW_TEST_PROCESSOR_SLOTS})
   if(A_WAITING)
     set(processors 1)
@@ -211,8 +225,7 @@ function(vw_register_gtests target)
       add_test(NAME ${t} COMMAND ${target})
       set_tests_properties(${t} PROPERTIES LABELS "${A_LABELS}"
         ENVIRONMENT "SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
-        # A shard is a bound for a hang only: a whole program's share of tests.
-        TIMEOUT 1800 PROCESSORS ${processors})
+        TIMEOUT ${timeout} PROCESSORS ${processors})
       if(A_PRELOAD)
         set_tests_properties(${t} PROPERTIES ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
       endif()
@@ -221,12 +234,9 @@ function(vw_register_gtests target)
       endif()
     endforeach()
   else()
-    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy" PROCESSORS ${processors})
+    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy" PROCESSORS ${processors} TIMEOUT ${timeout})
     if(A_PRELOAD)
       list(APPEND props ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
-    endif()
-    if(A_TIMEOUT)
-      list(APPEND props TIMEOUT ${A_TIMEOUT})
     endif()
     if(A_COST)
       list(APPEND props COST ${A_COST})
