@@ -20,7 +20,7 @@ programs=$tsan/threaded-tests.txt
 [ -s "$programs" ] || { echo "tsan-runs: no programs listed in $programs" >&2; exit 1; }
 while read -r t; do
   pg=()
-  [ "$(basename "$t")" = server_threaded_tests ] && pg=("$here/with-test-postgres.sh")
+  case $(basename "$t") in server_threaded_tests | serverprocess_threaded_tests) pg=("$here/with-test-postgres.sh") ;; esac
   echo "tsan-runs: ${t##*/tests/}"
   "${pg[@]}" "${tsan_env[@]}" timeout "$limit" "$t" --gtest_brief=1 < /dev/null
 done < "$programs"
