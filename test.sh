@@ -62,7 +62,8 @@ ctest_slots=$((jobs * test_slots))
 # The tests that start threads (the score client's, the shell's while it
 # closes, the pictures decoded ahead at start-up, the sound's, the score
 # server's and its replay verification on several threads: the files marked
-# THREADED in the CMakeLists) once more under ThreadSanitizer: its own build
+# THREADED in the CMakeLists, which the run checks after CTest against the
+# files whose tests did start threads) once more under ThreadSanitizer: its own build
 # folder, only those test files and what they link, no fuzzers. Any report
 # fails the run.
 # The benchmarks are compiled here (not run), so that they cannot rot: they
@@ -73,7 +74,8 @@ ctest_slots=$((jobs * test_slots))
 # It is configured and built beside the sanitized build, each with a job a
 # processor: each build alone leaves processors idle where its last files
 # wait on one another, and a configure keeps one processor busy for seconds.
-# Its output is shown when it fails.
+# Its output is shown when it fails. Its data tests read the sanitized build's
+# package (VW_TSAN_GAMEDATA), made before CTest starts them.
 tsan=build-tsan
 # Both builds: clang (for the fuzzers), ccache, and Ninja, which compiles a
 # program's own files while the libraries under it are still being made,
@@ -97,9 +99,10 @@ rm -f "$tsan_build_status"
 # In a process group of its own, so that a failed sanitized build, which ends
 # the run, takes all of it along.
 setsid bash -c 's=0
-  { "${@:5}" -S . -B "$1" -DVW_TSAN=ON -DVW_LIBRARY_PCH=ON -DVW_BENCH=ON \
+  { "${@:6}" -S . -B "$1" -DVW_TSAN=ON -DVW_LIBRARY_PCH=ON -DVW_BENCH=ON -DVW_TSAN_GAMEDATA="$5" \
     && cmake --build "$1" -j "$2" --target threaded_tests vw_benchmarks -- -d keepdepfile; } > "$4" 2>&1 || s=$?
-  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "${configure[@]}" &
+  echo "$s" > "$3"' tsan-build "$tsan" "$jobs" "$tsan_build_status" "$tsan_build_log" "$PWD/$build/gamedata" \
+  "${configure[@]}" &
 tsan_build=$!
 trap 'kill -TERM -- "-$tsan_build" 2>/dev/null || true; rm -f "$times_file"' EXIT
 "${configure[@]}" -S . -B "$build" \
@@ -128,17 +131,29 @@ VW_ROOT=$PWD
 # follows CTest's. The score server's storage tests run on SQLite and on
 # throwaway PostgreSQL clusters started for this run (one for each side).
 # CTest keeps the whole output of passed tests in its log, where the count below reads it.
+# A hung test ends within ten minutes: CTest's bound for the run, which no
+# test's own TIMEOUT may raise (VW_TEST_TIMEOUT in cmake/Vaultwing.cmake gives
+# each that much; the check reads CTest's list, so a test added any other way
+# is held to it too), and each ThreadSanitizer program's.
+test_timeout=600
+cmake -DBUILD="$build" -DLIMIT="$test_timeout" -P cmake/test_timeouts_check.cmake
+# The test programs note each test file whose tests start a thread here
+# (tests/support/thread_report.cpp); after CTest, every such file must be
+# one the ThreadSanitizer build checks (scripts/threaded-files-check.sh).
+thread_report=$build/threads-started.txt
+rm -f "$thread_report"
 tsan_log=$tsan/tsan-runs.log
 tsan_status=$tsan/tsan-runs.status
 rm -f "$tsan_status"
 status=0
 scripts/with-test-postgres.sh "${xvfb[@]}" bash -c '
-  { s=0; scripts/tsan-runs.sh "$1" > "$2" 2>&1 || s=$?; echo "$s $SECONDS" > "$3"; } &
+  { s=0; VW_TEST_TIMEOUT=$6 scripts/tsan-runs.sh "$1" > "$2" 2>&1 || s=$?; echo "$s $SECONDS" > "$3"; } &
   s=0
-  ctest --test-dir "$4" --output-on-failure -j "$5" --timeout 600 --test-output-size-passed 100000000 || s=$?
+  ctest --test-dir "$4" --output-on-failure -j "$5" --timeout "$6" --test-output-size-passed 100000000 || s=$?
   wait
-  exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" || status=$?
+  exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" "$test_timeout" || status=$?
 stage_done "ctest + tsan runs"
+scripts/threaded-files-check.sh "$build" "$thread_report" || status=1
 # Their whole output (the programs print as they go) when they failed, else
 # what each program passed; all of it stays in $tsan_log.
 read -r tsan_exit tsan_seconds < "$tsan_status" || { tsan_exit=1 tsan_seconds=0; }

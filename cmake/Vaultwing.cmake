@@ -188,6 +188,18 @@ function(vw_test_keeps_a_processor)
   set_tests_properties(${ARGN} PROPERTIES PROCESSORS ${VW_TEST_PROCESSOR_SLOTS})
 endfunction()
 
+# The file the sanitized build's test programs note the test files that start
+# threads in, one a line (tests/support/thread_report.cpp); test.sh empties it
+# before CTest and checks it after (scripts/threaded-files-check.sh).
+set(VW_THREAD_REPORT ${CMAKE_BINARY_DIR}/threads-started.txt)
+
+# The longest any one CTest test may run: a bound for a hang only, every step
+# of every test waits on an event. A test's TIMEOUT property overrides the
+# run's `ctest --timeout`, so each test gets this one (test.sh checks that no
+# test has more, cmake/test_timeouts_check.cmake): a hung test ends the run
+# within ten minutes, half of its whole budget on two processors.
+set(VW_TEST_TIMEOUT 600)
+
 # vw_register_gtests(target LABELS labels [SHARDS n] [PRELOAD modification] [TIMEOUT s] [COST c]
 #                    [WAITING])
 # Registers a gtest program with CTest: per test, or in shards as above. SHARDS
@@ -196,6 +208,13 @@ endfunction()
 # processor each, not a whole processor's.
 function(vw_register_gtests target)
   cmake_parse_arguments(A "WAITING" "SHARDS;PRELOAD;TIMEOUT;COST" "LABELS" ${ARGN})
+  set(timeout ${VW_TEST_TIMEOUT})
+  if(A_TIMEOUT)
+    if(A_TIMEOUT GREATER VW_TEST_TIMEOUT)
+      message(FATAL_ERROR "vw_register_gtests(${target}): TIMEOUT ${A_TIMEOUT} is above the suite's bound of ${VW_TEST_TIMEOUT} s")
+    endif()
+    set(timeout ${A_TIMEOUT})
+  endif()
   set(processors ${VW_TEST_PROCESSOR_SLOTS})
   if(A_WAITING)
     set(processors 1)
@@ -205,14 +224,19 @@ function(vw_register_gtests target)
     set(shards ${A_SHARDS})
   endif()
   if(shards GREATER 0)
+    # In shards (test.sh), the sanitized programs note the test files that
+    # start threads where test.sh checks them.
+    set(environment "SDL_AUDIODRIVER=dummy")
+    if(VW_SANITIZE)
+      list(APPEND environment "VW_THREAD_REPORT=${VW_THREAD_REPORT}")
+    endif()
     math(EXPR last "${shards} - 1")
     foreach(i RANGE ${last})
       set(t ${target}/shard-${i})
       add_test(NAME ${t} COMMAND ${target})
       set_tests_properties(${t} PROPERTIES LABELS "${A_LABELS}"
-        ENVIRONMENT "SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
-        # A shard is a bound for a hang only: a whole program's share of tests.
-        TIMEOUT 1800 PROCESSORS ${processors})
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+        TIMEOUT ${timeout} PROCESSORS ${processors})
       if(A_PRELOAD)
         set_tests_properties(${t} PROPERTIES ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
       endif()
@@ -221,12 +245,9 @@ function(vw_register_gtests target)
       endif()
     endforeach()
   else()
-    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy" PROCESSORS ${processors})
+    set(props LABELS "${A_LABELS}" ENVIRONMENT "SDL_AUDIODRIVER=dummy" PROCESSORS ${processors} TIMEOUT ${timeout})
     if(A_PRELOAD)
       list(APPEND props ENVIRONMENT_MODIFICATION "${A_PRELOAD}")
-    endif()
-    if(A_TIMEOUT)
-      list(APPEND props TIMEOUT ${A_TIMEOUT})
     endif()
     if(A_COST)
       list(APPEND props COST ${A_COST})
@@ -288,6 +309,9 @@ function(vw_test_program target)
   add_executable(${target} ${A_FILES})
   target_link_libraries(${target} PRIVATE vw_testsupport ${A_LIBS})
   target_compile_definitions(${target} PRIVATE VW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(TARGET vw_thread_report)
+    target_link_libraries(${target} PRIVATE vw_thread_report)
+  endif()
   if(A_OPTIMISED)
     vw_test_compile(${target} OPTIMISED)
   else()
@@ -298,9 +322,10 @@ endfunction()
 # vw_tests(name LIBS libs... [MEASURES_FRAMES] [THREADED files...])
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label
 # gl), compiled optimised with MEASURES_FRAMES (VW_OPTIMISED_TEST_COMPILE_OPTIONS).
-# THREADED: the folder's test files whose tests start threads (scripts/
-# threaded-test-files.sh finds them; every build lists them in
-# threaded-test-files.txt). A race needs two threads, so the ThreadSanitizer
+# THREADED: the folder's test files whose tests start threads (every build
+# lists them in threaded-test-files.txt; after the sanitized build's tests,
+# scripts/threaded-files-check.sh fails for one that started a thread and is
+# not marked). A race needs two threads, so the ThreadSanitizer
 # build compiles and runs only these, as one program <name>_threaded_tests
 # (target threaded_tests makes them all, threaded-tests.txt lists them for
 # scripts/tsan-runs.sh).

@@ -32,6 +32,18 @@ inline const char* const LIFT_LEVEL =
     "object Coin 0 1.2\n"
     "object Exit 0 2.0\n";
 
+// The share of light pixels (the pale text on the dark screens) in a
+// rectangle of a screenshot.
+inline double textShare(const Picture& p, int x0, int y0, int x1, int y1) {
+    long light = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const uint32_t c = p.at(x, y);
+            if (((c >> 16) & 255) > 100 && ((c >> 8) & 255) > 100 && (c & 255) > 100) ++light;
+        }
+    return all ? (double)light / (double)all : 0;
+}
+
 class JourneyTest : public MenuRunTest {
 protected:
     JourneyTest() { ownHome = true; }

@@ -102,6 +102,13 @@ protected:
     int shots = 0;
     // A journey starts with a home of its own too (no caches of earlier runs).
     bool ownHome = false;
+    // The frames a second the program may draw at most (the game's FrameCap),
+    // as a 60 Hz display paces a player's: every step here waits on the
+    // program's clock or word, and the frames it would draw beyond that only
+    // take processors from the tests beside this one. 0: none, as a player
+    // with vertical sync off runs it, hundreds of frames a second, where a
+    // key held for a moment spans many frames and a tap only one.
+    unsigned frameRate = 60;
     PrivateXServer xServer;
     XDriver x;
 
@@ -153,6 +160,9 @@ protected:
     void launch() {
         ++starts;
         const std::string out = outputPath();
+        // What this process has yet to write would go out a second time
+        // from the child, whose standard output is reopened before exec.
+        std::fflush(nullptr);
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -160,16 +170,16 @@ protected:
             if (ownHome) setenv("HOME", home.c_str(), 1);
             setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // The program's frames paced as a 60 Hz display paces a player's
-            // (the game's FrameCap): every step here waits on the program's
-            // clock or word, and the frames it would draw beyond that only
-            // take processors from the tests beside this one.
-            setenv("VW_TEST_FRAME_RATE", "60", 1);
+            if (frameRate > 0)
+                setenv("VW_TEST_FRAME_RATE", std::to_string(frameRate).c_str(), 1);
+            else
+                unsetenv("VW_TEST_FRAME_RATE");
             // As in the test programs: Mesa's software driver stays loaded to the
             // end, so the leak checker can name what it keeps until exit. The
-            // output goes out line by line, so a test can follow it.
+            // output goes out line by line, so a test can follow it. The
+            // frames shown are counted (framesASecond).
             std::string preload;
-            for (const char* lib : {softwareGLDriver(), "/usr/libexec/coreutils/libstdbuf.so"})
+            for (const char* lib : {softwareGLDriver(), "/usr/libexec/coreutils/libstdbuf.so", frameCounter()})
                 if (*lib && access(lib, R_OK) == 0) preload += (preload.empty() ? "" : ":") + std::string(lib);
             if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
             setenv("_STDBUF_O", "L", 1);
@@ -248,6 +258,21 @@ protected:
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;
+    }
+
+    // The frames a second the current start showed on average, from its
+    // first frame to its last (frame_counter.c prints them when it ends in
+    // order); 0 when it has not.
+    double framesASecond() const {
+        const std::string out = output();
+        const size_t at = out.rfind("frame counter: ");
+        unsigned long frames = 0;
+        double seconds = 0;
+        if (at == std::string::npos ||
+            std::sscanf(out.c_str() + at, "frame counter: %lu frames in %lf s", &frames, &seconds) != 2 ||
+            seconds <= 0)
+            return 0;
+        return (double)frames / seconds;
     }
 
     bool logHas(const std::string& text) { return readFile(root + "/log.txt").find(text) != std::string::npos; }
@@ -363,6 +388,13 @@ protected:
     }
 
 private:
+    static const char* frameCounter() {
+#ifdef VW_FRAME_COUNTER
+        return VW_FRAME_COUNTER;
+#else
+        return "";
+#endif
+    }
     // A screenshot's path (empty when no frame took it), and whether frames
     // came after its F8 came up.
     struct Shot {

@@ -24,8 +24,10 @@ protected:
         auto it = cache().levels.find(level);
         return it == cache().levels.end() ? 0 : it->second.scores.size();
     }
-    // Starts a sync and waits for it; false when it did not end in `ms`.
-    bool sync(int ms = 15000) {
+    // Starts a sync and waits for it; false when it did not end in `ms`,
+    // a bound for a hang only: under ThreadSanitizer beside the rest of the
+    // suite on a busy machine, the cancelled 16 MB upload took over 15 s.
+    bool sync(int ms = 60000) {
         beginSyncingScores();
         return waitDone(ms);
     }
