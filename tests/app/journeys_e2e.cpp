@@ -463,13 +463,13 @@ TEST_F(EditorJourney, LevelDrawnSavedReopenedAndPlaytested) {
     screenshot("saved");
     ASSERT_TRUE(clickMessageOk(false));
 
-    // A new level (asked), then the saved one opened again (asked too).
+    // A new level (asked), then the saved one opened again: the new level is
+    // untouched, so Open has nothing to lose and asks nothing.
     ASSERT_TRUE(clickButton(BUTTON_NEW_LEVEL));
     ASSERT_TRUE(clickMessageOk(true));
     screenshot("new-level");
     from = output().size();
     ASSERT_TRUE(clickButton(BUTTON_OPEN));
-    ASSERT_TRUE(clickMessageOk(true));
     ASSERT_TRUE(waitForOutput("currentDir=", 30, from)) << "no file dialog";
     // The list: "Back", then the one level. A double click on its row opens
     // it (with Create Object still the mode: a press the map took too would
