@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game.h"
+#include "runfingerprint.h"
 #include "statenudge.h"
 #include "verify_fixture.h"
 
@@ -351,6 +352,34 @@ TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
         EXPECT_NE(r.replayHash, genuine.replayHash) << "another file";
         EXPECT_EQ(r.pathDigest == genuine.pathDigest, c.samePath);
     }
+}
+
+// The fingerprints are those of the presses the ship played up to its win:
+// the presses of the frame run out after it are free to change, as for the path.
+TEST_F(VerifyTest, TheFingerprintsAreThoseOfThePressesPlayedUpToTheWin) {
+    const char* id = "Noob/Stairway";
+    const QuibLevel stairway = addLevel(shippedLevel(id), "stairway");
+    loadCatalog();
+    const RecordedAttempt run = recordWin(stairway, id);
+    std::vector<uint8_t> keys = levelrun::runKeys(winningRuns().at(id));
+    keys.resize(static_cast<size_t>(run.replay.numTicks));
+    const VerifyResult genuine = verifyReplay(bytesOf(run.file), catalog);
+    ASSERT_EQ(genuine.outcome, VerifyOutcome::Verified) << genuine.reason;
+    ASSERT_FALSE(genuine.fingerprints.empty());
+    EXPECT_EQ(genuine.fingerprints, RunFingerprint::ofKeys(keys));
+    const VerifyResult playedOn = verifyReplay(forged(run.replay,
+                                                      [](Replay& r) {
+                                                          ReplayTick t = r.keyTicks.back();
+                                                          t.fullData = false;
+                                                          t.tickNum = r.numTicks;
+                                                          t.keystate ^= PlayerState::KEY_BIT_FIRE;
+                                                          r.keyTicks.push_back(t);
+                                                          r.numTicks += 2;
+                                                          r.time = ticksToMs(r.numTicks);
+                                                      }),
+                                               catalog);
+    ASSERT_EQ(playedOn.outcome, VerifyOutcome::Verified) << playedOn.reason;
+    EXPECT_EQ(playedOn.fingerprints, genuine.fingerprints);
 }
 
 TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {
