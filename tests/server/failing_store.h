@@ -44,6 +44,14 @@ public:
         return fails("addVerifiedUnlessCopied") ? StoreStatus::Failed
                                                 : real.addVerifiedUnlessCopied(r, now, copyReason, best, copied, holder);
     }
+    StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
+        return fails("runsWithoutFingerprints") ? StoreStatus::Failed
+                                                : real.runsWithoutFingerprints(limit, out);
+    }
+    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path,
+                                   const std::vector<uint64_t>& fingerprints) override {
+        return fails("setRunFingerprints") ? StoreStatus::Failed : real.setRunFingerprints(r, path, fingerprints);
+    }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {
         return fails("addRefusedReplay") ? StoreStatus::Failed : real.addRefusedReplay(r, key, reason, now);
