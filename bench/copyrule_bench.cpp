@@ -51,6 +51,7 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     v.nameKey = name;
     v.timeMs = r.timeMs;
     v.pathDigest = r.pathDigest;
+    v.fingerprints = r.fingerprints;
     v.bytes = bytes;
     bool best = false, copied = false;
     RunHolder holder;

@@ -42,6 +42,7 @@
 #include "replayrecorder.h"
 #include "replayverifier.h"
 #include "runfingerprint.h"
+#include "sqlitescorestore.h"
 #include "waypoints.h"
 
 namespace {
@@ -60,8 +61,7 @@ struct Attempt {
 
 std::vector<uint8_t> keysOf(const Attempt& a) {
     std::vector<uint8_t> keys(static_cast<size_t>(a.ticks), 0);
-    for (int c = 0; c < a.changes; ++c)
-        std::fill(keys.begin() + a.tick[c], keys.end(), a.keys[c]);
+    for (int c = 0; c < a.changes; ++c) std::fill(keys.begin() + a.tick[c], keys.end(), a.keys[c]);
     return keys;
 }
 
@@ -125,7 +125,8 @@ struct EditClass {
 int main(int argc, char** argv) {
     int attempts = 20, workers = 4, flipTicks = 119;
     unsigned seed = levelrun::kShapingSeed;
-    std::vector<std::string> only, derivedLevels = {"Noob/Stairway", "Medium/Spike Gallery", "Noob/Wide Cavern"};
+    std::vector<std::string> only,
+        derivedLevels = {"Noob/Stairway", "Medium/Spike Gallery", "Noob/Wide Cavern"};
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
             attempts = atoi(argv[++i]);
@@ -153,12 +154,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     std::vector<levelrun::Source> all = levelrun::loadLevels(std::string(VW_SOURCE_DIR) + "/levels", errors);
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
-    const auto shipped =
-        levelrun::parseRuns(levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
+    const auto shipped = levelrun::parseRuns(
+        levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
     std::vector<levelrun::Source*> levels;
     for (levelrun::Source& s : all)
         if (shipped.count(s.id()) && (only.empty() || std::count(only.begin(), only.end(), s.id()))) {
-            if (s.level.save(root + "/levels/" + std::to_string(levels.size()) + ".quib") != QuibLevel::SAVE_OK)
+            if (s.level.save(root + "/levels/" + std::to_string(levels.size()) + ".quib") !=
+                QuibLevel::SAVE_OK)
                 return 1;
             levels.push_back(&s);
         }
@@ -187,27 +189,27 @@ int main(int argc, char** argv) {
     std::vector<Attempt> slots(levels.size() * static_cast<size_t>(attempts));
     const auto attemptsStart = Clock::now();
     std::vector<std::unique_ptr<levelrun::Waypoints>> waypoints(levels.size());
-    levelrun::parallelFor(static_cast<int>(slots.size()), workers, sizeof(Attempt), slots.data(),
-                          [&](int job, void* slot) {
-                              const size_t l = static_cast<size_t>(job / attempts);
-                              const unsigned s = seed + static_cast<unsigned>(job % attempts);
-                              if (!waypoints[l]) waypoints[l].reset(new levelrun::Waypoints(levels[l]->level));
-                              levelrun::LookaheadPlanner planner(*waypoints[l], s);
-                              std::vector<uint8_t> keys;
-                              const levelrun::ReactionResult r =
-                                  levelrun::playReactionLimited(levels[l]->level, planner, s, limits[l], &keys);
-                              Attempt* a = static_cast<Attempt*>(slot);
-                              a->won = r.playState == Player::WON;
-                              a->ticks = r.ticks;
-                              a->changes = 0;
-                              uint8_t held = 0;
-                              for (size_t t = 0; t < keys.size() && a->changes < kMaxChanges; ++t)
-                                  if (keys[t] != held) {
-                                      held = keys[t];
-                                      a->tick[a->changes] = static_cast<int32_t>(t);
-                                      a->keys[a->changes++] = held;
-                                  }
-                          });
+    levelrun::parallelFor(
+        static_cast<int>(slots.size()), workers, sizeof(Attempt), slots.data(), [&](int job, void* slot) {
+            const size_t l = static_cast<size_t>(job / attempts);
+            const unsigned s = seed + static_cast<unsigned>(job % attempts);
+            if (!waypoints[l]) waypoints[l].reset(new levelrun::Waypoints(levels[l]->level));
+            levelrun::LookaheadPlanner planner(*waypoints[l], s);
+            std::vector<uint8_t> keys;
+            const levelrun::ReactionResult r =
+                levelrun::playReactionLimited(levels[l]->level, planner, s, limits[l], &keys);
+            Attempt* a = static_cast<Attempt*>(slot);
+            a->won = r.playState == Player::WON;
+            a->ticks = r.ticks;
+            a->changes = 0;
+            uint8_t held = 0;
+            for (size_t t = 0; t < keys.size() && a->changes < kMaxChanges; ++t)
+                if (keys[t] != held) {
+                    held = keys[t];
+                    a->tick[a->changes] = static_cast<int32_t>(t);
+                    a->keys[a->changes++] = held;
+                }
+        });
     const double attemptSeconds = std::chrono::duration<double>(Clock::now() - attemptsStart).count();
     int attemptWins = 0;
     std::vector<int> fastest(levels.size(), -1);  // the fastest winning attempt of each level
@@ -219,12 +221,15 @@ int main(int argc, char** argv) {
         r.keys = keysOf(slots[job]);
         attemptWins += r.won;
         int& f = fastest[static_cast<size_t>(r.level)];
-        if (r.won && (f < 0 || slots[job].ticks < slots[static_cast<size_t>(f)].ticks)) f = static_cast<int>(job);
+        if (r.won && (f < 0 || slots[job].ticks < slots[static_cast<size_t>(f)].ticks))
+            f = static_cast<int>(job);
         honest.push_back(std::move(r));
     }
-    printf("honest set: %zu levels, %zu runs (%zu shipped, %zu attempts of seeds %u.., %d of them wins), "
-           "each its own account; attempts played in %.0f s on %d workers\n",
-           levels.size(), honest.size(), levels.size(), slots.size(), seed, attemptWins, attemptSeconds, workers);
+    printf(
+        "honest set: %zu levels, %zu runs (%zu shipped, %zu attempts of seeds %u.., %d of them wins), "
+        "each its own account; attempts played in %.0f s on %d workers\n",
+        levels.size(), honest.size(), levels.size(), slots.size(), seed, attemptWins, attemptSeconds,
+        workers);
     int changes = 0, few = 0, fewWins = 0;
     for (const Run& r : honest) {
         RunFingerprint f;
@@ -241,26 +246,33 @@ int main(int argc, char** argv) {
     printf("  pairs of two players' runs of a level sharing any window hash of N changes (no winnowing):\n");
     for (int n = 1; n <= 10; ++n)
         printf("    N = %2d: %5d pairs of all runs, %5d of wins only\n", n,
-               falseMatches(honest, [&](const Run& r) {
-                   const std::set<uint64_t> s = allWindows(r.keys, n);
-                   return std::vector<uint64_t>(s.begin(), s.end());
-               }, false),
-               falseMatches(honest, [&](const Run& r) {
-                   const std::set<uint64_t> s = allWindows(r.keys, n);
-                   return std::vector<uint64_t>(s.begin(), s.end());
-               }, true));
+               falseMatches(
+                   honest,
+                   [&](const Run& r) {
+                       const std::set<uint64_t> s = allWindows(r.keys, n);
+                       return std::vector<uint64_t>(s.begin(), s.end());
+                   },
+                   false),
+               falseMatches(
+                   honest,
+                   [&](const Run& r) {
+                       const std::set<uint64_t> s = allWindows(r.keys, n);
+                       return std::vector<uint64_t>(s.begin(), s.end());
+                   },
+                   true));
     printf("  with the chosen N = %d, w = %d: %d false matches of all runs, %d of wins only\n",
            RunFingerprint::WINDOW_CHANGES, RunFingerprint::WINNOW_HASHES,
-           falseMatches(honest, [](const Run& r) { return RunFingerprint::ofKeys(r.keys); }, false),
-           falseMatches(honest, [](const Run& r) { return RunFingerprint::ofKeys(r.keys); }, true));
+           falseMatches(
+               honest, [](const Run& r) { return RunFingerprint::ofKeys(r.keys); }, false),
+           falseMatches(
+               honest, [](const Run& r) { return RunFingerprint::ofKeys(r.keys); }, true));
 
     // Cost per upload: the fingerprints of every shipped run, against its verification.
     {
         double printMicros = 0, verifyMicros = 0;
         size_t prints = 0, runs = 0;
         for (size_t l = 0; l < levels.size(); ++l) {
-            const RecordedAttempt a =
-                recordAttempt(levels[l]->level, honest[l].keys, "x", MD5Hash(), 7);
+            const RecordedAttempt a = recordAttempt(levels[l]->level, honest[l].keys, "x", MD5Hash(), 7);
             const std::vector<uint8_t> file(a.file.begin(), a.file.end());
             auto t0 = Clock::now();
             const VerifyResult v = verifyReplay(file, catalog);
@@ -270,8 +282,10 @@ int main(int argc, char** argv) {
             auto t2 = Clock::now();
             verifyMicros += std::chrono::duration<double, std::micro>(t1 - t0).count();
             printMicros += std::chrono::duration<double, std::micro>(t2 - t1).count() / reps;
-            if (v.outcome == VerifyOutcome::Verified && v.fingerprints != RunFingerprint::ofKeys(honest[l].keys))
-                printf("  ! %s: the verifier's fingerprints are not those of the keys\n", levels[l]->id().c_str());
+            if (v.outcome == VerifyOutcome::Verified &&
+                v.fingerprints != RunFingerprint::ofKeys(honest[l].keys))
+                printf("  ! %s: the verifier's fingerprints are not those of the keys\n",
+                       levels[l]->id().c_str());
             ++runs;
         }
         std::vector<size_t> counts;
@@ -283,11 +297,65 @@ int main(int argc, char** argv) {
         printf("cost a shipped run: fingerprints %.1f us, verification %.0f us (%.3f %% of it)\n",
                printMicros / static_cast<double>(runs), verifyMicros / static_cast<double>(runs),
                100.0 * printMicros / verifyMicros);
-        printf("fingerprints a winning run: median %zu, largest %zu, mean %.1f; at 8 bytes of print, 16 of level "
-               "and 16 of replay a row: about %.0f bytes a run before the index\n",
+        printf("fingerprints a winning run: median %zu, largest %zu, mean %.1f\n",
                counts.empty() ? 0 : counts[counts.size() / 2], counts.empty() ? 0 : counts.back(),
-               counts.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(counts.size()),
-               counts.empty() ? 0.0 : 40.0 * static_cast<double>(total) / static_cast<double>(counts.size()));
+               counts.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(counts.size()));
+    }
+
+    // The store: every winning honest run stored by the rule under its own
+    // account, once with its fingerprints and once without any, on SQLite:
+    // the time of the check and insert, and the file's growth per fingerprint.
+    {
+        double micros[2] = {0, 0};
+        int64_t bytes[2] = {0, 0};
+        size_t prints = 0, stored = 0;
+        for (int withPrints = 0; withPrints < 2; ++withPrints) {
+            const std::string file = root + "/store" + std::to_string(withPrints) + ".sqlite";
+            int n = 0;
+            {
+                SqliteScoreStore store;
+                std::string error;
+                if (store.open(file, error) != 0) {
+                    fprintf(stderr, "%s\n", error.c_str());
+                    return 1;
+                }
+                for (const Run& r : honest) {
+                    if (!r.won) continue;
+                    const std::string name = "P" + std::to_string(n++);
+                    StoredAccount a;
+                    a.nameKey = name;
+                    a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
+                    a.passwordHash = "-";
+                    store.createAccount(a, "", 1);
+                    VerifiedReplay v;
+                    v.replayHash.setPlainText(name.data(), static_cast<int>(name.size()));
+                    v.levelHash = levels[static_cast<size_t>(r.level)]->level.hash;
+                    v.nameKey = name;
+                    v.timeMs = static_cast<int32_t>(r.keys.size());
+                    v.pathDigest = v.replayHash;
+                    v.bytes.assign(1000, 7);
+                    if (withPrints) v.fingerprints = RunFingerprint::ofKeys(r.keys);
+                    prints += v.fingerprints.size();
+                    stored += withPrints;
+                    bool best = false, copied = false;
+                    RunHolder holder;
+                    const auto t0 = Clock::now();
+                    if (store.addVerifiedUnlessCopied(v, 1, "copy", best, copied, holder) != StoreStatus::Ok)
+                        fprintf(stderr, "the store failed\n");
+                    micros[withPrints] +=
+                        std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                }
+            }  // closed: the file holds everything
+            bytes[withPrints] = static_cast<int64_t>(std::filesystem::file_size(file));
+            if (n) micros[withPrints] /= n;
+        }
+        printf(
+            "store (SQLite, %zu winning runs, an account each): check and insert %.0f us an upload with "
+            "fingerprints, %.0f us without; %zu fingerprints take %lld bytes more of the file, %.1f a "
+            "fingerprint, %.0f a run\n",
+            stored, micros[1], micros[0], prints, static_cast<long long>(bytes[1] - bytes[0]),
+            prints ? static_cast<double>(bytes[1] - bytes[0]) / static_cast<double>(prints) : 0.0,
+            stored ? static_cast<double>(bytes[1] - bytes[0]) / static_cast<double>(stored) : 0.0);
     }
 
     // The derived set.
@@ -309,14 +377,17 @@ int main(int argc, char** argv) {
         for (size_t l = 0; l < levels.size(); ++l)
             if (levels[l]->id() == id) {
                 owners.push_back({l, "shipped", honest[l].keys});
-                if (fastest[l] >= 0) owners.push_back({l, "fastest attempt", keysOf(slots[static_cast<size_t>(fastest[l])])});
+                if (fastest[l] >= 0)
+                    owners.push_back({l, "fastest attempt", keysOf(slots[static_cast<size_t>(fastest[l])])});
             }
     for (const Owner& o : owners) {
         const QuibLevel& level = levels[o.level]->level;
         const RecordedAttempt own = recordAttempt(level, o.keys, "Owner", MD5Hash(), 7);
-        const VerifyResult ownV = verifyReplay(std::vector<uint8_t>(own.file.begin(), own.file.end()), catalog);
+        const VerifyResult ownV =
+            verifyReplay(std::vector<uint8_t>(own.file.begin(), own.file.end()), catalog);
         if (ownV.outcome != VerifyOutcome::Verified) {
-            printf("  %s (%s): the owner's run does not verify\n", levels[o.level]->id().c_str(), o.who.c_str());
+            printf("  %s (%s): the owner's run does not verify\n", levels[o.level]->id().c_str(),
+                   o.who.c_str());
             continue;
         }
         RunFingerprint ownPrints;
@@ -338,9 +409,11 @@ int main(int argc, char** argv) {
         int cuts = 0;
         for (size_t t = firstPress; t + 10 <= o.keys.size() && cuts < 8; ++t)
             if (std::all_of(o.keys.begin() + static_cast<std::ptrdiff_t>(t),
-                            o.keys.begin() + static_cast<std::ptrdiff_t>(t + 10), [](uint8_t k) { return k == 0; })) {
+                            o.keys.begin() + static_cast<std::ptrdiff_t>(t + 10),
+                            [](uint8_t k) { return k == 0; })) {
                 std::vector<uint8_t> k = o.keys;
-                k.erase(k.begin() + static_cast<std::ptrdiff_t>(t), k.begin() + static_cast<std::ptrdiff_t>(t + 10));
+                k.erase(k.begin() + static_cast<std::ptrdiff_t>(t),
+                        k.begin() + static_cast<std::ptrdiff_t>(t + 10));
                 edits.push_back({1, k});
                 ++cuts;
                 while (t < o.keys.size() && o.keys[t] == 0) ++t;  // the next stretch
@@ -381,7 +454,8 @@ int main(int argc, char** argv) {
                     }
                     a.file = a.replay.buildFile(99);
                 }
-                const VerifyResult v = verifyReplay(std::vector<uint8_t>(a.file.begin(), a.file.end()), catalog);
+                const VerifyResult v =
+                    verifyReplay(std::vector<uint8_t>(a.file.begin(), a.file.end()), catalog);
                 int verdict = 0;
                 if (v.outcome == VerifyOutcome::Verified) {
                     std::vector<uint64_t> mine = v.fingerprints;
@@ -405,8 +479,8 @@ int main(int argc, char** argv) {
     printf("derived set (%zu owners' runs, each edit recorded again and verified):\n", owners.size());
     int made = 0, winning = 0, caught = 0;
     for (const EditClass& c : classes) {
-        printf("  %-52s %5d made, %5d win, %5d caught (%d by fingerprints)\n", c.name, c.made, c.winning, c.caught,
-               c.byPrints);
+        printf("  %-52s %5d made, %5d win, %5d caught (%d by fingerprints)\n", c.name, c.made, c.winning,
+               c.caught, c.byPrints);
         made += c.made;
         winning += c.winning;
         caught += c.caught;

@@ -12,7 +12,8 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
     std::set<MD5Hash> passedOver;
     for (;;) {
         std::vector<UnprintedRun> runs;
-        if (store.runsWithoutFingerprints(BATCH + static_cast<int>(passedOver.size()), runs) != StoreStatus::Ok) {
+        if (store.runsWithoutFingerprints(BATCH + static_cast<int>(passedOver.size()), runs) !=
+            StoreStatus::Ok) {
             o.storeFailed = true;
             break;
         }
@@ -26,8 +27,8 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
             any = true;
             const VerifyResult v = verify(r.bytes);
             if (v.outcome == VerifyOutcome::Failed) {
-                log("fingerprints of replay " + r.replayHash.getString() + " left for later: verification failed: " +
-                    v.reason);
+                log("fingerprints of replay " + r.replayHash.getString() +
+                    " left for later: verification failed: " + v.reason);
                 passedOver.insert(r.replayHash);
                 ++o.failed;
                 continue;
@@ -36,8 +37,9 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
             // no prints when it was never played (its level is gone), and
             // then it makes no other run a copy, nor is it taken for one.
             if (v.outcome != VerifyOutcome::Verified) {
-                log("replay " + r.replayHash.getString() + " no longer verifies (" + verifyOutcomeName(v.outcome) +
-                    ": " + v.reason + "); its fingerprints are those of its presses as played");
+                log("replay " + r.replayHash.getString() + " no longer verifies (" +
+                    verifyOutcomeName(v.outcome) + ": " + v.reason +
+                    "); its fingerprints are those of its presses as played");
                 ++o.unplayable;
             }
             if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints) != StoreStatus::Ok) {

@@ -19,9 +19,10 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     struct Outcome {
-        int filled = 0;       // runs given their path and fingerprints
-        int unplayable = 0;   // of those, runs the verifier no longer plays to a win (kept as they were listed)
-        int failed = 0;       // runs whose verification failed: left for the next pass
+        int filled = 0;  // runs given their path and fingerprints
+        int unplayable =
+            0;           // of those, runs the verifier no longer plays to a win (kept as they were listed)
+        int failed = 0;  // runs whose verification failed: left for the next pass
         bool storeFailed = false;
         bool stopped = false;  // `stop` was set before the end
     };

@@ -11,7 +11,8 @@ const uint8_t SHIP_KEYS = PlayerState::KEY_BIT_UP | PlayerState::KEY_BIT_DOWN | 
                           PlayerState::KEY_BIT_RIGHT | PlayerState::KEY_BIT_FIRE;
 
 void addInt(std::vector<char>& bytes, int32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
 }
 
 }  // namespace

@@ -42,14 +42,15 @@ protected:
         for (auto& l : levels)
             ASSERT_EQ(l.second.save(path("levels/" + std::to_string(n++) + ".quib")), QuibLevel::SAVE_OK);
         ASSERT_EQ(catalog.load("", path("levels")), LevelCatalog::LOADED) << catalog.problem();
-        start(ServiceSettings(), LevelTiers(), [this](const std::vector<uint8_t>& b) { return verifyReplay(b, catalog); },
-              &database);
+        start(
+            ServiceSettings(), LevelTiers(),
+            [this](const std::vector<uint8_t>& b) { return verifyReplay(b, catalog); }, &database);
     }
 
     std::vector<uint8_t> shippedKeys(const std::string& id) { return levelrun::runKeys(runs.at(id)); }
     // The keys recorded as `player` saves them; empty when they do not win.
-    std::vector<uint8_t> recorded(const std::string& id, const std::vector<uint8_t>& keys, const std::string& player,
-                                  int seed = 7) {
+    std::vector<uint8_t> recorded(const std::string& id, const std::vector<uint8_t>& keys,
+                                  const std::string& player, int seed = 7) {
         const RecordedAttempt a = recordAttempt(levels.at(id), keys, player, playerGUID(player), seed);
         return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
     }
@@ -65,7 +66,7 @@ protected:
     // What a copier makes of the owner's run: each edit of a kind that still
     // wins, the first found where he tries them one after another.
     std::map<std::string, std::vector<uint8_t>> copiersEdits(const std::vector<uint8_t>& own,
-                                                            const VerifyResult& owners) {
+                                                             const VerifyResult& owners) {
         std::map<std::string, std::vector<uint8_t>> out;
         // A file that wins along another path than the owner's: what the
         // path alone lets through today.
@@ -83,11 +84,14 @@ protected:
         }
         size_t firstPress = 0;
         while (!own[firstPress]) ++firstPress;
-        for (size_t t = firstPress; t + 10 <= own.size() / 2 && !out.count("10 idle ticks cut near the start"); ++t)
-            if (std::all_of(own.begin() + static_cast<std::ptrdiff_t>(t), own.begin() + static_cast<std::ptrdiff_t>(t + 10),
+        for (size_t t = firstPress;
+             t + 10 <= own.size() / 2 && !out.count("10 idle ticks cut near the start"); ++t)
+            if (std::all_of(own.begin() + static_cast<std::ptrdiff_t>(t),
+                            own.begin() + static_cast<std::ptrdiff_t>(t + 10),
                             [](uint8_t k) { return k == 0; })) {
                 std::vector<uint8_t> k = own;
-                k.erase(k.begin() + static_cast<std::ptrdiff_t>(t), k.begin() + static_cast<std::ptrdiff_t>(t + 10));
+                k.erase(k.begin() + static_cast<std::ptrdiff_t>(t),
+                        k.begin() + static_cast<std::ptrdiff_t>(t + 10));
                 take("10 idle ticks cut near the start", k);
                 while (t < own.size() && own[t] == 0) ++t;
             }
@@ -110,8 +114,8 @@ protected:
     LevelCatalog catalog;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothStores, DerivedRunsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
-                         storeKindName);
+INSTANTIATE_TEST_SUITE_P(BothStores, DerivedRunsTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeKindName);
 
 TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     const std::vector<uint8_t> own = ownersKeys();
@@ -133,7 +137,8 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
         EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
         EXPECT_TRUE(held(replayIdentity(e.second))) << "never asked for again";
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(server->store.replayBytes(replayIdentity(e.second), bytes), StoreStatus::NotFound) << "never served";
+        EXPECT_EQ(server->store.replayBytes(replayIdentity(e.second), bytes), StoreStatus::NotFound)
+            << "never served";
     }
     std::vector<MD5Hash> won;
     ASSERT_EQ(server->store.levelsWon("COP", won), StoreStatus::Ok);
@@ -162,7 +167,8 @@ TEST_P(DerivedRunsTest, IdenticalRunsOfTooFewPressesToTellAreEachPlayersOwn) {
     }
     const std::vector<StoredScore> s = listed(levels.at(id).hash);
     ASSERT_EQ(s.size(), 3u);
-    for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].playerGUID, playerGUID(players[i])) << "the earlier first";
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].playerGUID, playerGUID(players[i])) << "the earlier first";
     EXPECT_EQ(s[0].timeMs, s[2].timeMs);
     EXPECT_FALSE(server->logHas("copy"));
 }
@@ -186,8 +192,9 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
     ASSERT_TRUE(best);
 
     std::vector<std::string> lines;
-    FingerprintBackfill backfill(server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
-                                 [&](const std::string& l) { lines.push_back(l); });
+    FingerprintBackfill backfill(
+        server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+        [&](const std::string& l) { lines.push_back(l); });
     std::atomic<bool> stop{false};
     const FingerprintBackfill::Outcome o = backfill.run(stop);
     EXPECT_EQ(o.filled, 1);
@@ -196,7 +203,8 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
 
     const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
     ASSERT_TRUE(edits.count("a key flipped near the end"));
-    EXPECT_EQ(submit(account("Cop"), {edits.at("a key flipped near the end"), recorded(kOwnersLevel, own, "Cop", 5)})
+    EXPECT_EQ(submit(account("Cop"),
+                     {edits.at("a key flipped near the end"), recorded(kOwnersLevel, own, "Cop", 5)})
                   .result,
               "2 replays: 0 verified, 2 refused");
     const std::vector<StoredScore> s = listed(levels.at(kOwnersLevel).hash);

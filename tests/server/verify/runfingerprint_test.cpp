@@ -1,12 +1,13 @@
 // The press fingerprints: what a shared stretch of presses keeps in common
 // whatever is done around it, and what is too few to tell.
+#include "runfingerprint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "playerstate.h"
-#include "runfingerprint.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ bool share(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     return false;
 }
 
-std::vector<uint64_t> printsOf(const std::vector<Hold>& holds) { return RunFingerprint::ofKeys(ticksOf(holds)); }
+std::vector<uint64_t> printsOf(const std::vector<Hold>& holds) {
+    return RunFingerprint::ofKeys(ticksOf(holds));
+}
 
 // Measured (bench/fingerprint_bench.cpp, bench/README.md): a smaller window
 // takes independent players' attempts for copies, and a larger one leaves
