@@ -468,6 +468,12 @@ int main(int argc, char** argv) {
                 }
                 *static_cast<int*>(slot) = verdict;
             });
+        int ownWins = 0, ownMissed = 0;
+        for (int v : verdicts) {
+            ownWins += v > 0;
+            ownMissed += v == 1;
+        }
+        printf("    %d edits made, %d win, %d of them missed\n", static_cast<int>(edits.size()), ownWins, ownMissed);
         for (size_t e = 0; e < edits.size(); ++e) {
             EditClass& c = classes[edits[e].first];
             ++c.made;
