@@ -8,8 +8,6 @@
 // own: none may be taken for a copy, and no two attempts may share a path. Last,
 // each shipped run renamed and stored by another name: every one a copy.
 //   copyrule_bench [--generated N]
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_shipped.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
 #include "replayrecorder.h"
@@ -84,18 +83,10 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/vw-copyrule-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string root(dir);
-    mkdir((root + "/levels").c_str(), 0700);
-    std::vector<std::string> errors;
-    std::vector<levelrun::Source> all = levelrun::loadLevels(std::string(VW_SOURCE_DIR) + "/levels", errors);
-    for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
-    const auto runs =
-        levelrun::parseRuns(levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
-    std::vector<levelrun::Source*> levels;
-    for (levelrun::Source& s : all)
-        if (runs.count(s.id())) {
-            if (s.level.save(root + "/levels/" + std::to_string(levels.size()) + ".quib") != QuibLevel::SAVE_OK) return 1;
-            levels.push_back(&s);
-        }
+    ShippedLevels sources;
+    if (!loadShippedLevels(root, sources)) return 1;
+    const std::map<std::string, std::string>& runs = sources.runs;
+    const std::vector<levelrun::Source*>& levels = sources.levels;
     LevelCatalog catalog;
     SqliteScoreStore store;
     std::string error;

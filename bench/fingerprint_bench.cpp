@@ -18,8 +18,6 @@
 //
 //   fingerprint_bench [--attempts N] [--seed S] [--workers W] [--derived-levels A,B,...]
 //                     [--flip-ticks T] [--levels A,B,...]
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_shipped.h"
 #include "game.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
@@ -78,12 +77,6 @@ std::set<uint64_t> allWindows(const std::vector<uint8_t>& keys, int n) {
     for (size_t t = 0; t < keys.size(); ++t) f.addTick(static_cast<int>(t), keys[t]);
     const std::vector<uint64_t> all = f.fingerprintsWith(n, 1);
     return std::set<uint64_t>(all.begin(), all.end());
-}
-
-std::vector<uint64_t> printsWith(const std::vector<uint8_t>& keys, int n, int w) {
-    RunFingerprint f;
-    for (size_t t = 0; t < keys.size(); ++t) f.addTick(static_cast<int>(t), keys[t]);
-    return f.fingerprintsWith(n, w);
 }
 
 bool share(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
@@ -150,20 +143,10 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/vw-fingerprint-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string root(dir);
-    mkdir((root + "/levels").c_str(), 0700);
-    std::vector<std::string> errors;
-    std::vector<levelrun::Source> all = levelrun::loadLevels(std::string(VW_SOURCE_DIR) + "/levels", errors);
-    for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
-    const auto shipped = levelrun::parseRuns(
-        levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
-    std::vector<levelrun::Source*> levels;
-    for (levelrun::Source& s : all)
-        if (shipped.count(s.id()) && (only.empty() || std::count(only.begin(), only.end(), s.id()))) {
-            if (s.level.save(root + "/levels/" + std::to_string(levels.size()) + ".quib") !=
-                QuibLevel::SAVE_OK)
-                return 1;
-            levels.push_back(&s);
-        }
+    ShippedLevels shippedLevels;
+    if (!loadShippedLevels(root, shippedLevels, only)) return 1;
+    const std::map<std::string, std::string>& shipped = shippedLevels.runs;
+    const std::vector<levelrun::Source*>& levels = shippedLevels.levels;
     LevelCatalog catalog;
     if (catalog.load("", root + "/levels") != 0) {
         fprintf(stderr, "%s\n", catalog.problem().c_str());
@@ -270,7 +253,7 @@ int main(int argc, char** argv) {
     // Cost per upload: the fingerprints of every shipped run, against its verification.
     {
         double printMicros = 0, verifyMicros = 0;
-        size_t prints = 0, runs = 0;
+        size_t runs = 0;
         for (size_t l = 0; l < levels.size(); ++l) {
             const RecordedAttempt a = recordAttempt(levels[l]->level, honest[l].keys, "x", MD5Hash(), 7);
             const std::vector<uint8_t> file(a.file.begin(), a.file.end());
@@ -278,7 +261,8 @@ int main(int argc, char** argv) {
             const VerifyResult v = verifyReplay(file, catalog);
             auto t1 = Clock::now();
             const int reps = 20;
-            for (int i = 0; i < reps; ++i) prints += RunFingerprint::ofKeys(honest[l].keys).size();
+            std::vector<uint64_t> printed;
+            for (int i = 0; i < reps; ++i) RunFingerprint::ofKeys(honest[l].keys).swap(printed);
             auto t2 = Clock::now();
             verifyMicros += std::chrono::duration<double, std::micro>(t1 - t0).count();
             printMicros += std::chrono::duration<double, std::micro>(t2 - t1).count() / reps;
@@ -473,7 +457,8 @@ int main(int argc, char** argv) {
             ownWins += v > 0;
             ownMissed += v == 1;
         }
-        printf("    %d edits made, %d win, %d of them missed\n", static_cast<int>(edits.size()), ownWins, ownMissed);
+        printf("    %d edits made, %d win, %d of them missed\n", static_cast<int>(edits.size()), ownWins,
+               ownMissed);
         for (size_t e = 0; e < edits.size(); ++e) {
             EditClass& c = classes[edits[e].first];
             ++c.made;

@@ -46,6 +46,18 @@ protected:
     RecordedAttempt win;
 };
 
+// The frame the win falls in, run out with other presses (the game plays it
+// on to its end, the ship's clock counting): the same run up to its win.
+void playedOnAfterTheWin(Replay& r) {
+    ReplayTick t = r.keyTicks.back();
+    t.fullData = false;
+    t.tickNum = r.numTicks;
+    t.keystate ^= PlayerState::KEY_BIT_FIRE;
+    r.keyTicks.push_back(t);
+    r.numTicks += 2;
+    r.time = ticksToMs(r.numTicks);
+}
+
 struct ForgeryCase {
     const char* name;
     std::function<void(Replay&)> edit;
@@ -328,16 +340,7 @@ TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
         {"recorded again from the same presses by another player",
          bytesOf(recordAttempt(level, keys, "Cy", playerId("Cy"), 99).file), true},
         {"the frame after the win played on with other presses",
-         forged(win.replay,
-                [](Replay& r) {
-                    ReplayTick t = r.keyTicks.back();
-                    t.fullData = false;
-                    t.tickNum = r.numTicks;
-                    t.keystate ^= PlayerState::KEY_BIT_FIRE;
-                    r.keyTicks.push_back(t);
-                    r.numTicks += 2;
-                    r.time = ticksToMs(r.numTicks);
-                }),
+         forged(win.replay, playedOnAfterTheWin),
          true},
         // A press that changes nothing the ship does leaves its path alone.
         {"up pressed too on the first tick",
@@ -367,17 +370,7 @@ TEST_F(VerifyTest, TheFingerprintsAreThoseOfThePressesPlayedUpToTheWin) {
     ASSERT_EQ(genuine.outcome, VerifyOutcome::Verified) << genuine.reason;
     ASSERT_FALSE(genuine.fingerprints.empty());
     EXPECT_EQ(genuine.fingerprints, RunFingerprint::ofKeys(keys));
-    const VerifyResult playedOn = verifyReplay(forged(run.replay,
-                                                      [](Replay& r) {
-                                                          ReplayTick t = r.keyTicks.back();
-                                                          t.fullData = false;
-                                                          t.tickNum = r.numTicks;
-                                                          t.keystate ^= PlayerState::KEY_BIT_FIRE;
-                                                          r.keyTicks.push_back(t);
-                                                          r.numTicks += 2;
-                                                          r.time = ticksToMs(r.numTicks);
-                                                      }),
-                                               catalog);
+    const VerifyResult playedOn = verifyReplay(forged(run.replay, playedOnAfterTheWin), catalog);
     ASSERT_EQ(playedOn.outcome, VerifyOutcome::Verified) << playedOn.reason;
     EXPECT_EQ(playedOn.fingerprints, genuine.fingerprints);
 }
