@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_accounts.h"
 #include "bench_shipped.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
@@ -39,11 +40,7 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
         return;
     }
     ++t.verified;
-    StoredAccount a;
-    a.nameKey = name;
-    a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
-    a.passwordHash = "-";
-    store.createAccount(a, "", 1);
+    createBenchAccount(store, name);
     VerifiedReplay v;
     v.replayHash = r.replayHash;
     v.levelHash = r.levelHash;

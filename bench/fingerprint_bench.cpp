@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_accounts.h"
 #include "bench_shipped.h"
 #include "game.h"
 #include "levelcatalog.h"
@@ -306,11 +307,7 @@ int main(int argc, char** argv) {
                 for (const Run& r : honest) {
                     if (!r.won) continue;
                     const std::string name = "P" + std::to_string(n++);
-                    StoredAccount a;
-                    a.nameKey = name;
-                    a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
-                    a.passwordHash = "-";
-                    store.createAccount(a, "", 1);
+                    createBenchAccount(store, name);
                     VerifiedReplay v;
                     v.replayHash.setPlainText(name.data(), static_cast<int>(name.size()));
                     v.levelHash = levels[static_cast<size_t>(r.level)]->level.hash;
