@@ -22,12 +22,12 @@
 
 class RunFingerprint {
 public:
-    // Chosen on honest and derived runs (bench/fingerprint_bench.cpp, figures
-    // in bench/README.md): WINDOW_CHANGES is the least at which no two
-    // independent players' attempts of a level ever shared a hash, with one
-    // more for margin; the winnowing window keeps a run's stored count to
-    // about a third of its changes while a shared stretch needs only two
-    // changes more than one window.
+    // Measured on honest and derived runs (bench/fingerprint_bench.cpp,
+    // figures in bench/README.md): independent players' attempts of a level
+    // share stretches of up to four changes at the same intervals and never
+    // one of five, so a window of six keeps a change of margin. Winnowing
+    // three hashes stores some two fifths of a run's hashes while a shared
+    // stretch needs only two changes more than a window.
     static constexpr int WINDOW_CHANGES = 6;
     static constexpr int WINNOW_HASHES = 3;
     static constexpr int MIN_CHANGES = WINDOW_CHANGES + WINNOW_HASHES - 1;
