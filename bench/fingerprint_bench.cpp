@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     std::vector<Attempt> slots(levels.size() * static_cast<size_t>(attempts));
     const auto attemptsStart = Clock::now();
     std::vector<std::unique_ptr<levelrun::Waypoints>> waypoints(levels.size());
+    fflush(stdout);  // the workers are forked: what is buffered is printed once
     levelrun::parallelFor(
         static_cast<int>(slots.size()), workers, sizeof(Attempt), slots.data(), [&](int job, void* slot) {
             const size_t l = static_cast<size_t>(job / attempts);
@@ -422,6 +423,7 @@ int main(int argc, char** argv) {
             edits.push_back({7, k});
         }
         std::vector<int> verdicts(edits.size(), 0);  // 0 no win, 1 missed, 2 caught by path, 3 by prints
+        fflush(stdout);  // the workers are forked: what is buffered is printed once
         levelrun::parallelFor(
             static_cast<int>(edits.size()), workers, sizeof(int), verdicts.data(), [&](int e, void* slot) {
                 const std::vector<uint8_t>& k = edits[static_cast<size_t>(e)].second;
