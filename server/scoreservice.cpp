@@ -149,18 +149,22 @@ ServiceReply ScoreService::updateUnlocked(const std::string& body) {
 
 ServiceReply ScoreService::getScores(const std::string& body) {
     ScoresRequest request;
+    // The parser bounds the levels named to what a client asks at most.
     if (!parseScoresRequest(body, request)) return badRequest("malformed");
     const int perLevel = std::max(0, std::min<int32_t>(request.perLevel, ProtocolLimits::MAX_SCORES_PER_LEVEL));
-    std::vector<LevelScores> reply;
+    // Each level once, in the order asked, all in one query.
+    std::vector<MD5Hash> levels;
     std::set<MD5Hash> seen;
-    std::vector<StoredScore> scores;
-    for (const MD5Hash& level : request.levels) {
-        if (perLevel == 0 || !seen.insert(level).second) continue;
-        if (store.bestScores(level, perLevel, scores) != StoreStatus::Ok) return storeFailed();
-        if (scores.empty()) continue;
+    for (const MD5Hash& level : request.levels)
+        if (perLevel > 0 && seen.insert(level).second) levels.push_back(level);
+    std::vector<std::vector<StoredScore>> scores;
+    if (store.bestScoresOfLevels(levels, perLevel, scores) != StoreStatus::Ok) return storeFailed();
+    std::vector<LevelScores> reply;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (scores[i].empty()) continue;
         LevelScores l;
-        l.level = level;
-        for (const StoredScore& s : scores) l.scores.push_back({s.timeMs, s.playerGUID, s.replayHash});
+        l.level = levels[i];
+        for (const StoredScore& s : scores[i]) l.scores.push_back({s.timeMs, s.playerGUID, s.replayHash});
         reply.push_back(l);
     }
     return ok(scoresReply(reply), std::to_string(reply.size()) + " of " + std::to_string(request.levels.size()) +

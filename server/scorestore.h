@@ -147,6 +147,10 @@ public:
     // The best `limit` scores of a level, one per player, lowest time first
     // (ties: the earlier one first).
     virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
+    // The same for many levels in one query: `out[i]` holds the scores of
+    // `levels[i]` (empty when it has none).
+    virtual StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                           std::vector<std::vector<StoredScore>>& out) = 0;
     // The stored bytes of a replay that is a current best; NotFound otherwise.
     virtual StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) = 0;
     // The levels on which the account holds a verified win (a best score).
@@ -161,7 +165,8 @@ public:
     virtual StoreStatus clearThrottle(const std::string& key) = 0;
     // Adds `amount` to the count under `key` only when the count stays within
     // `limit` (a count whose window began more than `windowSeconds` ago starts
-    // over at 0 first); `charged` says whether it did. For budgets of work.
+    // over at 0 first); `charged` says whether it did. For budgets of work:
+    // an amount below 1 is never charged (it would lift the budget).
     virtual StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
                                        int64_t windowSeconds, bool& charged) = 0;
 };

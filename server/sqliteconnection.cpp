@@ -12,16 +12,20 @@ const int BUSY_TIMEOUT_MS = 10000;
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(StoreLog l) : log(std::move(l)) {}
+SqliteConnection::SqliteConnection(StoreLog l, std::shared_ptr<const std::atomic<bool>> leave)
+    : log(std::move(l)), leaveFileAlone(std::move(leave)) {}
 
 SqliteConnection::~SqliteConnection() {
     for (auto& s : statements) sqlite3_finalize(s.second);
+    if (db && leaveFileAlone && *leaveFileAlone)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db);
 }
 
-std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string& path, StoreLog log,
-                                                         std::string& error) {
-    std::unique_ptr<SqliteConnection> c(new SqliteConnection(std::move(log)));
+std::unique_ptr<SqliteConnection> SqliteConnection::open(
+    const std::string& path, StoreLog log, std::shared_ptr<const std::atomic<bool>> leaveFileAlone,
+    std::string& error) {
+    std::unique_ptr<SqliteConnection> c(new SqliteConnection(std::move(log), std::move(leaveFileAlone)));
     // The store has made the file: a connection opened later never makes one
     // again (of the default mode, without the schema) where it has gone.
     if (sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -137,3 +141,13 @@ bool SqliteConnection::reusable() { return rollback(); }
 std::string SqliteConnection::lastError() const { return sqlite3_errmsg(db); }
 
 bool SqliteConnection::readOnly() const { return sqlite3_db_readonly(db, "main") != 0; }
+
+bool SqliteConnection::advanceGeneration() {
+    SqlRows now;
+    if (!run("PRAGMA user_version", SqlParams(), &now) || now.size() != 1) return false;
+    // 32 bits that wrap around: the store compares them as serial numbers.
+    const uint32_t next = static_cast<uint32_t>(now.integer(0, 0)) + 1;
+    // A pragma takes no parameter: the value is our own integer.
+    const std::string set = "PRAGMA user_version = " + std::to_string(static_cast<int32_t>(next));
+    return exec(set.c_str());
+}

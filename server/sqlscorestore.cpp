@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "schemamigrations.h"
@@ -28,6 +29,11 @@ void readAccount(const SqlRows& r, StoredAccount& out) {
     out.playerGUID = r.hash(0, 1);
     out.passwordHash = r.text(0, 2);
     for (int i = 0; i < STORE_TIERS; ++i) out.unlocked[i] = static_cast<int32_t>(r.integer(0, 3 + i));
+}
+
+// A score from its time, player and replay in three columns from `col` on.
+StoredScore scoreAt(const SqlRows& r, size_t row, int col) {
+    return {static_cast<int32_t>(r.integer(row, col)), r.hash(row, col + 1), r.hash(row, col + 2)};
 }
 
 void readThrottleRow(const SqlRows& r, ThrottleState& out) {
@@ -182,7 +188,10 @@ StoreStatus SqlScoreStore::write(Body body) {
         if (!mayWrite() || !(*c).begin()) return StoreStatus::Failed;
         StoreStatus s = body(*c);
         if (s == StoreStatus::Ok) {
-            if ((*c).commit()) return StoreStatus::Ok;
+            if (beforeCommit(*c) && (*c).commit()) {
+                afterCommit();
+                return StoreStatus::Ok;
+            }
             s = StoreStatus::Failed;
         }
         const bool lostRace = (*c).lostRace();
@@ -249,13 +258,7 @@ StoreStatus SqlScoreStore::createAccount(const StoredAccount& a, const std::stri
 }
 
 StoreStatus SqlScoreStore::findAccount(const std::string& nameKey, StoredAccount& out) {
-    return read([&](StoreConnection& db) {
-        SqlRows r;
-        if (!db.run(S::ACCOUNT_FIND, SqlParams().text(nameKey), &r)) return StoreStatus::Failed;
-        if (r.empty()) return StoreStatus::NotFound;
-        readAccount(r, out);
-        return StoreStatus::Ok;
-    });
+    return accountBy(S::ACCOUNT_FIND, nameKey, out);
 }
 
 StoreStatus SqlScoreStore::setPasswordHash(const std::string& nameKey, const std::string& passwordHash) {
@@ -279,9 +282,13 @@ StoreStatus SqlScoreStore::addToken(const std::string& nameKey, const std::strin
 }
 
 StoreStatus SqlScoreStore::accountOfToken(const std::string& tokenDigest, StoredAccount& out) {
+    return accountBy(S::TOKEN_ACCOUNT, tokenDigest, out);
+}
+
+StoreStatus SqlScoreStore::accountBy(const char* sql, const std::string& key, StoredAccount& out) {
     return read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::TOKEN_ACCOUNT, SqlParams().text(tokenDigest), &r)) return StoreStatus::Failed;
+        if (!db.run(sql, SqlParams().text(key), &r)) return StoreStatus::Failed;
         if (r.empty()) return StoreStatus::NotFound;
         readAccount(r, out);
         return StoreStatus::Ok;
@@ -398,8 +405,27 @@ StoreStatus SqlScoreStore::bestScores(const MD5Hash& levelHash, int limit, std::
         SqlRows r;
         if (!db.run(S::SCORES_BEST, SqlParams().hash(levelHash).integer(std::max(0, limit)), &r))
             return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out.push_back(scoreAt(r, row, 0));
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                              std::vector<std::vector<StoredScore>>& out) {
+    out.assign(levels.size(), {});
+    if (levels.empty() || limit <= 0) return StoreStatus::Ok;
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::SCORES_BEST_OF_LEVELS, SqlParams().hashList(levels).integer(limit), &r))
+            return StoreStatus::Failed;
+        // The rows come level by level; a level named twice gets its scores twice.
+        std::map<MD5Hash, std::vector<StoredScore>> byLevel;
         for (size_t row = 0; row < r.size(); ++row)
-            out.push_back({static_cast<int32_t>(r.integer(row, 0)), r.hash(row, 1), r.hash(row, 2)});
+            byLevel[r.hash(row, 0)].push_back(scoreAt(r, row, 1));
+        for (size_t i = 0; i < levels.size(); ++i) {
+            auto found = byLevel.find(levels[i]);
+            if (found != byLevel.end()) out[i] = found->second;
+        }
         return StoreStatus::Ok;
     });
 }
@@ -455,6 +481,10 @@ StoreStatus SqlScoreStore::clearThrottle(const std::string& key) {
 StoreStatus SqlScoreStore::chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
                                           int64_t windowSeconds, bool& charged) {
     charged = false;
+    if (amount < 1) {
+        say("store: a charge of " + std::to_string(amount) + " under " + key + " refused");
+        return StoreStatus::Ok;
+    }
     return write([&](StoreConnection& db) {
         charged = false;
         if (!db.run(S::THROTTLE_MAKE, SqlParams().text(key).integer(now)) ||

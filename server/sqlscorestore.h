@@ -46,6 +46,8 @@ public:
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                  const std::string& reason, int64_t now) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;
+    StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                   std::vector<std::vector<StoredScore>>& out) override;
     StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) override;
     StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) override;
     StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
@@ -64,6 +66,10 @@ protected:
     // Asked before each write transaction: false refuses the write (the
     // store has said why in the log).
     virtual bool mayWrite() { return true; }
+    // Inside each write transaction, before its commit: false fails it.
+    virtual bool beforeCommit(StoreConnection&) { return true; }
+    // After each write transaction that committed.
+    virtual void afterCommit() {}
 
     // Applies the migrations the database lacks on `c`, each in its own
     // transaction, checked inside it. 0 on success; otherwise a message.
@@ -82,6 +88,8 @@ private:
     // Runs `body` on a connection of the pool, outside any transaction.
     template <class Body>
     StoreStatus read(Body body);
+    // The account the one-row query `sql` finds by `key`.
+    StoreStatus accountBy(const char* sql, const std::string& key, StoredAccount& out);
 
     Log log;
     int maxConnections = 1;

@@ -112,10 +112,21 @@ const char* const StoreStatements::SCORE_UPSERT =
     " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
     " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at";
 
+// One level's, through the index by level and time.
 const char* const StoreStatements::SCORES_BEST =
     "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
     " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?1"
     " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?2";
+
+// The best of each level named, one per player: lowest time first, ties the
+// earlier first, ranked within each level.
+const char* const StoreStatements::SCORES_BEST_OF_LEVELS =
+    "SELECT level_hash, time_ms, player_guid, replay_hash FROM ("
+    " SELECT s.level_hash, s.time_ms, a.player_guid, s.replay_hash, ROW_NUMBER() OVER"
+    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.achieved_at, s.replay_hash) AS place"
+    " FROM scores s JOIN accounts a ON a.name_key = s.name_key"
+    " WHERE s.level_hash IN (SELECT value FROM json_each(?1))) ranked"
+    " WHERE place <= ?2 ORDER BY level_hash, place";
 
 const char* const StoreStatements::LEVELS_WON =
     "SELECT level_hash FROM scores WHERE name_key = ?1 ORDER BY level_hash";

@@ -25,6 +25,7 @@ struct StoreStatements {
     static const char* const SCORE_OF_PLAYER;
     static const char* const SCORE_UPSERT;
     static const char* const SCORES_BEST;
+    static const char* const SCORES_BEST_OF_LEVELS;
     static const char* const LEVELS_WON;
     static const char* const THROTTLE_BUMP;
     static const char* const THROTTLE_READ;

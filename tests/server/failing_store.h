@@ -59,6 +59,10 @@ public:
     StoreStatus bestScores(const MD5Hash& level, int limit, std::vector<StoredScore>& out) override {
         return fails("bestScores") ? StoreStatus::Failed : real.bestScores(level, limit, out);
     }
+    StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                   std::vector<std::vector<StoredScore>>& out) override {
+        return fails("bestScoresOfLevels") ? StoreStatus::Failed : real.bestScoresOfLevels(levels, limit, out);
+    }
     StoreStatus replayBytes(const MD5Hash& r, std::vector<uint8_t>& out) override {
         return fails("replayBytes") ? StoreStatus::Failed : real.replayBytes(r, out);
     }

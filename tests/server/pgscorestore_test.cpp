@@ -328,29 +328,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sql
 
 class PgStoreTest : public vwtest::TempDirTest {};
 
-TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgain) {
-    vwtest::TestDatabase db;
-    std::string error;
-    ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
-    // A name of its own, so only this store's connections are dropped.
-    const std::string app = "vwdrop" + std::to_string(getpid());
-    PgScoreStore store;
-    ASSERT_EQ(store.open(db.url() + "&application_name=" + app, error), 0) << error;
-    StoredAccount a;
-    a.nameKey = "BOB";
-    a.playerGUID = hashOf(1);
-    a.passwordHash = "h";
-    ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
-    ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app +
-                         "'"));
-    // The first call may find its connection gone; none after it does.
-    StoredAccount got;
-    store.findAccount("BOB", got);
-    EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
-    EXPECT_EQ(got.playerGUID, hashOf(1));
-    EXPECT_NE(store.describe().find("127.0.0.1"), std::string::npos) << store.describe();
-}
-
 // A libpq connection of the test's own, to hold locks while a store works.
 class AdminSession {
 public:
@@ -449,7 +426,7 @@ TEST_F(PgStoreTest, ACommitAfterAFailedStatementIsAFailure) {
     EXPECT_TRUE(c->reusable());
 }
 
-TEST_F(PgStoreTest, FailuresReachTheStoresLogOneLineEach) {
+TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgainAndTheLogSaysSoOnOneLine) {
     vwtest::TestDatabase db;
     std::string error;
     ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
@@ -459,19 +436,23 @@ TEST_F(PgStoreTest, FailuresReachTheStoresLogOneLineEach) {
         std::lock_guard<std::mutex> guard(lock);
         lines.push_back(l);
     });
-    const std::string app = "vwlog" + std::to_string(getpid());
+    // A name of its own, so only this store's connections are dropped.
+    const std::string app = "vwdrop" + std::to_string(getpid());
     ASSERT_EQ(store.open(db.url() + "&application_name=" + app, error), 0) << error;
     StoredAccount a;
     a.nameKey = "BOB";
     a.playerGUID = hashOf(1);
     a.passwordHash = "h";
     ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
-    // A connection the database drops (waited for until it is gone).
+    // Dropped, and waited for until it is gone.
     ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
                          app + "'"));
+    // The first call finds its connection gone; none after it does.
     StoredAccount got;
     EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Failed);
     EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
+    EXPECT_EQ(got.playerGUID, hashOf(1));
+    EXPECT_NE(store.describe().find("127.0.0.1"), std::string::npos) << store.describe();
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_FALSE(lines.empty()) << "the failure reaches the log the store was given";
     for (const std::string& l : lines) {

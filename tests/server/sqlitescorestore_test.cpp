@@ -331,6 +331,61 @@ TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) 
     EXPECT_FALSE(charged) << "more than the whole budget";
 }
 
+TEST_P(StoreTest, AChargeBelowOneIsRefusedAndLiftsNoBudget) {
+    bool charged = false;
+    ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);
+    for (int64_t amount : {int64_t(0), int64_t(-1), int64_t(-1999999220), INT64_MIN}) {
+        SCOPED_TRACE(amount);
+        ASSERT_EQ(store.chargeThrottle("verify:A", amount, 500, 200, 3600, charged), StoreStatus::Ok);
+        EXPECT_FALSE(charged);
+        ASSERT_EQ(store.chargeThrottle("verify:B", amount, 500, 200, 3600, charged), StoreStatus::Ok);
+        EXPECT_FALSE(charged) << "a key without a count yet";
+    }
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("verify:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 300);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 201, 500, 300, 3600, charged), StoreStatus::Ok);
+    EXPECT_FALSE(charged) << "the budget is where it was";
+}
+
+TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
+    for (int p = 0; p < 4; ++p)
+        ASSERT_EQ(store.createAccount(account("P" + std::to_string(p), 1 + p), "", 10), StoreStatus::Ok);
+    bool best;
+    // Level 7: four players, two of them tied (the earlier first); level 8:
+    // one; level 9: none.
+    const struct {
+        int id, level, player, timeMs, at;
+    } runs[] = {{1, 7, 0, 5000, 20}, {2, 7, 1, 4000, 22}, {3, 7, 2, 4000, 21}, {4, 7, 3, 6000, 20},
+                {5, 8, 3, 7000, 20}, {6, 7, 0, 4500, 30}};
+    for (const auto& r : runs)
+        ASSERT_EQ(store.addVerifiedReplay(replay(r.id, r.level, "P" + std::to_string(r.player), r.timeMs), r.at, best),
+                  StoreStatus::Ok);
+    std::vector<std::vector<StoredScore>> out;
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(9), hashOf(7), hashOf(8), hashOf(7)}, 3, out), StoreStatus::Ok);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(out[0].empty());
+    auto ids = [](const std::vector<StoredScore>& l) {
+        std::vector<MD5Hash> v;
+        for (const StoredScore& s : l) v.push_back(s.replayHash);
+        return v;
+    };
+    const std::vector<MD5Hash> seven = {hashOf(103), hashOf(102), hashOf(106)};
+    EXPECT_EQ(ids(out[1]), seven);
+    EXPECT_EQ(out[1][0].timeMs, 4000);
+    EXPECT_EQ(out[1][0].playerGUID, hashOf(3));
+    EXPECT_EQ(ids(out[2]), std::vector<MD5Hash>{hashOf(105)});
+    EXPECT_EQ(ids(out[3]), seven) << "a level named twice";
+    // The same lists as one level at a time.
+    std::vector<StoredScore> one;
+    ASSERT_EQ(store.bestScores(hashOf(7), 3, one), StoreStatus::Ok);
+    EXPECT_EQ(ids(one), seven);
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(7)}, 0, out), StoreStatus::Ok);
+    EXPECT_TRUE(out[0].empty());
+    ASSERT_EQ(store.bestScoresOfLevels({}, 3, out), StoreStatus::Ok);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);
