@@ -8,8 +8,6 @@
 // own: none may be taken for a copy, and no two attempts may share a path. Last,
 // each shipped run renamed and stored by another name: every one a copy.
 //   copyrule_bench [--generated N]
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_accounts.h"
+#include "bench_shipped.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
 #include "replayrecorder.h"
@@ -40,22 +40,14 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
         return;
     }
     ++t.verified;
-    StoredAccount a;
-    a.nameKey = name;
-    a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
-    a.passwordHash = "-";
-    store.createAccount(a, "", 1);
+    createBenchAccount(store, name);
     VerifiedReplay v;
     v.replayHash = r.replayHash;
     v.levelHash = r.levelHash;
     v.nameKey = name;
     v.timeMs = r.timeMs;
     v.pathDigest = r.pathDigest;
-    // As the service does until the verifier gives press fingerprints: the
-    // whole path is the run's one fingerprint.
-    uint64_t wholePath = 0;
-    std::memcpy(&wholePath, r.pathDigest.digest, sizeof wholePath);
-    v.fingerprints = {wholePath};
+    v.fingerprints = r.fingerprints;
     v.bytes = bytes;
     bool best = false, copied = false;
     RunHolder holder;
@@ -88,18 +80,10 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/vw-copyrule-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string root(dir);
-    mkdir((root + "/levels").c_str(), 0700);
-    std::vector<std::string> errors;
-    std::vector<levelrun::Source> all = levelrun::loadLevels(std::string(VW_SOURCE_DIR) + "/levels", errors);
-    for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
-    const auto runs =
-        levelrun::parseRuns(levelrun::readText(std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt"));
-    std::vector<levelrun::Source*> levels;
-    for (levelrun::Source& s : all)
-        if (runs.count(s.id())) {
-            if (s.level.save(root + "/levels/" + std::to_string(levels.size()) + ".quib") != QuibLevel::SAVE_OK) return 1;
-            levels.push_back(&s);
-        }
+    ShippedLevels sources;
+    if (!loadShippedLevels(root, sources)) return 1;
+    const std::map<std::string, std::string>& runs = sources.runs;
+    const std::vector<levelrun::Source*>& levels = sources.levels;
     LevelCatalog catalog;
     SqliteScoreStore store;
     std::string error;

@@ -1,7 +1,6 @@
 #include "scoreservice.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include <sodium.h>
@@ -319,12 +318,7 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         v.nameKey = owner.nameKey;
         v.timeMs = result.timeMs;
         v.pathDigest = result.pathDigest;
-        // Until the verifier gives the run's press fingerprints, the whole
-        // path stands as its one fingerprint: the same run from another
-        // account stays a copy, as it was.
-        uint64_t wholePath = 0;
-        std::memcpy(&wholePath, result.pathDigest.digest, sizeof wholePath);
-        v.fingerprints = {wholePath};
+        v.fingerprints = result.fingerprints;
         v.bytes = bytes;
         bool best = false, copied = false;
         RunHolder holder;

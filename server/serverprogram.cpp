@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "accountservice.h"
+#include "fingerprintbackfill.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
 #include "replayverifier.h"
@@ -36,6 +38,13 @@ bool makeFolders(const std::string& path) {
 }
 
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void logBackfill(const FingerprintBackfill::Outcome& o) {
+    if (o.filled == 0 && o.failed == 0 && !o.storeFailed) return;
+    serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
+              std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) + " left for later" +
+              (o.storeFailed ? "; the store failed" : o.stopped ? "; stopped" : ""));
+}
 
 }  // namespace
 
@@ -99,6 +108,15 @@ int runServer(const std::vector<std::string>& args) {
     }
     LevelTiers tiers;
     for (int t = 0; t < UNLOCK_TIERS; ++t) tiers.tiers[t] = catalog.levelsOfTier(t);
+    if (settings.backfillFingerprintsOnly) {
+        std::atomic<bool> never{false};
+        FingerprintBackfill backfill(store, [&catalog](const std::vector<uint8_t>& b) { return verifyReplay(b, catalog); },
+                                     serverLog);
+        const FingerprintBackfill::Outcome o = backfill.run(never);
+        logBackfill(o);
+        serverLog("fingerprints of stored runs: " + std::string(o.storeFailed || o.failed ? "not all filled in" : "all filled in"));
+        return o.storeFailed || o.failed ? 1 : 0;
+    }
     if (settings.fastPasswordHashing) serverLog("WARNING: fast password hashing (for tests only)");
     serverLog("database " + opened.description + " (schema " + std::to_string(opened.schemaVersion) + "), " +
               std::to_string(catalog.size()) + " levels");
@@ -124,6 +142,15 @@ int runServer(const std::vector<std::string>& args) {
             return 1;
         }
         serverLog("listening on " + settings.http.bindAddress + " port " + std::to_string(listened));
+        // Runs stored before fingerprints were kept get theirs while the
+        // server serves: one at a time through the verification threads, so
+        // uploads are verified beside it.
+        std::atomic<bool> stopBackfill{false};
+        std::thread backfilling([&] {
+            FingerprintBackfill backfill(store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+                                         serverLog);
+            logBackfill(backfill.run(stopBackfill));
+        });
 
         std::mutex lock;
         std::condition_variable ended;
@@ -151,6 +178,8 @@ int runServer(const std::vector<std::string>& args) {
         // Wakes the signal thread when no signal came.
         pthread_kill(signals.native_handle(), SIGTERM);
         signals.join();
+        stopBackfill = true;
+        backfilling.join();
         if (!askedToStop)
             serverLog("stopped without being asked to (" + front.problem() + "): exiting with 1 so that a supervisor "
                       "restarts the server");

@@ -23,7 +23,9 @@ const char* const SERVER_USAGE =
     "  --threads N              requests served at once (default 16)\n"
     "  --verify-threads N       replays verified at once (default 2)\n"
     "  --fast-password-hashing  the weakest password hashing: for tests only\n"
-    "  --log-request-starts     also log when each request's body starts to arrive\n";
+    "  --log-request-starts     also log when each request's body starts to arrive\n"
+    "  --backfill-fingerprints  fill in the fingerprints of the runs stored before they were kept, then exit\n"
+    "                           (a server also does it in the background at start-up)\n";
 
 namespace {
 
@@ -255,7 +257,7 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
             message = SERVER_USAGE;
             return 1;
         }
-        if (a == "--fast-password-hashing" || a == "--log-request-starts") {
+        if (a == "--fast-password-hashing" || a == "--log-request-starts" || a == "--backfill-fingerprints") {
             given.emplace_back(a, "");
             continue;
         }
@@ -305,6 +307,7 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
         if (k == "--levels-folder") out.levelsFolder = g.second;
         if (k == "--fast-password-hashing") out.fastPasswordHashing = true;
         if (k == "--log-request-starts") out.http.logRequestStarts = true;
+        if (k == "--backfill-fingerprints") out.backfillFingerprintsOnly = true;
     }
     if (out.fastPasswordHashing) {
         PasswordSettings fast = PasswordSettings::fastForTests();

@@ -30,6 +30,9 @@ struct ServerSettings {
     AccountSettings accounts;
     ServiceSettings service;
     bool fastPasswordHashing = false;
+    // Fill in the fingerprints of runs stored before they were kept, then
+    // exit, instead of serving.
+    bool backfillFingerprintsOnly = false;
 };
 
 // $XDG_DATA_HOME/vaultwing-server, else ~/.local/share/vaultwing-server.

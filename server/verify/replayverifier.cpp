@@ -21,6 +21,7 @@
 #include "game.h"
 #include "odesetup.h"
 #include "replayshape.h"
+#include "runfingerprint.h"
 #include "runpath.h"
 #include "shiprun.h"
 
@@ -65,6 +66,7 @@ const ReplayTick* storedStateOn(const Replay& replay, int tick) {
 VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, const VerifyOptions& options) {
     ShipRun run(level);
     RunPath path(replay.levelHash);
+    RunFingerprint presses;
     int wonOn = -1;
     while (replay.currentTick < replay.numTicks && run.ship().playState != Player::DEAD) {
         const int tick = replay.currentTick;
@@ -87,6 +89,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
             if (options.takeStoredStates) run.ship().setPlayerState(stored);
         }
         if (run.playing()) {
+            presses.addTick(tick, stored.keyBits);
             run.step(stored.keyBits);
             if (run.ship().playState == Player::WON) {
                 wonOn = tick;
@@ -97,6 +100,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
         }
     }
     r.pathDigest = path.digest();
+    r.fingerprints = presses.fingerprints();
     r.ticks = run.ticks();
     const Player& ship = run.ship();
     const int coinsLeft = run.level().countObjects(2);

@@ -31,6 +31,9 @@ struct VerifyResult {
     // The run's path (RunPath): the same for every file of the same run,
     // whatever its name, identity or seed. Set once the ship was played.
     MD5Hash pathDigest;
+    // The run's press fingerprints (RunFingerprint) up to its win; empty when
+    // it holds too few key changes to tell. Set once the ship was played.
+    std::vector<uint64_t> fingerprints;
 };
 
 // Safe to call from several threads at once: see replayverifier.cpp.

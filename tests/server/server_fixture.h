@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "sendall.h"
 #include "sqlitescorestore.h"
 #include "temp_dir_test.h"
+#include "testdatabase.h"
 #include "verifypool.h"
 
 namespace vwtest {
@@ -83,7 +85,8 @@ inline MD5Hash standInPath(const Replay& r) {
 }
 
 // Verdicts by level: a replay of a level in `winning` is verified with the
-// fields it claims (its path is standInPath); any other is refused as a time
+// fields it claims (its path is standInPath, and its one fingerprint is made
+// of it); any other is refused as a time
 // mismatch. Counts its calls; with `hold` set, each call waits until it is
 // cleared; with `throwing` set, each call throws.
 class StandInVerifier {
@@ -105,6 +108,10 @@ public:
         v.playerGUID = r.playerGUID;
         v.timeMs = r.time;
         v.pathDigest = standInPath(r);
+        // Its runs are told apart by their path alone: one fingerprint of it.
+        uint64_t print = 0;
+        std::memcpy(&print, v.pathDigest.digest, sizeof print);
+        v.fingerprints = {print};
         std::lock_guard<std::mutex> g(lock);
         v.outcome = winning.count(r.levelHash) ? VerifyOutcome::Verified : VerifyOutcome::TimeMismatch;
         v.reason = v.outcome == VerifyOutcome::Verified ? "" : "the run ends at another time";
@@ -137,9 +144,14 @@ public:
     TestServer(const std::string& dbPath, const LevelTiers& tiers = LevelTiers(),
                HttpSettings http = HttpSettings(), ServiceSettings serviceSet = ServiceSettings(),
                AccountSettings accountSettings = AccountSettings(), bool fastPasswords = true,
-               VerifyPool::Verifier realVerifier = nullptr) {
+               VerifyPool::Verifier realVerifier = nullptr, const TestDatabase* database = nullptr)
+        : ownStore(database ? TestDatabase::make(database->kind()) : std::make_unique<SqliteScoreStore>()),
+          store(*ownStore) {
         std::string error;
-        if (store.open(dbPath, error) != 0) ADD_FAILURE() << error;
+        // On the test's database when it names one, else on the SQLite file.
+        if (database ? !database->openInto(store, error)
+                     : static_cast<SqliteScoreStore&>(store).open(dbPath, error) != 0)
+            ADD_FAILURE() << error;
         // The fastest hashing unless the test wants the real cost; the
         // bounds on hashing stay the test's either way.
         if (fastPasswords) {
@@ -183,7 +195,8 @@ public:
         return false;
     }
 
-    SqliteScoreStore store;
+    std::unique_ptr<ScoreStore> ownStore;
+    ScoreStore& store;
     StandInVerifier verifier;
     std::atomic<int64_t> now{1000000};
     std::function<int64_t()> clock;

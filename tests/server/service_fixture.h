@@ -14,10 +14,11 @@ namespace vwtest {
 class ServiceTest : public TempDirTest {
 protected:
     // With `realVerifier`, replays are verified by it instead of the stand-in.
+    // With `database`, the server's store is on it (which outlives the server).
     void start(ServiceSettings s = ServiceSettings(), LevelTiers tiers = LevelTiers(),
-               VerifyPool::Verifier realVerifier = nullptr) {
+               VerifyPool::Verifier realVerifier = nullptr, const TestDatabase* database = nullptr) {
         server.reset(new TestServer(path("scores.sqlite"), tiers, HttpSettings(), s, AccountSettings(), true,
-                                    std::move(realVerifier)));
+                                    std::move(realVerifier), database));
     }
     void TearDown() override {
         server.reset();

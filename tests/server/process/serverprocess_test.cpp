@@ -10,10 +10,13 @@
 
 #include <sys/stat.h>
 
+#include "levelcatalog.h"
 #include "levelrun.h"
+#include "playername.h"
 #include "protocolcodec.h"
 #include "quiblevel.h"
 #include "replayrecorder.h"
+#include "replayverifier.h"
 #include "../server_fixture.h"
 #include "server_process.h"
 
@@ -42,8 +45,10 @@ protected:
         return t;
     }
     // A shipped level saved as an operator's level in the data folder, and its
-    // winning run recorded by `name` as the game records it.
-    std::vector<uint8_t> operatorLevelWon(const std::string& id, const std::string& name, MD5Hash& level) {
+    // winning run recorded by `name` as the game records it (and the level as
+    // saved, to record more on).
+    std::vector<uint8_t> operatorLevelWon(const std::string& id, const std::string& name, MD5Hash& level,
+                                          QuibLevel* saved = nullptr) {
         std::vector<std::string> errors;
         for (const levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors)) {
             if (s.id() != id) continue;
@@ -55,6 +60,7 @@ protected:
             RecordedAttempt a = recordAttempt(copy, levelrun::runKeys(runs[id]), name, playerGUID(name), 7);
             EXPECT_TRUE(a.won);
             level = a.replay.levelHash;
+            if (saved) *saved = copy;
             return std::vector<uint8_t>(a.file.begin(), a.file.end());
         }
         ADD_FAILURE() << "no level " << id << " in " << kLevelRoot << (errors.empty() ? "" : ": " + errors[0]);
@@ -155,6 +161,74 @@ TEST_F(ServerProcessTest, AVerifiedRunIsListedAndServedAndAForgedOneNeverAcrossA
     RawReply needed = exchange(port, "GetNeededReplays",
                                Body().i32(2).i32(2).hash(genuine.replayHash).hash(replayIdentity(forged)).bytes);
     EXPECT_EQ(needed.body(), Body().i32(2).i32(0).bytes) << "neither is asked for again";
+}
+
+// A run stored before fingerprints were kept (as the store of an older server
+// holds it): the command fills its fingerprints in and exits; a server fills
+// them in while it serves, and then a run made from it is refused as a copy.
+TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhileServing) {
+    MD5Hash level;
+    QuibLevel saved;
+    const std::vector<uint8_t> adas = operatorLevelWon("Noob/Wide Cavern", "Ada", level, &saved);
+    ASSERT_FALSE(adas.empty());
+    LevelCatalog catalog;
+    ASSERT_EQ(catalog.load("", path("data/levels")), LevelCatalog::LOADED) << catalog.problem();
+    const VerifyResult owners = verifyReplay(adas, catalog);
+    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified) << owners.reason;
+    auto storeBeforeTheUpgrade = [&](const std::string& name, const std::vector<uint8_t>& file,
+                                     const VerifyResult& v) {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
+        StoredAccount a;
+        a.nameKey = nameKey(name);
+        a.playerGUID = playerGUID(name);
+        a.passwordHash = "-";
+        ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+        VerifiedReplay r;
+        r.replayHash = v.replayHash;
+        r.levelHash = v.levelHash;
+        r.nameKey = a.nameKey;
+        r.timeMs = v.timeMs;
+        r.bytes = file;
+        bool best = false;
+        ASSERT_EQ(store.addVerifiedReplay(r, 1, best), StoreStatus::Ok);
+    };
+    storeBeforeTheUpgrade("Ada", adas, owners);
+    {
+        ServerProcess command;
+        ASSERT_TRUE(command.start(args({"--backfill-fingerprints"})));
+        EXPECT_EQ(command.waitExit(), 0) << command.output;
+        EXPECT_NE(command.output.find("fingerprints filled in for 1 stored runs"), std::string::npos) << command.output;
+        EXPECT_EQ(command.output.find("listening on"), std::string::npos) << "it serves nothing";
+    }
+    // Another run stored the old way, for the server to fill in at its start.
+    std::vector<uint8_t> keys = levelrun::runKeys(levelrun::parseRuns(levelrun::readText(kRunsFile)).at("Noob/Wide Cavern"));
+    keys.resize(static_cast<size_t>(levelrun::playKeys(saved, keys).ticks));
+    std::vector<uint8_t> later(1, 0);
+    later.insert(later.end(), keys.begin(), keys.end());
+    const RecordedAttempt bobs = recordAttempt(saved, later, "Bob", playerGUID("Bob"), 3);
+    ASSERT_TRUE(bobs.won);
+    const std::vector<uint8_t> bobsFile(bobs.file.begin(), bobs.file.end());
+    storeBeforeTheUpgrade("Bob", bobsFile, verifyReplay(bobsFile, catalog));
+
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args()));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    EXPECT_TRUE(p.waitFor("fingerprints filled in for 1 stored runs")) << p.output;
+    // Bob's run, stored before the rule, stays as it was listed; Cy's,
+    // made from it again a tick later, is Bob's.
+    std::vector<uint8_t> twoLater(1, 0);
+    twoLater.insert(twoLater.end(), later.begin(), later.end());
+    const RecordedAttempt cys = recordAttempt(saved, twoLater, "Cy", playerGUID("Cy"), 3);
+    ASSERT_TRUE(cys.won);
+    const MD5Hash cy = tokenOf(exchange(port, "CreateProfile", login("Cy", "pw")));
+    ASSERT_EQ(exchange(port, "SubmitReplays", submit(cy, {std::vector<uint8_t>(cys.file.begin(), cys.file.end())}),
+                       "POST")
+                  .body(),
+              submitReply(0));
+    EXPECT_TRUE(p.waitFor("of Cy refused: a copy of a run another player holds (")) << p.output;
 }
 
 TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game.h"
+#include "runfingerprint.h"
 #include "statenudge.h"
 #include "verify_fixture.h"
 
@@ -44,6 +45,18 @@ protected:
     QuibLevel level;
     RecordedAttempt win;
 };
+
+// The frame the win falls in, run out with other presses (the game plays it
+// on to its end, the ship's clock counting): the same run up to its win.
+void playedOnAfterTheWin(Replay& r) {
+    ReplayTick t = r.keyTicks.back();
+    t.fullData = false;
+    t.tickNum = r.numTicks;
+    t.keystate ^= PlayerState::KEY_BIT_FIRE;
+    r.keyTicks.push_back(t);
+    r.numTicks += 2;
+    r.time = ticksToMs(r.numTicks);
+}
 
 struct ForgeryCase {
     const char* name;
@@ -327,16 +340,7 @@ TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
         {"recorded again from the same presses by another player",
          bytesOf(recordAttempt(level, keys, "Cy", playerId("Cy"), 99).file), true},
         {"the frame after the win played on with other presses",
-         forged(win.replay,
-                [](Replay& r) {
-                    ReplayTick t = r.keyTicks.back();
-                    t.fullData = false;
-                    t.tickNum = r.numTicks;
-                    t.keystate ^= PlayerState::KEY_BIT_FIRE;
-                    r.keyTicks.push_back(t);
-                    r.numTicks += 2;
-                    r.time = ticksToMs(r.numTicks);
-                }),
+         forged(win.replay, playedOnAfterTheWin),
          true},
         // A press that changes nothing the ship does leaves its path alone.
         {"up pressed too on the first tick",
@@ -351,6 +355,24 @@ TEST_F(VerifyReplayTest, EveryFileOfOneRunHasOnePathAndOtherRunsOthers) {
         EXPECT_NE(r.replayHash, genuine.replayHash) << "another file";
         EXPECT_EQ(r.pathDigest == genuine.pathDigest, c.samePath);
     }
+}
+
+// The fingerprints are those of the presses the ship played up to its win:
+// the presses of the frame run out after it are free to change, as for the path.
+TEST_F(VerifyTest, TheFingerprintsAreThoseOfThePressesPlayedUpToTheWin) {
+    const char* id = "Noob/Stairway";
+    const QuibLevel stairway = addLevel(shippedLevel(id), "stairway");
+    loadCatalog();
+    const RecordedAttempt run = recordWin(stairway, id);
+    std::vector<uint8_t> keys = levelrun::runKeys(winningRuns().at(id));
+    keys.resize(static_cast<size_t>(run.replay.numTicks));
+    const VerifyResult genuine = verifyReplay(bytesOf(run.file), catalog);
+    ASSERT_EQ(genuine.outcome, VerifyOutcome::Verified) << genuine.reason;
+    ASSERT_FALSE(genuine.fingerprints.empty());
+    EXPECT_EQ(genuine.fingerprints, RunFingerprint::ofKeys(keys));
+    const VerifyResult playedOn = verifyReplay(forged(run.replay, playedOnAfterTheWin), catalog);
+    ASSERT_EQ(playedOn.outcome, VerifyOutcome::Verified) << playedOn.reason;
+    EXPECT_EQ(playedOn.fingerprints, genuine.fingerprints);
 }
 
 TEST(VerifyOutcomeNames, EachOutcomeHasItsOwnName) {

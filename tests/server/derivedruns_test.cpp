@@ -1,0 +1,215 @@
+// The service with the real verifier, on SQLite and PostgreSQL: a run made
+// from another player's run by changing a few of its presses and recording it
+// again is that player's, never the copier's; a run of too few presses to tell
+// is each player's own; and runs stored before fingerprints were kept get
+// theirs filled in.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+#include "fingerprintbackfill.h"
+#include "levelcatalog.h"
+#include "levelrun.h"
+#include "replayrecorder.h"
+#include "replayverifier.h"
+#include "runfingerprint.h"
+#include "service_fixture.h"
+
+using namespace vwtest;
+
+namespace {
+
+const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
+const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../levels/winning_runs.txt";
+// A shipped run on which every edit of a copier below still wins.
+const char* const kOwnersLevel = "Noob/Wide Cavern";
+
+class DerivedRunsTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(database.create(GetParam(), tempDir(), error)) << error;
+        std::vector<std::string> errors;
+        for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
+            if (s.id() == kOwnersLevel || s.id() == "Tutorials/1st Attempt") levels[s.id()] = s.level;
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
+        ASSERT_EQ(mkdir(path("levels").c_str(), 0700), 0);
+        int n = 0;
+        for (auto& l : levels)
+            ASSERT_EQ(l.second.save(path("levels/" + std::to_string(n++) + ".quib")), QuibLevel::SAVE_OK);
+        ASSERT_EQ(catalog.load("", path("levels")), LevelCatalog::LOADED) << catalog.problem();
+        start(
+            ServiceSettings(), LevelTiers(),
+            [this](const std::vector<uint8_t>& b) { return verifyReplay(b, catalog); }, &database);
+    }
+
+    std::vector<uint8_t> shippedKeys(const std::string& id) { return levelrun::runKeys(runs.at(id)); }
+    // The keys recorded as `player` saves them; empty when they do not win.
+    std::vector<uint8_t> recorded(const std::string& id, const std::vector<uint8_t>& keys,
+                                  const std::string& player, int seed = 7) {
+        const RecordedAttempt a = recordAttempt(levels.at(id), keys, player, playerGUID(player), seed);
+        return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
+    }
+    VerifyResult verified(const std::vector<uint8_t>& file) { return verifyReplay(file, catalog); }
+
+    // The keys of the shipped run up to its win.
+    std::vector<uint8_t> ownersKeys() {
+        std::vector<uint8_t> keys = shippedKeys(kOwnersLevel);
+        keys.resize(static_cast<size_t>(levelrun::playKeys(levels.at(kOwnersLevel), keys).ticks));
+        return keys;
+    }
+
+    // What a copier makes of the owner's run: each edit of a kind that still
+    // wins, the first found where he tries them one after another.
+    std::map<std::string, std::vector<uint8_t>> copiersEdits(const std::vector<uint8_t>& own,
+                                                             const VerifyResult& owners) {
+        std::map<std::string, std::vector<uint8_t>> out;
+        // A file that wins along another path than the owner's: what the
+        // path alone lets through today.
+        auto take = [&](const char* what, const std::vector<uint8_t>& keys) {
+            if (out.count(what)) return;
+            std::vector<uint8_t> file = recorded(kOwnersLevel, keys, "Cop", 1234);
+            if (file.empty()) return;
+            const VerifyResult v = verified(file);
+            if (v.outcome == VerifyOutcome::Verified && v.pathDigest != owners.pathDigest) out[what] = file;
+        };
+        for (size_t t = own.size() - 119; t < own.size() && !out.count("a key flipped near the end"); ++t) {
+            std::vector<uint8_t> k = own;
+            k[t] ^= PlayerState::KEY_BIT_RIGHT;
+            take("a key flipped near the end", k);
+        }
+        size_t firstPress = 0;
+        while (!own[firstPress]) ++firstPress;
+        for (size_t t = firstPress;
+             t + 10 <= own.size() / 2 && !out.count("10 idle ticks cut near the start"); ++t)
+            if (std::all_of(own.begin() + static_cast<std::ptrdiff_t>(t),
+                            own.begin() + static_cast<std::ptrdiff_t>(t + 10),
+                            [](uint8_t k) { return k == 0; })) {
+                std::vector<uint8_t> k = own;
+                k.erase(k.begin() + static_cast<std::ptrdiff_t>(t),
+                        k.begin() + static_cast<std::ptrdiff_t>(t + 10));
+                take("10 idle ticks cut near the start", k);
+                while (t < own.size() && own[t] == 0) ++t;
+            }
+        for (size_t later = 1; later <= 2; ++later) {
+            std::vector<uint8_t> k(later, 0);
+            k.insert(k.end(), own.begin(), own.end());
+            take(later == 1 ? "every press a tick later" : "every press two ticks later", k);
+        }
+        size_t released = firstPress;
+        while (own[released] == own[firstPress]) ++released;
+        std::vector<uint8_t> k = own;
+        k.insert(k.begin() + static_cast<std::ptrdiff_t>(released), own[firstPress]);
+        take("the first keys held a tick longer", k);
+        return out;
+    }
+
+    TestDatabase database;
+    std::map<std::string, QuibLevel> levels;
+    std::map<std::string, std::string> runs;
+    LevelCatalog catalog;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStores, DerivedRunsTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeKindName);
+
+TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
+    const std::vector<uint8_t> own = ownersKeys();
+    const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
+    ASSERT_FALSE(adas.empty());
+    const VerifyResult owners = verified(adas);
+    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
+    const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
+    ASSERT_EQ(edits.size(), 5u) << "every kind of edit wins on this level";
+    ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
+    const MD5Hash cop = account("Cop");
+    const MD5Hash level = levels.at(kOwnersLevel).hash;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.first);
+        // Answered as any copy is: a success, and refused in the log.
+        ASSERT_EQ(submit(cop, {e.second}).result, "1 replays: 0 verified, 1 refused");
+        const std::vector<StoredScore> s = listed(level);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+        EXPECT_TRUE(held(replayIdentity(e.second))) << "never asked for again";
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(server->store.replayBytes(replayIdentity(e.second), bytes), StoreStatus::NotFound)
+            << "never served";
+    }
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(server->store.levelsWon("COP", won), StoreStatus::Ok);
+    EXPECT_TRUE(won.empty()) << "counted for no unlocking";
+    const std::vector<std::string> log = server->log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.find("of Cop refused: a copy of a run another player holds (ADA") !=
+                                       std::string::npos;
+                            }),
+              static_cast<long>(edits.size()));
+}
+
+// Held Up from the first tick, as the level's own description says: every
+// player who does so plays the very same run, and each is listed.
+TEST_P(DerivedRunsTest, IdenticalRunsOfTooFewPressesToTellAreEachPlayersOwn) {
+    const std::string id = "Tutorials/1st Attempt";
+    const std::vector<uint8_t> up(3000, PlayerState::KEY_BIT_UP);
+    const char* const players[] = {"Ann", "Bob", "Cyd"};
+    for (const char* p : players) {
+        const std::vector<uint8_t> file = recorded(id, up, p);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(verified(file).fingerprints.empty()) << "one change: too few to tell";
+        ASSERT_EQ(submit(account(p), {file}).result, "1 replays: 1 verified, 0 refused") << p;
+        server->now += 60;
+    }
+    const std::vector<StoredScore> s = listed(levels.at(id).hash);
+    ASSERT_EQ(s.size(), 3u);
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].playerGUID, playerGUID(players[i])) << "the earlier first";
+    EXPECT_EQ(s[0].timeMs, s[2].timeMs);
+    EXPECT_FALSE(server->logHas("copy"));
+}
+
+// A run stored before fingerprints were kept has none until the backfill
+// plays it again: then what is made of it is refused like any copy.
+TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFilledIn) {
+    const std::vector<uint8_t> own = ownersKeys();
+    const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
+    const VerifyResult owners = verified(adas);
+    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
+    account("Ada");
+    VerifiedReplay before;
+    before.replayHash = owners.replayHash;
+    before.levelHash = owners.levelHash;
+    before.nameKey = "ADA";
+    before.timeMs = owners.timeMs;
+    before.bytes = adas;
+    bool best = false;
+    ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+
+    std::vector<std::string> lines;
+    FingerprintBackfill backfill(
+        server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+        [&](const std::string& l) { lines.push_back(l); });
+    std::atomic<bool> stop{false};
+    const FingerprintBackfill::Outcome o = backfill.run(stop);
+    EXPECT_EQ(o.filled, 1);
+    EXPECT_FALSE(o.storeFailed);
+    EXPECT_EQ(backfill.run(stop).filled, 0) << "done once";
+
+    const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
+    ASSERT_TRUE(edits.count("a key flipped near the end"));
+    EXPECT_EQ(submit(account("Cop"),
+                     {edits.at("a key flipped near the end"), recorded(kOwnersLevel, own, "Cop", 5)})
+                  .result,
+              "2 replays: 0 verified, 2 refused");
+    const std::vector<StoredScore> s = listed(levels.at(kOwnersLevel).hash);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+}
+
+}  // namespace
