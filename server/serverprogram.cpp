@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "accountservice.h"
+#include "connectioncapacity.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
 #include "replayverifier.h"
@@ -116,6 +117,9 @@ int runServer(const std::vector<std::string>& args) {
             return 1;
         }
         ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
+        // Every connection takes a descriptor: the front sizes its bound on
+        // connections from the most the system lets this process have.
+        raiseDescriptorLimit();
         HttpFront front(service, settings.http, settings.accounts.passwords, serverLog);
         listened = front.bind();
         if (listened < 0) {
