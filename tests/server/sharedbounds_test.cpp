@@ -51,18 +51,8 @@ protected:
     // its receive window is as small as the system allows, so the reply
     // stays with the server. Returns once the reply has started to come.
     int slowReader(const char* source, const std::string& request) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int small = 1;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(server->port));
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        int fd = connectFrom(source, server->port, true);
+        EXPECT_GE(fd, 0) << source;
         held.push_back(fd);
         sendAll(fd, request);
         EXPECT_FALSE(stillOpenAfter(fd, 20000)) << source << ": no reply began";
