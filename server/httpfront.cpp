@@ -324,9 +324,11 @@ private:
                 case AddressBudget::Room::TotalFull: return refuse(503, "busy: too many bodies being received");
             }
             charged += n;
+            growBodyFor(n);
             body.append(chunk.data(), n);
+            // Arrivals only move the deadline later: the timer, when it
+            // fires, finds that and waits again.
             pacing->arrived(n, Clock::now());
-            armBodyTimer();
         }
         if (ec == http::error::need_buffer) ec = {};
         if (ec) {
@@ -334,6 +336,22 @@ private:
             return end();
         }
         readBody();
+    }
+
+    // Makes room for `n` more bytes of body. The memory that holds a body is
+    // at most a quarter (or 64 KiB) more than what arrived, never twice as
+    // much as growing by doubling would make it, so the bound on the bytes
+    // of bodies bounds their memory too. A fresh string reserves exactly
+    // what is asked (growing in place would round up to twice the old size).
+    void growBodyFor(size_t n) {
+        const size_t need = body.size() + n;
+        if (need <= body.capacity()) return;
+        const size_t step = std::max(body.capacity() / 4, 4 * CHUNK);
+        std::string grown;
+        grown.reserve(std::max(need, std::min(body.capacity() + step, length)));
+        grown.append(body);
+        if (!body.empty()) sodium_memzero(&body[0], body.size());
+        body.swap(grown);
     }
 
     // The protocol's work, off the event loop: logins in turn for the
@@ -404,6 +422,9 @@ private:
         stream.expires_after(std::chrono::seconds(loop.settings.writeTimeoutSeconds));
         http::async_write(stream, *reply, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (!self->reply->body().empty()) sodium_memzero(&self->reply->body()[0], self->reply->body().size());
+            // Its bytes are the system's now (or no one's): the memory goes
+            // with the count.
+            self->reply.reset();
             if (self->phase != Phase::Writing) return;
             self->releaseReply();
             if (ec) self->context.result += " (reply not taken: " + ec.message() + ")";

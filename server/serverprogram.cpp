@@ -1,5 +1,6 @@
 #include "serverprogram.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -48,6 +49,12 @@ int runServer(const std::vector<std::string>& args) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Bodies and replies of megabytes come and go by the thousand: each is
+    // given its own mapping, returned to the system when freed. (Left to
+    // itself, the allocator raises this threshold to the largest block freed
+    // so far and keeps such blocks in its heaps after a burst.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     if (sodium_init() < 0) {
         std::fprintf(stderr, "vaultwing-server: libsodium cannot start\n");
