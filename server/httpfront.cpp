@@ -25,6 +25,7 @@
 #include "connectioncapacity.h"
 #include "fairpool.h"
 #include "protocolcodec.h"
+#include "protocollimits.h"
 #include "requestcontext.h"
 #include "requestrules.h"
 
@@ -302,7 +303,16 @@ private:
     }
 
     void readBody() {
-        if (parser->is_done()) return dispatch();
+        if (parser->is_done()) {
+            // An address whose replies not yet taken leave no room for one
+            // more of the largest is answered busy before any work is done
+            // for it: slow readers asking again and again would otherwise
+            // keep the workers and the store busy making replies that are
+            // then refused.
+            if (loop.replies.room(key, ProtocolLimits::MAX_REPLY_BYTES) == AddressBudget::Room::AddressFull)
+                return refuse(503, "busy: too many reply bytes waiting for this address");
+            return dispatch();
+        }
         parser->get().body().data = chunk.data();
         parser->get().body().size = chunk.size();
         parser->get().body().more = true;
