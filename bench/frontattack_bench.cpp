@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "accountservice.h"
+#include "bench_loopback.h"
 #include "httpfront.h"
 #include "playername.h"
 #include "scoreservice.h"
@@ -49,6 +50,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Qor::sendAll;
+using bench::connectFrom;
 
 std::string head(const std::string& op, size_t length) {
     return "GET /vaultwing/vaultwingservice.asmx/" + op + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
@@ -62,28 +64,6 @@ MD5Hash hashOf(const std::string& text) {
     MD5Hash h;
     h.setPlainText(text.data(), static_cast<int>(text.size()));
     return h;
-}
-
-// A connection from `source` to 127.0.0.1:port, -1 when refused; with
-// `smallWindow`, the receive buffer as small as the system allows.
-int connectFrom(const std::string& source, int port, bool smallWindow = false) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (smallWindow) {
-        int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &one, sizeof one);
-    }
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Waits until the server answers or closes `fd`, or `end`.
@@ -102,7 +82,7 @@ struct Honest {
 // A request from the honest client: its status, -1 when none came.
 int exchange(int port, const std::string& op, const std::string& body, double& ms) {
     const auto t0 = Clock::now();
-    int fd = connectFrom("127.0.0.1", port);
+    int fd = connectFrom("127.0.0.1", static_cast<uint16_t>(port));
     if (fd < 0) return -1;
     sendAll(fd, head(op, body.size()) + body);
     std::string reply;
@@ -298,7 +278,7 @@ int main(int argc, char** argv) {
                 attackers.emplace_back([&, a] {
                     const std::string source = "127.0.11." + std::to_string(a + 1);
                     while (Clock::now() < end) {
-                        int fd = connectFrom(source, port, stage.smallWindow);
+                        int fd = connectFrom(source, static_cast<uint16_t>(port), stage.smallWindow);
                         if (fd < 0) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(100));
                             continue;

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_loopback.h"
 #include "md5hash.h"
 #include "sendall.h"
 #include "serverreply.h"
@@ -40,6 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Qor::sendAll;
+using bench::connectFrom;
 const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
 
 struct Options {
@@ -47,23 +49,6 @@ struct Options {
     int seconds = 30;
     long long bodyBytes = 56222440;  // the largest SubmitReplays the defaults allow
 };
-
-// A connection from `source` to 127.0.0.1:port, -1 when refused.
-int connectFrom(const std::string& source, uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Waits up to `ms` for the server to answer or close: true when it did.
 bool serverSpoke(int fd, int ms) {

@@ -11,7 +11,9 @@
 // that goes down and up again between two frames is seen down for one frame
 // and pressed once, however long the frames are. A slot that went down twice
 // between two frames is pressed once in each of two frames, in the order the
-// presses came.
+// presses came. A Return ends its frame's presses the same way: whatever went
+// down after it waits for the next frame, so a screen or field that the Return
+// opens receives those presses, and the one it closes never does.
 #include <bitset>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
     static constexpr int WHEEL_DOWN = 328;
     // Presses waiting for a frame at most; a flood beyond it is dropped.
     static constexpr size_t MAX_PENDING_PRESSES = 64;
+    // SDL 1.2's Return, until the player's binding is set.
+    static constexpr int DEFAULT_RETURN_SLOT = 13;
 
     // A slot that went down, and the slots held at that moment (Shift, for
     // typed text).
@@ -50,6 +54,9 @@ public:
     // previousState = currentState, then a fresh fill, then the presses latched
     // since the last frame. Once per frame.
     void endFrame();
+
+    // The slot whose press ends its frame's presses (the player's Return).
+    void setReturnSlot(int slot) { returnSlot = slot; }
 
     // The event pump's report of a slot going down or up; out-of-range slots
     // are ignored. The press shows in the next frame.
@@ -83,6 +90,7 @@ private:
     std::bitset<NUM_SLOTS> heldByEvents;  // since the last poll, from the events
     std::vector<Press> pending;           // latched, not yet shown, oldest first
     std::vector<Press> thisFrame;
+    int returnSlot = DEFAULT_RETURN_SLOT;
 };
 
 }  // namespace Qor

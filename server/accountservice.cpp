@@ -32,11 +32,6 @@ LoginOutcome refused(int32_t code, const char* why) {
     return o;
 }
 
-// No place to check a password came in time: refused without checking, and
-// without counting against the name. The client shows "Unable to login.",
-// and the player can simply try again.
-LoginOutcome busy() { return refused(LOGIN_REFUSED, "busy: too many passwords being checked"); }
-
 LoginOutcome storeFailure() {
     LoginOutcome o = refused(LOGIN_REFUSED, "store failed");
     o.storeFailed = true;
@@ -98,7 +93,8 @@ LoginOutcome AccountService::loggedIn(const StoredAccount& account, const char* 
     return o;
 }
 
-LoginOutcome AccountService::create(const LoginRequest& request, const std::string& remoteAddress) {
+LoginOutcome AccountService::create(const LoginRequest& request, const RequestContext& context) {
+    const std::string& remoteAddress = context.address;
     std::string name;
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_BAD_NAME, "name the game cannot show");
     if (emptyPassword(request.passwordHash)) return refused(LOGIN_BAD_PASSWORD, "empty password");
@@ -116,7 +112,6 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     account.nameKey = key;
     account.playerGUID = request.playerGUID;
     const PasswordHasher::Result hashed = hasher.hash(request.passwordHash.digest, account.passwordHash);
-    if (hashed == PasswordHasher::Result::Busy) return busy();
     if (hashed != PasswordHasher::Result::Ok) return storeFailure();
     // The account and its first token in one transaction: a failure leaves
     // no account behind, so the player's retry is not told the name is taken.
@@ -135,7 +130,8 @@ LoginOutcome AccountService::create(const LoginRequest& request, const std::stri
     return o;
 }
 
-LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::string& remoteAddress) {
+LoginOutcome AccountService::retrieve(const LoginRequest& request, const RequestContext& context) {
+    const std::string& remoteAddress = context.address;
     std::string name;
     // A GUID no account can have: as unknown as any other name.
     if (!onlinePlayerName(request.playerGUID, name)) return refused(LOGIN_REFUSED, "no such name");
@@ -150,12 +146,11 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::st
         // As slow as a wrong password, and counted as one: the slow-downs
         // tell no more than the answer which names have an account. (Rows
         // stay bounded: an address past its free failures waits.)
-        if (hasher.verifyNothing(request.passwordHash.digest) == PasswordHasher::Result::Busy) return busy();
+        hasher.verifyNothing(request.passwordHash.digest);
         if (!countFailure(key, remoteAddress)) return storeFailure();
         return refused(LOGIN_REFUSED, "no such name");
     }
     const PasswordHasher::Result checked = hasher.verify(account.passwordHash, request.passwordHash.digest);
-    if (checked == PasswordHasher::Result::Busy) return busy();
     if (checked != PasswordHasher::Result::Ok) {
         if (!countFailure(key, remoteAddress)) return storeFailure();
         return refused(LOGIN_REFUSED, "wrong password");
@@ -163,7 +158,7 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request, const std::st
     if (store.clearThrottle(failureKey(key, remoteAddress)) != StoreStatus::Ok) return storeFailure();
     std::string rehashed;
     // Settings raised since the account was made: the stored hash follows them
-    // (at a later login when the hasher is busy now).
+    // (at a later login when hashing fails now).
     if (hasher.needsRehash(account.passwordHash) &&
         hasher.hash(request.passwordHash.digest, rehashed) == PasswordHasher::Result::Ok &&
         store.setPasswordHash(key, rehashed) != StoreStatus::Ok)

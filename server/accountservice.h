@@ -9,6 +9,7 @@
 #include "md5hash.h"
 #include "passwordhasher.h"
 #include "protocolcodec.h"
+#include "requestcontext.h"
 #include "scorestore.h"
 
 // The login result codes the client shows.
@@ -56,8 +57,9 @@ public:
     using Clock = std::function<int64_t()>;
     AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
 
-    LoginOutcome create(const LoginRequest& request, const std::string& remoteAddress);
-    LoginOutcome retrieve(const LoginRequest& request, const std::string& remoteAddress);
+    // The request's address keys the slow-downs and the creations counted.
+    LoginOutcome create(const LoginRequest& request, const RequestContext& context);
+    LoginOutcome retrieve(const LoginRequest& request, const RequestContext& context);
     // False when no password can be hashed with the settings (see
     // PasswordHasher::ready): the server does not start so.
     bool ready() { return hasher.ready(); }
@@ -80,8 +82,9 @@ private:
     ScoreStore& store;
     AccountSettings settings;
     Clock now;
-    // Logins reach it in turn from the HTTP front's login lane (as many
-    // threads as the hasher's places), so none holds a request thread while
+    // Logins reach it in turn from the request dispatcher's login lane (as
+    // many threads as the hasher's places): the one gate that bounds how many
+    // hash at once and how many wait, so none holds a request thread while
     // it waits.
     PasswordHasher hasher;
 };

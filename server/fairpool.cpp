@@ -1,6 +1,7 @@
 #include "fairpool.h"
 
-FairPool::FairPool(int n, size_t p, size_t t) : perAddress(p < 1 ? 1 : p), total(t < 1 ? 1 : t) {
+FairPool::FairPool(int n, size_t p, size_t t, size_t r)
+    : perAddress(p < 1 ? 1 : p), total(t < 1 ? 1 : t), runningPerAddress(r < 1 ? 1 : r) {
     for (int i = 0; i < (n < 1 ? 1 : n); ++i) threads.emplace_back([this] { work(); });
 }
 
@@ -13,21 +14,63 @@ FairPool::~FairPool() {
     for (std::thread& t : threads) t.join();
 }
 
+size_t FairPool::held(const std::string& address) const {
+    size_t n = 0;
+    const auto q = queues.find(address);
+    if (q != queues.end()) n += q->second.size();
+    const auto r = running.find(address);
+    if (r != running.end()) n += r->second;
+    return n;
+}
+
+void FairPool::dropIfIdle(const std::string& address) {
+    const auto q = queues.find(address);
+    if (q == queues.end() || !q->second.empty()) return;
+    queues.erase(q);
+    turns.remove(address);
+}
+
+bool FairPool::takePlaceFor(const std::string& address, Entry& victim) {
+    const std::string* most = nullptr;
+    size_t mostHeld = 0;
+    for (const auto& [a, q] : queues) {
+        if (q.empty()) continue;
+        const size_t h = held(a);
+        if (h > mostHeld) {
+            mostHeld = h;
+            most = &a;
+        }
+    }
+    // Taking a place from an address that would then hold as much as the
+    // newcomer only trades one for the other.
+    if (!most || mostHeld <= held(address) + 1) return false;
+    const std::string from = *most;
+    std::deque<Entry>& q = queues[from];
+    victim = std::move(q.front());
+    q.pop_front();
+    --queued;
+    dropIfIdle(from);
+    return true;
+}
+
 FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point deadline, Job job) {
+    Entry victim;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (queued >= total) return Queued::PoolFull;
-        std::deque<Entry>& mine = queues[address];
-        if (mine.size() >= perAddress) return Queued::AddressFull;
-        if (mine.empty()) turns.push_back(address);
-        mine.push_back({deadline, std::move(job)});
+        const auto mine = queues.find(address);
+        if (mine != queues.end() && mine->second.size() >= perAddress) return Queued::AddressFull;
+        if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
+        std::deque<Entry>& q = queues[address];
+        if (q.empty()) turns.push_back(address);
+        q.push_back({deadline, std::move(job)});
         ++queued;
     }
     changed.notify_one();
+    if (victim.job) victim.job(Call::GaveWay);
     return Queued::Yes;
 }
 
-bool FairPool::take(Entry& next, std::vector<Entry>& expired) {
+void FairPool::takeExpired(std::vector<Entry>& expired) {
     const Clock::time_point now = Clock::now();
     for (auto& [address, q] : queues) {
         for (auto e = q.begin(); e != q.end();) {
@@ -47,13 +90,30 @@ bool FairPool::take(Entry& next, std::vector<Entry>& expired) {
         if (q != queues.end()) queues.erase(q);
         return true;
     });
-    if (turns.empty()) return false;
-    const std::string address = turns.front();
-    turns.pop_front();
+}
+
+bool FairPool::take(Entry& next, std::string& address) {
+    // The address running the fewest jobs goes next, the earliest in turn
+    // among equals: an address already holding threads waits while one that
+    // holds none has a job queued.
+    auto chosen = turns.end();
+    size_t fewest = runningPerAddress;
+    for (auto turn = turns.begin(); turn != turns.end(); ++turn) {
+        const auto r = running.find(*turn);
+        const size_t n = r == running.end() ? 0 : r->second;
+        if (n >= fewest) continue;
+        chosen = turn;
+        fewest = n;
+        if (n == 0) break;
+    }
+    if (chosen == turns.end()) return false;
+    address = *chosen;
+    turns.erase(chosen);
     std::deque<Entry>& q = queues[address];
     next = std::move(q.front());
     q.pop_front();
     --queued;
+    ++running[address];
     // This address has had its turn: the others come before its next job.
     if (q.empty())
         queues.erase(address);
@@ -63,17 +123,27 @@ bool FairPool::take(Entry& next, std::vector<Entry>& expired) {
 }
 
 void FairPool::work() {
+    std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        Entry next;
         std::vector<Entry> expired;
-        bool found = false;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            changed.wait(guard, [&] { return ending || queued > 0; });
-            if (queued == 0) return;
-            found = take(next, expired);
+        takeExpired(expired);
+        Entry next;
+        std::string address;
+        const bool found = take(next, address);
+        if (!found && expired.empty()) {
+            if (ending && queued == 0) return;
+            // Woken by a new job, or by one ending that lets its address run another.
+            changed.wait(guard);
+            continue;
         }
-        for (Entry& e : expired) e.job(false);
-        if (found) next.job(true);
+        guard.unlock();
+        for (Entry& e : expired) e.job(Call::Expired);
+        expired.clear();
+        if (found) next.job(Call::Run);
+        next.job = nullptr;
+        guard.lock();
+        if (!found) continue;
+        if (--running[address] == 0) running.erase(address);
+        changed.notify_all();
     }
 }

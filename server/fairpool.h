@@ -1,15 +1,21 @@
 #pragma once
 // A fixed number of threads that take jobs in turn from the addresses that
-// queued them (round robin), so one address with many jobs waits behind its
-// own, never in front of everyone else's. Each address may queue a bounded
-// number of jobs, all addresses together another bound; a job still queued at
-// its deadline is not run but told so, at the latest when a thread next looks
-// for work.
+// queued them (round robin, the addresses running fewest first), so one
+// address with many jobs waits behind its own, never in front of everyone
+// else's. Each address may queue a bounded
+// number of jobs and run a bounded number at once, all addresses together
+// may queue another bound. When that shared queue is full, a newcomer whose
+// address holds less of the pool (queued and running) than the address that
+// holds the most takes the place of that address's oldest waiting job, so a
+// few dozen busy addresses cannot shut everyone else out. A job still queued
+// at its deadline is not run but told so, at the latest when a thread next
+// looks for work.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -20,12 +26,16 @@
 class FairPool {
 public:
     using Clock = std::chrono::steady_clock;
-    // Called once on a pool thread: true to do the work, false when its
-    // deadline passed while it waited.
-    using Job = std::function<void(bool run)>;
+    // Why a job is called: to do its work; its deadline passed while it
+    // waited; or its place went to an address that held less.
+    enum class Call { Run, Expired, GaveWay };
+    // Called exactly once, on a pool thread (GaveWay: on the thread of the
+    // submit that took its place).
+    using Job = std::function<void(Call)>;
     enum class Queued { Yes, AddressFull, PoolFull };
+    static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 
-    FairPool(int threads, size_t perAddress, size_t total);
+    FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED);
     // Runs (or expires) every job queued, then ends the threads.
     ~FairPool();
     FairPool(const FairPool&) = delete;
@@ -39,17 +49,27 @@ private:
         Job job;
     };
     void work();
-    // The next job in turn, with the expired ones moved to `expired`;
-    // false when there is none.
-    bool take(Entry& next, std::vector<Entry>& expired);
+    // Moves the jobs past their deadline to `expired`.
+    void takeExpired(std::vector<Entry>& expired);
+    // The next job in turn from the address running fewest (below its
+    // running bound), and that address; false when there is none.
+    bool take(Entry& next, std::string& address);
+    // Queued and running jobs of an address.
+    size_t held(const std::string& address) const;
+    // The oldest waiting job of the address that holds the most, when that
+    // is more than one past what `address` holds; false when there is none.
+    bool takePlaceFor(const std::string& address, Entry& victim);
+    void dropIfIdle(const std::string& address);
 
     const size_t perAddress;
     const size_t total;
+    const size_t runningPerAddress;
     std::mutex lock;
     std::condition_variable changed;
-    // Jobs per address, and the addresses in their turn order.
+    // Jobs per address, and the addresses with jobs queued in their turn order.
     std::map<std::string, std::deque<Entry>> queues;
     std::list<std::string> turns;
+    std::map<std::string, size_t> running;
     size_t queued = 0;
     bool ending = false;
     std::vector<std::thread> threads;

@@ -23,10 +23,10 @@
 #include "bodypacing.h"
 #include "clientidentity.h"
 #include "connectioncapacity.h"
-#include "fairpool.h"
 #include "protocolcodec.h"
 #include "protocollimits.h"
 #include "requestcontext.h"
+#include "requestdispatcher.h"
 #include "requestrules.h"
 
 namespace asio = boost::asio;
@@ -50,15 +50,6 @@ const size_t LINGER_BYTES = 64 * 1024;
 const int STOP_GRACE_SECONDS = 3;
 // Out of descriptors or memory: the pause before accepting again.
 const int ACCEPT_PAUSE_MILLISECONDS = 100;
-
-// A login the password hasher could not take: the answer the client shows as
-// "Unable to login.", its log saying why.
-ServiceReply busyLogin(const std::string& why) {
-    ServiceReply r;
-    r.body = loginReply(LOGIN_REFUSED);
-    r.result = "code 4 (busy: " + why + ")";
-    return r;
-}
 
 // The last X-Forwarded-For field of a request: its last hop is the one the
 // proxy itself appended.
@@ -92,16 +83,13 @@ public:
         : service(s),
           settings(h),
           proxyKey(h.trustedProxy.empty() ? std::string() : clientKey(h.trustedProxy)),
-          logins(p),
           log(std::move(l)),
           acceptor(io),
           retry(io),
           connections(connectionBound(h, p), static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
           bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
           replies(h.replyBytesInFlight, h.replyBytesPerAddress),
-          workers(h.threads, std::numeric_limits<size_t>::max(), std::numeric_limits<size_t>::max()),
-          loginLane(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
-                    static_cast<size_t>(std::max(1, p.waiting))) {}
+          dispatcher(h.threads, p, s.verifyThreads()) {}
     ~Loop() {
         if (own >= 0) close(own);
     }
@@ -136,7 +124,6 @@ public:
     ScoreService& service;
     const HttpSettings settings;
     const std::string proxyKey;
-    const PasswordSettings logins;
     const Log log;
     std::string problem;
     std::atomic<bool> serving{false};
@@ -160,9 +147,8 @@ public:
     std::atomic<int> own{-1};
     std::atomic<bool> stopRequested{false};
 
-    // Declared last: destroyed first, so their threads end before the rest.
-    FairPool workers;
-    FairPool loginLane;
+    // Declared last: destroyed first, so its threads end before the rest.
+    RequestDispatcher dispatcher;
 
 private:
     void accept();
@@ -364,35 +350,25 @@ private:
         body.swap(grown);
     }
 
-    // The protocol's work, off the event loop: logins in turn for the
-    // password hasher, the rest on the workers.
+    // The protocol's work, off the event loop; the reply comes back to it.
+    // The lanes and the services count the client by its key (an IPv6
+    // client by its /64), as every bound of the front does.
     void dispatch() {
         phase = Phase::Working;
         bodyTimer.cancel();
         stream.expires_never();
-        const bool login = isLogin(op);
-        const auto wait = std::chrono::milliseconds(std::max(0, loop.logins.waitMilliseconds));
-        const Clock::time_point deadline = login ? Clock::now() + wait : Clock::time_point::max();
-        auto job = [self = shared_from_this(), wait](bool run) mutable {
-            std::shared_ptr<Session> me = std::move(self);
-            ServiceReply reply =
-                run ? me->loop.service.handle(me->op, me->body, me->key)
-                    : busyLogin("waited " + std::to_string(wait.count()) + " ms for the password hasher");
-            asio::post(me->loop.io, [me, reply = std::move(reply)]() mutable { me->answer(reply); });
-        };
-        FairPool& pool = login ? loop.loginLane : loop.workers;
-        switch (pool.submit(key, deadline, std::move(job))) {
-            case FairPool::Queued::Yes:
-                return;
-            case FairPool::Queued::AddressFull: {
-                ServiceReply r = busyLogin("too many logins waiting from this address");
-                return answer(r);
-            }
-            case FairPool::Queued::PoolFull: {
-                ServiceReply r = busyLogin("too many logins waiting");
-                return answer(r);
-            }
-        }
+        auto self = shared_from_this();
+        loop.dispatcher.dispatch(
+            op, key,
+            [self] {
+                RequestContext counted = self->context;
+                counted.address = self->key;
+                return self->loop.service.handle(self->op, self->body, counted);
+            },
+            [self](ServiceReply reply) {
+                asio::post(self->loop.io,
+                           [self, reply = std::move(reply)]() mutable { self->answer(reply); });
+            });
     }
 
     void answer(ServiceReply& reply) {

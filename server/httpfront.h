@@ -3,9 +3,9 @@
 // request per connection (the connection closes after the reply), a body with
 // "GET" as with "POST", only Host and Content-Length. One event-loop thread
 // does all the network input and output, so a connection that waits (for its
-// headers, its body, a worker or the password hasher) holds no thread; the
-// protocol's work runs on a fixed pool of workers, and logins on the password
-// hasher's own threads, taken in turn between client addresses.
+// headers, its body, a worker, the password hasher or a verification) holds
+// no thread; the protocol's work runs on the RequestDispatcher's lanes
+// (workers, logins, uploads), each taken in turn between client addresses.
 // The library that speaks HTTP stays inside httpfront.cpp: it is slow to
 // compile, and nothing that includes this header needs it.
 #include <cstddef>
@@ -19,8 +19,9 @@
 struct HttpSettings {
     std::string bindAddress = "0.0.0.0";
     int port = 8080;  // 0: one the system picks
-    // Requests whose protocol work runs at once (logins excepted: they run on
-    // the password hasher's threads, [Passwords] atonce).
+    // Requests whose protocol work runs at once (logins and uploads excepted:
+    // they run on the hasher's threads, [Passwords] atonce, and on the
+    // verification's, verifythreads).
     int threads = 16;
     // Connections open at once, in all and from one address (an IPv6
     // address: its /64). A connection past its address's bound is closed as

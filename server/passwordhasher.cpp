@@ -12,8 +12,7 @@ PasswordSettings PasswordSettings::fastForTests() {
     return s;
 }
 
-PasswordHasher::PasswordHasher(const PasswordSettings& s)
-    : settings(s), gate(s.atOnce, s.waiting, s.waitMilliseconds) {
+PasswordHasher::PasswordHasher(const PasswordSettings& s) : settings(s) {
     // Safe to call more than once; the program also calls it first thing.
     if (sodium_init() < 0) return;
     makeDummy();
@@ -41,8 +40,7 @@ bool PasswordHasher::ready() {
 
 PasswordHasher::Result PasswordHasher::hash(const unsigned char digest[16], std::string& out) {
     char text[crypto_pwhash_STRBYTES];
-    HashGate::Pass pass(gate);
-    if (!pass) return Result::Busy;
+    if (settings.beforeHash) settings.beforeHash();
     if (crypto_pwhash_str(text, reinterpret_cast<const char*>(digest), 16, settings.opsLimit, settings.memLimit) != 0)
         return Result::Failed;
     out = text;
@@ -50,8 +48,7 @@ PasswordHasher::Result PasswordHasher::hash(const unsigned char digest[16], std:
 }
 
 PasswordHasher::Result PasswordHasher::verify(const std::string& stored, const unsigned char digest[16]) {
-    HashGate::Pass pass(gate);
-    if (!pass) return Result::Busy;
+    if (settings.beforeHash) settings.beforeHash();
     return crypto_pwhash_str_verify(stored.c_str(), reinterpret_cast<const char*>(digest), 16) == 0 ? Result::Ok
                                                                                                      : Result::Mismatch;
 }
@@ -70,7 +67,9 @@ PasswordHasher::Result PasswordHasher::verifyNothing(const unsigned char digest[
     // name has no account: making it spends the same time instead.
     if (stored.empty()) {
         std::string made;
-        return hash(digest, made) == Result::Busy ? Result::Busy : Result::Mismatch;
+        hash(digest, made);
+        return Result::Mismatch;
     }
-    return verify(stored, digest) == Result::Busy ? Result::Busy : Result::Mismatch;
+    verify(stored, digest);
+    return Result::Mismatch;
 }

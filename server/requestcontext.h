@@ -1,12 +1,19 @@
 #pragma once
 // One request as the front sees it, from the connection's accept to its log
 // line: the front fills it in as the request arrives and is answered, and the
-// log line is made from it alone.
+// log line is made from it alone. The services take it too, so that every
+// line a request leads to carries its id.
 #include <chrono>
 #include <string>
 
 struct RequestContext {
     using Clock = std::chrono::steady_clock;
+    RequestContext();
+    // A request from this address (the services called without a front).
+    explicit RequestContext(std::string from);
+
+    // Unique within the process, and short: a few letters and digits.
+    std::string id;
     // "(no request)" until a request line and its headers have come.
     std::string operation = "(no request)";
     // The client's address: the peer's, or the one a trusted proxy forwarded.
@@ -15,13 +22,9 @@ struct RequestContext {
     int status = 0;       // 0: no reply was written
     std::string result;   // what the reply says, never a secret
 
-    // "OP from ADDR: STATUS RESULT, N ms"; without a reply,
-    // "(no request) from ADDR: RESULT, N ms".
-    std::string logLine() const {
-        const long ms = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - accepted).count());
-        std::string line = operation + " from " + address + ": ";
-        if (status != 0) line += std::to_string(status) + " ";
-        return line + (result.empty() ? "-" : result) + ", " + std::to_string(ms) + " ms";
-    }
+    // "#ID OP from ADDR: STATUS RESULT, N ms"; without a reply,
+    // "#ID (no request) from ADDR: RESULT, N ms".
+    std::string logLine() const;
+    // "#ID TEXT": a line of the services about this request.
+    std::string tagged(const std::string& text) const;
 };

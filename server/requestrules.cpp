@@ -34,5 +34,3 @@ RequestVerdict judgeRequest(const RequestHead& head, const std::function<size_t(
     if (v.length > maxBody(v.op)) return refuse(413, "body too large");
     return v;
 }
-
-bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Operation::RetrieveProfile; }

@@ -36,5 +36,3 @@ bool plainContentLength(const std::string& text, size_t& length);
 
 // `maxBody`: the largest body the operation may have.
 RequestVerdict judgeRequest(const RequestHead& head, const std::function<size_t(Operation)>& maxBody);
-
-bool isLogin(Operation op);

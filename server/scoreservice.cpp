@@ -86,12 +86,12 @@ size_t ScoreService::maxBody(Operation op) const {
     return 0;
 }
 
-ServiceReply ScoreService::handle(Operation op, const std::string& body, const std::string& remoteAddress) {
+ServiceReply ScoreService::handle(Operation op, const std::string& body, const RequestContext& request) {
     switch (op) {
         case Operation::CreateProfile:
-            return login(body, true, remoteAddress);
+            return login(body, true, request);
         case Operation::RetrieveProfile:
-            return login(body, false, remoteAddress);
+            return login(body, false, request);
         case Operation::UpdateUnlockedLevels:
             return updateUnlocked(body);
         case Operation::GetScores:
@@ -99,7 +99,7 @@ ServiceReply ScoreService::handle(Operation op, const std::string& body, const s
         case Operation::GetNeededReplays:
             return getNeededReplays(body);
         case Operation::SubmitReplays:
-            return submitReplays(body, remoteAddress);
+            return submitReplays(body, request);
         case Operation::GetReplays:
             return getReplays(body);
         case Operation::Unknown:
@@ -111,10 +111,10 @@ ServiceReply ScoreService::handle(Operation op, const std::string& body, const s
     return r;
 }
 
-ServiceReply ScoreService::login(const std::string& body, bool create, const std::string& remoteAddress) {
+ServiceReply ScoreService::login(const std::string& body, bool create, const RequestContext& context) {
     LoginRequest request;
     if (!parseLoginRequest(body, request)) return badRequest("malformed");
-    LoginOutcome o = create ? accounts.create(request, remoteAddress) : accounts.retrieve(request, remoteAddress);
+    LoginOutcome o = create ? accounts.create(request, context) : accounts.retrieve(request, context);
     sodium_memzero(request.passwordHash.digest, sizeof request.passwordHash.digest);
     if (o.storeFailed) return storeFailed();
     std::string result = "code " + std::to_string(o.code) + " (" + o.why + ")";
@@ -187,7 +187,12 @@ struct ScoreService::VerifyBudget {
 
 struct ScoreService::Tally {
     int verified = 0, refused = 0, deferred = 0;
+    const RequestContext* request = nullptr;  // whose replays: its id tags their log lines
 };
+
+void ScoreService::logFor(const Tally& tally, const std::string& line) {
+    log(tally.request ? tally.request->tagged(line) : line);
+}
 
 bool ScoreService::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {
     failed = false;
@@ -210,7 +215,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     // before any of the work.
     UploadedReplay upload;
     if (!upload.read(body.data() + offset, size)) {
-        log("replay upload unreadable, dropped");
+        logFor(tally, "replay upload unreadable, dropped");
         ++tally.refused;
         return true;
     }
@@ -223,7 +228,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
             if (a.nameKey == nameKey(name)) owner = &a;
     if (!owner) {
         // Someone else's replay: recorded nowhere, so its player can still upload it.
-        log("replay " + id + " refused: it names another player than the token's");
+        logFor(tally, "replay " + id + " refused: it names another player than the token's");
         ++tally.refused;
         return true;
     }
@@ -240,7 +245,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     ThrottleState t;
     if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
     if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
-        log("replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        logFor(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
         ++tally.refused;
         return true;
     }
@@ -257,7 +262,8 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
         bool failed = false;
         if (!chargeBudget(budget, upload.ticks(), failed)) {
             if (failed) return false;
-            log("replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
+            logFor(tally, "replay " + id + " of " + name +
+                              " left for a later sync: the verification budget is spent");
             ++tally.deferred;
             return true;
         }
@@ -274,7 +280,7 @@ bool ScoreService::refuse(const MD5Hash& identity, const StoredAccount& owner, c
     if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
         store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
-    log("replay " + identity.getString() + " of " + name + " refused: " + reason);
+    logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
     return true;
 }
@@ -288,7 +294,8 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     if (result.outcome == VerifyOutcome::Failed) {
         // Nothing was found wrong with the replay: it stays unrecorded, and
         // is offered again at a later sync (within the budget, as any).
-        log("replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
+        logFor(tally,
+               "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
         ++tally.refused;
         return true;
     }
@@ -310,8 +317,9 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         if (store.addVerifiedUnlessCopied(v, now(), copyReason, best, copied, holder) != StoreStatus::Ok)
             return false;
         if (!copied) {
-            log("replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) + " ms on level " +
-                v.levelHash.getString() + (best ? ", a new best" : ", not a best"));
+            logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +
+                              " ms on level " + v.levelHash.getString() +
+                              (best ? ", a new best" : ", not a best"));
             ++tally.verified;
             return true;
         }
@@ -323,7 +331,7 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     return refuse(identity, owner, name, reason, true, tally);
 }
 
-ServiceReply ScoreService::submitReplays(const std::string& body, const std::string& remoteAddress) {
+ServiceReply ScoreService::submitReplays(const std::string& body, const RequestContext& context) {
     SubmitRequest request;
     if (!parseSubmitRequest(body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, request))
         return badRequest("malformed");
@@ -340,8 +348,9 @@ ServiceReply ScoreService::submitReplays(const std::string& body, const std::str
     if (uploaders.empty()) return ok(submitReply(1), "token refused");
     VerifyBudget budget;
     budget.ticksLeft = settings.verifyTicksPerRequest;
-    budget.addressKey = verifyTicksKey(remoteAddress);
+    budget.addressKey = verifyTicksKey(context.address);
     Tally tally;
+    tally.request = &context;
     for (const SubmitRequest::File& f : request.files)
         if (!takeReplay(body, f.offset, f.size, uploaders, budget, tally)) return storeFailed();
     std::string result = std::to_string(request.files.size()) + " replays: " + std::to_string(tally.verified) +

@@ -8,6 +8,7 @@
 
 #include "accountservice.h"
 #include "inflight.h"
+#include "requestcontext.h"
 #include "uploadedreplay.h"
 #include "scorestore.h"
 #include "unlockrule.h"
@@ -57,22 +58,25 @@ public:
     ScoreService(ScoreStore& store, AccountService& accounts, VerifyPool& verifier, const LevelTiers& levels,
                  const ServiceSettings& settings, Clock now, Log log);
 
-    ServiceReply handle(Operation op, const std::string& body, const std::string& remoteAddress);
+    // The request's address keys its budgets; its id tags the log lines.
+    ServiceReply handle(Operation op, const std::string& body, const RequestContext& request);
 
     // The largest body an operation may carry.
     size_t maxBody(Operation op) const;
+    // Replays verified at once: SubmitReplays runs on as many threads.
+    int verifyThreads() const { return verifier.threadCount(); }
 
     // Uploads waiting for the verdict on a copy of their file that another
     // request is verifying.
     int uploadsAwaitingAVerdict() { return verifying.waiting(); }
 
 private:
-    ServiceReply login(const std::string& body, bool create, const std::string& remoteAddress);
+    ServiceReply login(const std::string& body, bool create, const RequestContext& request);
     ServiceReply updateUnlocked(const std::string& body);
     ServiceReply getScores(const std::string& body);
     ServiceReply getNeededReplays(const std::string& body);
     struct VerifyBudget;
-    ServiceReply submitReplays(const std::string& body, const std::string& remoteAddress);
+    ServiceReply submitReplays(const std::string& body, const RequestContext& request);
     ServiceReply getReplays(const std::string& body);
     struct Tally;
     // One uploaded file: verified and stored, refused and recorded, or skipped.
@@ -87,6 +91,8 @@ private:
     // keeps the identity as refused. False when the store failed.
     bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                 const std::string& reason, bool record, Tally& tally);
+    // A line of the log about one request's replays, tagged with its id.
+    void logFor(const Tally& tally, const std::string& line);
     // Takes the replay's ticks from the request's and the address's budgets;
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);

@@ -26,6 +26,8 @@ public:
 
     // Verifies on one of the pool's threads; blocks until the result is there.
     VerifyResult verify(const std::vector<uint8_t>& replayFileBytes);
+    // Replays verified at once.
+    int threadCount() const { return static_cast<int>(threads.size()); }
 
 private:
     struct Job;

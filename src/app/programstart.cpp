@@ -17,6 +17,8 @@
 #include "game.h"
 #include "gameendscreen.h"
 #include "globalconfig.h"
+#include "input.h"
+#include "keybindings.h"
 #include "levelendmenu.h"
 #include "levelrenderer.h"
 #include "levelselect.h"
@@ -159,6 +161,9 @@ Qor::SmartPtr<Qor::Device> startEngine() {
     Qor::SmartPtr<Qor::Device> device =
         Qor::createDevice(g_config.getInt("Video", "width"), g_config.getInt("Video", "height"),
                           g_config.getInt("Video", "fullscreen") != 0);
+    // The player's Return, however bound, is the key after which typing waits
+    // for the next frame.
+    device->input->setReturnSlot(KEY_RETURN);
     const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
     std::printf("Opengl Extensions: %s\n", extensions ? extensions : "");
 

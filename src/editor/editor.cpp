@@ -75,6 +75,7 @@ Editor::Editor() {
     zoom = 1;
     tooltip = 0;
     restartHistory();
+    markSaved();
     referenceImage = nullptr;
     renderer.setLevel(&level);
 }
@@ -239,8 +240,8 @@ int Editor::update(float dt) {
         levelChanged = false;
     }
     // 21
-    if (key_pressed(122))
-        printf("z pressed ctrl=%d at time %d\n", (int)key_down(KEY_LCTRL), (int)sdlwrap_ticks());
+    for (const KeyPress& p : key_presses())
+        if (p.key == 122) printf("z pressed ctrl=%d at time %d\n", (int)p.ctrl, (int)sdlwrap_ticks());
     // 22
     handleUndoKeys();
     // 23
@@ -294,6 +295,8 @@ bool sameContent(const QuibLevel& a, const QuibLevel& b) {
 }
 }  // namespace
 
+bool Editor::hasUnsavedChanges() const { return !sameContent(level, savedLevel); }
+
 void Editor::takeSnapshot() {
     // While a point is being placed, the point that follows the pointer is not
     // part of the drawing yet: when the snapshot is taken it sits on top of the
@@ -314,10 +317,16 @@ void Editor::takeSnapshot() {
 }
 
 void Editor::handleUndoKeys() {
-    if (dialog != DIALOG_NONE || editState != 0 || !key_down(KEY_LCTRL)) return;
-    if (key_pressed(122))
+    if (dialog != DIALOG_NONE || editState != 0) return;
+    // Ctrl as it was when the letter went down: it may be up again by now.
+    bool undoPressed = false, redoPressed = false;
+    for (const KeyPress& p : key_presses()) {
+        undoPressed = undoPressed || (p.ctrl && p.key == 122);
+        redoPressed = redoPressed || (p.ctrl && p.key == 121);
+    }
+    if (undoPressed)
         undo.undo(level);
-    else if (key_pressed(121))
+    else if (redoPressed)
         undo.redo(level);
     else
         return;

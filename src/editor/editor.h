@@ -95,6 +95,12 @@ public:
     void takeSnapshot();
     // Starts a new history holding just the current level.
     void restartHistory();
+    // The level on screen is now what its file holds (or a fresh level).
+    void markSaved() { savedLevel = level; }
+    // The level on screen differs from the one last started, loaded or saved.
+    bool hasUnsavedChanges() const;
+    // The file dialog for Open, in the editor's level folder.
+    void showOpenDialog();
     // The object type the object list has selected.
     int currentObjectType() const;
     Button* selectedMode();
@@ -147,6 +153,8 @@ public:
     // click on empty space can begin a polygon.
     bool insertAfter = true;
     UndoInfo undo;
+    // What the level was when last started, loaded or saved.
+    QuibLevel savedLevel;
     bool levelChanged = false;
     Qor::SmartPtr<Qor::Texture> referenceImage;
     Qor::Vector2<float> referencePosition;

@@ -134,6 +134,7 @@ void Editor::saveLevelAs(const std::string& name, bool replacing) {
         return;
     }
     if (replacing) removeOtherSpellings(name);
+    markSaved();
     fileName = name;
     infoDialog("Level saved as:\n" + name);
     zoom = 1;
@@ -179,7 +180,14 @@ int Editor::loadLevel(const std::string& path) {
     activePoints.clear();
     selectedPoints.clear();
     restartHistory();
+    markSaved();
     return result;
+}
+
+void Editor::showOpenDialog() {
+    fileDialog->visible = true;
+    fileDialog->setBaseDir(getEditorBaseDir());
+    dialog = DIALOG_OPEN;
 }
 
 int Editor::currentObjectType() const {
@@ -214,6 +222,7 @@ int Editor::handleCommands() {
             activePoints.clear();
             selectedPoints.clear();
             restartHistory();
+            markSaved();
             dialog = DIALOG_NONE;
         } else if (messageDialog->result == 2) {
             dialog = DIALOG_NONE;
@@ -237,9 +246,7 @@ int Editor::handleCommands() {
     // only from the next frame on, when the dialog has run.
     if (dialog == DIALOG_OPEN_CONFIRM) {
         if (messageDialog->result == 1) {
-            fileDialog->visible = true;
-            fileDialog->setBaseDir(getEditorBaseDir());
-            dialog = DIALOG_OPEN;
+            showOpenDialog();
         } else if (messageDialog->result == 2) {
             dialog = DIALOG_NONE;
         }
@@ -337,9 +344,10 @@ int Editor::handleCommands() {
             infoDialog("You must click \"Save As\" to choose a filename.");
         } else {
             std::string name = levelFileName(fileName);
-            if (level.save(name) == 0)
+            if (level.save(name) == 0) {
+                markSaved();
                 infoDialog("Level saved as:\n" + name);
-            else
+            } else
                 infoDialog("Failed to save file:\n" + name);
         }
     }
@@ -348,8 +356,12 @@ int Editor::handleCommands() {
                        DIALOG_NEW_LEVEL);
     }
     if (openButton.update()) {
-        questionDialog("Are you sure you want to open a level? You will lose any unsaved changes.",
-                       DIALOG_OPEN_CONFIRM);
+        // A level with nothing unsaved has nothing to lose: no question.
+        if (hasUnsavedChanges())
+            questionDialog("Are you sure you want to open a level? You will lose any unsaved changes.",
+                           DIALOG_OPEN_CONFIRM);
+        else
+            showOpenDialog();
     }
     if (referenceImageButton.update()) {
         fileDialog->visible = true;

@@ -131,10 +131,12 @@ void ktFileSelect::onUpdate(const Qor::Vector2<float>& m) {
         }
         const ListItem& e = entries[index];
         if (selectedIndex == index) list.fillRow(index);
+        // Light tints of red and magenta: full red and magenta on the grey
+        // read at about 3:1, below what small text needs.
         if (e.isBack)
-            editordraw::color(1, 0, 0);
+            editordraw::color(1, 0.7f, 0.7f);
         else if (e.isDirectory)
-            editordraw::color(1, 0, 1);
+            editordraw::color(1, 0.7f, 1);
         else
             editordraw::color(1, 1, 1);
         list.text(index, e.name);

@@ -67,18 +67,22 @@ void ktTextEdit::checkAddKey(int c, bool shifted) {
 }
 
 void ktTextEdit::onUpdate(const Qor::Vector2<float>&) {
-    // In the order typed: a word typed faster than the frames come stays whole.
-    for (const TypedKey& t : typed_keys()) checkAddKey(t.key, t.shifted);
-    if (!text.empty()) {
-        uint32_t now = sdlwrap_ticks();
-        if (key_pressed(KEY_BACKSPACE)) {
-            text.pop_back();
-            lastBackspaceTime = now;
+    // In the order typed, Backspace where it came: a word typed faster than
+    // the frames come stays whole, and a correction takes off what it followed.
+    const uint32_t now = sdlwrap_ticks();
+    for (const KeyPress& p : key_presses()) {
+        if (p.key != KEY_BACKSPACE) {
+            checkAddKey(p.key, p.shifted);
+            continue;
         }
-        if (!text.empty() && key_down(KEY_BACKSPACE) && now - lastBackspaceTime > 200) {
-            text.pop_back();
-            lastBackspaceTime = now;
-        }
+        if (!text.empty()) text.pop_back();
+        // Its repeat starts from this press, whatever it took.
+        lastBackspaceTime = now;
+    }
+    // A held Backspace goes on taking characters.
+    if (!text.empty() && key_down(KEY_BACKSPACE) && now - lastBackspaceTime > 200) {
+        text.pop_back();
+        lastBackspaceTime = now;
     }
     drawFilledBackground(0.3f, 0.3f, 0.3f);
     drawOutline();

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const uint8_t* sdlKeyState(int* count) { return SDL_GetKeyState(count); }
 uint8_t sdlMouseState(int* x, int* y) { return SDL_GetMouseState(x, y); }
 uint32_t sdlTicks() { return SDL_GetTicks(); }
 void glViewportSize(int* w, int* h) {
@@ -23,17 +23,18 @@ void glViewportSize(int* w, int* h) {
 }
 void sdlWarp(uint16_t x, uint16_t y) { SDL_WarpMouse(x, y); }
 
-const SdlwrapBackend sdlBackend = {sdlKeyState, sdlMouseState, sdlTicks, glViewportSize, sdlWarp};
+const SdlwrapBackend sdlBackend = {sdlMouseState, sdlTicks, glViewportSize, sdlWarp};
 const SdlwrapBackend* backend = &sdlBackend;
 
+constexpr int NUM_KEYS = Qor::Input::NUM_KEYS;
 std::vector<uint8_t> keys;
 std::vector<uint8_t> old_keys;
-int num_keys = 0;
+std::bitset<NUM_KEYS> unpressed;  // by key_unpress since the last poll
 int buttons = 0;
 int old_buttons = 0;
 uint32_t last_press_time[10] = {};
 bool inited = false;
-std::vector<TypedKey> typed;
+std::vector<KeyPress> presses;
 
 bool keyInRange(int k) { return k >= 0 && k < (int)keys.size(); }
 // Buttons 1..8: the low 8 bits of the mask.
@@ -45,34 +46,32 @@ Qor::Input* engineInput() {
     return d ? d->input : nullptr;
 }
 
-bool shiftIn(const Qor::Input::Press& p) { return p.holds(KEY_LSHIFT) || p.holds(KEY_RSHIFT); }
+// The mask of buttons 1 to 3 in one of the engine's states.
+int buttonMask(const unsigned char* state) {
+    int mask = 0;
+    for (int b = 1; b <= 3; ++b)
+        if (state[Qor::Input::MOUSE_LEFT + b - 1]) mask |= bit(b);
+    return mask;
+}
 
-// The presses the engine input latched since its last frame: a tap shorter
-// than a frame is up again at the poll, so the snapshot alone never sees it.
-void takeLatchedPresses() {
-    typed.clear();
-    Qor::Input* in = engineInput();
+// This frame's key presses: the engine's, in the order they came, then those
+// only this poller counts (every key held at its first poll, a key unpressed
+// last frame and still held), lowest first, with the modifiers held now.
+void takePresses(const Qor::Input* in) {
+    presses.clear();
+    std::bitset<NUM_KEYS> listed;
     if (in) {
         for (const Qor::Input::Press& p : in->framePresses()) {
-            if (p.slot >= Qor::Input::MOUSE_LEFT && p.slot <= Qor::Input::MOUSE_RIGHT) {
-                const int b = p.slot - Qor::Input::MOUSE_LEFT + 1;
-                buttons |= bit(b);
-                old_buttons &= ~bit(b);
-            } else if (keyInRange(p.slot)) {
-                keys[p.slot] = 1;
-                old_keys[p.slot] = 0;
-                if (p.slot < 256) typed.push_back(TypedKey{p.slot, shiftIn(p)});
-            }
+            if (!key_pressed(p.slot)) continue;  // a mouse button, or an edge another reader took
+            presses.push_back(
+                KeyPress{p.slot, p.holds(KEY_LSHIFT) || p.holds(KEY_RSHIFT), p.holds(KEY_LCTRL)});
+            listed.set((size_t)p.slot);
         }
     }
-    // Presses only the snapshots show, lowest first.
     const bool shifted = key_down(KEY_LSHIFT) || key_down(KEY_RSHIFT);
-    for (int k = 0; k < 256 && k < num_keys; ++k) {
-        if (!key_pressed(k)) continue;
-        bool listed = false;
-        for (const TypedKey& t : typed) listed = listed || t.key == k;
-        if (!listed) typed.push_back(TypedKey{k, shifted});
-    }
+    for (int k = 0; k < (int)keys.size(); ++k)
+        if (key_pressed(k) && !listed[(size_t)k])
+            presses.push_back(KeyPress{k, shifted, key_down(KEY_LCTRL)});
 }
 
 // The device's virtual screen; the default size before any device exists.
@@ -89,21 +88,19 @@ void sdlwrap_set_backend(const SdlwrapBackend* b) { backend = b ? b : &sdlBacken
 void sdlwrap_reset() {
     keys.clear();
     old_keys.clear();
-    num_keys = 0;
+    unpressed.reset();
     buttons = old_buttons = 0;
     memset(last_press_time, 0, sizeof last_press_time);
     inited = false;
-    typed.clear();
+    presses.clear();
 }
 
 void init_sdlwrap() {
-    int n = 0;
-    backend->keyState(&n);
-    num_keys = n > 0 ? n : 0;
-    int x, y;
-    buttons = old_buttons = backend->mouseState(&x, &y) & 0xff;  // a button held now is no press
-    keys.assign(num_keys, 0);
-    old_keys.assign(num_keys, 0);
+    const Qor::Input* in = engineInput();
+    buttons = old_buttons = in ? buttonMask(in->currentState) : 0;  // a button held now is no press
+    keys.assign(NUM_KEYS, 0);
+    old_keys.assign(NUM_KEYS, 0);
+    unpressed.reset();
     memset(last_press_time, 0, sizeof last_press_time);
 }
 
@@ -115,7 +112,8 @@ void shutdown_sdlwrap() {
 }
 
 void poll_sdl() {
-    if (!inited) {
+    const bool first = !inited;
+    if (first) {
         init_sdlwrap();
         inited = true;
     }
@@ -124,23 +122,22 @@ void poll_sdl() {
     for (int b = 1; b <= 9; ++b)
         if ((buttons & (1 << (b - 1))) && !(old_buttons & (1 << (b - 1))))
             last_press_time[b] = backend->ticks();
-    old_keys = keys;
-    int n = 0;
-    const uint8_t* state = backend->keyState(&n);
-    if (n < 0) n = 0;
-    if (n != num_keys) {
-        num_keys = n;
-        keys.resize(n, 0);
-        old_keys.resize(n, 0);
+    const Qor::Input* in = engineInput();
+    keys.resize(NUM_KEYS, 0);  // allocated again after a shutdown
+    old_keys.resize(NUM_KEYS, 0);
+    // The engine's edges, so that a key held since another screen is no
+    // press here, and a key tapped between two frames is.
+    for (int k = 0; k < NUM_KEYS; ++k) {
+        keys[k] = in && in->currentState[k] ? 1 : 0;
+        old_keys[k] = !first && !unpressed[(size_t)k] && in && in->previousState[k] ? 1 : 0;
     }
-    if (state && n > 0) memcpy(keys.data(), state, n);
-    old_buttons = buttons;
-    int x, y;
-    buttons = backend->mouseState(&x, &y) & 0xff;
-    takeLatchedPresses();
+    unpressed.reset();
+    old_buttons = first ? buttons : (in ? buttonMask(in->previousState) : 0);
+    buttons = in ? buttonMask(in->currentState) : 0;
+    takePresses(in);
 }
 
-const std::vector<TypedKey>& typed_keys() { return typed; }
+const std::vector<KeyPress>& key_presses() { return presses; }
 
 bool key_down(int k) { return keyInRange(k) && keys[k] != 0; }
 bool key_up(int k) { return !key_down(k); }
@@ -159,7 +156,9 @@ bool double_click(int b) {
 }
 
 void key_unpress(int k) {
-    if (keyInRange(k)) keys[k] = 0;
+    if (!keyInRange(k)) return;
+    keys[k] = 0;
+    unpressed.set((size_t)k);
 }
 
 void button_unpress(int b) {

@@ -66,7 +66,9 @@ void Game::update(float dt) {
         accumulator = ESCAPE_ACCUMULATOR;
     }
 
-    if (state == STATE_RUNNING) {
+    // Play time passes in this frame (not one that ends the countdown or a pause).
+    const bool playing = state == STATE_RUNNING;
+    if (playing) {
         accumulator += frameStep;
         if (mode == MODE_PLAYBACK) {
             if (held(KEY_MINUS)) speed = (1 - dt) * speed;
@@ -114,6 +116,9 @@ void Game::update(float dt) {
     }
 
     if (state == STATE_RUNNING) {
+        // A frame shorter than a tick (hundreds a second) may run none: what
+        // it saw held, a tap as short as the frame too, goes to the next tick.
+        if (playing && mode == MODE_LIVE && accumulator <= GAME_TICK) ship->keepInputForNextTick();
         while (accumulator > GAME_TICK) tick();
         // A Return in the frame that ended the attempt would dim the sound with
         // nothing left to restore it: once the level is over it is ignored.

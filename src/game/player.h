@@ -51,6 +51,7 @@ public:
     float zoom = 0;               // camera zoom-out 0..6.5 (Magnifying Glass)
     Qor::Vector2<float> gravity;  // gravity force on the ship
     PlayerInput input;            // buttons of this tick
+    PlayerInput keptInput;        // buttons of frames without a tick, for the next one
     bool fireReleased = true;     // fire was seen up since the last beam action
     float turnRate = 0;           // rad/s applied this tick
     Qor::Vector2<float> lastVelocity;
@@ -84,8 +85,12 @@ public:
     void unPause();
     void setSpeedScalar(float s);
 
-    // Reads the five buttons from the keyboard.
+    // Reads the five buttons from the keyboard for this tick: those held now,
+    // and those kept from frames that ran no tick since the last one.
     void updateInput();
+    // A frame that runs no tick: the buttons held now still reach the next
+    // tick, though a tap shorter than a frame is up again by then.
+    void keepInputForNextTick();
     PlayerState getPlayerState() const;
     // Buttons always; the physics fields when hasPhysics is set and they are
     // finite and within PlayerState's bounds (a replay is outside input).

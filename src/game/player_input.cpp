@@ -5,11 +5,34 @@
 #include "keybindings.h"
 #include "player.h"
 
-void Player::updateInput() {
+namespace {
+
+PlayerInput heldButtons() {
     const Qor::Input* in = Qor::globalDevice()->input;
-    input.left = in->keyDown(KEY_LEFT);
-    input.right = in->keyDown(KEY_RIGHT);
-    input.up = in->keyDown(KEY_UP);
-    input.down = in->keyDown(KEY_DOWN);
-    input.fire = in->keyDown(KEY_SPACE);
+    PlayerInput held;
+    held.left = in->keyDown(KEY_LEFT);
+    held.right = in->keyDown(KEY_RIGHT);
+    held.up = in->keyDown(KEY_UP);
+    held.down = in->keyDown(KEY_DOWN);
+    held.fire = in->keyDown(KEY_SPACE);
+    return held;
 }
+
+PlayerInput either(const PlayerInput& a, const PlayerInput& b) {
+    PlayerInput both;
+    both.left = a.left || b.left;
+    both.right = a.right || b.right;
+    both.up = a.up || b.up;
+    both.down = a.down || b.down;
+    both.fire = a.fire || b.fire;
+    return both;
+}
+
+}  // namespace
+
+void Player::updateInput() {
+    input = either(heldButtons(), keptInput);
+    keptInput = PlayerInput();
+}
+
+void Player::keepInputForNextTick() { keptInput = either(keptInput, heldButtons()); }

@@ -3,6 +3,7 @@
 
 #include "exfat_folder.h"
 #include "file_size_limit.h"
+#include "held_keys_input.h"
 #include "keybindings.h"
 #include "shell_fixture.h"
 
@@ -741,3 +742,60 @@ TEST_F(ShellTest, ReplayDuringACampaignAdvancesNothing) {
 }
 
 }  // namespace
+
+// A tap shorter than a frame, at every frame length: 150 ms as on a loaded
+// machine, 16 ms at 60 a second, 2 ms as with vsync off, where the tap lives
+// for one frame and most frames run no physics tick. Return pauses once, and
+// the ship feels a thrust tap on a tick: on exactly one where no frame holds
+// more than one tick.
+TEST_F(ShellTest, ATapReachesTheGameAtEveryFrameLength) {
+    // Open space: the exit far from the start, a floor far below.
+    const std::string text =
+        "polygon texture=0 properties=1\n  -40 -30\n  40 -30\n  40 -29\n  -40 -29\nend\n"
+        "object \"Start\" 0 0\nobject \"Exit\" 30 0\n";
+    QuibLevel open;
+    std::string error;
+    ASSERT_TRUE(parseLevelText(text, open, error)) << error;
+    ASSERT_TRUE(createDirectories("lev/Noob"));
+    ASSERT_EQ(open.save("lev/Noob/open.quib"), 0);
+    auto* taps = new vwtest::HeldKeysInput;
+    delete device->input;
+    device->input = taps;
+    keys = nullptr;
+    for (int frameMs : {150, 16, 2}) {
+        SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
+        const float dt = frameMs / 1000.0f;
+        shell->transition.cut(SCREEN_LEVEL_SELECT);
+        shell->startFromBrowser("lev/Noob/open.quib", 1);
+        settle();
+        for (int i = 0; i < 100 && game->state == STATE_READY_GO; ++i) {
+            taps->frame({});
+            device->frameLength = 0.25f;
+            shell->updateGames(0.25f, *taps);
+        }
+        ASSERT_EQ(game->state, STATE_RUNNING);
+
+        int felt = 0;
+        auto step = [&] {
+            const int before = game->ship->tickCount;
+            device->frameLength = dt;
+            shell->updateGames(dt, *taps);
+            if (game->ship->input.up) felt += game->ship->tickCount - before;
+        };
+        taps->play({{KEY_UP, 5, 6}}, frameMs, step);
+        // Frames on, a tick's worth at least.
+        for (int ms = 0; ms < 40; ms += frameMs) {
+            taps->frame({});
+            step();
+        }
+        ASSERT_FALSE(game->levelOver);
+        EXPECT_GE(felt, 1);
+        if (frameMs < GAME_TICK * 1000) EXPECT_EQ(felt, 1);
+
+        taps->play({{KEY_RETURN, 5, 6}}, frameMs, [&] {
+            device->frameLength = dt;
+            shell->updateGames(dt, *taps);
+        });
+        EXPECT_EQ(game->state, STATE_PAUSED);
+    }
+}

@@ -41,11 +41,7 @@ inline Script& script() {
 }
 
 inline const SdlwrapBackend* scriptedBackend() {
-    static const SdlwrapBackend b = {[](int* n) -> const uint8_t* {
-                                         *n = 323;
-                                         return script().keys;
-                                     },
-                                     [](int* x, int* y) -> uint8_t {
+    static const SdlwrapBackend b = {[](int* x, int* y) -> uint8_t {
                                          if (x) *x = script().mouseX;
                                          if (y) *y = script().mouseY;
                                          return script().buttons;
@@ -65,11 +61,21 @@ inline const SdlwrapBackend* scriptedBackend() {
 
 using vwtest::fixtureFont;
 
-// Engine input whose state the test writes (the wheel slots).
+// Engine input that polls the scripted keys and buttons; the wheel slots are
+// the test's to write.
 class ScriptInput : public Qor::Input {
 public:
-    void fillCurrentState() override {}
+    void fillCurrentState() override {
+        for (int k = 0; k < NUM_KEYS; ++k) currentState[k] = script().keys[k];
+        for (int b = 0; b < 3; ++b) currentState[MOUSE_LEFT + b] = (script().buttons >> b) & 1;
+    }
 };
+
+// The engine's frame and then the editor's poll, as the program runs them.
+inline void engineFrameAndPoll() {
+    if (Qor::Device* d = Qor::globalDevice()) d->input->endFrame();
+    poll_sdl();
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -94,20 +100,20 @@ protected:
         sdlwrap_reset();
     }
 
-    // Starts an editor frame as the poller sees it: these keys and buttons
-    // held, the clock moved on by ms.
+    // Starts an engine and editor frame: these keys and buttons held, the
+    // clock moved on by ms.
     void frame(std::initializer_list<int> keys, uint8_t buttons = 0, uint32_t ms = 16) {
         std::memset(script().keys, 0, sizeof script().keys);
         for (int k : keys) script().keys[k] = 1;
         script().buttons = buttons;
         script().now += ms;
-        poll_sdl();
+        engineFrameAndPoll();
     }
     // Frames every frameMs while `taps` go down and up in between (mouse
     // buttons as their engine slots): the engine input latches them as the
-    // device's event pump would, the scripted poller sees what is down at each
-    // frame, then `step` runs (an editor frame, or a poll and a widget's
-    // update). The engine input is one that plays taps from here on.
+    // device's event pump would and holds what is down at each frame, then
+    // `step` runs (an editor frame, or a poll and a widget's update). The
+    // engine input is one that plays taps from here on.
     template <class F>
     void playTaps(const std::vector<vwtest::Tap>& taps, int frameMs, F&& step) {
         auto* played = new vwtest::HeldKeysInput;
@@ -115,13 +121,6 @@ protected:
         device.input = played;
         input = nullptr;
         played->play(taps, frameMs, [&] {
-            std::memset(script().keys, 0, sizeof script().keys);
-            script().buttons = 0;
-            for (int slot : played->held) {
-                if (slot < 323) script().keys[slot] = 1;
-                if (slot >= Qor::Input::MOUSE_LEFT && slot <= Qor::Input::MOUSE_RIGHT)
-                    script().buttons |= (uint8_t)(1 << (slot - Qor::Input::MOUSE_LEFT));
-            }
             script().now += frameMs;
             step();
         });

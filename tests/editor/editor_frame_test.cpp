@@ -31,7 +31,7 @@ const V EXIT(80, 715), OPEN(80, 685), SAVE(80, 655), SAVE_AS(80, 625), NEW_LEVEL
     HELP(80, 535), RESET_ZOOM(80, 465), MULTIPOINT(80, 335), CREATE_VERTEX(80, 305), CREATE_OBJECT(80, 275),
     DELETE_MODE(80, 245), SET_OBJECT(80, 105);
 const V MSG_OK_OF_TWO(480, 325), MSG_CANCEL(620, 325), MSG_OK_ALONE(550, 325);
-const V FILE_OK(675, 125), OBJECT_CLOSE(855, 125);
+const V FILE_OK(675, 125), FILE_CANCEL(755, 125), OBJECT_CLOSE(855, 125);
 const V MAP(600, 400);
 
 std::string readFile(const std::string& path) {
@@ -76,6 +76,7 @@ protected:
         for (int k : keys) script().keys[k] = 1;
         script().buttons = buttons;
         script().now += 16;
+        device.input->endFrame();
         return ed->update(dt);
     }
     // Press and release the left button at a virtual point; the result of
@@ -93,11 +94,11 @@ protected:
         click(at);
         click(at);
     }
-    // Open, confirmed: the file dialog is showing the editor's level folder.
+    // Open, confirmed where it asks: the file dialog is showing the editor's
+    // level folder.
     void openFileDialog() {
         click(OPEN);
-        ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN_CONFIRM);
-        click(MSG_OK_OF_TWO);
+        if (ed->dialog == Editor::DIALOG_OPEN_CONFIRM) click(MSG_OK_OF_TWO);
         ASSERT_EQ(ed->dialog, Editor::DIALOG_OPEN);
     }
     std::string message() const { return ed->messageDialog->textBox->text; }
@@ -386,6 +387,35 @@ TEST_F(EditorFrameTest, UndoKeysStepThroughSnapshotsOnePressAtATime) {
     EXPECT_EQ(ed->level.objects.size(), 3u);
 }
 
+// Ctrl+Z and Ctrl+Y at slow frames, Ctrl coming up right after the letter: no
+// frame sees the two held together, and each tap still takes its step.
+TEST_F(EditorFrameTest, QuickUndoAndRedoTapsStepEveryTime) {
+    click(CREATE_OBJECT);
+    click(MAP);
+    click(MAP);
+    click(MAP);
+    ASSERT_EQ(ed->undo.levels.size(), 4u);
+    std::vector<vwtest::Tap> taps;
+    int t = 10;
+    for (int letter : {'z', 'z', 'z', 'y', 'y', 'z', 'y'}) {
+        // Ctrl held over a frame, the letter and Ctrl's release both within the next.
+        taps.push_back({LCTRL, t, t + 240});
+        taps.push_back({letter, t + 210, t + 235});
+        t += 600;
+    }
+    for (int frameMs : {150, 16, 2}) {
+        SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
+        ed->undo.position = 0;
+        std::vector<int> positions;
+        playTaps(taps, frameMs, [&] {
+            const int before = ed->undo.position;
+            ed->update(frameMs / 1000.0f);
+            if (ed->undo.position != before) positions.push_back(ed->undo.position);
+        });
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 2, 1, 2, 1}), positions);
+    }
+}
+
 TEST_F(EditorFrameTest, UndoKeysAreOffDuringAnEditOrADialog) {
     click(CREATE_OBJECT);
     click(MAP);
@@ -488,6 +518,44 @@ TEST_F(EditorFrameTest, OpenAsksBeforeItDropsTheLevelBeingEdited) {
     EXPECT_EQ(ed->dialog, 0);
     EXPECT_TRUE(ed->level.polygons.empty());
     EXPECT_EQ(ed->camera, V(7, 7));
+}
+
+// Open asks only when the level on screen holds work that was never saved:
+// not for a level just started, loaded or saved, nor one undone back to that.
+TEST_F(EditorFrameTest, OpenAsksOnlyWhenThereIsSomethingToLose) {
+    makeLevelFolder();
+    QuibLevel other;
+    other.objects.push_back(QuibObject(7, 7, 4, 0));
+    ASSERT_EQ(other.save("lev/Custom Levels/other.quib"), 0);
+    auto asks = [&] {
+        click(OPEN);
+        const bool asked = ed->dialog == Editor::DIALOG_OPEN_CONFIRM;
+        EXPECT_EQ(asked, !ed->fileDialog->visible);
+        click(asked ? MSG_CANCEL : FILE_CANCEL);
+        EXPECT_EQ(ed->dialog, 0);
+        return asked;
+    };
+    EXPECT_FALSE(asks()) << "a level nobody touched";
+    click(CREATE_OBJECT);
+    click(MAP);
+    EXPECT_TRUE(asks()) << "an object placed";
+    run({LCTRL, 'z'});
+    run();
+    EXPECT_FALSE(asks()) << "undone back to the fresh level";
+    click(MAP);
+    click(NEW_LEVEL);
+    click(MSG_OK_OF_TWO);
+    EXPECT_FALSE(asks()) << "a new level";
+    openFileDialog();
+    ed->fileDialog->nameField->setText("other.quib");
+    click(FILE_OK);
+    ASSERT_EQ(ed->level.objects.size(), 1u);
+    EXPECT_FALSE(asks()) << "a level just loaded";
+    click(MAP);
+    EXPECT_TRUE(asks()) << "the loaded level changed";
+    click(SAVE);
+    click(MSG_OK_ALONE);
+    EXPECT_FALSE(asks()) << "saved";
 }
 
 // The press that closes a list belongs to the list: the map under it keeps
@@ -759,6 +827,7 @@ TEST_F(EditorFrameTest, APolygonTextureOutsideTheListShowsAndKeepsWhatTheGameDra
 // A click of 40 ms on Open while the editor draws 150 ms frames: it went down
 // and up between two frames, and Open asks its question once.
 TEST_F(EditorFrameTest, AQuickClickBetweenTwoFramesPressesTheButtonOnce) {
+    ed->level.polygons.push_back(bowTie(3));  // something to lose: Open asks
     pointAt(OPEN.x, OPEN.y);
     int asked = 0;
     playTaps({{Qor::Input::MOUSE_LEFT, 20, 60}}, 150, [&] {

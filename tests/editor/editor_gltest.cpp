@@ -57,6 +57,8 @@ protected:
         script() = Script();
         sdlwrap_reset();
         sdlwrap_set_backend(scriptedBackend());
+        delete device->input;
+        device->input = new ScriptInput;
         createGlobalResources();
         globalResources()->smallBasicFont = fixtureFont();
         globalResources()->basicFont = fixtureFont();
@@ -75,6 +77,7 @@ protected:
     int run(uint8_t buttons = 0) {
         script().buttons = buttons;
         script().now += 16;
+        device->input->endFrame();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return ed->update(0.016f);
@@ -233,7 +236,10 @@ TEST_F(EditorGL, ReferencePictureLiesBehindTheLevelAndFollowsItsKeys) {
     EXPECT_FALSE(isRed(pixel(512 + 245, 384)));
     // D moves it right by dt / zoom per frame.
     script().keys[100] = 1;
-    for (int i = 0; i < 20; ++i) ed->update(0.05f);
+    for (int i = 0; i < 20; ++i) {
+        device->input->endFrame();
+        ed->update(0.05f);
+    }
     script().keys[100] = 0;
     run();
     EXPECT_NEAR(ed->referencePosition.x, 1.0f, 1e-4);

@@ -237,6 +237,30 @@ TEST_F(WidgetTest, TextEditTakesQuickTapsWholeAndInOrder) {
     }
 }
 
+// Corrections typed as quickly: Backspace takes off the character it came
+// after, however many keys share its frame.
+TEST_F(WidgetTest, TextEditTakesBackspaceInTheOrderTyped) {
+    const struct {
+        const char* typed;  // '\b' is Backspace
+        const char* text;
+        int frameMs;
+    } cases[] = {{"ab\bc", "ac", 150},
+                 {"ab\bc", "ac", 16},
+                 {"ab\bc", "ac", 2},
+                 {"abc\b\bd", "ad", 150},
+                 {"\bxy\b", "x", 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.frameMs) + " ms a frame");
+        ktTextEdit e(nullptr);
+        e.adjust(V(0, 0), V(400, 30));
+        playTaps(vwtest::typing(c.typed, 10, 20, 10), c.frameMs, [&] {
+            poll_sdl();
+            e.update(V(0, 0));
+        });
+        EXPECT_EQ(c.text, e.text);
+    }
+}
+
 TEST_F(WidgetTest, HeldBackspaceDeletesAtThePressThenEvery200Ms) {
     ktTextEdit e(nullptr);
     e.adjust(V(0, 0), V(400, 30));

@@ -21,6 +21,8 @@ TEST_F(PollerTest, KeyEdgesComeFromTwoSnapshotsAndQueriesDoNotConsume) {
 TEST_F(PollerTest, FirstPollReportsHeldKeysAsPressedButNotHeldButtons) {
     script().keys[(int)'x'] = 1;
     script().buttons = 1;
+    input->endFrame();
+    input->endFrame();  // held for a while already: no press for the engine
     poll_sdl();
     EXPECT_TRUE(key_pressed('x'));
     EXPECT_TRUE(button_down(1));
@@ -122,26 +124,23 @@ TEST_F(PollerTest, PressesLatchedBetweenPollsReadAsPressedForOneFrame) {
     input->latchRelease(Qor::Input::MOUSE_LEFT);
     input->latchPress('a');
     input->latchRelease('a');
-    input->endFrame();
     frame({'m'});
     EXPECT_TRUE(key_pressed('x'));
     EXPECT_TRUE(key_down('x'));
     EXPECT_TRUE(button_pressed(1));
     EXPECT_FALSE(button_pressed(3));
     std::string order;
-    for (const TypedKey& t : typed_keys()) order += (char)t.key;
+    for (const KeyPress& p : key_presses()) order += (char)p.key;
     EXPECT_EQ("xam", order);
-    input->endFrame();
     frame({}, 0, 100);
     EXPECT_FALSE(key_down('x'));
     EXPECT_TRUE(key_released('x'));
     EXPECT_FALSE(button_down(1));
     EXPECT_TRUE(button_released(1));
-    EXPECT_TRUE(typed_keys().empty());
+    EXPECT_TRUE(key_presses().empty());
     // A second quick click within the double-click time.
     input->latchPress(Qor::Input::MOUSE_LEFT);
     input->latchRelease(Qor::Input::MOUSE_LEFT);
-    input->endFrame();
     frame({}, 0, 100);
     EXPECT_TRUE(double_click(1));
 }

@@ -20,8 +20,10 @@
 
 #include "credits.h"
 #include "editor.h"
+#include "editordraw.h"
 #include "gameendscreen.h"
 #include "ktbasicdialog.h"
+#include "ktfileselect.h"
 #include "levelselect.h"
 #include "mainmenu.h"
 #include "menubackground.h"
@@ -445,4 +447,37 @@ TEST_F(ReadableTable, EditorQuestions) {
             },
             texts({{question, WHITE, Box{at.x + 4, at.y + 50, at.x + size.x - 4, at.y + size.y - 4}, LINE}}));
     }
+}
+
+// The editor's file list on its grey dialog: the row back up, a folder and a
+// level, each in its own colour.
+TEST_F(ReadableTable, EditorFileList) {
+    ASSERT_TRUE(createDirectories(path("levels/Sub")));
+    ASSERT_TRUE(writeFile(path("levels/mine.quib"), "x"));
+    Editor ed;
+    ed.fileDialog->visible = true;
+    ed.fileDialog->setBaseDir(path("levels"));
+    ed.dialog = Editor::DIALOG_OPEN;
+    ASSERT_EQ(3u, ed.fileDialog->entries.size());
+    // The list's rows from the top of its area, in the dialog's place.
+    const Qor::Vector2<float> at = ed.fileDialog->position;
+    const float* area = ed.fileDialog->listArea;
+    const float top = at.y + area[1] + area[3], lineHeight = editordraw::lineHeight();
+    auto row = [&](int i) {
+        return Box{at.x + area[0] + 2, top - (i + 1) * lineHeight, at.x + area[0] + area[2] - 2,
+                   top - i * lineHeight - 1};
+    };
+    const Ink MAGENTA = [](const unsigned char* p) {
+        return p[0] >= 100 && p[2] >= 100 && std::min(p[0], p[2]) - p[1] >= 60;
+    };
+    check(
+        "Editor, file list",
+        [&] {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            ed.update(0);
+        },
+        texts({{"Back, red", RED, row(0), LINE},
+               {"Sub, magenta", MAGENTA, row(1), LINE},
+               {"mine.quib, white", WHITE, row(2), LINE}}));
 }

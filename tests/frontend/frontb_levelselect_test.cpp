@@ -313,10 +313,11 @@ TEST_F(LevelSelectTest, WheelStepsWrapWithTheMoveSound) {
     EXPECT_EQ(3, soundCount(2));
 }
 
-// A tap of 40 ms moves the wheel one entry whatever the frame length; it is
-// seen in one frame, which may be far longer than the tap.
+// A tap of 40 ms moves the wheel one entry whatever the frame length, from 2 ms
+// (vsync off) to 400 ms; it is seen in one frame, which may be far longer than
+// the tap.
 TEST_F(LevelSelectTest, ATapMovesTheWheelOneEntryAtAnyFrameLength) {
-    for (int frameMs : {16, 150, 400}) {
+    for (int frameMs : {2, 16, 150, 400}) {
         SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
         LevelSelect ls;
         step(ls, {});
@@ -337,7 +338,7 @@ TEST_F(LevelSelectTest, ATapMovesTheWheelOneEntryAtAnyFrameLength) {
 // A held key spins the wheel at its speed, 8 entries a second, at any frame
 // length: measured between its second and fifth second of a 6 s hold.
 TEST_F(LevelSelectTest, AHeldKeySpinsAtTheWheelSpeed) {
-    for (int frameMs : {16, 150, 400}) {
+    for (int frameMs : {2, 16, 150, 400}) {
         SCOPED_TRACE(std::to_string(frameMs) + " ms a frame");
         LevelSelect ls;
         step(ls, {});

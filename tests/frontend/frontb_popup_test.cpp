@@ -4,6 +4,8 @@
 // starters are replaced and the shared status is set by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frontb_fixture.h"
 #include "frontendonline.h"
 #include "mainmenu.h"
@@ -87,8 +89,8 @@ TEST_F(PopupTest, FadesInAndOutInATwelfthOfASecond) {
         frame({});
         EXPECT_FALSE(p.advance(0.01f));
     }
-    EXPECT_NEAR(0.48f, p.alpha, 1e-5);  // not fully in yet
-    g_syncScoresStatus.done = true;      // the job ends early
+    EXPECT_NEAR(0.48f, p.alpha, 1e-5);     // not fully in yet
+    g_syncScoresStatus.done = true;        // the job ends early
     EXPECT_NEAR(4.5, closePopup(p), 0.5);  // 0.48 runs out after four frames of 0.12
     EXPECT_EQ(0, p.alpha);
 }
@@ -230,8 +232,10 @@ protected:
     // Types text into the entry, one key per frame.
     void type(PlayerSelectMenu& m, const std::string& text) {
         for (char c : text) {
-            if (c >= 'A' && c <= 'Z') press(m, {LSHIFT, c - 'A' + 'a'});
-            else press(m, {(int)c});
+            if (c >= 'A' && c <= 'Z')
+                press(m, {LSHIFT, c - 'A' + 'a'});
+            else
+                press(m, {(int)c});
         }
     }
     static std::vector<std::string> rows(PlayerSelectMenu& m) {
@@ -269,7 +273,8 @@ TEST_F(PlayerSelectTest, ListRowsFollowTheProfiles) {
     ace.online = 1;
     ace.buildGUID();
     pm().profiles.push_back(ace);
-    EXPECT_EQ((std::vector<std::string>{"Add Player", "Remove Player", "Default", "Ace", "Go Back"}), rows(m));
+    EXPECT_EQ((std::vector<std::string>{"Add Player", "Remove Player", "Default", "Ace", "Go Back"}),
+              rows(m));
     EXPECT_EQ(Qor::Vector3(1.0f, 0.9f, 0.2f), m.menu.items[3].color);
     EXPECT_EQ(Qor::Vector3(0.95f, 0.95f, 0.87f), m.menu.items[2].color);
     m.state = PlayerSelectMenu::PLAYER_REMOVE;
@@ -370,6 +375,50 @@ TEST_F(PlayerSelectTest, EscapeWithReturnInOneFrameSendsNothing) {
         EXPECT_FALSE(fileExists("profiles.dat"));
         if (c.toPassword) EXPECT_EQ("Ace", m.entry.text);
     }
+}
+
+// Name, Return and password typed in one go, faster than the frames come: the
+// keys after the name's Return belong to the password field it opens, every
+// one of them, whatever frame the Return fell in.
+TEST_F(PlayerSelectTest, APasswordTypedRightAfterTheNamesReturnArrivesWhole) {
+    const struct {
+        const char* row;
+        const char* name;
+        const char* password;
+        int keyMs;
+        int frameMs;
+    } cases[] = {
+        {"Retrieve Online Player", "ace", "secret7", 90, 150},
+        {"Create Online Player", "ace", "hunter2", 60, 150},
+        {"Create Online Player", "ace", "hunter2", 90, 150},
+        {"Retrieve Online Player", "ace", "secret7", 90, 16},
+        {"Retrieve Online Player", "ace", "secret7", 90, 2},
+    };
+    for (const auto& c : cases)
+        for (int startMs = 0; startMs < c.frameMs; startMs += std::max(1, c.frameMs / 6)) {
+            SCOPED_TRACE(std::string(c.row) + ", " + std::to_string(c.keyMs) + " ms a key, " +
+                         std::to_string(c.frameMs) + " ms a frame, from " + std::to_string(startMs) + " ms");
+            calls = Calls();
+            PlayerSelectMenu m;
+            choose(m, "Add Player");
+            choose(m, c.row);
+            ASSERT_EQ(PlayerSelectMenu::PLAYER_ENTER_NAME, m.state);
+            const int tapMs = c.keyMs / 2, gapMs = c.keyMs - tapMs;
+            std::vector<vwtest::Tap> taps = vwtest::typing(c.name, startMs + 1, tapMs, gapMs);
+            taps.push_back({RET, taps.back().upMs + gapMs, taps.back().upMs + gapMs + tapMs});
+            for (const vwtest::Tap& t : vwtest::typing(c.password, taps.back().upMs + gapMs, tapMs, gapMs))
+                taps.push_back(t);
+            taps.push_back({RET, taps.back().upMs + gapMs, taps.back().upMs + gapMs + tapMs});
+            keys->play(taps, c.frameMs, [&] { m.update(c.frameMs / 1000.0f); });
+            EXPECT_EQ(PlayerSelectMenu::PLAYER_COMMUNICATING, m.state);
+            ASSERT_EQ(1, calls.logins);
+            EXPECT_EQ(zarvoPasswordMD5(c.password), calls.digest);
+            PlayerProfile expected;
+            expected.name = c.name;
+            expected.online = 1;
+            expected.buildGUID();
+            EXPECT_EQ(expected.GUID, calls.guid);
+        }
 }
 
 TEST_F(PlayerSelectTest, OnlineLoginSendsOnlyTheDigest) {

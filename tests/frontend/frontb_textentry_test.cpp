@@ -134,15 +134,16 @@ TEST(PasswordDigest, WipingClearsDigestAndText) {
 }
 
 // Typed faster than the frames come: 40 ms taps 40 ms apart, at 150 ms a
-// frame as on a busy machine, and at 60 a second. Each field gets every
+// frame as on a busy machine, at 60 a second, and at 500 a second (vsync off). Each field gets every
 // character once, in order, with the case Shift gave it as the key went down
 // (both fields type through the same code).
 TEST_F(TextEntryTest, QuickTapsArriveWholeAtAnyFrameLength) {
     struct Case {
         const char* typed;
         int frameMs;
-    } cases[] = {{"quicktype", 150}, {"quicktype", 16}, {"secret7", 150}, {"Secret7", 150},
-                 {"letter00", 150},  {"aaaa", 150},     {"MiXeD", 100}};
+    } cases[] = {{"quicktype", 150}, {"quicktype", 16}, {"quicktype", 2}, {"Secret7", 2},
+                 {"secret7", 150},   {"Secret7", 150},  {"letter00", 150}, {"aaaa", 150},
+                 {"MiXeD", 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.frameMs) + " ms a frame");
         const std::vector<vwtest::Tap> taps = vwtest::typing(c.typed, 10, 40, 40);

@@ -99,6 +99,33 @@ TEST_F(GameUpdateTest, TicksComeFromTheAccumulator) {
     }
 }
 
+// What a frame without a tick saw held reaches the next tick once, and not a
+// later one; the frame that ends the countdown gives the ship nothing, as the
+// ship takes keys from the next frame on.
+TEST_F(GameUpdateTest, KeysOfAFrameWithoutATickReachTheNextTickOnly) {
+    Game g;
+    g.playLevel(LEVEL, false);
+    for (int i = 0; i < 100 && g.state == STATE_READY_GO; ++i) {
+        if (g.readyGoProgress + 0.5f * 0.25f > 1) hold(KEY_UP);
+        frame(g, 0.25f);
+    }
+    ASSERT_EQ(g.state, STATE_RUNNING);
+    release(KEY_UP);
+    runTicks(g, 1);
+    EXPECT_FALSE(g.ship->input.up) << "held only as the countdown ended";
+
+    g.accumulator = 0;
+    hold(KEY_LEFT);
+    frame(g, 0.25f * GAME_TICK);
+    ASSERT_EQ(g.replay.numTicks, 1) << "no tick in a short frame";
+    release(KEY_LEFT);
+    frame(g, 0.8f * GAME_TICK);
+    ASSERT_EQ(g.replay.numTicks, 2);
+    EXPECT_TRUE(g.ship->input.left) << "the next tick felt it";
+    runTicks(g, 1);
+    EXPECT_FALSE(g.ship->input.left) << "and only that one";
+}
+
 TEST_F(GameUpdateTest, PlaybackSpeedScalesPlayTimeAndStaysInRange) {
     writeLevel("lev/Noob/floor.quib", restingFloor());
     Game live;

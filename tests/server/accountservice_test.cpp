@@ -2,6 +2,7 @@
 // case, the password digest kept only as Argon2id, tokens kept only as a
 // digest, the slow-downs of repeated failures (per name and address, and per
 // address) that outlive the process, and every store failure answered as one.
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -20,15 +21,16 @@ protected:
         std::string error;
         ASSERT_EQ(store.open(path("scores.sqlite"), error), 0) << error;
         settings.passwords = PasswordSettings::fastForTests();
+        settings.passwords.beforeHash = [this] { ++hashes; };
         makeService();
     }
     void makeService() { accounts.reset(new AccountService(faulty, settings, [this] { return now; })); }
     LoginOutcome create(const std::string& name, const std::string& password, const std::string& from = "10.0.0.1") {
-        return accounts->create({playerGUID(name), hashOf(password)}, from);
+        return accounts->create({playerGUID(name), hashOf(password)}, RequestContext(from));
     }
     LoginOutcome retrieve(const std::string& name, const std::string& password,
                           const std::string& from = "10.0.0.1") {
-        return accounts->retrieve({playerGUID(name), hashOf(password)}, from);
+        return accounts->retrieve({playerGUID(name), hashOf(password)}, RequestContext(from));
     }
     // The database file and its write-ahead log, as bytes.
     std::string databaseBytes() {
@@ -45,6 +47,7 @@ protected:
     FailingStore faulty{store};
     AccountSettings settings;
     int64_t now = 5000;
+    std::atomic<int> hashes{0};
     std::unique_ptr<AccountService> accounts;
 };
 
@@ -66,7 +69,7 @@ TEST_F(AccountTest, NamesAreThoseTheGameCanShowInAnOnlineGUID) {
     for (const Case& c : cases) {
         std::string name;
         EXPECT_EQ(onlinePlayerName(c.guid, name), c.ok) << c.what;
-        LoginOutcome o = accounts->create({c.guid, hashOf("pw")}, "10.0.0.1");
+        LoginOutcome o = accounts->create({c.guid, hashOf("pw")}, RequestContext("10.0.0.1"));
         EXPECT_EQ(o.code, c.ok ? LOGIN_OK : LOGIN_BAD_NAME) << c.what;
     }
     MD5Hash trailing = playerGUID("ab");
@@ -86,12 +89,20 @@ TEST_F(AccountTest, NamesAreUniqueIgnoringCaseAndKeepTheirCase) {
     EXPECT_EQ(back.playerGUID, playerGUID("MixedCase"));
     MD5Hash none;
     none.setPlainText("", 0);
-    EXPECT_EQ(accounts->create({playerGUID("NoPassword"), none}, "10.0.0.1").code, LOGIN_BAD_PASSWORD);
+    EXPECT_EQ(accounts->create({playerGUID("NoPassword"), none}, RequestContext("10.0.0.1")).code,
+              LOGIN_BAD_PASSWORD);
 }
 
 TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
     ASSERT_EQ(create("Ann", "right").code, LOGIN_OK);
-    LoginOutcome wrong = retrieve("Ann", "wrong"), unknown = retrieve("Nobody", "right");
+    // Each costs one hash of the same settings, so the time taken cannot
+    // tell them apart.
+    const int before = hashes;
+    LoginOutcome wrong = retrieve("Ann", "wrong");
+    const int forWrong = hashes - before;
+    LoginOutcome unknown = retrieve("Nobody", "right");
+    EXPECT_EQ(forWrong, 1);
+    EXPECT_EQ(hashes - before - forWrong, 1) << "an unknown name costs no hash";
     EXPECT_EQ(wrong.code, LOGIN_REFUSED);
     EXPECT_EQ(unknown.code, LOGIN_REFUSED);
     EXPECT_EQ(wrong.token, MD5Hash());
@@ -112,7 +123,7 @@ TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
 
 TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
     const MD5Hash digest = hashOf("hunter2");
-    LoginOutcome o = accounts->create({playerGUID("Ann"), digest}, "10.0.0.1");
+    LoginOutcome o = accounts->create({playerGUID("Ann"), digest}, RequestContext("10.0.0.1"));
     ASSERT_EQ(o.code, LOGIN_OK);
     LoginOutcome again = retrieve("Ann", "hunter2");
     ASSERT_EQ(again.code, LOGIN_OK);

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,22 @@
 namespace {
 
 using Clock = FairPool::Clock;
+using Call = FairPool::Call;
+using Queued = FairPool::Queued;
 
-// Jobs that record, in order, which ran and which expired; the first job
-// held until released, so the others queue behind it.
+// Jobs that record, in order, which ran, which expired and which gave way;
+// the jobs named "hold..." are held until released (one by name, or all),
+// so the others queue behind them.
 class Recorder {
 public:
     FairPool::Job job(const std::string& name) {
-        return [this, name](bool run) {
+        return [this, name](Call call) {
             std::unique_lock<std::mutex> guard(lock);
-            order.push_back(run ? name : name + " expired");
+            order.push_back(call == Call::Run ? name
+                                              : name + (call == Call::Expired ? " expired" : " gave way"));
             changed.notify_all();
-            if (name == "hold") changed.wait(guard, [&] { return released; });
+            if (call == Call::Run && name.compare(0, 4, "hold") == 0)
+                changed.wait(guard, [&] { return released || freed.count(name); });
         };
     }
     void waitFor(size_t n) {
@@ -31,6 +37,11 @@ public:
     void release() {
         std::lock_guard<std::mutex> guard(lock);
         released = true;
+        changed.notify_all();
+    }
+    void release(const std::string& name) {
+        std::lock_guard<std::mutex> guard(lock);
+        freed.insert(name);
         changed.notify_all();
     }
     std::vector<std::string> seen() {
@@ -43,24 +54,99 @@ private:
     std::condition_variable changed;
     std::vector<std::string> order;
     bool released = false;
+    std::set<std::string> freed;
 };
+
+const Clock::time_point later = Clock::now() + std::chrono::hours(1);
 
 TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
     Recorder r;
-    const Clock::time_point later = Clock::now() + std::chrono::hours(1);
     {
         FairPool pool(1, 3, 6);
-        ASSERT_EQ(pool.submit("hold", later, r.job("hold")), FairPool::Queued::Yes);
+        ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
         r.waitFor(1);  // the one thread is held from here on
-        for (const char* name : {"a1", "a2", "a3"}) EXPECT_EQ(pool.submit("a", later, r.job(name)), FairPool::Queued::Yes);
-        EXPECT_EQ(pool.submit("a", later, r.job("a4")), FairPool::Queued::AddressFull);
-        EXPECT_EQ(pool.submit("b", later, r.job("b1")), FairPool::Queued::Yes);
-        EXPECT_EQ(pool.submit("c", Clock::now(), r.job("c1")), FairPool::Queued::Yes);
-        EXPECT_EQ(pool.submit("b", later, r.job("b2")), FairPool::Queued::Yes);
-        EXPECT_EQ(pool.submit("d", later, r.job("d1")), FairPool::Queued::PoolFull);
+        for (const char* name : {"a1", "a2", "a3"})
+            EXPECT_EQ(pool.submit("a", later, r.job(name)), Queued::Yes);
+        EXPECT_EQ(pool.submit("a", later, r.job("a4")), Queued::AddressFull);
+        EXPECT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        EXPECT_EQ(pool.submit("c", Clock::now(), r.job("c1")), Queued::Yes);
+        EXPECT_EQ(pool.submit("b", later, r.job("b2")), Queued::Yes);
         r.release();
     }  // the pool finishes its queue before it ends
     const std::vector<std::string> expected = {"hold", "c1 expired", "a1", "b1", "a2", "b2", "a3"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// A full queue: a newcomer takes the place of the oldest waiting job of the
+// address holding the most (running jobs count), as long as that address
+// holds at least two more than the newcomer's; otherwise it is refused.
+TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
+    Recorder r;
+    const struct {
+        const char* address;
+        const char* name;
+        Queued expected;
+        const char* why;
+    } submits[] = {
+        {"a", "a1", Queued::Yes, ""},
+        {"a", "a2", Queued::Yes, ""},
+        {"a", "a3", Queued::Yes, ""},
+        {"b", "b1", Queued::Yes, "full: a holds 3, b 2 (one running)"},
+        {"c", "c1", Queued::Yes, "a gives way: a 2, b 2, c 1"},
+        {"c", "c2", Queued::PoolFull, "nobody holds two more than c"},
+        {"b", "b2", Queued::PoolFull, "nor than b"},
+        {"d", "d1", Queued::Yes, "a and b hold 2, d 0: the first of them gives way"},
+        {"d", "d2", Queued::PoolFull, "a 1, b 2, c 1, d 1"},
+    };
+    {
+        FairPool pool(1, 8, 4);
+        ASSERT_EQ(pool.submit("b", later, r.job("hold-b0")), Queued::Yes);
+        r.waitFor(1);  // b holds the thread
+        for (const auto& s : submits)
+            EXPECT_EQ(pool.submit(s.address, later, r.job(s.name)), s.expected) << s.name << ": " << s.why;
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-b0", "a1 gave way", "a2 gave way", "a3",
+                                               "b1",      "c1",          "d1"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// An address at its running bound waits for its own job to end, while a
+// free thread takes another address's job behind it.
+TEST(FairPool, AnAddressRunsNoMoreThanItsBoundWhileOthersWait) {
+    Recorder r;
+    {
+        FairPool pool(2, 8, 8, 1);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        r.waitFor(2);
+        EXPECT_EQ(r.seen()[1], "b1") << "the second thread took a's second job";
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-a1", "b1", "hold-a2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// A thread that comes free takes a job of an address running none before
+// one of an address already running a job, whatever their turns.
+TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
+    Recorder r;
+    {
+        FairPool pool(2, 8, 8);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes);
+        r.waitFor(2);  // both threads held
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes);
+        r.release("hold-b1");
+        r.waitFor(3);
+        EXPECT_EQ(r.seen()[2], "c1") << "a, running one job already, went first";
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-a1", "hold-b1", "c1", "a2"};
     EXPECT_EQ(r.seen(), expected);
 }
 

@@ -3,7 +3,10 @@
 // refused only past their deadline or their address's share of the queue.
 #include <poll.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "serverreply.h"
 #include "server_fixture.h"
@@ -56,6 +59,71 @@ int sendFrom(const char* source, int port, const std::string& op, const std::str
     int fd = connectFrom(source, port);
     if (fd >= 0) sendAll(fd, requestHead(op, body.size()) + body);
     return fd;
+}
+
+// Password hashes held where they start, until released: the waiting room
+// then fills exactly as the test sends.
+class HeldHashes {
+public:
+    std::function<void()> hook() {
+        return [this] {
+            std::unique_lock<std::mutex> guard(lock);
+            ++started;
+            changed.notify_all();
+            changed.wait(guard, [&] { return !holding; });
+        };
+    }
+    // Holds the hashes from here on, counting them afresh.
+    void hold() {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = true;
+        started = 0;
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = false;
+        changed.notify_all();
+    }
+    // Up to 30 s for `n` hashes to have started; the count seen.
+    int waitForStarted(int n) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return started >= n; });
+        return started;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    int started = 0;
+};
+
+// Up to 30 s for `n` of the connections to be answered and closed by the
+// server; the number closed. What they carried is left unread.
+int waitForClosed(const std::vector<int>& fds, int n) {
+    std::set<int> closed;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (static_cast<int>(closed.size()) < n && std::chrono::steady_clock::now() < end) {
+        std::vector<pollfd> p;
+        for (int fd : fds)
+            if (!closed.count(fd)) p.push_back({fd, POLLIN, 0});
+        if (poll(p.data(), p.size(), 200) <= 0) continue;
+        for (const pollfd& q : p) {
+            if (!q.revents) continue;
+            char buf[4096];
+            if (recv(q.fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT) > 0) {
+                // A reply: the close follows it.
+                std::string all;
+                ssize_t k;
+                while ((k = recv(q.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+                    all.append(buf, static_cast<size_t>(k));
+                if (k == 0) closed.insert(q.fd);
+                continue;
+            }
+            closed.insert(q.fd);
+        }
+    }
+    return static_cast<int>(closed.size());
 }
 
 class LoginBurstTest : public TempDirTest {
@@ -208,6 +276,60 @@ TEST_F(LoginBurstTest, ALoginWaitingPastItsDeadlineIsRefusedSayingWhy) {
     EXPECT_GE(refused, 1);
     EXPECT_EQ(in + refused, 6);
     EXPECT_EQ(waitForLogs(server, "code 4 (busy: waited 200 ms for the password hasher)", refused), refused)
+        << logText(server);
+}
+
+// Attackers from many addresses fill the shared waiting room, each within
+// its address's share: a login from an address that holds nothing takes the
+// place of one from an address that holds the most, so every honest login is
+// let in once the hasher is free again.
+TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAddresses) {
+    HeldHashes hashes;
+    AccountSettings accounts;
+    accounts.passwords.waiting = 64;
+    accounts.passwords.beforeHash = hashes.hook();
+    TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), accounts);
+    hashes.hold();
+    struct Released {
+        HeldHashes& h;
+        ~Released() { h.release(); }
+    } releasedAtTheEnd{hashes};
+    const int attackers = 10, perAttacker = accounts.passwords.waitingPerAddress;
+    std::vector<int> flood;
+    for (int a = 0; a < attackers; ++a) {
+        const std::string source = "127.0.5." + std::to_string(a + 1);
+        for (int i = 0; i < perAttacker; ++i)
+            flood.push_back(
+                sendFrom(source.c_str(), server.port, "RetrieveProfile",
+                         buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
+    }
+    // Two hashing, 64 waiting: each of the rest is refused at once, or
+    // takes the place of an address that came before with more.
+    const int refusedAtOnce =
+        attackers * perAttacker - accounts.passwords.atOnce - accounts.passwords.waiting;
+    ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
+    ASSERT_EQ(waitForClosed(flood, refusedAtOnce), refusedAtOnce);
+    std::vector<int> honest;
+    for (int i = 0; i < 8; ++i) {
+        const std::string source = "127.0.6." + std::to_string(i + 1);
+        honest.push_back(sendFrom(source.c_str(), server.port, "CreateProfile",
+                                  buildLoginRequest(playerGUID("honest" + std::to_string(i)), hashOf("pw"))));
+    }
+    // Each honest login takes an attacker's place (that one is answered
+    // "busy" at once), or is refused itself.
+    std::vector<int> all = flood;
+    all.insert(all.end(), honest.begin(), honest.end());
+    const int settled = refusedAtOnce + static_cast<int>(honest.size());
+    ASSERT_EQ(waitForClosed(all, settled), settled);
+    hashes.release();
+    for (const auto& [fd, reply] : repliesInOrder(honest)) {
+        close(fd);
+        EXPECT_EQ(codeOf(reply), 0) << reply.bytes;
+    }
+    for (int fd : flood) close(fd);
+    // Later attackers took places from the earlier ones too, before the
+    // honest ones came.
+    EXPECT_GE(waitForLogs(server, "busy: its place went to an address holding less", 8), 8)
         << logText(server);
 }
 

@@ -148,6 +148,7 @@ public:
             fast.waiting = accountSettings.passwords.waiting;
             fast.waitingPerAddress = accountSettings.passwords.waitingPerAddress;
             fast.waitMilliseconds = accountSettings.passwords.waitMilliseconds;
+            fast.beforeHash = accountSettings.passwords.beforeHash;
             accountSettings.passwords = fast;
         }
         accountSettings.accountsPerAddressPerHour = 1000;

@@ -24,7 +24,7 @@ protected:
         TempDirTest::TearDown();
     }
     ServiceReply call(Operation op, const std::string& body, const std::string& address = "127.0.0.9") {
-        return server->service->handle(op, body, address);
+        return server->service->handle(op, body, RequestContext(address));
     }
 
     // Creates an account; returns its token.

@@ -55,8 +55,9 @@ void Input::takeLatchedPresses() {
     for (int i = 0; i < NUM_SLOTS; ++i) polled[(size_t)i] = currentState[i] != 0;
     thisFrame.clear();
     std::bitset<NUM_SLOTS> taken;
-    // Oldest first, and stop at the first slot already pressed in this frame,
-    // so that the presses left for the next frame all came after the ones shown.
+    // Oldest first, and stop at the first slot already pressed in this frame
+    // or after a Return, so that the presses left for the next frame all came
+    // after the ones shown.
     size_t n = 0;
     while (n < pending.size() && !taken[(size_t)pending[n].slot]) {
         const Press& p = pending[n++];
@@ -66,10 +67,20 @@ void Input::takeLatchedPresses() {
         currentState[p.slot] = 1;
         previousState[p.slot] = 0;
         thisFrame.push_back(p);
+        if (p.slot == returnSlot) break;
     }
     pending.erase(pending.begin(), pending.begin() + (std::ptrdiff_t)n);
-    for (int i = 0; i < NUM_SLOTS; ++i)
-        if (currentState[i] && !previousState[i] && !taken[(size_t)i]) thisFrame.push_back(Press{i, polled});
+    // A press left waiting is this frame's neither: a key of it still held at
+    // the poll shows held, but its edge belongs to the frame that takes it.
+    std::bitset<NUM_SLOTS> waiting;
+    for (const Press& p : pending) waiting.set((size_t)p.slot);
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        if (!currentState[i] || previousState[i] || taken[(size_t)i]) continue;
+        if (waiting[(size_t)i])
+            previousState[i] = 1;
+        else
+            thisFrame.push_back(Press{i, polled});
+    }
     // What the poll saw is the truth the next events start from.
     heldByEvents = polled;
 }

@@ -146,6 +146,10 @@ TEST(InputLatch, FramePressesKeepTheirOrderAndASecondPressWaitsForTheNextFrame) 
         {{'l', 'l', 'x'}, {{'l'}, {'l', 'x'}, {}}},
         {{'a', 'b', 'a', 'c', 'a'}, {{'a', 'b'}, {'a', 'c'}, {'a'}, {}}},
         {{Input::MOUSE_LEFT, Input::MOUSE_LEFT}, {{Input::MOUSE_LEFT}, {Input::MOUSE_LEFT}, {}}},
+        // A Return ends its frame: what went down after it is the next frame's.
+        {{'a', 13, 's', 'e'}, {{'a', 13}, {'s', 'e'}, {}}},
+        {{13, 13, 'x'}, {{13}, {13}, {'x'}, {}}},
+        {{'n', 13, 13}, {{'n', 13}, {13}, {}}},
     };
     for (const Case& c : cases) {
         FedInput in;
@@ -162,6 +166,52 @@ TEST(InputLatch, FramePressesKeepTheirOrderAndASecondPressWaitsForTheNextFrame) 
             EXPECT_FALSE(in.keyPressed()) << "nothing else went down";
         }
     }
+}
+
+// A key still held at the poll whose press waits for a later frame (after a
+// Return, or behind a slot pressed twice) shows held, but is pressed only in
+// the frame that takes it, and once.
+TEST(InputLatch, APressLeftForTheNextFrameIsNotPressedInThisOne) {
+    const struct {
+        std::vector<int> tapped;  // down and up between two frames
+        int held;                 // then down, and still down at the polls
+        std::vector<std::vector<int>> frames;
+    } cases[] = {
+        {{'a', 13}, 's', {{'a', 13}, {'s'}, {}}},
+        {{'a', 'b', 'a'}, 'c', {{'a', 'b'}, {'a', 'c'}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        FedInput in;
+        for (int slot : c.tapped) {
+            in.latchPress(slot);
+            in.latchRelease(slot);
+        }
+        in.latchPress(c.held);
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            in.frame({c.held});
+            EXPECT_TRUE(in.keyDown(c.held));
+            std::vector<int> got;
+            for (const Input::Press& p : in.framePresses()) got.push_back(p.slot);
+            EXPECT_EQ(c.frames[f], got) << "frame " << f;
+            for (int slot : got) EXPECT_TRUE(in.keyPressed(slot)) << slot;
+            EXPECT_FALSE(in.keyPressed()) << "frame " << f << ": nothing else is pressed";
+        }
+    }
+}
+
+// The player may bind Return to another key; that key then ends the frame.
+TEST(InputLatch, TheReturnSlotFollowsTheBinding) {
+    FedInput in;
+    in.setReturnSlot(271);
+    for (int slot : {(int)'a', 13, 271, (int)'b'}) {
+        in.latchPress(slot);
+        in.latchRelease(slot);
+    }
+    in.frame({});
+    EXPECT_EQ(3u, in.framePresses().size()) << "13 is no Return here, 271 is";
+    in.frame({});
+    EXPECT_EQ(1u, in.framePresses().size());
 }
 
 TEST(InputLatch, AHeldKeyTappedAgainBetweenPollsIsPressedAgainAndAHeldOneIsNot) {

@@ -1,0 +1,70 @@
+#include "requestdispatcher.h"
+
+#include <algorithm>
+
+#include "protocolcodec.h"
+
+namespace {
+
+bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Operation::RetrieveProfile; }
+
+// A request that found no place: a login is refused with the code the client
+// shows as "Unable to login." (it may simply try again); any other request
+// is answered 503. The log says why.
+ServiceReply busy(Operation op, const std::string& why) {
+    ServiceReply r;
+    if (isLogin(op)) {
+        r.body = loginReply(LOGIN_REFUSED);
+        r.result = "code 4 (busy: " + why + ")";
+    } else {
+        r.status = 503;
+        r.result = "busy: " + why;
+    }
+    return r;
+}
+
+}  // namespace
+
+RequestDispatcher::RequestDispatcher(int workerThreads, const PasswordSettings& p, int verifyThreads)
+    : loginWaitMilliseconds(std::max(0, p.waitMilliseconds)),
+      // The workers' and the uploads' queues are bounded by the connections
+      // (and the uploads' bodies) the front lets in.
+      workers(workerThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED),
+      // A verification runs for seconds; one address keeps at most one
+      // thread of them, so the others' uploads get theirs in turn.
+      uploads(verifyThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1),
+      logins(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
+             static_cast<size_t>(std::max(1, p.waiting))) {}
+
+FairPool& RequestDispatcher::laneOf(Operation op) {
+    if (isLogin(op)) return logins;
+    if (op == Operation::SubmitReplays) return uploads;
+    return workers;
+}
+
+void RequestDispatcher::dispatch(Operation op, const std::string& address, Work work, Answer answer) {
+    const bool login = isLogin(op);
+    const auto wait = std::chrono::milliseconds(loginWaitMilliseconds);
+    const FairPool::Clock::time_point deadline =
+        login ? FairPool::Clock::now() + wait : FairPool::Clock::time_point::max();
+    auto job = [op, work = std::move(work), answer, wait](FairPool::Call call) {
+        switch (call) {
+            case FairPool::Call::Run:
+                return answer(work());
+            case FairPool::Call::Expired:
+                return answer(
+                    busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
+            case FairPool::Call::GaveWay:
+                return answer(busy(op, "its place went to an address holding less"));
+        }
+    };
+    switch (laneOf(op).submit(address, deadline, std::move(job))) {
+        case FairPool::Queued::Yes:
+            return;
+        case FairPool::Queued::AddressFull:
+            return answer(busy(op, login ? "too many logins waiting from this address"
+                                         : "too many requests waiting from this address"));
+        case FairPool::Queued::PoolFull:
+            return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting"));
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Where the protocol work of a parsed request runs, so that no request holds
+// a thread while it waits: logins on as many threads as passwords may be
+// hashed at once, uploads on as many as replays may be verified at once
+// (each address running one at a time), everything else on the workers.
+// Each lane takes its jobs in turn between client addresses (FairPool). A
+// login refused a place, still waiting at its deadline, or whose place in a
+// full waiting room went to an address holding less is answered "busy" the
+// way the client shows it ("Unable to login.").
+#include <functional>
+#include <string>
+
+#include "fairpool.h"
+#include "passwordhasher.h"
+#include "scoreservice.h"
+
+class RequestDispatcher {
+public:
+    // The service's work for one request, run on a lane's thread.
+    using Work = std::function<ServiceReply()>;
+    // Called once with the reply: on a lane's thread, or at once on the
+    // caller's when the request was refused a place.
+    using Answer = std::function<void(ServiceReply)>;
+
+    // `logins`: the hasher's places (atOnce) and how logins wait for them.
+    RequestDispatcher(int workers, const PasswordSettings& logins, int verifyThreads);
+
+    void dispatch(Operation op, const std::string& address, Work work, Answer answer);
+
+private:
+    FairPool& laneOf(Operation op);
+
+    const int loginWaitMilliseconds;
+    // Their threads end (running or refusing what is queued) before the
+    // dispatcher is gone.
+    FairPool workers;
+    FairPool uploads;
+    FairPool logins;
+};

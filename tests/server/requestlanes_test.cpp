@@ -1,0 +1,150 @@
+// Where a request's work runs, through the front on loopback (127.0.0.2 and
+// up stand for other clients than the honest one on 127.0.0.1): uploads
+// verify on threads of their own, one at a time per address, so they never
+// keep a sync waiting; and every log line a request leads to carries the id
+// of the front's line for it.
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <set>
+
+#include "replay.h"
+#include "serverreply.h"
+#include "server_fixture.h"
+
+using namespace vwtest;
+
+namespace {
+
+// A verifier that holds every call until released, noting the time of the
+// run each call verifies; past the hold, the stand-in's verdicts.
+class HeldVerifier {
+public:
+    explicit HeldVerifier(StandInVerifier& v) : verdicts(v) {}
+    VerifyResult operator()(const std::vector<uint8_t>& bytes) {
+        {
+            Replay r;
+            r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+            std::unique_lock<std::mutex> guard(lock);
+            times.push_back(r.time);
+            changed.notify_all();
+            changed.wait(guard, [&] { return !holding; });
+        }
+        return verdicts(bytes);
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = false;
+        changed.notify_all();
+    }
+    // Up to 30 s for `n` calls to have started; the times of the runs they
+    // verify, in the order they started.
+    std::vector<int> waitForCalls(size_t n) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return times.size() >= n; });
+        return times;
+    }
+
+private:
+    StandInVerifier& verdicts;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = true;
+    std::vector<int> times;
+};
+
+class RequestLanesTest : public TempDirTest {
+protected:
+    void start(HttpSettings http = HttpSettings()) {
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), AccountSettings(),
+                                    true, [this](const std::vector<uint8_t>& b) { return (*held)(b); }));
+        held.reset(new HeldVerifier(server->verifier));
+        server->verifier.win(level);
+    }
+    void TearDown() override {
+        if (held) held->release();
+        for (int fd : open) close(fd);
+        server.reset();
+        TempDirTest::TearDown();
+    }
+    MD5Hash account(const std::string& name) {
+        LoginReply login;
+        EXPECT_TRUE(parseLoginReply(
+            exchange(server->port, "CreateProfile", buildLoginRequest(playerGUID(name), hashOf("pw"))).body(), login));
+        EXPECT_EQ(login.code, 0) << name;
+        return login.token;
+    }
+    // Sends a SubmitReplays of one winning run of `name` from `source`,
+    // `timeMs` long (which tells it apart), leaving the reply unread.
+    void upload(const char* source, const MD5Hash& token, const std::string& name, int timeMs) {
+        const std::vector<uint8_t> run = replayBytes(level, playerGUID(name), timeMs, timeMs);
+        const std::string body = buildSubmitRequest(token, {asString(run)});
+        int fd = connectFrom(source, server->port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, requestHead("SubmitReplays", body.size()) + body);
+        open.push_back(fd);
+    }
+    const MD5Hash level = hashOf("level");
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<HeldVerifier> held;
+    std::vector<int> open;
+};
+
+TEST_F(RequestLanesTest, UploadsBeingVerifiedKeepNoSyncWaiting) {
+    HttpSettings http;
+    http.threads = 2;
+    start(http);
+    const char* sources[] = {"127.0.7.1", "127.0.7.2", "127.0.7.3", "127.0.7.4"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "uploader" + std::to_string(i);
+        upload(sources[i], account(name), name, 1000 + i);
+    }
+    // As many verifications as the pool runs at once are held; the rest wait.
+    ASSERT_EQ(held->waitForCalls(2).size(), 2u);
+    RawReply scores = exchange(server->port, "GetScores", buildGetScoresRequest({level}), "GET", 30000);
+    EXPECT_EQ(scores.status(), 200) << "the sync waited for the uploads' verification";
+}
+
+TEST_F(RequestLanesTest, OneAddressVerifiesOneUploadAtATime) {
+    start();
+    const MD5Hash many = account("Many"), other = account("Other");
+    upload("127.0.7.5", many, "Many", 1000);
+    ASSERT_EQ(held->waitForCalls(1).size(), 1u);
+    upload("127.0.7.5", many, "Many", 1001);
+    upload("127.0.7.6", other, "Other", 1002);
+    const std::vector<int> calls = held->waitForCalls(2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], 1002) << "the second thread took the same address's second upload";
+}
+
+// The front's line for a request and the service's lines about its replays
+// carry one id, which no other request has.
+TEST_F(RequestLanesTest, TheServicesLinesCarryTheIdOfTheirRequest) {
+    start();
+    held->release();
+    const MD5Hash ann = account("Ann");
+    upload("127.0.0.1", ann, "Ann", 1000);
+    EXPECT_EQ(readUntilClosed(open.back(), 30000).status(), 200);
+    close(open.back());  // the front logs the request once the client has closed
+    open.pop_back();
+    const std::string identity = replayIdentity(replayBytes(level, playerGUID("Ann"), 1000, 1000)).getString();
+    std::string front, service;
+    std::set<std::string> ids;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (front.empty() && std::chrono::steady_clock::now() < end) {
+        ids.clear();
+        for (const std::string& line : server->log()) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex("^#([0-9a-z]{1,8}) "))) continue;
+            ids.insert(m[1]);
+            if (line.find("SubmitReplays from 127.0.0.1: 200") != std::string::npos) front = m[1];
+            if (line.find("replay " + identity + " of Ann verified") != std::string::npos) service = m[1];
+        }
+        if (front.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(front.empty()) << "no tagged line for the upload";
+    EXPECT_EQ(service, front);
+    EXPECT_EQ(ids.size(), 2u) << "the login's line and the upload's lines: two requests, two ids";
+}
+
+}  // namespace
