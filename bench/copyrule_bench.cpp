@@ -51,6 +51,11 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     v.nameKey = name;
     v.timeMs = r.timeMs;
     v.pathDigest = r.pathDigest;
+    // As the service does until the verifier gives press fingerprints: the
+    // whole path is the run's one fingerprint.
+    uint64_t wholePath = 0;
+    std::memcpy(&wholePath, r.pathDigest.digest, sizeof wholePath);
+    v.fingerprints = {wholePath};
     v.bytes = bytes;
     bool best = false, copied = false;
     RunHolder holder;

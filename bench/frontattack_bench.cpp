@@ -82,7 +82,7 @@ struct Honest {
 // A request from the honest client: its status, -1 when none came.
 int exchange(int port, const std::string& op, const std::string& body, double& ms) {
     const auto t0 = Clock::now();
-    int fd = connectFrom("127.0.0.1", static_cast<uint16_t>(port));
+    int fd = connectFrom(INADDR_LOOPBACK, static_cast<uint16_t>(port));
     if (fd < 0) return -1;
     sendAll(fd, head(op, body.size()) + body);
     std::string reply;
@@ -276,9 +276,9 @@ int main(int argc, char** argv) {
         for (int a = 0; a < stage.addresses; ++a)
             for (int c = 0; c < stage.connections; ++c)
                 attackers.emplace_back([&, a] {
-                    const std::string source = "127.0.11." + std::to_string(a + 1);
+                    const uint32_t source = 0x7f000b00u + static_cast<uint32_t>(a + 1);  // 127.0.11.x
                     while (Clock::now() < end) {
-                        int fd = connectFrom(source, static_cast<uint16_t>(port), stage.smallWindow);
+                        int fd = connectFrom(source, static_cast<uint16_t>(port), stage.smallWindow ? 1 : 0);
                         if (fd < 0) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(100));
                             continue;

@@ -1,91 +1,132 @@
-// LIBS: vw_online vw_records vw_core
-// Hostile clients against running score servers, to run beside serverload_bench
-// (bench/serverload.sh --attacks): each attack comes from loopback addresses of
-// its own (127.0.5.x and up stand for other machines) and reopens what the
-// server closes, for --seconds:
-//   slow headers    16 connections sending one header byte a second
-//   idle            100 connections sending nothing, from 4 addresses
-//   header floods   4 connections sending header lines without end
-//   trickled bodies 8 connections announcing the largest upload, 100 bytes a second
-//   name guesses    a wrong password for the player "Victim" every second,
-//                   each from another address
-//   login floods    12 connections logging in unknown names, back to back
-// Meanwhile the victim logs in with the right password every 2 s from
-// 127.0.0.1; its logins are the figure: all let in, within seconds.
-// Loopback only, bounded in time; every connection ends with the run.
+// LIBS: vw_verify vw_levelrun vw_online vw_records vw_core
+// Hostile hosts against the score server, and what an honest player still
+// gets. 40 attacking addresses (127.0.0.2 to 127.0.0.41 stand for 40 other
+// machines) attack in one way a stage, each stage on a fresh server with its
+// default settings (real password hashing), while an honest player on
+// 127.0.0.1 asks for the scores every 250 ms, logs in every second and
+// uploads a win every 1.5 s. The ways:
+//   idle             32 connections an address, sending nothing
+//   slow headers     32 connections an address, a header byte a second
+//   looping logins   8 connections an address, logging in unknown names
+//   10,000 levels    a GetScores naming 10,000 levels, again and again
+//   long uploads     an account an address, uploading ten runs of up to 30
+//                    minutes (the longest a ship touching no key lasts)
+//   slow readers     2 GetReplays an address of 4 MiB replies, read 1 KiB a second
+//   held 4 MB bodies 2 uploads an address, sent but their last byte
+//   re-opening       64 idle connections an address (twice its bound), each
+//                    opened again as soon as the server closes it
+//   stop, bodies held 4 uploads an address trickled at 10 KiB a second
+// Each stage ends with a SIGTERM while the attack goes on (exit -1: killed 35 s
+// after it). Printed for each:
+// the honest GetScores' worst wait (and how many failed), the honest logins
+// let in, the honest uploads taken (answered and held), the server's peak
+// memory, the bytes its log grew by during the attack, the time the SIGTERM
+// took to end it and its exit code.
 //
-//   serverattack_bench --port P[,P2] [--seconds 30] [--body-bytes N]
+//   serverattack_bench --server PATH --package DATA.DAT [--seconds 15] [--only WAY] [--keep yes]
+// (--keep yes: the servers' data folders and whole logs are kept, and named)
+//
+// With --beside P[,P2], every way at once (but the stop) against servers
+// already running (bench/serverload.sh --attacks), for --seconds.
+//
+// Loopback only; every stage is bounded in time.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_loopback.h"
-#include "md5hash.h"
+#include "bench_server.h"
 #include "sendall.h"
-#include "serverreply.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Qor::sendAll;
 using bench::connectFrom;
+using benchserver::Win;
 const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
+const int ATTACKERS = 40;
+// A server still running this long after its SIGTERM is killed (a supervisor
+// would have by then): past the 30 s a stop may take.
+const auto STOP_WAIT = std::chrono::seconds(35);
+const uint32_t HONEST = (127u << 24) | 1u;
+
+uint32_t attacker(int i) { return (127u << 24) | static_cast<uint32_t>(2 + i % ATTACKERS); }
+
+// Set once the stage's server has ended: the attacks go on until then.
+std::atomic<bool> attacksOver{false};
+
+// An attack goes on until its end, or until the server it attacks has ended.
+bool going(Clock::time_point end) { return !attacksOver && Clock::now() < end; }
 
 struct Options {
-    std::vector<uint16_t> ports;
-    int seconds = 30;
-    long long bodyBytes = 56222440;  // the largest SubmitReplays the defaults allow
+    std::string server, package;
+    std::vector<uint16_t> beside;
+    int seconds = 15;
+    std::string only;
+    bool keep = false;  // the servers' data folders and logs
 };
 
-// Waits up to `ms` for the server to answer or close: true when it did.
+// Drops the connection with a reset: no TIME_WAIT left on the attacker's side.
+void dropAtOnce(int fd) {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd);
+}
+
 bool serverSpoke(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
 
-std::string readToClose(int fd, Clock::time_point end) {
-    std::string all;
-    char buf[4096];
-    while (Clock::now() < end) {
-        if (!serverSpoke(fd, 200)) continue;
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        all.append(buf, static_cast<size_t>(n));
-    }
-    return all;
-}
-
-std::string head(const std::string& op, long long length) {
+std::string head(const std::string& op, size_t length) {
     return "GET " + ROOT + op + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) +
            "\r\n\r\n";
 }
 
-// A login; its code, or -1 when no login reply came.
-int login(const std::string& source, uint16_t port, const std::string& op, const MD5Hash& guid,
-          const MD5Hash& password, Clock::time_point end) {
-    int fd = connectFrom(source, port);
+// One whole request with its own deadline: the HTTP status (-1: no reply in
+// time) and the body.
+int request(uint32_t source, uint16_t port, const std::string& op, const std::string& body, std::string& reply,
+            int timeoutMs = 30000) {
+    reply.clear();
+    const int fd = connectFrom(source, port);
     if (fd < 0) return -1;
-    const std::string body = buildLoginRequest(guid, password);
-    sendAll(fd, head(op, static_cast<long long>(body.size())) + body);
-    std::string reply = readToClose(fd, end + std::chrono::seconds(30));
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string all;
+    if (sendAll(fd, head(op, body.size()) + body)) {
+        char buf[65536];
+        while (Clock::now() < end) {
+            if (!serverSpoke(fd, 100)) continue;
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            all.append(buf, static_cast<size_t>(n));
+        }
+    }
     close(fd);
-    const size_t at = reply.find("\r\n\r\n");
-    LoginReply r;
-    if (at == std::string::npos || !parseLoginReply(reply.substr(at + 4), r)) return -1;
-    return r.code;
+    const size_t at = all.find("\r\n\r\n");
+    if (all.compare(0, 5, "HTTP/") != 0 || at == std::string::npos) return -1;
+    reply = all.substr(at + 4);
+    return std::atoi(all.c_str() + 9);
 }
 
 MD5Hash guidOf(const std::string& name) {
@@ -95,145 +136,592 @@ MD5Hash guidOf(const std::string& name) {
     return g;
 }
 
-MD5Hash passwordOf(const std::string& text) {
+MD5Hash hashOf(const std::string& text) {
     MD5Hash h;
     h.setPlainText(text.data(), static_cast<int>(text.size()));
     return h;
 }
 
-struct Tally {
-    const char* name;
-    std::atomic<long> opened{0}, closedByServer{0}, replies{0};
-    std::atomic<long long> bytes{0};
+// A login's code, -1 when none came; the token when it let in.
+int login(uint32_t source, uint16_t port, const char* op, const std::string& name, const std::string& password,
+          MD5Hash* token = nullptr, int timeoutMs = 30000) {
+    std::string reply;
+    if (request(source, port, op, buildLoginRequest(guidOf(name), hashOf(password)), reply, timeoutMs) != 200)
+        return -1;
+    LoginReply r;
+    if (!parseLoginReply(reply, r)) return -1;
+    if (token) *token = r.token;
+    return r.code;
+}
+
+// The longest attempt a ship that touches no key makes on any of the levels
+// (up to `minutes`): recorded as the game records it, so the server verifies
+// it tick by tick before it finds it no win. Its level and key presses.
+struct LongAttempt {
+    const Win* win = nullptr;
+    std::vector<uint8_t> keys;
+    int ticks = 0;
+};
+LongAttempt longestIdleAttempt(const std::vector<Win>& wins, int minutes) {
+    LongAttempt best;
+    const std::vector<uint8_t> none(static_cast<size_t>(minutes) * 3600, 0);
+    for (const Win& w : wins) {
+        const RecordedAttempt a = recordAttempt(w.played, none, "", MD5Hash(), 1);
+        if (a.replay.numTicks > best.ticks) best = {&w, none, a.replay.numTicks};
+    }
+    return best;
+}
+
+// What the honest player saw in a stage.
+struct Honest {
+    std::mutex lock;
+    double scoresWorstMs = 0;
+    long scores = 0, scoresFailed = 0;
+    long logins = 0, loginsIn = 0;
+    long uploads = 0, uploadsTaken = 0;
+    // The newest login's: the server keeps a few tokens an account, so an
+    // upload uses the newest.
+    MD5Hash token;
 };
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+// The target of the attacks and the honest player: the ports, the wins, and
+// a replay held by the server (what the slow readers ask for).
+struct Target {
+    std::vector<uint16_t> ports;
+    const std::vector<Win>* wins = nullptr;
+    MD5Hash heldReplay;
+    size_t heldReplayBytes = 0;
+    LongAttempt longRun;
+    uint16_t port(int i) const { return ports[static_cast<size_t>(i) % ports.size()]; }
+};
+
+// An honest account with one win uploaded (the replay the slow readers ask for).
+bool prepare(Target& t, MD5Hash& token) {
+    // As long as the game's client waits for a login: beside a load, the
+    // password hasher may be busy.
+    if (login(HONEST, t.port(0), "CreateProfile", "Honest", "honest's own", &token, 120000) != 0) return false;
+    MD5Hash id;
+    const std::string file = benchserver::winFileOf((*t.wins)[0], "Honest", guidOf("Honest"), 1, id);
+    std::string reply;
+    int32_t result = -1;
+    if (request(HONEST, t.port(0), "SubmitReplays", buildSubmitRequest(token, {file}), reply) != 200 ||
+        !parseSubmitReply(reply, result) || result != 0)
+        return false;
+    t.heldReplay = id;
+    t.heldReplayBytes = file.size();
+    return true;
+}
+
+// The honest player until `end`, on its own threads.
+void playHonestly(const Target& t, const MD5Hash& token, Clock::time_point end, Honest& h,
+                  std::vector<std::thread>& threads) {
+    threads.emplace_back([&t, end, &h] {
+        std::vector<MD5Hash> levels;
+        for (const Win& w : *t.wins) levels.push_back(w.level);
+        const std::string body = buildGetScoresRequest(levels);
+        for (int n = 0; Clock::now() < end; ++n) {
+            const auto t0 = Clock::now();
+            std::string reply;
+            const bool ok = request(HONEST, t.port(n), "GetScores", body, reply) == 200;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            {
+                std::lock_guard<std::mutex> g(h.lock);
+                h.scoresWorstMs = std::max(h.scoresWorstMs, ms);
+                ++h.scores;
+                h.scoresFailed += ok ? 0 : 1;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(250));
+        }
+    });
+    threads.emplace_back([&t, end, &h] {
+        for (int n = 0; Clock::now() < end; ++n) {
+            const auto t0 = Clock::now();
+            MD5Hash token;
+            const bool in = login(HONEST, t.port(n), "RetrieveProfile", "Honest", "honest's own", &token) == 0;
+            {
+                std::lock_guard<std::mutex> g(h.lock);
+                ++h.logins;
+                h.loginsIn += in ? 1 : 0;
+                if (in) h.token = token;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::seconds(1));
+        }
+    });
+    h.token = token;
+    threads.emplace_back([&t, end, &h] {
+        for (int n = 1; Clock::now() < end; ++n) {
+            const auto t0 = Clock::now();
+            MD5Hash token, id;
+            {
+                std::lock_guard<std::mutex> g(h.lock);
+                token = h.token;
+            }
+            const Win& w = (*t.wins)[static_cast<size_t>(n) % t.wins->size()];
+            const std::string file = benchserver::winFileOf(w, "Honest", guidOf("Honest"), 100 + n, id);
+            std::string reply;
+            int32_t result = -1;
+            std::vector<MD5Hash> wanted{id};
+            // Taken: answered, and no longer asked for.
+            const bool taken = request(HONEST, t.port(n), "SubmitReplays", buildSubmitRequest(token, {file}), reply) ==
+                                   200 &&
+                               parseSubmitReply(reply, result) && result == 0 &&
+                               request(HONEST, t.port(n), "GetNeededReplays", buildHashListRequest({id}), reply) ==
+                                   200 &&
+                               parseNeededReplaysReply(reply, wanted) && wanted.empty();
+            {
+                std::lock_guard<std::mutex> g(h.lock);
+                ++h.uploads;
+                h.uploadsTaken += taken ? 1 : 0;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(1500));
+        }
+    });
+}
+
+// One connection an attack holds open: its socket and the bytes it sent.
+struct Held {
+    int fd;
+    size_t sent;
+};
+
+// `count` connections from attacker `i`, each reopened when the server closes
+// it: `opened` starts each one (false: drop it), `eachSecond` goes on with it
+// (false: drop it). What the server sends is read and dropped, unless the
+// attack reads it itself (`readsItself`: only the server's close is noticed).
+void keepOpen(const Target& t, int i, int count, Clock::time_point end, bool readsItself,
+              const std::function<bool(Held&)>& opened, const std::function<bool(Held&)>& eachSecond,
+              int receiveBuffer = 0) {
+    std::vector<Held> held;
+    auto lastTick = Clock::now();
+    while (going(end)) {
+        while (static_cast<int>(held.size()) < count && going(end)) {
+            Held h{connectFrom(attacker(i), t.port(i), receiveBuffer), 0};
+            if (h.fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                break;
+            }
+            if (opened(h))
+                held.push_back(h);
+            else
+                close(h.fd);
+        }
+        std::vector<pollfd> polled;
+        for (const Held& h : held) polled.push_back(pollfd{h.fd, POLLIN, 0});
+        poll(polled.data(), polled.size(), 200);
+        const bool tick = Clock::now() - lastTick >= std::chrono::seconds(1);
+        if (tick) lastTick = Clock::now();
+        std::vector<Held> open;
+        for (size_t k = 0; k < held.size(); ++k) {
+            char buf[4096];
+            const ssize_t n = polled[k].revents == 0 ? 1
+                              : readsItself          ? recv(held[k].fd, buf, 1, MSG_PEEK | MSG_DONTWAIT)
+                                                     : recv(held[k].fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || (tick && !eachSecond(held[k]))) {
+                close(held[k].fd);
+                continue;
+            }
+            open.push_back(held[k]);
+        }
+        held.swap(open);
+    }
+    for (const Held& h : held) dropAtOnce(h.fd);
+}
+
+// Connections that send nothing, or a request line and then a header byte a
+// second.
+void holdConnections(const Target& t, int i, int count, bool headerBytePerSecond, Clock::time_point end) {
+    keepOpen(
+        t, i, count, end, false,
+        [headerBytePerSecond](Held& h) {
+            return !headerBytePerSecond || sendAll(h.fd, "GET " + ROOT + "GetScores HTTP/1.0\r\n");
+        },
+        [headerBytePerSecond](Held& h) {
+            return !headerBytePerSecond || send(h.fd, "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0 || errno == EAGAIN;
+        });
+}
+
+// Uploads announced at `size` bytes and sent at `bytesPerSecond` (0: all but
+// the last byte at once, then nothing).
+void holdBodies(const Target& t, int i, int count, size_t size, size_t bytesPerSecond, Clock::time_point end) {
+    const std::string chunk(65536, '\0');
+    keepOpen(
+        t, i, count, end, false,
+        [&, size, bytesPerSecond, end](Held& h) {
+            if (!sendAll(h.fd, head("SubmitReplays", size))) return false;
+            // Sent as fast as the server takes it, short of the end.
+            while (bytesPerSecond == 0 && h.sent + 1 < size && going(end)) {
+                const size_t n = std::min(chunk.size(), size - 1 - h.sent);
+                if (!sendAll(h.fd, chunk.substr(0, n))) return false;
+                h.sent += n;
+            }
+            return true;
+        },
+        [&, size, bytesPerSecond](Held& h) {
+            if (bytesPerSecond == 0 || h.sent + bytesPerSecond >= size) return true;
+            const ssize_t n =
+                send(h.fd, chunk.data(), std::min(bytesPerSecond, chunk.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) h.sent += static_cast<size_t>(n);
+            return n >= 0 || errno == EAGAIN;
+        });
+}
+
+// GetReplays asking for as many copies of the held replay as fill a reply,
+// read a KiB a second through a small receive buffer.
+void readSlowly(const Target& t, int i, int count, Clock::time_point end) {
+    const size_t copies = std::min<size_t>(10000, (4u << 20) / (t.heldReplayBytes + 4));
+    const std::string request = [&] {
+        const std::string body = buildHashListRequest(std::vector<MD5Hash>(copies, t.heldReplay));
+        return head("GetReplays", body.size()) + body;
+    }();
+    keepOpen(
+        t, i, count, end, true, [&](Held& h) { return sendAll(h.fd, request); },
+        [](Held& h) {
+            char buf[1024];
+            const ssize_t n = recv(h.fd, buf, sizeof buf, MSG_DONTWAIT);
+            return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        },
+        4096);
+}
+
+// The ways, by name: each starts its threads for one attacking address.
+struct Way {
+    const char* name;
+    std::function<void(const Target&, int, Clock::time_point, std::vector<std::thread>&)> start;
+};
+
+std::vector<Way> ways() {
+    return {
+        {"idle", [](const Target& t, int i, Clock::time_point end,
+                    std::vector<std::thread>& th) { th.emplace_back([&t, i, end] { holdConnections(t, i, 32, false, end); }); }},
+        {"slow headers",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdConnections(t, i, 32, true, end); });
+         }},
+        {"looping logins",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             for (int k = 0; k < 8; ++k)
+                 th.emplace_back([&t, i, k, end] {
+                     for (int n = 0; going(end); ++n)
+                         login(attacker(i), t.port(i), "RetrieveProfile",
+                               "nobody" + std::to_string(i) + "x" + std::to_string(k * 1000000 + n), "a guess");
+                 });
+         }},
+        {"10,000 levels",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] {
+                 std::vector<MD5Hash> levels;
+                 for (int k = 0; k < 10000; ++k) levels.push_back(hashOf(std::to_string(i) + "/" + std::to_string(k)));
+                 const std::string body = buildGetScoresRequest(levels);
+                 std::string reply;
+                 while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
+             });
+         }},
+        {"long uploads",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] {
+                 const std::string name = "Attacker" + std::to_string(i);
+                 MD5Hash token;
+                 if (!t.longRun.win ||
+                     login(attacker(i), t.port(i), "CreateProfile", name, "attacker's", &token) != 0)
+                     return;
+                 // The attempt as recorded, claiming a win at its last tick:
+                 // refused only once it has been played through.
+                 Replay run = recordAttempt(t.longRun.win->played, t.longRun.keys, name, guidOf(name), 1).replay;
+                 run.completed = true;
+                 run.time = run.numTicks * 1000 / 60;
+                 std::string reply;
+                 for (int seed = 1; going(end);) {
+                     // Saved again with new seeds, so each upload is ten files
+                     // the server has never seen.
+                     std::vector<std::string> runs;
+                     for (int k = 0; k < 10; ++k, ++seed) {
+                         const std::vector<char> file = run.buildFile(seed);
+                         runs.emplace_back(file.begin(), file.end());
+                     }
+                     request(attacker(i), t.port(i), "SubmitReplays", buildSubmitRequest(token, runs), reply);
+                 }
+             });
+         }},
+        {"slow readers",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { readSlowly(t, i, 2, end); });
+         }},
+        {"held 4 MB bodies",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdBodies(t, i, 2, 4u << 20, 0, end); });
+         }},
+        {"re-opening",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             // Twice what an address may hold: the server closes the rest at
+             // once, and each is opened again at once.
+             th.emplace_back([&t, i, end] { holdConnections(t, i, 64, false, end); });
+         }},
+        {"stop, bodies held",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdBodies(t, i, 4, 4u << 20, 10240, end); });
+         }},
+    };
+}
+
+// The server program on a data folder of its own, its output read (and
+// counted) as it comes.
+class Server {
+public:
+    ~Server() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (reader.joinable()) reader.join();
+        if (out >= 0) close(out);
+        if (log) std::fclose(log);
+    }
+    // The whole output goes to `logFile` as well.
+    bool start(const Options& o, const std::string& folder, const std::string& logFile) {
+        log = std::fopen(logFile.c_str(), "w");
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        std::vector<std::string> args = {o.server,  "--bind", "127.0.0.1", "--port", "0", "--data", folder,
+                                         "--levels-package", o.package};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+        reader = std::thread([this] {
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = read(out, buf, sizeof buf);
+                if (n <= 0) return;
+                bytes += n;
+                if (log) std::fwrite(buf, 1, static_cast<size_t>(n), log);
+                std::lock_guard<std::mutex> g(lock);
+                if (text.size() < 65536) text.append(buf, static_cast<size_t>(n));
+            }
+        });
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                const size_t at = text.find("listening on 127.0.0.1 port ");
+                if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                    port = static_cast<uint16_t>(std::atoi(text.c_str() + at + 28));
+                    return port > 0;
+                }
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Its peak resident memory so far, in MB.
+    long peakMegabytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6) / 1024;
+        return -1;
+    }
+    // SIGTERM, and its end: the seconds it took and the exit code (-1:
+    // killed after STOP_WAIT, or ended by a signal).
+    void stop(double& seconds, int& code) {
+        const auto t0 = Clock::now();
+        kill(pid, SIGTERM);
+        code = -1;
+        int status = 0;
+        while (Clock::now() - t0 < STOP_WAIT) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        reader.join();
+        close(out);
+        out = -1;
+    }
+    std::string output() {
+        std::lock_guard<std::mutex> g(lock);
+        return text;
+    }
+    std::atomic<long long> bytes{0};
+    uint16_t port = 0;
+
+private:
+    pid_t pid = -1;
+    int out = -1;
+    std::FILE* log = nullptr;
+    std::thread reader;
+    std::mutex lock;
+    std::string text;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i], v = argv[i + 1];
+        if (k == "--server") {
+            o.server = v;
+        } else if (k == "--package") {
+            o.package = v;
+        } else if (k == "--seconds") {
+            o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
+        } else if (k == "--only") {
+            o.only = v;
+        } else if (k == "--keep") {
+            o.keep = v == "1" || v == "yes";
+        } else if (k == "--beside") {
+            for (size_t at = 0; at <= v.size();) {
+                size_t comma = v.find(',', at);
+                if (comma == std::string::npos) comma = v.size();
+                const int p = std::atoi(v.substr(at, comma - at).c_str());
+                if (p <= 0 || p > 65535) return false;
+                o.beside.push_back(static_cast<uint16_t>(p));
+                at = comma + 1;
+            }
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && (!o.beside.empty() || (!o.server.empty() && !o.package.empty()));
+}
+
+// Every way at once (but the stop) beside the load on running servers.
+int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttempt& longRun, FILE* out) {
+    Target t;
+    t.ports = o.beside;
+    t.wins = &wins;
+    t.longRun = longRun;
+    MD5Hash token;
+    if (!prepare(t, token)) {
+        std::fprintf(stderr, "serverattack_bench: the honest account could not be made on port %u\n", t.ports[0]);
+        return 1;
+    }
+    // Said as the attacks start, for the script that waits for it.
+    std::fprintf(out, "serverattack_bench: attacking from %d addresses for %d s\n", ATTACKERS, o.seconds);
+    std::fflush(out);
+    const auto end = Clock::now() + std::chrono::seconds(o.seconds);
+    std::vector<std::thread> threads;
+    for (const Way& w : ways())
+        if (std::string(w.name) != "stop, bodies held")
+            for (int i = 0; i < ATTACKERS; ++i) w.start(t, i, end, threads);
+    for (std::thread& th : threads) th.join();
+    std::fprintf(out, "serverattack_bench: every way but the stop from %d addresses for %d s beside the load\n",
+                 ATTACKERS, o.seconds);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--port") {
-            for (size_t at = 0; at <= v.size();) {
-                size_t comma = v.find(',', at);
-                if (comma == std::string::npos) comma = v.size();
-                const int p = std::atoi(v.substr(at, comma - at).c_str());
-                if (p > 0 && p < 65536) o.ports.push_back(static_cast<uint16_t>(p));
-                at = comma + 1;
-            }
-        } else if (k == "--seconds") {
-            o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
-        } else if (k == "--body-bytes") {
-            o.bodyBytes = std::atoll(v.c_str());
-        }
-    }
-    if (o.ports.empty()) {
-        std::fprintf(stderr, "usage: serverattack_bench --port P[,P2] [--seconds S] [--body-bytes N]\n");
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: serverattack_bench --server PATH --package DATA.DAT [--seconds S] [--only WAY] [--keep yes]\n"
+                     "       serverattack_bench --beside P[,P2] [--seconds S]\n"
+                     "Attacks score servers on 127.0.0.1 only.\n");
         return 2;
     }
-    const auto end = Clock::now() + std::chrono::seconds(o.seconds);
-    auto portFor = [&](int i) { return o.ports[static_cast<size_t>(i) % o.ports.size()]; };
-    const MD5Hash victim = guidOf("Victim"), right = passwordOf("victim's own"), wrong = passwordOf("a guess");
-    login("127.0.0.1", o.ports[0], "CreateProfile", victim, right, end);
-
-    Tally slow{"slow headers"}, idle{"idle connections"}, flood{"header floods"}, trickle{"trickled bodies"},
-        guesses{"name guesses"}, logins{"login floods"};
-    std::vector<std::thread> threads;
-    // Runs `connection` again and again on fresh connections from `source`.
-    auto attacker = [&](Tally& t, std::string source, int i, auto connection) {
-        threads.emplace_back([&t, source, i, connection, &portFor, end] {
-            while (Clock::now() < end) {
-                int fd = connectFrom(source, portFor(i));
-                if (fd < 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                ++t.opened;
-                if (connection(fd)) ++t.closedByServer;
-                close(fd);
-            }
-        });
-    };
-    for (int i = 0; i < 16; ++i)
-        attacker(slow, "127.0.5." + std::to_string(i + 1), i, [&, end](int fd) {
-            sendAll(fd, "GET " + ROOT + "GetScores HTTP/1.0\r\n");
-            while (Clock::now() < end) {
-                if (serverSpoke(fd, 1000)) return true;
-                if (!sendAll(fd, "X")) return true;
-                ++slow.bytes;
-            }
-            return false;
-        });
-    for (int i = 0; i < 100; ++i)
-        attacker(idle, "127.0.6." + std::to_string(i % 4 + 1), i, [end](int fd) {
-            while (Clock::now() < end)
-                if (serverSpoke(fd, 200)) return true;
-            return false;
-        });
-    for (int i = 0; i < 4; ++i)
-        attacker(flood, "127.0.7.1", i, [&, end](int fd) {
-            sendAll(fd, "GET " + ROOT + "GetScores HTTP/1.0\r\n");
-            const std::string line = "X-Padding: " + std::string(1000, 'p') + "\r\n";
-            while (Clock::now() < end) {
-                if (serverSpoke(fd, 0) || !sendAll(fd, line)) return true;
-                flood.bytes += static_cast<long long>(line.size());
-            }
-            return false;
-        });
-    for (int i = 0; i < 8; ++i)
-        attacker(trickle, "127.0.8." + std::to_string(i + 1), i, [&, end](int fd) {
-            sendAll(fd, head("SubmitReplays", o.bodyBytes));
-            while (Clock::now() < end) {
-                if (serverSpoke(fd, 1000)) return true;
-                if (!sendAll(fd, std::string(100, '\0'))) return true;
-                trickle.bytes += 100;
-            }
-            return false;
-        });
-    threads.emplace_back([&] {
-        for (int n = 0; Clock::now() < end; ++n) {
-            const int code = login("127.0.9." + std::to_string(n % 250 + 1), portFor(n), "RetrieveProfile", victim,
-                                   wrong, end);
-            ++guesses.opened;
-            guesses.replies += code >= 0;
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
-    });
-    for (int i = 0; i < 12; ++i)
-        threads.emplace_back([&, i] {
-            for (int n = 0; Clock::now() < end; ++n) {
-                const int code = login("127.0.10.1", portFor(i), "RetrieveProfile",
-                                       guidOf("nobody" + std::to_string(i * 100000 + n)), wrong, end);
-                ++logins.opened;
-                logins.replies += code >= 0;
-            }
-        });
-
-    // The victim, honest, every 2 s.
-    std::vector<double> victimMs;
-    long victimIn = 0, victimRefused = 0, victimNoReply = 0;
-    for (int n = 0; Clock::now() < end; ++n) {
-        const auto t0 = Clock::now();
-        const int code = login("127.0.0.1", portFor(n), "RetrieveProfile", victim, right, end);
-        victimMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        (code == 0 ? victimIn : code < 0 ? victimNoReply : victimRefused)++;
-        std::this_thread::sleep_until(t0 + std::chrono::seconds(2));
+    signal(SIGPIPE, SIG_IGN);
+    // Thousands of connections at once.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
-    for (std::thread& t : threads) t.join();
-
-    std::printf("serverattack_bench: %zu instance(s), %d s\n", o.ports.size(), o.seconds);
-    std::printf("%-18s %11s %15s %9s %14s\n", "attack", "connections", "closed by server", "replies", "bytes sent");
-    for (Tally* t : {&slow, &idle, &flood, &trickle, &guesses, &logins})
-        std::printf("%-18s %11ld %15ld %9ld %14lld\n", t->name, t->opened.load(), t->closedByServer.load(),
-                    t->replies.load(), t->bytes.load());
-    std::printf("victim's logins: %ld let in, %ld refused, %ld unanswered; p50 %.0f ms, p99 %.0f ms, worst %.0f ms\n",
-                victimIn, victimRefused, victimNoReply, percentile(victimMs, 0.5), percentile(victimMs, 0.99),
-                percentile(victimMs, 1.0));
-    return victimRefused + victimNoReply > 0 ? 1 : 0;
+    FILE* out = benchserver::figuresOutput();
+    if (!out) return 2;
+    const std::vector<Win> wins = benchserver::playWinningRuns();
+    if (wins.size() < 2) {
+        std::fprintf(stderr, "serverattack_bench: too few winning runs could be played\n");
+        return 2;
+    }
+    // The long uploads' run, found once.
+    const LongAttempt longRun =
+        o.only.empty() || o.only == "long uploads" ? longestIdleAttempt(wins, 30) : LongAttempt();
+    if (!o.beside.empty()) {
+        const int rc = attackBeside(o, wins, longRun, out);
+        std::fflush(out);
+        return rc;
+    }
+    char folder[] = "/tmp/vw-attack.XXXXXX";
+    if (!mkdtemp(folder)) return 2;
+    std::fprintf(out,
+                 "serverattack_bench: %d attacking addresses, %d s a way, honest player on 127.0.0.1, %u processors; "
+                 "the long uploads' runs: %.1f minutes each\n",
+                 ATTACKERS, o.seconds, std::thread::hardware_concurrency(), longRun.ticks / 3600.0);
+    std::fprintf(out, "| way | honest GetScores worst ms (failed) | honest logins let in | honest uploads taken | "
+                      "peak MB | log bytes | stop s | exit |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::fflush(out);
+    std::vector<Way> all = ways();
+    all.insert(all.begin(), Way{"(none)", [](const Target&, int, Clock::time_point, std::vector<std::thread>&) {}});
+    int stage = 0, failures = 0;
+    for (const Way& w : all) {
+        if (!o.only.empty() && o.only != w.name) continue;
+        Server server;
+        const std::string data = std::string(folder) + "/" + std::to_string(stage);
+        if (!server.start(o, data, std::string(folder) + "/" + std::to_string(stage++) + ".log")) {
+            std::fprintf(out, "| %s | the server did not start: %s |\n", w.name, server.output().c_str());
+            ++failures;
+            continue;
+        }
+        Target t;
+        t.ports = {server.port};
+        t.wins = &wins;
+        t.longRun = longRun;
+        MD5Hash token;
+        Honest h;
+        double stopSeconds = 0;
+        int code = -1;
+        if (!prepare(t, token)) {
+            server.stop(stopSeconds, code);
+            std::fprintf(out, "| %s | the honest account could not be made |\n", w.name);
+            ++failures;
+            continue;
+        }
+        const long long logBefore = server.bytes;
+        const auto end = Clock::now() + std::chrono::seconds(o.seconds);
+        attacksOver = false;
+        std::vector<std::thread> threads;
+        // Until the server has ended (bounded all the same).
+        const auto attackEnd = end + std::chrono::seconds(120);
+        for (int i = 0; i < ATTACKERS; ++i) w.start(t, i, attackEnd, threads);
+        std::vector<std::thread> honest;
+        playHonestly(t, token, end, h, honest);
+        // The honest player's last requests are answered (or time out) first;
+        // the attack goes on until the server has ended.
+        for (std::thread& th : honest) th.join();
+        const long peak = server.peakMegabytes();
+        const long long logBytes = server.bytes - logBefore;
+        server.stop(stopSeconds, code);
+        attacksOver = true;
+        for (std::thread& th : threads) th.join();
+        std::fprintf(out, "| %s | %.0f (%ld of %ld) | %ld of %ld | %ld of %ld | %ld | %lld | %.1f | %d |\n", w.name,
+                     h.scoresWorstMs, h.scoresFailed, h.scores, h.loginsIn, h.logins, h.uploadsTaken, h.uploads,
+                     peak, logBytes, stopSeconds, code);
+        std::fflush(out);
+        failures += h.scoresFailed > 0 || h.loginsIn < h.logins || h.uploadsTaken < h.uploads || code != 0;
+    }
+    if (o.keep) {
+        std::fprintf(out, "(the servers' data folders and logs are in %s)\n", folder);
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    return failures ? 1 : 0;
 }

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # serverload.sh [--build DIR] [--seconds S] [--clients LIST] [--requests N]
-#               [--login-every N] [--attacks]
+#               [--login-every N] [--attacks] [--setups LIST]
 # The score server under load, side by side: one and two instances of
 # vaultwing-server on one SQLite file, then on one PostgreSQL database (a
 # throwaway cluster, scripts/with-test-postgres.sh), each loaded by
 # serverload_bench at each number of clients. Everything listens and connects
 # on 127.0.0.1 only; each stage ends after S seconds or N requests. Prints one
 # table per operation (requests/s, p50 and p99 in ms); the raw figures stay in
-# the CSV it names. Pin the whole run to fewer processors with taskset:
+# the CSV it names. --setups picks among sqlite1, sqlite2, pg1 and pg2 (all by
+# default); --attacks runs each stage again with serverattack_bench's attacks
+# beside it (every way at once, from 40 addresses). Pin the whole run to fewer
+# processors with taskset:
 #   taskset -c 0,1 bench/serverload.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${VW_TEST_POSTGRES:-}" ]; then exec scripts/with-test-postgres.sh "$0" "$@"; fi
 
-build=build-release seconds=15 clients=1,8,32 requests=20000 login_every=0 attacks=0
+build=build-release seconds=15 clients=1,8,32 requests=20000 login_every=0 attacks=0 setups=sqlite1,sqlite2,pg1,pg2
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -22,7 +25,8 @@ while [ $# -gt 0 ]; do
     --requests) requests=$2; shift 2 ;;
     --login-every) login_every=$2; shift 2 ;;
     --attacks) attacks=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N] [--login-every N] [--attacks]" >&2; exit 2 ;;
+    --setups) setups=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N] [--login-every N] [--attacks] [--setups LIST]" >&2; exit 2 ;;
   esac
 done
 server=$build/server/vaultwing-server
@@ -75,15 +79,25 @@ run() {
   done
   if [ -n "$with" ]; then
     label="$label + attacks"
-    # The attacks last as long as every stage of the load together, and a little more.
-    "$attack" --port "$ports" --seconds $(( seconds * $(echo "$clients" | tr ',' '\n' | wc -l) + 5 )) \
+    # The attacks last as long as every stage of the load together, and the
+    # minute its slowest requests (logins) may take past a stage's end.
+    "$attack" --beside "$ports" --seconds $(( (seconds + 60) * $(echo "$clients" | tr ',' '\n' | wc -l) )) \
       > "$work/attack.txt" 2>&1 &
     attacker=$!
+    # The load starts once the attacks have (their account made, their runs played).
+    for _ in $(seq 1 1800); do
+      grep -q "attacking from" "$work/attack.txt" && break
+      kill -0 "$attacker" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
   "$load" --port "$ports" --clients "$clients" --seconds "$seconds" --requests "$requests" \
     --login-every "$login_every" --label "$label" --csv "$csv" || echo "serverload: $label had failed requests (see its errors column)" >&2
   if [ -n "$attacker" ]; then
-    wait "$attacker" || echo "serverload: $label: the victim of the attacks was refused (below)" >&2
+    # The load is over: so are the attacks.
+    kill -TERM "$attacker" 2>/dev/null || true
+    wait "$attacker" 2>/dev/null || true
+    grep -q "attacking from" "$work/attack.txt" || echo "serverload: $label: the attacks could not start (below)" >&2
     sed "s/^/  $label: /" "$work/attack.txt"
   fi
   for p in "${pids[@]}"; do
@@ -104,10 +118,10 @@ pg_database() {
 }
 
 echo "serverload: $(nproc) processors for this run ($(nproc --all) in the machine), load $(cut -d' ' -f1-3 /proc/loadavg)"
-runs "SQLite x1" "sqlite:$work/one.sqlite" 1
-runs "SQLite x2" "sqlite:$work/two.sqlite" 2
-runs "PostgreSQL x1" "$(pg_database load_one)" 1
-runs "PostgreSQL x2" "$(pg_database load_two)" 2
+case ",$setups," in *,sqlite1,*) runs "SQLite x1" "sqlite:$work/one.sqlite" 1 ;; esac
+case ",$setups," in *,sqlite2,*) runs "SQLite x2" "sqlite:$work/two.sqlite" 2 ;; esac
+case ",$setups," in *,pg1,*) runs "PostgreSQL x1" "$(pg_database load_one)" 1 ;; esac
+case ",$setups," in *,pg2,*) runs "PostgreSQL x2" "$(pg_database load_two)" 2 ;; esac
 
 # One table per operation: a row per number of clients, a column per store
 # and instance count, each "req/s, p50, p99".

@@ -22,10 +22,6 @@
 //                    [--requests 20000] [--login-every N] [--label NAME] [--csv FILE]
 // --login-every N: a login after every N requests of a client, rather than
 // every 20th round.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,23 +34,15 @@
 #include <thread>
 #include <vector>
 
-#include "httprequest.h"
-#include "leveltext.h"
-#include "levelrun.h"
-#include "memoryreadfile.h"
+#include "bench_server.h"
 #include "playerprofile.h"
-#include "qrandom.h"
-#include "replay.h"
-#include "replayrecorder.h"
-#include "scoreserver.h"
-#include "serverreply.h"
 #include "syncscoresstatus.h"
 
-#ifndef VW_SOURCE_DIR
-#define VW_SOURCE_DIR "."
-#endif
-
 namespace {
+
+using benchserver::exchange;
+using benchserver::percentile;
+using benchserver::Win;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,40 +59,6 @@ struct Options {
     std::string runs = std::string(VW_SOURCE_DIR) + "/tests/levels/winning_runs.txt";
 };
 
-// One won attempt at a shipped level, to be uploaded under any player's name.
-struct Win {
-    std::string id;  // "Tier/Name"
-    MD5Hash level;
-    Replay replay;
-};
-
-// The level as the data package holds it: the level compiler starts the
-// game's generator from 1 for each level and saves with its next value, so
-// the bytes, and with them the identity, are the package's.
-bool compileAsPackaged(const std::string& path, QuibLevel& level) {
-    QuibLevel parsed;
-    std::string error;
-    if (!parseLevelText(levelrun::readText(path), parsed, error)) return false;
-    Qor::qsrand(1);
-    std::vector<char> bytes;
-    MD5Hash identity;
-    parsed.buildFile(Qor::qrand(), bytes, identity);
-    Qor::MemoryReadFile f(bytes.data(), static_cast<int>(bytes.size()));
-    return level.load(&f) == QuibLevel::LOAD_OK;
-}
-
-std::vector<Win> playWinningRuns(const Options& o) {
-    std::vector<Win> wins;
-    const auto runs = levelrun::parseRuns(levelrun::readText(o.runs));
-    for (const auto& [id, steps] : runs) {
-        QuibLevel level;
-        if (!compileAsPackaged(o.levels + "/" + id + ".txt", level)) continue;
-        RecordedAttempt a = recordAttempt(level, levelrun::runKeys(steps), "", MD5Hash(), 1);
-        if (a.won) wins.push_back({id, level.hash, a.replay});
-    }
-    return wins;
-}
-
 const char* const OPS[] = {"CreateProfile", "RetrieveProfile",  "GetScores", "GetNeededReplays",
                            "SubmitReplays", "UpdateUnlockedLevels", "GetReplays", "(whole sync)"};
 enum Op { CREATE, RETRIEVE, SCORES, NEEDED, SUBMIT, UNLOCKED, REPLAYS, SYNC, NUM_OPS };
@@ -115,34 +69,6 @@ struct Tally {
     // Logins the server turned away as busy (code 4): the player tries again.
     long busy[NUM_OPS] = {};
 };
-
-// One request through the client's transport to 127.0.0.1:port from the
-// loopback address `source` (each client its own, as players are); true with
-// the body after the version check.
-bool exchange(uint32_t source, uint16_t port, const std::string& op, const char* method, const std::string& body,
-              std::string& reply) {
-    reply.clear();
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(source);
-    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
-        close(s);
-        return false;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-              !writeAll(s, buildRequestHeader("127.0.0.1", serviceRoot + op, method, body.size())) &&
-              !writeAll(s, body) && !readAll(s, reply);
-    close(s);
-    std::string status;
-    return ok && parseHttpReply(reply, status) == HTTP_OK && reply.size() >= 4 &&
-           readInt(reply.data()) == PROTOCOL_VERSION;
-}
 
 struct Account {
     PlayerProfile profile;
@@ -177,8 +103,9 @@ private:
         --budget;
         ++sinceLogin_;
         auto t0 = Clock::now();
-        // 127.0.1.1 and up: one address per client.
-        const uint32_t source = (127u << 24) | (1u << 8) | static_cast<uint32_t>(index_ % 250 + 1);
+        // 127.0.1.1 and up: one address per client (127.0.0.x stand for attackers).
+        const uint32_t source =
+            (127u << 24) | static_cast<uint32_t>(1 + index_ / 250) << 8 | static_cast<uint32_t>(index_ % 250 + 1);
         bool ok = exchange(source, port(), path, method, body, reply);
         t_.ms[op].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!ok) ++t_.errors[op];
@@ -188,7 +115,8 @@ private:
     // A new player: registers, and starts over with no win uploaded.
     bool join(Clock::time_point end, std::atomic<long>& budget) {
         char name[16];
-        std::snprintf(name, sizeof name, "%s%02d%04d", prefix_.c_str(), index_ % 100, generation_++ % 10000);
+        // The client's whole index (up to 256 clients), so no two share a name.
+        std::snprintf(name, sizeof name, "%s%03d%06d", prefix_.c_str(), index_ % 1000, generation_++ % 1000000);
         me_.profile.name = name;
         me_.profile.online = 1;
         me_.profile.buildGUID();
@@ -234,17 +162,16 @@ private:
             if (l.levelHash == win.level)
                 for (const ServerScore& s : l.scores) browse_.push_back(s.replayHash);
 
-        Replay mine = win.replay;
-        mine.playerName = me_.profile.name;
-        mine.playerGUID = me_.profile.GUID;
-        std::vector<char> file = mine.buildFile(static_cast<int>(mine.replayHash.digest[0]) + index_);
+        MD5Hash mine;
+        const std::string file = benchserver::winFileOf(win, me_.profile.name, me_.profile.GUID,
+                                                        static_cast<int>(win.replay.replayHash.digest[0]) + index_, mine);
         std::vector<MD5Hash> wanted;
-        ok = ok && timed(NEEDED, "/GetNeededReplays", "GET", buildHashListRequest({mine.replayHash}), reply, budget) &&
+        ok = ok && timed(NEEDED, "/GetNeededReplays", "GET", buildHashListRequest({mine}), reply, budget) &&
              parseNeededReplaysReply(reply, wanted);
         if (ok && !wanted.empty()) {
             int32_t result = 0;
             ok = timed(SUBMIT, "/SubmitReplays", "POST",
-                       buildSubmitRequest(me_.token, {std::string(file.begin(), file.end())}), reply, budget);
+                       buildSubmitRequest(me_.token, {file}), reply, budget);
             if (ok && (!parseSubmitReply(reply, result) || result > 0)) {
                 ++t_.errors[SUBMIT];
                 ok = false;
@@ -281,13 +208,6 @@ private:
     int sinceLogin_ = 0;
     std::vector<MD5Hash> browse_;
 };
-
-double percentile(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;
@@ -345,11 +265,10 @@ int main(int argc, char** argv) {
                      "Loads score servers on 127.0.0.1 only.\n");
         return 2;
     }
-    // What the transport prints per request would swamp the figures.
-    FILE* out = fdopen(dup(1), "w");
-    if (!out || !std::freopen("/dev/null", "w", stdout)) return 2;
+    FILE* out = benchserver::figuresOutput();
+    if (!out) return 2;
 
-    std::vector<Win> wins = playWinningRuns(o);
+    std::vector<Win> wins = benchserver::playWinningRuns(o.levels, o.runs);
     if (wins.empty()) {
         std::fprintf(stderr, "serverload_bench: no winning run could be played from %s\n", o.runs.c_str());
         return 2;

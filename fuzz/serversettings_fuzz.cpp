@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s.http.port < 0 || s.http.port > 65535 || s.http.threads < 1 || s.verifyThreads < 1) std::abort();
         for (int t : s.service.unlock.opensWith)
             if (t < -1 || t > 5) std::abort();
+        // Whatever the values, the check of their order answers, and names
+        // the settings it refuses.
+        std::string why;
+        if (!settingsAgree(s, why) && why.find("contradictory settings") != 0) std::abort();
     }
     return 0;
 }

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "schemamigrations.h"
+#include "sqldialect.h"
 
 // Each migration of sqliteMigrations() under the same version and name, its
 // statements translated (the byte column type is BYTEA there).
 const std::vector<SchemaMigration>& postgresMigrations();
-// One statement translated, for the tests.
-std::string postgresDialect(const std::string& sqliteStatement);

@@ -1,6 +1,7 @@
 #include "scoreservice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include <sodium.h>
@@ -149,18 +150,22 @@ ServiceReply ScoreService::updateUnlocked(const std::string& body) {
 
 ServiceReply ScoreService::getScores(const std::string& body) {
     ScoresRequest request;
+    // The parser bounds the levels named to what a client asks at most.
     if (!parseScoresRequest(body, request)) return badRequest("malformed");
     const int perLevel = std::max(0, std::min<int32_t>(request.perLevel, ProtocolLimits::MAX_SCORES_PER_LEVEL));
-    std::vector<LevelScores> reply;
+    // Each level once, in the order asked, all in one query.
+    std::vector<MD5Hash> levels;
     std::set<MD5Hash> seen;
-    std::vector<StoredScore> scores;
-    for (const MD5Hash& level : request.levels) {
-        if (perLevel == 0 || !seen.insert(level).second) continue;
-        if (store.bestScores(level, perLevel, scores) != StoreStatus::Ok) return storeFailed();
-        if (scores.empty()) continue;
+    for (const MD5Hash& level : request.levels)
+        if (perLevel > 0 && seen.insert(level).second) levels.push_back(level);
+    std::vector<std::vector<StoredScore>> scores;
+    if (store.bestScoresOfLevels(levels, perLevel, scores) != StoreStatus::Ok) return storeFailed();
+    std::vector<LevelScores> reply;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (scores[i].empty()) continue;
         LevelScores l;
-        l.level = level;
-        for (const StoredScore& s : scores) l.scores.push_back({s.timeMs, s.playerGUID, s.replayHash});
+        l.level = levels[i];
+        for (const StoredScore& s : scores[i]) l.scores.push_back({s.timeMs, s.playerGUID, s.replayHash});
         reply.push_back(l);
     }
     return ok(scoresReply(reply), std::to_string(reply.size()) + " of " + std::to_string(request.levels.size()) +
@@ -250,7 +255,11 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
         return true;
     }
     std::string reason;
-    if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
+    if (upload.ticks() <= 0) {
+        // No run is that short, and a charge of no ticks or fewer than none
+        // would lift the budgets instead of spending them.
+        reason = "unreadable: it claims " + std::to_string(upload.ticks()) + " ticks";
+    } else if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
         reason = "too long: " + std::to_string(size) + " bytes";
     } else if (upload.ticks() > settings.maxReplayTicks) {
         reason = "too long: " + std::to_string(upload.ticks()) + " ticks";
@@ -310,6 +319,12 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         v.nameKey = owner.nameKey;
         v.timeMs = result.timeMs;
         v.pathDigest = result.pathDigest;
+        // Until the verifier gives the run's press fingerprints, the whole
+        // path stands as its one fingerprint: the same run from another
+        // account stays a copy, as it was.
+        uint64_t wholePath = 0;
+        std::memcpy(&wholePath, result.pathDigest.digest, sizeof wholePath);
+        v.fingerprints = {wholePath};
         v.bytes = bytes;
         bool best = false, copied = false;
         RunHolder holder;

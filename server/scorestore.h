@@ -49,9 +49,22 @@ struct VerifiedReplay {
     int32_t timeMs = 0;
     std::vector<uint8_t> bytes;  // the file exactly as uploaded
     MD5Hash pathDigest;          // the run's path (verifyReplay), whoever's file it is
+    // The run's press fingerprints (hashes of windows of key changes with the
+    // ticks between them, winnowed). Empty when the run holds too few key
+    // changes to tell: such a run is nobody's, never taken for a copy (not
+    // even by its path) and never makes another a copy.
+    std::vector<uint64_t> fingerprints;
 };
 
-// The account that first held a run's path, and its replay of it.
+// A stored run that was verified before fingerprints were kept.
+struct UnprintedRun {
+    MD5Hash replayHash;
+    MD5Hash levelHash;
+    std::string nameKey;
+    std::vector<uint8_t> bytes;
+};
+
+// The account whose stored run an upload was made from, and its replay of it.
 struct RunHolder {
     std::string nameKey;
     MD5Hash replayHash;
@@ -101,15 +114,31 @@ public:
     // identity is kept. `becameBest` says which. An identity already held
     // changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
-    // The same, unless another account already holds a verified replay of the
-    // same path (`pathDigest`): then the replay is a copy of that run, kept
+    // The same, unless the run is another account's: `copied` when another
+    // account (nameKey differs) holds a verified replay (not a refused one;
+    // best or superseded) of the same level that (a) has the same pathDigest,
+    // only when the upload's fingerprints are not empty and the held run's
+    // are not known to be empty, or (b) shares at least one fingerprint with
+    // the upload. `holder` is the earliest stored such replay. A copy is kept
     // only as refused (its identity and `copyReason`, so it is never listed,
-    // served or asked for), `copied` is set and `holder` names the first
-    // holder. Whoever stores a path first holds it, also when two store it
-    // at once. An identity already held changes nothing (Ok, neither flag).
+    // served or asked for). A replay it keeps has its fingerprints stored
+    // (whether or not it became best). The check and the insert are one
+    // transaction: of two uploads racing, exactly one holds. Two runs with
+    // empty fingerprints and the same path are both stored and both listed
+    // (a tie keeps the earlier upload first). An identity already held
+    // changes nothing (Ok, neither flag).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, bool& becameBest, bool& copied,
                                                 RunHolder& holder) = 0;
+    // Up to `limit` verified replays whose bytes the store holds and whose
+    // path and fingerprints were never filled in (stored before they were
+    // kept, or through addVerifiedReplay), oldest first.
+    virtual StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Fills in such a run's path and fingerprints and marks it done (also
+    // when `fingerprints` is empty, so it is not returned again). NotFound
+    // when the store holds no verified replay of that identity.
+    virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
+                                           const std::vector<uint64_t>& fingerprints) = 0;
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
@@ -118,6 +147,10 @@ public:
     // The best `limit` scores of a level, one per player, lowest time first
     // (ties: the earlier one first).
     virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
+    // The same for many levels in one query: `out[i]` holds the scores of
+    // `levels[i]` (empty when it has none).
+    virtual StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                           std::vector<std::vector<StoredScore>>& out) = 0;
     // The stored bytes of a replay that is a current best; NotFound otherwise.
     virtual StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) = 0;
     // The levels on which the account holds a verified win (a best score).
@@ -132,7 +165,8 @@ public:
     virtual StoreStatus clearThrottle(const std::string& key) = 0;
     // Adds `amount` to the count under `key` only when the count stays within
     // `limit` (a count whose window began more than `windowSeconds` ago starts
-    // over at 0 first); `charged` says whether it did. For budgets of work.
+    // over at 0 first); `charged` says whether it did. For budgets of work:
+    // an amount below 1 is never charged (it would lift the budget).
     virtual StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
                                        int64_t windowSeconds, bool& charged) = 0;
 };

@@ -6,45 +6,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <mutex>
+
+#include "logwriter.h"
 
 namespace {
 
-// Where the log writes: standard output, or the copy of it that
-// serverLogOwnStandardOutput made.
-std::FILE* logFile = nullptr;
+// Room for some seconds of a busy server's lines; past it, lines are dropped
+// (and counted) rather than kept in memory while the output is stalled.
+const size_t QUEUE_BYTES = 4u << 20;
+
+// Lives as long as the process: a thread still blocked on a stalled output at
+// exit must find it there. Never destroyed.
+LogWriter& writer() {
+    static LogWriter* w = new LogWriter(STDOUT_FILENO, QUEUE_BYTES);
+    return *w;
+}
 
 }  // namespace
 
-void serverLog(const std::string& line) {
-    static std::mutex lock;
-    char stamp[32];
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::lock_guard<std::mutex> guard(lock);
-    std::FILE* out = logFile ? logFile : stdout;
-    std::fprintf(out, "%s %s\n", stamp, line.c_str());
-    std::fflush(out);
+std::string serverLogOneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
 }
+
+void serverLog(const std::string& line) { writer().log(serverLogOneLine(line)); }
+
+bool serverLogFlush(int milliseconds) { return writer().flush(std::chrono::milliseconds(milliseconds)); }
 
 bool serverLogOwnStandardOutput(std::string& error) {
     std::fflush(stdout);
     const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    std::FILE* file = copy >= 0 && nothing >= 0 ? fdopen(copy, "w") : nullptr;
-    if (!file || dup2(nothing, STDOUT_FILENO) < 0) {
+    if (copy < 0 || nothing < 0 || dup2(nothing, STDOUT_FILENO) < 0) {
         error = std::strerror(errno);
-        if (file)
-            std::fclose(file);
-        else if (copy >= 0)
-            close(copy);
+        if (copy >= 0) close(copy);
         if (nothing >= 0) close(nothing);
         return false;
     }
     close(nothing);
-    logFile = file;
+    writer().writeTo(copy);
     return true;
 }

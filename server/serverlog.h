@@ -1,10 +1,23 @@
 #pragma once
 // The server's log: one line at a time on standard output, each with the UTC
-// time, flushed at once (an operator or a test reads it as it is written).
-// Lines never hold a password digest, a token or a reply body.
+// time. Lines never hold a password digest, a token or a reply body, and each
+// is one line whatever its message holds (line breaks in it are written as
+// "\n"), so that an operator's tools read one entry a line.
+//
+// Logging never waits for the output: lines go through a bounded queue to a
+// thread of the log's own that writes them, so a slow or stalled standard
+// output never holds up a connection. Lines the queue has no room for are
+// dropped, counted, and the count is written once the output takes lines
+// again. Refusals of one kind from one address are written once in ten
+// seconds with a count of the others (LogSummary).
 #include <string>
 
 void serverLog(const std::string& line);
+
+// Waits until the lines logged so far are written, or `milliseconds` pass
+// (the output may be stalled); writes the counts of refusals still being
+// summarized. The program calls it before it ends.
+bool serverLogFlush(int milliseconds);
 
 // The game's code that the server runs (the level and replay loaders, the
 // ticks a replay is verified with) prints lines of its own on standard output,
@@ -14,3 +27,6 @@ void serverLog(const std::string& line);
 // before any thread starts. False (with the reason) when it cannot be done;
 // the log then writes to standard output as before.
 bool serverLogOwnStandardOutput(std::string& error);
+
+// `text` with its line breaks written as "\n" and "\r".
+std::string serverLogOneLine(const std::string& text);

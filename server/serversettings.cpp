@@ -135,6 +135,50 @@ bool fileExists(const std::string& path) {
     return static_cast<bool>(in);
 }
 
+// Two settings that must stand in an order: `lower` below `higher` (or at
+// most equal to it with `equalAllowed`), else the server could never work as
+// the operator meant (a share no request ever gets, a bound per address above
+// the total it is a share of).
+struct SettingOrder {
+    const char* lower;
+    const char* higher;
+    bool equalAllowed;
+    std::function<long long(const ServerSettings&)> lowerValue, higherValue;
+    const char* why;
+};
+
+const std::vector<SettingOrder>& settingOrders() {
+    static const std::vector<SettingOrder> list = {
+        {"[Server] smallbodymegabytes", "[Server] bodymegabytesinflight", false,
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.smallBodyReserve >> 20); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyBytesInFlight >> 20); },
+         "the share kept for small requests would leave no room for uploads"},
+        {"[Server] bodymegabytesperaddress", "[Server] bodymegabytesinflight", true,
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyBytesPerAddress >> 20); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyBytesInFlight >> 20); },
+         "one address's share cannot be above the total"},
+        {"[Server] connectionsperaddress", "[Server] maxconnections", true,
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.connectionsPerAddress); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.maxConnections); },
+         "one address's share cannot be above the total"},
+        {"[Passwords] waitingperaddress", "[Passwords] waiting", true,
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.waitingPerAddress); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.waiting); },
+         "one address's share cannot be above the total"},
+        {"[Replays] maxminutes", "[Replays] verifyminutespersync", true,
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.maxReplayTicks / 3600); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerRequest / 3600); },
+         "the longest replay allowed would never be verified"},
+        {"[Replays] verifyminutespersync", "[Replays] verifyminutesperaddressperhour", true,
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerRequest / 3600); },
+         [](const ServerSettings& s) {
+             return static_cast<long long>(s.service.verifyTicksPerAddressPerHour / 3600);
+         },
+         "one sync's share cannot be above the address's hour"},
+    };
+    return list;
+}
+
 }  // namespace
 
 bool parseDatabaseUrl(const std::string& url, DatabaseLocation& out, std::string& error) {
@@ -279,5 +323,18 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
         out.levelsFolderIsDefault = true;
     }
     if (out.databaseUrl.empty()) out.databaseUrl = "sqlite:" + out.dataFolder + "/scores.sqlite";
-    return 0;
+    return settingsAgree(out, message) ? 0 : 2;
+}
+
+bool settingsAgree(const ServerSettings& s, std::string& message) {
+    for (const SettingOrder& o : settingOrders()) {
+        const long long low = o.lowerValue(s), high = o.higherValue(s);
+        // No setting gives a total of none: such a total is left for the
+        // server to size at start, and cannot be compared here.
+        if (high <= 0 || low < high || (o.equalAllowed && low == high)) continue;
+        message = std::string("contradictory settings: ") + o.lower + " (" + std::to_string(low) + ") must be " +
+                  (o.equalAllowed ? "at most " : "below ") + o.higher + " (" + std::to_string(high) + "): " + o.why;
+        return false;
+    }
+    return true;
 }

@@ -40,6 +40,11 @@ std::string defaultDataFolder();
 // usage text, for --help, with the result 1).
 int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out, std::string& message);
 
+// False, with a message naming both, when two settings contradict each other
+// (a share above the total it is a share of, the longest replay allowed above
+// what a sync may verify). loadServerSettings refuses such settings.
+bool settingsAgree(const ServerSettings& settings, std::string& message);
+
 // The settings file's text applied over `out`; false with a message for a bad value.
 bool applySettingsText(const std::string& text, ServerSettings& out, std::string& message);
 

@@ -81,6 +81,29 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              " replay_hash TEXT NOT NULL,"
              " first_at BIGINT NOT NULL)",
          }},
+        {4,
+         "run fingerprints",
+         {
+             // Whether a verified run's fingerprints are kept: NULL never
+             // filled in (stored before they were kept), 0 the run has too few
+             // key changes to have any, 1 kept in run_fingerprints.
+             "ALTER TABLE replays ADD COLUMN fingerprints_state BIGINT",
+             // A run's fingerprints (the uint64 values cast to int64), found
+             // by level and fingerprint.
+             "CREATE TABLE run_fingerprints ("
+             " level_hash TEXT NOT NULL,"
+             " fingerprint BIGINT NOT NULL,"
+             " replay_hash TEXT NOT NULL REFERENCES replays(replay_hash),"
+             " PRIMARY KEY (level_hash, fingerprint, replay_hash))",
+             "CREATE INDEX replays_by_path ON replays(level_hash, path_digest)",
+             // One row per level that uploads of the level lock in turn, so
+             // that of two uploads racing, the second sees the first's run.
+             "CREATE TABLE level_uploads ("
+             " level_hash TEXT PRIMARY KEY,"
+             " last_at BIGINT NOT NULL)",
+             // Who holds a run is now read from the replays themselves.
+             "DROP TABLE run_paths",
+         }},
     };
     return list;
 }

@@ -44,12 +44,24 @@ public:
         return fails("addVerifiedUnlessCopied") ? StoreStatus::Failed
                                                 : real.addVerifiedUnlessCopied(r, now, copyReason, best, copied, holder);
     }
+    StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
+        return fails("runsWithoutFingerprints") ? StoreStatus::Failed
+                                                : real.runsWithoutFingerprints(limit, out);
+    }
+    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path,
+                                   const std::vector<uint64_t>& fingerprints) override {
+        return fails("setRunFingerprints") ? StoreStatus::Failed : real.setRunFingerprints(r, path, fingerprints);
+    }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {
         return fails("addRefusedReplay") ? StoreStatus::Failed : real.addRefusedReplay(r, key, reason, now);
     }
     StoreStatus bestScores(const MD5Hash& level, int limit, std::vector<StoredScore>& out) override {
         return fails("bestScores") ? StoreStatus::Failed : real.bestScores(level, limit, out);
+    }
+    StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                   std::vector<std::vector<StoredScore>>& out) override {
+        return fails("bestScoresOfLevels") ? StoreStatus::Failed : real.bestScoresOfLevels(levels, limit, out);
     }
     StoreStatus replayBytes(const MD5Hash& r, std::vector<uint8_t>& out) override {
         return fails("replayBytes") ? StoreStatus::Failed : real.replayBytes(r, out);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "pgconnection.h"
 #include "pgmigrations.h"
 #include "schemamigrations.h"
 #include "temp_dir_test.h"
@@ -214,8 +216,10 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
         ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
     std::atomic<int> kept{0}, copies{0}, failed{0};
     race(n, [&](ScoreStore& s, int i) {
+        // Each run of its own path, all sharing one fingerprint.
         VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000);
-        r.pathDigest = hashOf(77);
+        r.pathDigest = hashOf(200 + i);
+        r.fingerprints = {static_cast<uint64_t>(1000 + i), 77};
         bool best, copied;
         RunHolder holder;
         if (s.addVerifiedUnlessCopied(r, 20, "a copy", best, copied, holder) != StoreStatus::Ok) ++failed;
@@ -270,32 +274,207 @@ TEST_P(MigrationTest, TokensOfAnOlderSchemaKeepTheirOrder) {
     for (const char* kept : {"A", "B", "NEW"}) EXPECT_EQ(store->accountOfToken(kept, a), StoreStatus::Ok) << kept;
 }
 
+TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStillHold) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    // The schema as the third version left it, with Ann's best run of level
+    // 07 (its bytes held) and the path it was verified with.
+    ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
+    const std::vector<SchemaMigration>& all = GetParam() == StoreKind::Postgres ? postgresMigrations()
+                                                                                 : sqliteMigrations();
+    for (const SchemaMigration& m : all) {
+        if (m.version > 3) break;
+        for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
+        ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
+                        std::to_string(m.version) + ", 'old', 0)"));
+    }
+    const std::string level = hashOf(7).getString(), replay = hashOf(1).getString(), path = hashOf(2).getString();
+    ASSERT_TRUE(
+        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at, path_digest)"
+                    " VALUES ('" + replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + path + "')"));
+    ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
+                    (GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'") + ")"));
+    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', 'ANN', 5000, '" + replay + "', 20)"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    std::vector<UnprintedRun> runs;
+    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(1));
+    EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
+    // Before it is filled in, its path still tells a copy.
+    StoredAccount bob;
+    bob.nameKey = "BOB";
+    bob.playerGUID = hashOf(4);
+    bob.passwordHash = "h";
+    ASSERT_EQ(store->createAccount(bob, "", 30), StoreStatus::Ok);
+    VerifiedReplay copy;
+    copy.replayHash = hashOf(5);
+    copy.levelHash = hashOf(7);
+    copy.nameKey = "BOB";
+    copy.timeMs = 4000;
+    copy.pathDigest = hashOf(2);
+    copy.fingerprints = {11};
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
 class PgStoreTest : public vwtest::TempDirTest {};
 
-TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgain) {
+// A libpq connection of the test's own, to hold locks while a store works.
+class AdminSession {
+public:
+    explicit AdminSession(const vwtest::TestDatabase& db) : conn(PQconnectdb(db.url().c_str())) {}
+    ~AdminSession() { PQfinish(conn); }
+    AdminSession(const AdminSession&) = delete;
+    AdminSession& operator=(const AdminSession&) = delete;
+    bool run(const std::string& sql) {
+        PGresult* r = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok) ADD_FAILURE() << sql << ": " << PQerrorMessage(conn);
+        PQclear(r);
+        return ok;
+    }
+    // Whether any other session of the cluster waits for a lock, polled until
+    // one does (or a generous bound passes).
+    bool someoneWaitsForALock() {
+        for (int i = 0; i < 20000; ++i) {
+            PGresult* r = PQexec(conn, "SELECT 1 FROM pg_locks WHERE NOT granted AND pid <> pg_backend_pid()");
+            const bool waits = PQntuples(r) > 0;
+            PQclear(r);
+            if (waits) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+private:
+    PGconn* conn;
+};
+
+TEST_F(PgStoreTest, AWriteTheDatabaseAbortsToSettleARaceIsRunAgain) {
     vwtest::TestDatabase db;
     std::string error;
     ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
+    // Under serializable transactions a write that meets a row changed since
+    // its snapshot is aborted by the database (SQLSTATE 40001), whether it is
+    // one statement or many: the store must run it again.
+    PgScoreStore store;
+    ASSERT_EQ(store.open(db.url() + "%20-cdefault_transaction_isolation%3Dserializable", error), 0) << error;
+    ThrottleState t;
+    ASSERT_EQ(store.bumpThrottle("k", 100, 1000, t), StoreStatus::Ok);
+    AdminSession other(db);
+    ASSERT_TRUE(other.run("BEGIN"));
+    ASSERT_TRUE(other.run("UPDATE throttles SET last_at = 101 WHERE throttle_key = 'k'"));
+    StoreStatus bumped = StoreStatus::Failed;
+    std::thread writer([&] { bumped = store.bumpThrottle("k", 102, 1000, t); });
+    // The store's write waits on the row; committing the other change aborts it.
+    EXPECT_TRUE(other.someoneWaitsForALock());
+    ASSERT_TRUE(other.run("COMMIT"));
+    writer.join();
+    EXPECT_EQ(bumped, StoreStatus::Ok);
+    ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 2);
+    EXPECT_EQ(t.lastAt, 102);
+}
+
+TEST_F(PgStoreTest, ACommitTheDatabaseRefusesIsAFailureWithNothingApplied) {
+    vwtest::TestDatabase db;
+    std::string error;
+    ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
+    PgScoreStore store;
+    ASSERT_EQ(store.open(db.url(), error), 0) << error;
+    // A check the database makes only at COMMIT refuses every new throttle.
+    ASSERT_TRUE(db.admin("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                         " $$BEGIN RAISE EXCEPTION 'refused at commit'; END$$"));
+    ASSERT_TRUE(db.admin("CREATE CONSTRAINT TRIGGER at_commit AFTER INSERT ON throttles"
+                         " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    bool charged = true;
+    EXPECT_EQ(store.chargeThrottle("k", 1, 10, 100, 60, charged), StoreStatus::Failed);
+    ThrottleState t;
+    EXPECT_EQ(store.bumpThrottle("k", 100, 60, t), StoreStatus::Failed);
+    ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0) << "nothing applied";
+}
+
+TEST_F(PgStoreTest, ACommitAfterAFailedStatementIsAFailure) {
+    vwtest::TestDatabase db;
+    std::string error;
+    ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
+    ASSERT_TRUE(db.admin("CREATE TABLE t (v BIGINT)"));
+    std::vector<std::string> lines;
+    std::unique_ptr<PgConnection> c =
+        PgConnection::open(db.url(), [&](const std::string& l) { lines.push_back(l); }, error);
+    ASSERT_TRUE(c) << error;
+    // PostgreSQL answers COMMIT of an aborted transaction with success (its
+    // tag says ROLLBACK): nothing was applied, and the commit must say so.
+    ASSERT_TRUE(c->begin());
+    EXPECT_TRUE(c->run("INSERT INTO t (v) VALUES (1)"));
+    EXPECT_FALSE(c->run("INSERT INTO no_such_table (v) VALUES (1)"));
+    EXPECT_FALSE(c->commit());
+    EXPECT_TRUE(c->rollback());
+    SqlRows rows;
+    ASSERT_TRUE(c->run("SELECT COUNT(*) FROM t", SqlParams(), &rows));
+    EXPECT_EQ(rows.integer(0, 0), 0);
+    EXPECT_TRUE(c->reusable());
+}
+
+TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgainAndTheLogSaysSoOnOneLine) {
+    vwtest::TestDatabase db;
+    std::string error;
+    ASSERT_TRUE(db.create(StoreKind::Postgres, tempDir(), error)) << error;
+    std::mutex lock;
+    std::vector<std::string> lines;
+    PgScoreStore store([&](const std::string& l) {
+        std::lock_guard<std::mutex> guard(lock);
+        lines.push_back(l);
+    });
     // A name of its own, so only this store's connections are dropped.
     const std::string app = "vwdrop" + std::to_string(getpid());
-    PgScoreStore store;
     ASSERT_EQ(store.open(db.url() + "&application_name=" + app, error), 0) << error;
     StoredAccount a;
     a.nameKey = "BOB";
     a.playerGUID = hashOf(1);
     a.passwordHash = "h";
     ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
-    ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app +
-                         "'"));
-    // The first call may find its connection gone; none after it does.
+    // Dropped, and waited for until it is gone.
+    ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
+                         app + "'"));
+    // The first call finds its connection gone; none after it does.
     StoredAccount got;
-    store.findAccount("BOB", got);
+    EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Failed);
     EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
     EXPECT_EQ(got.playerGUID, hashOf(1));
     EXPECT_NE(store.describe().find("127.0.0.1"), std::string::npos) << store.describe();
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_FALSE(lines.empty()) << "the failure reaches the log the store was given";
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+        EXPECT_EQ(l.find('\r'), std::string::npos) << l;
+    }
+    EXPECT_NE(lines.front().find("postgresql: "), std::string::npos) << lines.front();
+}
+
+TEST(StoreLog, LineBreaksAreFoldedIntoSpaces) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"one", "one"},
+        {"server closed the connection unexpectedly\n\tThis probably means\n",
+         "server closed the connection unexpectedly This probably means"},
+        {"a\r\nb", "a b"},
+        {"\nlead", "lead"},
+        {"trail \n\n", "trail"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(oneLine(c.in), c.out) << c.in;
 }
 
 TEST_F(PgStoreTest, AnUnreachableDatabaseIsAnErrorAtOpen) {

@@ -1,7 +1,9 @@
 // The operations on their own (no HTTP): which replays are asked for and
 // taken, what is listed and served, and what a token may change.
 #include <algorithm>
+#include <limits>
 
+#include "failing_store.h"
 #include "protocolcodec.h"
 #include "service_fixture.h"
 #include "uploadedreplay.h"
@@ -10,7 +12,16 @@ using namespace vwtest;
 
 namespace {
 
-class ScoreServiceTest : public ServiceTest {};
+class ScoreServiceTest : public ServiceTest {
+protected:
+    static ServiceSettings smallBudgets() {
+        ServiceSettings s;
+        s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
+        s.verifyTicksPerAddressPerHour = 400;  // three
+        s.maxReplayTicks = 1000;
+        return s;
+    }
+};
 
 TEST_F(ScoreServiceTest, AsksForEveryOfferedReplayNotHeldOnceAndUpToItsBound) {
     ServiceSettings s;
@@ -298,11 +309,7 @@ TEST_F(ScoreServiceTest, CopiesOfOneFileArrivingTogetherAreVerifiedOnce) {
 }
 
 TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALaterSync) {
-    ServiceSettings s;
-    s.verifyTicksPerRequest = 300;        // two replays of 130 ticks
-    s.verifyTicksPerAddressPerHour = 400;  // three
-    s.maxReplayTicks = 1000;
-    start(s);
+    start(smallBudgets());
     MD5Hash ann = account("Ann");
     std::vector<MD5Hash> levels;
     std::vector<std::vector<uint8_t>> runs;
@@ -330,6 +337,40 @@ TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALat
     EXPECT_TRUE(server->logHas("refused: too long: 1200 ticks"));
 }
 
+TEST_F(ScoreServiceTest, AClaimOfNoTicksIsRefusedBeforeItIsChargedToAnyBudget) {
+    start(smallBudgets());
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    // A header may claim any tick count: with none, or fewer than none, its
+    // body holds no full state and still reads as the game reads it.
+    auto claiming = [&](int32_t ticks, int seed) {
+        Replay r;
+        r.levelHash = level;
+        r.playerGUID = playerGUID("Ann");
+        r.playerName = "Ann";
+        r.completed = true;
+        r.time = 1000;
+        r.numTicks = ticks;
+        std::vector<char> bytes = r.buildFile(seed);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    std::vector<std::vector<uint8_t>> files;
+    int seed = 1;
+    for (int32_t ticks : {0, -1, -1999999999, std::numeric_limits<int32_t>::min()})
+        files.push_back(claiming(ticks, seed++));
+    for (int i = 0; i < 3; ++i) files.push_back(replayBytes(level, playerGUID("Ann"), 1000 + i, seed++));
+    EXPECT_EQ(submit(ann, files).result, "7 replays: 2 verified, 4 refused, 1 left for a later sync")
+        << "the claims lift neither budget";
+    EXPECT_EQ(server->verifier.calls, 2);
+    EXPECT_TRUE(server->logHas("refused: unreadable: it claims -1 ticks"));
+    EXPECT_TRUE(held(replayIdentity(files[0]))) << "refused for good, not asked for again";
+    ThrottleState t;
+    ASSERT_EQ(server->store.readThrottle("verify-ticks:127.0.0.9", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 260) << "only the two verified runs are charged";
+    EXPECT_EQ(submit(ann, {files[6]}).result, "1 replays: 1 verified, 0 refused");
+}
+
 TEST_F(ScoreServiceTest, AVerifierThatThrowsRefusesThatReplayAndTheServerGoesOn) {
     start();
     MD5Hash ann = account("Ann");
@@ -343,6 +384,42 @@ TEST_F(ScoreServiceTest, AVerifierThatThrowsRefusesThatReplayAndTheServerGoesOn)
     server->verifier.throwing = false;
     EXPECT_EQ(submit(ann, {run}).result, "1 replays: 1 verified, 0 refused");
     EXPECT_EQ(listed(level).size(), 1u);
+}
+
+TEST_F(ScoreServiceTest, AStoreFailureDuringAnUploadIsAnsweredAsAFailure) {
+    start();
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level"), lost = hashOf("unwinnable");
+    server->verifier.win(level);
+    FailingStore faulty{server->store};
+    ScoreService service(faulty, *server->accounts, *server->pool, LevelTiers(), ServiceSettings(), server->clock,
+                         [](const std::string&) {});
+    auto upload = [&](const std::vector<uint8_t>& run) {
+        Body b;
+        b.i32(2).i32(1).hash(ann).i32(1).i32(static_cast<int32_t>(run.size())).raw(asString(run));
+        return service.handle(Operation::SubmitReplays, b.bytes, RequestContext("127.0.0.9"));
+    };
+    // Every write and read an upload makes, on a run that is verified and on
+    // one that is refused.
+    int seed = 1;
+    for (const char* call : {"replaysHeld", "readThrottle", "chargeThrottle", "addVerifiedUnlessCopied",
+                             "addRefusedReplay", "bumpThrottle"}) {
+        SCOPED_TRACE(call);
+        const std::vector<uint8_t> won = replayBytes(level, playerGUID("Ann"), 1000 + seed, seed);
+        const std::vector<uint8_t> refused = replayBytes(lost, playerGUID("Ann"), 1000 + seed, seed);
+        ++seed;
+        faulty.failing = {call};
+        const ServiceReply a = upload(won), b = upload(refused);
+        EXPECT_TRUE(a.status == 500 || b.status == 500) << "the call is made by one of them";
+        for (const ServiceReply& r : {a, b})
+            if (r.status != 500) EXPECT_EQ(r.body, submitReply(0));
+        faulty.failing.clear();
+        // Sent again once the store is back, each is taken and kept.
+        for (const std::vector<uint8_t>* run : {&won, &refused}) {
+            EXPECT_EQ(upload(*run).body, submitReply(0));
+            EXPECT_TRUE(held(replayIdentity(*run)));
+        }
+    }
 }
 
 TEST(UnlockRuleTest, ATierOpensOnlyWhenEveryLevelOfItsSourceIsWon) {

@@ -98,6 +98,41 @@ TEST_F(SettingsFileTest, TheTrustedProxyMustBeAnAddress) {
     }
 }
 
+TEST_F(SettingsFileTest, SettingsThatContradictEachOtherRefuseTheStartNamingBoth) {
+    struct Case {
+        const char* text;
+        const char* lower;  // nullptr: the server starts
+        const char* higher;
+    } cases[] = {
+        {"", nullptr, nullptr},
+        {"[Server]\nsmallbodymegabytes=16\nbodymegabytesinflight=17\nbodymegabytesperaddress=17\n", nullptr,
+         nullptr},
+        {"[Server]\nsmallbodymegabytes=16\nbodymegabytesinflight=16\nbodymegabytesperaddress=8\n",
+         "smallbodymegabytes", "bodymegabytesinflight"},
+        {"[Server]\nsmallbodymegabytes=300\n", "smallbodymegabytes", "bodymegabytesinflight"},
+        {"[Server]\nbodymegabytesperaddress=257\n", "bodymegabytesperaddress", "bodymegabytesinflight"},
+        {"[Server]\nmaxconnections=20\nconnectionsperaddress=21\n", "connectionsperaddress", "maxconnections"},
+        {"[Server]\nmaxconnections=20\nconnectionsperaddress=20\n", nullptr, nullptr},
+        {"[Passwords]\nwaiting=10\nwaitingperaddress=11\n", "waitingperaddress (11)", "[Passwords] waiting (10)"},
+        {"[Replays]\nmaxminutes=60\nverifyminutespersync=59\n", "maxminutes", "verifyminutespersync"},
+        {"[Replays]\nverifyminutespersync=700\n", "verifyminutespersync", "verifyminutesperaddressperhour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(writeFile(path("server.ini"), c.text));
+        ServerSettings s;
+        std::string message;
+        const int rc = loadServerSettings({"--data", tempDir()}, s, message);
+        if (!c.lower) {
+            EXPECT_EQ(rc, 0) << message;
+            continue;
+        }
+        EXPECT_EQ(rc, 2);
+        EXPECT_NE(message.find(c.lower), std::string::npos) << message;
+        EXPECT_NE(message.find(c.higher), std::string::npos) << message;
+    }
+}
+
 TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";

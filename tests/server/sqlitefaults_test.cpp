@@ -4,6 +4,7 @@
 // without leaving its connection stuck in the transaction.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,76 @@ TEST_F(SqliteFaultTest, TheDatabaseAndItsLogFilesAreTheOwnersAlone) {
         ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "scores.sqlite" << suffix;
     }
+}
+
+TEST_F(SqliteFaultTest, AnOlderServersFilesReadableByOthersAreMadeTheOwnersAlone) {
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(file, error), 0) << error;
+    }
+    // A connection of its own keeps the -wal and -shm files there.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE t (v BIGINT); INSERT INTO t VALUES (1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_EQ(chmod((file + suffix).c_str(), 0644), 0) << suffix;
+    SqliteScoreStore store(listener());
+    std::string error;
+    ASSERT_EQ(store.open(file, error), 0) << error;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st;
+        ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "scores.sqlite" << suffix;
+    }
+    EXPECT_NE(logged().find("was readable by others"), std::string::npos) << logged();
+    sqlite3_close(other);
+}
+
+// The file's committed content moved into the file itself, its log emptied.
+void checkpoint(const std::string& file) {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &c), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(c);
+}
+
+// Writes `bytes` over the file in place, as cp does: the same inode.
+void overwrite(const std::string& file, const std::string& bytes) {
+    FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(bytes.size())), 0);
+    std::fclose(f);
+}
+
+TEST_F(SqliteFaultTest, AnOlderBackupCopiedOverTheFileIsNoticedBeforeAnyWrite) {
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(file, error), 0) << error;
+        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    }
+    checkpoint(file);
+    const std::string older = readFile(file);
+    {
+        SqliteScoreStore store(listener());
+        std::string error;
+        ASSERT_EQ(store.open(file, error), 0) << error;
+        ThrottleState t;
+        ASSERT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Ok);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Ok);
+        checkpoint(file);
+        ASSERT_EQ(store.bumpThrottle("k", 13, 60, t), StoreStatus::Ok);
+        // The operator copies the older backup over the live file.
+        overwrite(file, older);
+        EXPECT_EQ(store.createAccount(account("CARA", 3), "", 14), StoreStatus::Failed);
+        EXPECT_EQ(store.bumpThrottle("k", 15, 60, t), StoreStatus::Failed);
+        EXPECT_NE(logged().find("went back to an older state"), std::string::npos) << logged();
+        EXPECT_EQ(readFile(file), older) << "untouched while the server runs";
+    }
+    EXPECT_EQ(readFile(file), older) << "untouched when the server stops";
 }
 
 TEST_F(SqliteFaultTest, AFileRemovedOrReplacedUnderTheStoreRefusesWrites) {

@@ -191,49 +191,123 @@ TEST_P(StoreTest, AnEqualTimeLeavesTheEarlierBestInPlace) {
     EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound);
 }
 
-TEST_P(StoreTest, ARunsPathIsHeldByTheFirstAccountToStoreIt) {
-    ASSERT_EQ(store.createAccount(account("ANN", 1), "", 10), StoreStatus::Ok);
-    ASSERT_EQ(store.createAccount(account("BOB", 2), "", 10), StoreStatus::Ok);
-    struct Stored {
+TEST_P(StoreTest, ARunSharingAPathOrAFingerprintWithAnotherAccountsRunIsACopy) {
+    for (const char* key : {"ANN", "BOB", "CARA", "DAN", "EVE", "FAY", "GUS"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    struct Upload {
+        const char* what;
+        int id;
+        const char* key;
+        int level, path;
+        std::vector<uint64_t> fingerprints;
+        int timeMs;
+        bool copied;
+        int holder;  // the replay id of the holder when copied
+    } uploads[] = {
+        {"the first of a run holds it", 1, "ANN", 7, 1, {1, 2, 3, 0xffffffffffffff01u}, 5000, false, 0},
+        {"the same path, no fingerprint shared", 2, "BOB", 7, 1, {9}, 5000, true, 1},
+        {"one fingerprint shared, another path", 3, "BOB", 7, 2, {10, 3}, 4900, true, 1},
+        {"a fingerprint past INT64_MAX shared", 4, "BOB", 7, 3, {0xffffffffffffff01u}, 4900, true, 1},
+        {"the same fingerprint on another level", 5, "BOB", 8, 4, {1, 2}, 4900, false, 0},
+        {"another file of one's own run", 6, "ANN", 7, 1, {1, 2, 3}, 5000, false, 0},
+        {"too few key changes: the same path is nobody's", 7, "BOB", 7, 1, {}, 5000, false, 0},
+        {"a run known to have no fingerprints makes no copy", 8, "CARA", 9, 5, {}, 3000, false, 0},
+        {"", 9, "DAN", 9, 5, {}, 3000, false, 0},
+        {"", 10, "EVE", 9, 5, {30}, 3000, false, 0},
+        {"a superseded run still holds", 11, "ANN", 7, 6, {40}, 4000, false, 0},
+        {"", 12, "GUS", 7, 7, {2, 41}, 3900, true, 1},
+        {"a refused copy holds nothing", 13, "FAY", 7, 8, {10}, 3900, false, 0},
+    };
+    for (const Upload& u : uploads) {
+        SCOPED_TRACE(std::string(u.what) + " (" + std::to_string(u.id) + ")");
+        VerifiedReplay r = replay(u.id, u.level, u.key, u.timeMs);
+        r.pathDigest = hashOf(200 + u.path);
+        r.fingerprints = u.fingerprints;
         bool best = false, copied = false;
         RunHolder holder;
-    };
-    auto add = [&](int id, const std::string& key, int path, int timeMs) {
-        VerifiedReplay r = replay(id, 7, key, timeMs);
-        r.pathDigest = hashOf(200 + path);
-        Stored s;
-        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 20 + id, "a copy", s.best, s.copied, s.holder), StoreStatus::Ok);
-        return s;
-    };
-    Stored s = add(1, "ANN", 1, 5000);
-    EXPECT_TRUE(s.best);
-    EXPECT_FALSE(s.copied);
-    // Bob's file of Ann's run: refused, and held as such.
-    s = add(2, "BOB", 1, 5000);
-    EXPECT_TRUE(s.copied);
-    EXPECT_FALSE(s.best);
-    EXPECT_EQ(s.holder.nameKey, "ANN");
-    EXPECT_EQ(s.holder.replayHash, hashOf(101));
+        ASSERT_EQ(store.addVerifiedUnlessCopied(r, 20 + u.id, "a copy", best, copied, holder), StoreStatus::Ok);
+        EXPECT_EQ(copied, u.copied);
+        if (u.copied) {
+            EXPECT_FALSE(best);
+            EXPECT_EQ(holder.nameKey, "ANN");
+            EXPECT_EQ(holder.replayHash, hashOf(100 + u.holder));
+        }
+    }
+    // Copies are held (never asked for again) and never listed or served.
     std::vector<bool> held;
-    ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
-    EXPECT_TRUE(held[0]);
+    ASSERT_EQ(store.replaysHeld({hashOf(102), hashOf(103), hashOf(104), hashOf(112)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true, true}));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(103), bytes), StoreStatus::NotFound);
     std::vector<MD5Hash> won;
-    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    ASSERT_EQ(store.levelsWon("GUS", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty());
-    // Another file of Ann's own run is hers; Bob's own run is his.
-    EXPECT_FALSE(add(3, "ANN", 1, 5000).copied);
-    s = add(4, "BOB", 2, 6000);
-    EXPECT_FALSE(s.copied);
-    EXPECT_TRUE(s.best);
-    // An identity already held changes nothing.
-    s = add(2, "BOB", 2, 10);
-    EXPECT_FALSE(s.copied);
-    EXPECT_FALSE(s.best);
+    // An identity already held changes nothing, whatever it claims now.
+    VerifiedReplay again = replay(2, 7, "BOB", 10);
+    again.pathDigest = hashOf(250);
+    again.fingerprints = {99};
+    bool best = true, copied = true;
+    RunHolder holder;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(again, 90, "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_FALSE(best);
+    EXPECT_FALSE(copied);
+    // Level 7: Fay's and Ann's own runs and Bob's trivial one; level 9: the
+    // three identical trivial runs each listed, the earlier upload first.
     std::vector<StoredScore> scores;
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
-    ASSERT_EQ(scores.size(), 2u);
-    EXPECT_EQ(scores[0].replayHash, hashOf(101));
-    EXPECT_EQ(scores[1].replayHash, hashOf(104));
+    ASSERT_EQ(scores.size(), 3u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(113));
+    EXPECT_EQ(scores[1].replayHash, hashOf(111));
+    EXPECT_EQ(scores[2].replayHash, hashOf(107));
+    ASSERT_EQ(store.bestScores(hashOf(9), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scores[static_cast<size_t>(i)].replayHash, hashOf(108 + i)) << i;
+}
+
+TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
+    ASSERT_EQ(store.createAccount(account("ANN", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 2), "", 10), StoreStatus::Ok);
+    bool best;
+    auto old = [&](int id, int level, int timeMs, int at) {
+        VerifiedReplay r = replay(id, level, "ANN", timeMs);
+        r.pathDigest = hashOf(200 + id);
+        ASSERT_EQ(store.addVerifiedReplay(r, at, best), StoreStatus::Ok);
+    };
+    old(1, 8, 5000, 30);
+    old(2, 7, 5000, 20);
+    old(3, 7, 6000, 40);  // not a best: its bytes are not held
+    std::vector<UnprintedRun> runs;
+    ASSERT_EQ(store.runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(102)) << "oldest first";
+    EXPECT_EQ(runs[0].levelHash, hashOf(7));
+    EXPECT_EQ(runs[0].nameKey, "ANN");
+    EXPECT_EQ(runs[0].bytes, replay(2, 7, "ANN", 0).bytes);
+    EXPECT_EQ(runs[1].replayHash, hashOf(101));
+    ASSERT_EQ(store.runsWithoutFingerprints(1, runs), StoreStatus::Ok);
+    EXPECT_EQ(runs.size(), 1u);
+
+    auto upload = [&](int id, int level, int path, std::vector<uint64_t> fingerprints, RunHolder& holder) {
+        VerifiedReplay r = replay(id, level, "BOB", 4000);
+        r.pathDigest = hashOf(200 + path);
+        r.fingerprints = std::move(fingerprints);
+        bool copied = false;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 50 + id, "a copy", best, copied, holder), StoreStatus::Ok);
+        return copied;
+    };
+    RunHolder holder;
+    // Not yet filled in: its path still tells a copy.
+    EXPECT_TRUE(upload(10, 7, 2, {77}, holder));
+    EXPECT_EQ(holder.replayHash, hashOf(102));
+
+    ASSERT_EQ(store.setRunFingerprints(hashOf(102), hashOf(250), {5, 6}), StoreStatus::Ok);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(251), {}), StoreStatus::Ok);
+    EXPECT_EQ(store.setRunFingerprints(hashOf(99), hashOf(251), {1}), StoreStatus::NotFound);
+    ASSERT_EQ(store.runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    EXPECT_TRUE(runs.empty()) << "filled in, also with no fingerprints";
+    EXPECT_TRUE(upload(11, 7, 250, {6, 78}, holder)) << "by the filled-in path";
+    EXPECT_TRUE(upload(12, 7, 90, {5}, holder)) << "by a filled-in fingerprint";
+    EXPECT_FALSE(upload(13, 8, 251, {79}, holder)) << "a run filled in with none makes no copy";
 }
 
 TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) {
@@ -255,6 +329,61 @@ TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) 
     EXPECT_EQ(t.windowStart, 3701);
     ASSERT_EQ(store.chargeThrottle("verify:B", 501, 500, 100, 3600, charged), StoreStatus::Ok);
     EXPECT_FALSE(charged) << "more than the whole budget";
+}
+
+TEST_P(StoreTest, AChargeBelowOneIsRefusedAndLiftsNoBudget) {
+    bool charged = false;
+    ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);
+    for (int64_t amount : {int64_t(0), int64_t(-1), int64_t(-1999999220), INT64_MIN}) {
+        SCOPED_TRACE(amount);
+        ASSERT_EQ(store.chargeThrottle("verify:A", amount, 500, 200, 3600, charged), StoreStatus::Ok);
+        EXPECT_FALSE(charged);
+        ASSERT_EQ(store.chargeThrottle("verify:B", amount, 500, 200, 3600, charged), StoreStatus::Ok);
+        EXPECT_FALSE(charged) << "a key without a count yet";
+    }
+    ThrottleState t;
+    ASSERT_EQ(store.readThrottle("verify:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 300);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 201, 500, 300, 3600, charged), StoreStatus::Ok);
+    EXPECT_FALSE(charged) << "the budget is where it was";
+}
+
+TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
+    for (int p = 0; p < 4; ++p)
+        ASSERT_EQ(store.createAccount(account("P" + std::to_string(p), 1 + p), "", 10), StoreStatus::Ok);
+    bool best;
+    // Level 7: four players, two of them tied (the earlier first); level 8:
+    // one; level 9: none.
+    const struct {
+        int id, level, player, timeMs, at;
+    } runs[] = {{1, 7, 0, 5000, 20}, {2, 7, 1, 4000, 22}, {3, 7, 2, 4000, 21}, {4, 7, 3, 6000, 20},
+                {5, 8, 3, 7000, 20}, {6, 7, 0, 4500, 30}};
+    for (const auto& r : runs)
+        ASSERT_EQ(store.addVerifiedReplay(replay(r.id, r.level, "P" + std::to_string(r.player), r.timeMs), r.at, best),
+                  StoreStatus::Ok);
+    std::vector<std::vector<StoredScore>> out;
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(9), hashOf(7), hashOf(8), hashOf(7)}, 3, out), StoreStatus::Ok);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(out[0].empty());
+    auto ids = [](const std::vector<StoredScore>& l) {
+        std::vector<MD5Hash> v;
+        for (const StoredScore& s : l) v.push_back(s.replayHash);
+        return v;
+    };
+    const std::vector<MD5Hash> seven = {hashOf(103), hashOf(102), hashOf(106)};
+    EXPECT_EQ(ids(out[1]), seven);
+    EXPECT_EQ(out[1][0].timeMs, 4000);
+    EXPECT_EQ(out[1][0].playerGUID, hashOf(3));
+    EXPECT_EQ(ids(out[2]), std::vector<MD5Hash>{hashOf(105)});
+    EXPECT_EQ(ids(out[3]), seven) << "a level named twice";
+    // The same lists as one level at a time.
+    std::vector<StoredScore> one;
+    ASSERT_EQ(store.bestScores(hashOf(7), 3, one), StoreStatus::Ok);
+    EXPECT_EQ(ids(one), seven);
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(7)}, 0, out), StoreStatus::Ok);
+    EXPECT_TRUE(out[0].empty());
+    ASSERT_EQ(store.bestScoresOfLevels({}, 3, out), StoreStatus::Ok);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {

@@ -64,6 +64,9 @@ public:
         size_t at = output.find(" port ", output.find("listening on"));
         return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 6);
     }
+    // Makes the pipe the program writes its output to the smallest the system
+    // allows (a page), so that a test that stops reading stalls it soon.
+    bool shrinkOutput() { return fcntl(out, F_SETPIPE_SZ, 4096) >= 0; }
     void signal(int sig) { kill(pid, sig); }
     pid_t processId() const { return pid; }
     // Waits for the program's end: its exit code, -1 when it did not exit

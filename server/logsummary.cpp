@@ -1,0 +1,104 @@
+#include "logsummary.h"
+
+#include <cctype>
+
+namespace {
+
+bool startsWith(const std::string& s, size_t at, const char* prefix) {
+    return s.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The line with every word that holds a digit (times, counts, durations,
+// ids) made one mark: two refusals differ in kind by their words only.
+std::string withoutNumbers(const std::string& line) {
+    std::string out;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (!std::isalnum(static_cast<unsigned char>(line[i]))) {
+            out += line[i++];
+            continue;
+        }
+        size_t end = i;
+        bool digit = false;
+        while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) {
+            digit = digit || std::isdigit(static_cast<unsigned char>(line[end]));
+            ++end;
+        }
+        out += digit ? std::string("#") : line.substr(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+LogSummary::LogSummary(int64_t interval, size_t kinds) : intervalMs(interval), maxKinds(kinds) {}
+
+bool LogSummary::refusalOf(const std::string& line, std::string& address, std::string& kind) {
+    const size_t from = line.find(" from ");
+    if (from == std::string::npos) return false;
+    const size_t addressAt = from + 6;
+    const size_t colon = line.find(": ", addressAt);
+    if (colon == std::string::npos || colon == addressAt) return false;
+    address = line.substr(addressAt, colon - addressAt);
+    if (address.find(' ') != std::string::npos) return false;
+    const size_t rest = colon + 2;
+    // A request served: its line is the record of it. Login and token
+    // refusals are answered 200 too, as the protocol wants.
+    if (startsWith(line, rest, "200 ") && !startsWith(line, rest, "200 code ")) {
+        if (line.find("token refused", rest) == std::string::npos) return false;
+    }
+    if (startsWith(line, rest, "200 code 0 ")) return false;
+    // Said when a body starts to arrive: a diagnostic, not an answer.
+    if (startsWith(line, rest, "receiving ")) return false;
+    // The request's id ("#ID " first) tells requests apart, never kinds.
+    std::string operation = line.substr(0, from);
+    if (startsWith(operation, 0, "#")) {
+        const size_t space = operation.find(' ');
+        operation = space == std::string::npos ? std::string() : operation.substr(space + 1);
+    }
+    kind = withoutNumbers(operation) + " from ADDRESS: " + withoutNumbers(line.substr(rest));
+    return true;
+}
+
+std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs) {
+    std::vector<std::string> out = due(nowMs);
+    std::string address, kind;
+    if (!refusalOf(line, address, kind)) {
+        out.push_back(line);
+        return out;
+    }
+    const std::string key = address + '\n' + kind;
+    auto at = counting.find(key);
+    if (at != counting.end()) {
+        ++at->second.more;
+        return out;
+    }
+    if (counting.size() >= maxKinds) {
+        if (uncounted++ == 0) uncountedSince = nowMs;
+        return out;
+    }
+    oldestFirst.push_back(counting.emplace(key, Counted{address, line, nowMs, 0}).first);
+    out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> LogSummary::due(int64_t nowMs) {
+    std::vector<std::string> out;
+    // Counted in the order they began, so the first still counting ends the search.
+    while (!oldestFirst.empty()) {
+        const Counted& c = oldestFirst.front()->second;
+        if (nowMs != INT64_MAX && nowMs - c.since < intervalMs) break;
+        if (c.more > 0)
+            out.push_back(c.address + ": " + std::to_string(c.more) + " more like \"" + c.first + "\" within " +
+                          std::to_string(intervalMs / 1000) + " s");
+        counting.erase(oldestFirst.front());
+        oldestFirst.pop_front();
+    }
+    if (uncounted > 0 && (nowMs == INT64_MAX || nowMs - uncountedSince >= intervalMs)) {
+        out.push_back(std::to_string(uncounted) + " refusals not written: more than " + std::to_string(maxKinds) +
+                      " kinds from all addresses within " + std::to_string(intervalMs / 1000) + " s");
+        uncounted = 0;
+    }
+    return out;
+}

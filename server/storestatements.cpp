@@ -1,0 +1,168 @@
+#include "storestatements.h"
+
+// Two accounts may not share a name key or a GUID: either taken leaves the
+// row out, and the one statement settles two stores creating a name at once.
+const char* const StoreStatements::ACCOUNT_INSERT =
+    "INSERT INTO accounts (name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2,"
+    " unlocked3, unlocked4, unlocked5, created_at)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT DO NOTHING";
+
+const char* const StoreStatements::ACCOUNT_FIND =
+    "SELECT name_key, player_guid, password_hash, unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, "
+    "unlocked5"
+    " FROM accounts WHERE name_key = ?1";
+
+// One account's writes take turns from here to the commit.
+const char* const StoreStatements::ACCOUNT_LOCK = "SELECT 1 FROM accounts WHERE name_key = ?1 FOR UPDATE";
+
+const char* const StoreStatements::ACCOUNT_SET_PASSWORD =
+    "UPDATE accounts SET password_hash = ?1 WHERE name_key = ?2";
+
+// MAX of two values is spelt with CASE: the two-argument MAX is SQLite's own.
+// The row is raised and read in one statement, under its own lock.
+const char* const StoreStatements::ACCOUNT_RAISE_UNLOCKED =
+    "UPDATE accounts SET"
+    " unlocked0 = CASE WHEN unlocked0 < ?1 THEN ?1 ELSE unlocked0 END,"
+    " unlocked1 = CASE WHEN unlocked1 < ?2 THEN ?2 ELSE unlocked1 END,"
+    " unlocked2 = CASE WHEN unlocked2 < ?3 THEN ?3 ELSE unlocked2 END,"
+    " unlocked3 = CASE WHEN unlocked3 < ?4 THEN ?4 ELSE unlocked3 END,"
+    " unlocked4 = CASE WHEN unlocked4 < ?5 THEN ?5 ELSE unlocked4 END,"
+    " unlocked5 = CASE WHEN unlocked5 < ?6 THEN ?6 ELSE unlocked5 END"
+    " WHERE name_key = ?7"
+    " RETURNING unlocked0, unlocked1, unlocked2, unlocked3, unlocked4, unlocked5";
+
+// A token's place in the order of making is one past the account's newest
+// (the caller holds the account's row, or has just made it).
+const char* const StoreStatements::TOKEN_INSERT =
+    "INSERT INTO tokens (token_digest, name_key, created_at, made_order) VALUES (?1, ?2, ?3,"
+    " (SELECT COALESCE(MAX(made_order), 0) + 1 FROM tokens WHERE name_key = ?2))";
+
+// The newest tokens stay (one per machine the player logs in from).
+const char* const StoreStatements::TOKEN_TRIM =
+    "DELETE FROM tokens WHERE name_key = ?1 AND token_digest NOT IN"
+    " (SELECT token_digest FROM tokens WHERE name_key = ?1 ORDER BY made_order DESC LIMIT ?2)";
+
+const char* const StoreStatements::TOKEN_ACCOUNT =
+    "SELECT a.name_key, a.player_guid, a.password_hash, a.unlocked0, a.unlocked1, a.unlocked2,"
+    " a.unlocked3, a.unlocked4, a.unlocked5 FROM tokens t"
+    " JOIN accounts a ON a.name_key = t.name_key WHERE t.token_digest = ?1";
+
+// The identities held of a list (one statement, so the answers agree).
+const char* const StoreStatements::REPLAYS_HELD =
+    "SELECT replay_hash FROM replays WHERE replay_hash IN (SELECT value FROM json_each(?1))";
+
+const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE replay_hash = ?1";
+
+// Two stores storing the same replay: the second waits on the key for the
+// first to commit and then inserts nothing, so it counts once.
+const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
+    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
+    "path_digest,"
+    " fingerprints_state) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+
+const char* const StoreStatements::REPLAY_INSERT_REFUSED =
+    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
+    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO NOTHING";
+
+const char* const StoreStatements::REPLAY_FILE_INSERT =
+    "INSERT INTO replay_files (replay_hash, bytes) VALUES (?1, ?2)";
+
+const char* const StoreStatements::REPLAY_FILE_DELETE = "DELETE FROM replay_files WHERE replay_hash = ?1";
+
+const char* const StoreStatements::REPLAY_FILE_BYTES =
+    "SELECT bytes FROM replay_files WHERE replay_hash = ?1";
+
+// Uploads of one level take turns from here to the commit (the second of two
+// at once waits on the row for the first to commit).
+const char* const StoreStatements::LEVEL_LOCK =
+    "INSERT INTO level_uploads (level_hash, last_at) VALUES (?1, ?2)"
+    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at";
+
+// The earliest stored verified run of the level, of another account, that
+// the upload was made from: the same path (?3 = 1 when the upload has
+// fingerprints; a held run known to have none is nobody's), or a fingerprint
+// in common.
+const char* const StoreStatements::COPY_HOLDER =
+    "SELECT r.name_key, r.replay_hash FROM replays r"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2 AND ("
+    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 1))"
+    "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
+    "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
+    " ORDER BY r.uploaded_at, r.replay_hash LIMIT 1";
+
+// The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
+const char* const StoreStatements::FINGERPRINTS_INSERT =
+    "INSERT INTO run_fingerprints (level_hash, fingerprint, replay_hash)"
+    " SELECT ?1, CAST(value AS BIGINT), ?2 FROM json_each(?3) WHERE 1 = 1 ON CONFLICT DO NOTHING";
+
+const char* const StoreStatements::FINGERPRINTS_SET =
+    "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3 WHERE replay_hash = ?1 AND state = 1"
+    " RETURNING level_hash";
+
+const char* const StoreStatements::RUNS_UNPRINTED =
+    "SELECT r.replay_hash, r.level_hash, r.name_key, f.bytes FROM replays r"
+    " JOIN replay_files f ON f.replay_hash = r.replay_hash"
+    " WHERE r.state = 1 AND r.fingerprints_state IS NULL ORDER BY r.uploaded_at, r.replay_hash LIMIT ?1";
+
+const char* const StoreStatements::SCORE_OF_PLAYER =
+    "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";
+
+const char* const StoreStatements::SCORE_UPSERT =
+    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
+    " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at";
+
+// One level's, through the index by level and time.
+const char* const StoreStatements::SCORES_BEST =
+    "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
+    " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?1"
+    " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?2";
+
+// The best of each level named, one per player: lowest time first, ties the
+// earlier first, ranked within each level.
+const char* const StoreStatements::SCORES_BEST_OF_LEVELS =
+    "SELECT level_hash, time_ms, player_guid, replay_hash FROM ("
+    " SELECT s.level_hash, s.time_ms, a.player_guid, s.replay_hash, ROW_NUMBER() OVER"
+    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.achieved_at, s.replay_hash) AS place"
+    " FROM scores s JOIN accounts a ON a.name_key = s.name_key"
+    " WHERE s.level_hash IN (SELECT value FROM json_each(?1))) ranked"
+    " WHERE place <= ?2 ORDER BY level_hash, place";
+
+const char* const StoreStatements::LEVELS_WON =
+    "SELECT level_hash FROM scores WHERE name_key = ?1 ORDER BY level_hash";
+
+// One upsert: stores counting the same key at once each add one.
+const char* const StoreStatements::THROTTLE_BUMP =
+    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?1, 1, ?2, ?2)"
+    " ON CONFLICT (throttle_key) DO UPDATE SET"
+    " event_count = CASE WHEN throttles.window_start + ?3 < excluded.last_at THEN 1"
+    "  ELSE throttles.event_count + 1 END,"
+    " window_start = CASE WHEN throttles.window_start + ?3 < excluded.last_at"
+    "  THEN excluded.last_at ELSE throttles.window_start END,"
+    " last_at = excluded.last_at"
+    " RETURNING event_count, window_start, last_at";
+
+const char* const StoreStatements::THROTTLE_READ =
+    "SELECT event_count, window_start, last_at FROM throttles WHERE throttle_key = ?1";
+
+const char* const StoreStatements::THROTTLE_CLEAR = "DELETE FROM throttles WHERE throttle_key = ?1";
+
+const char* const StoreStatements::THROTTLE_MAKE =
+    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?1, 0, ?2, ?2)"
+    " ON CONFLICT (throttle_key) DO NOTHING";
+
+// One statement decides and charges under the row's lock, so two callers
+// never both fit into the same room.
+const char* const StoreStatements::THROTTLE_CHARGE =
+    "UPDATE throttles SET"
+    " event_count = (CASE WHEN window_start + ?5 < ?4 THEN 0 ELSE event_count END) + ?2,"
+    " window_start = CASE WHEN window_start + ?5 < ?4 THEN ?4 ELSE window_start END,"
+    " last_at = ?4"
+    " WHERE throttle_key = ?1 AND (CASE WHEN window_start + ?5 < ?4 THEN 0 ELSE event_count END) + ?2 <= ?3";
+
+const char* const StoreStatements::MIGRATION_APPLIED = "SELECT 1 FROM schema_migrations WHERE version = ?1";
+
+const char* const StoreStatements::MIGRATION_RECORD =
+    "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?1, ?2, ?3)";
+
+const char* const StoreStatements::SCHEMA_VERSION = "SELECT MAX(version) FROM schema_migrations";

@@ -1,0 +1,194 @@
+// The server's log: refusals summarized by kind and address, lines written by
+// a thread of their own through a bounded queue that never waits, and every
+// entry on one line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logsummary.h"
+#include "logwriter.h"
+#include "requestcontext.h"
+#include "serverlog.h"
+
+namespace {
+
+// A request's line as the front writes it.
+std::string requestLine(const std::string& op, const std::string& address, int status, const std::string& result) {
+    RequestContext c;
+    c.operation = op;
+    c.address = address;
+    c.status = status;
+    c.result = result;
+    return c.logLine();
+}
+
+TEST(LogSummaryTest, TellsRefusalsFromRequestsServed) {
+    struct Case {
+        std::string line;
+        bool refusal;
+    } cases[] = {
+        {requestLine("(no request)", "127.0.0.5", 0, "connection closed before a request line came"), true},
+        {"(no request) from 127.0.0.5: closed at once, too many connections from this address", true},
+        {requestLine("SubmitReplays", "::1", 503, "busy: too many bodies being received"), true},
+        {requestLine("GetScores", "10.1.2.3", 431, "headers too large"), true},
+        {requestLine("RetrieveProfile", "10.1.2.3", 200, "code 2 (wrong password)"), true},
+        {requestLine("RetrieveProfile", "10.1.2.3", 200, "code 4 (busy: too many logins waiting)"), true},
+        {requestLine("UpdateUnlockedLevels", "10.1.2.3", 200, "token refused"), true},
+        {requestLine("RetrieveProfile", "10.1.2.3", 200, "code 0 (logged in)"), false},
+        {requestLine("GetScores", "10.1.2.3", 200, "3 of 5 levels with scores"), false},
+        {"GetScores from 10.1.2.3: receiving 96 bytes", false},
+        {"replay 0123 of Ann refused: too long: 1200 ticks", false},
+        {"listening on 0.0.0.0 port 8080", false},
+    };
+    for (const Case& c : cases) {
+        std::string address, kind;
+        EXPECT_EQ(LogSummary::refusalOf(c.line, address, kind), c.refusal) << c.line;
+    }
+    // The kind is the words: counts, times and durations do not make another.
+    std::string a1, k1, a2, k2;
+    ASSERT_TRUE(LogSummary::refusalOf(requestLine("(no request)", "::1", 0, "headers not complete within 10 s"), a1, k1));
+    ASSERT_TRUE(LogSummary::refusalOf("(no request) from ::1: headers not complete within 12 s, 10003 ms", a2, k2));
+    EXPECT_EQ(a1, "::1");
+    EXPECT_EQ(k1, k2);
+    // Nor does the request's id, whatever letters it holds.
+    std::string a3, k3, a4, k4;
+    ASSERT_TRUE(LogSummary::refusalOf("#a GetScores from ::1: 431 headers too large, 0 ms", a3, k3));
+    ASSERT_TRUE(LogSummary::refusalOf("#zq GetScores from ::1: 431 headers too large, 0 ms", a4, k4));
+    EXPECT_EQ(k3, k4);
+}
+
+TEST(LogSummaryTest, OneKindFromOneAddressIsWrittenOnceAnIntervalWithACountOfTheRest) {
+    LogSummary summary(10000, 3);
+    const std::string idle = "(no request) from 127.0.0.5: connection closed before a request line came, 0 ms";
+    const std::string idleSlow = "(no request) from 127.0.0.5: connection closed before a request line came, 7 ms";
+    const std::string otherAddress = "(no request) from 127.0.0.6: connection closed before a request line came, 0 ms";
+    const std::string otherKind = "GetScores from 127.0.0.5: 413 body too large, 0 ms";
+    const std::string served = "GetScores from 127.0.0.5: 200 0 of 1 levels with scores, 1 ms";
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    for (int i = 0; i < 1000; ++i) take(i % 2 ? idle : idleSlow, i);
+    take(otherAddress, 1000);
+    take(otherKind, 1001);
+    take(served, 1002);
+    take(served, 1003);
+    EXPECT_EQ(written, (std::vector<std::string>{idleSlow, otherAddress, otherKind, served, served}));
+    // A fourth kind while three are counted: counted in all only.
+    take("(no request) from 127.0.0.7: closed at once, too many connections", 1004);
+    EXPECT_EQ(written.size(), 5u);
+    // The interval ends with the count; the next refusal starts another.
+    written.clear();
+    take(idle, 10000);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], "127.0.0.5: 999 more like \"" + idleSlow + "\" within 10 s");
+    EXPECT_EQ(written[1], idle);
+    written.clear();
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{"1 refusals not written: more than 3 kinds from all addresses "
+                                                 "within 10 s"}))
+        << "a kind written once and never again has no count to write";
+}
+
+// The read end of a pipe, read as a test reads the log.
+class Pipe {
+public:
+    Pipe() {
+        int fds[2];
+        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        in = fds[0];
+        out = fds[1];
+    }
+    ~Pipe() {
+        close(in);
+        if (out >= 0) close(out);
+    }
+    // What the pipe holds now and until `ms` pass with nothing more.
+    std::string read(int ms = 2000) {
+        std::string got;
+        char buf[65536];
+        pollfd p{in, POLLIN, 0};
+        while (poll(&p, 1, ms) > 0) {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    int in = -1, out = -1;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST(LogWriterTest, AStalledOutputNeverHoldsUpTheLoggerAndWhatIsDroppedIsSaid) {
+    Pipe output;
+    // The smallest pipe the system makes: a few lines fill it.
+    fcntl(output.out, F_SETPIPE_SZ, 4096);
+    const size_t queueBytes = 64 * 1024;
+    {
+        LogWriter writer(output.out, queueBytes);
+        // Nobody reads: far more than the pipe and the queue hold is logged,
+        // and logging returns every time (a blocked call would hang here).
+        const std::string line(200, 'x');
+        const int logged = 5000;
+        for (int i = 0; i < logged; ++i) writer.log("line " + std::to_string(i) + " " + line);
+        EXPECT_FALSE(writer.flush(std::chrono::milliseconds(0))) << "the output is stalled";
+        // The output takes lines again: what was kept is written, and a line
+        // says how many were dropped.
+        std::string text;
+        std::vector<std::string> lines;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool drained = false;
+        while (!drained && std::chrono::steady_clock::now() < deadline) {
+            text += output.read(100);
+            drained = writer.flush(std::chrono::milliseconds(0));
+        }
+        ASSERT_TRUE(drained);
+        text += output.read(0);
+        lines = linesOf(text);
+        // The drops are said before the lines written after them (once or
+        // more, as the writer took lines while they were logged).
+        long kept = 0, dropped = 0;
+        std::string firstKept;
+        for (const std::string& l : lines) {
+            if (l.find(" log lines dropped: the output did not take them as fast as they came") != std::string::npos) {
+                dropped += std::atol(l.c_str() + 21);
+            } else {
+                if (kept++ == 0) firstKept = l;
+            }
+        }
+        EXPECT_GT(dropped, 0) << text.substr(0, 400);
+        EXPECT_EQ(kept + dropped, logged) << "each line written or counted";
+        EXPECT_LT(static_cast<size_t>(kept) * line.size(), 2 * queueBytes + 4096) << "no more kept than the queue holds";
+        EXPECT_EQ(firstKept.substr(20), " line 0 " + line) << "the oldest kept, the newest dropped";
+    }
+}
+
+TEST(LogWriterTest, EveryEntryIsOneStampedLine) {
+    EXPECT_EQ(serverLogOneLine("postgresql: ERROR: x\nDETAIL: y\r\n"), "postgresql: ERROR: x\\nDETAIL: y\\r\\n");
+    EXPECT_EQ(serverLogOneLine("plain"), "plain");
+    Pipe output;
+    {
+        LogWriter writer(output.out, 1 << 20);
+        writer.log(serverLogOneLine("sqlite: disk I/O error\nwhile writing"));
+        writer.log("listening on 127.0.0.1 port 9");
+        ASSERT_TRUE(writer.flush(std::chrono::seconds(20)));
+    }
+    const std::vector<std::string> lines = linesOf(output.read(0));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(20), " sqlite: disk I/O error\\nwhile writing");
+    EXPECT_EQ(lines[0][4], '-');
+    EXPECT_EQ(lines[0][19], 'Z');
+}
+
+}  // namespace
