@@ -295,8 +295,16 @@ private:
             // for it: slow readers asking again and again would otherwise
             // keep the workers and the store busy making replies that are
             // then refused.
-            if (loop.replies.room(key, ProtocolLimits::MAX_REPLY_BYTES) == AddressBudget::Room::AddressFull)
+            const AddressBudget::Room room = loop.replies.room(key, ProtocolLimits::MAX_REPLY_BYTES);
+            if (room == AddressBudget::Room::AddressFull)
                 return refuse(503, "busy: too many reply bytes waiting for this address");
+            // The same when all is taken and this address, holding some,
+            // holds as much as anyone: no one would give way to its reply.
+            // (An address holding none is always worked for: its reply takes
+            // the place of the largest holder's.)
+            if (room == AddressBudget::Room::TotalFull && loop.replies.heldBy(key) > 0 &&
+                loop.replies.largerHolder(key, ProtocolLimits::MAX_REPLY_BYTES).empty())
+                return refuse(503, "busy: too many reply bytes waiting");
             return dispatch();
         }
         parser->get().body().data = chunk.data();
