@@ -2,29 +2,54 @@
 
 AddressBudget::AddressBudget(size_t t, size_t p) : total(t), perAddress(p) {}
 
-bool AddressBudget::take(const std::string& address, size_t n, size_t keep, bool anyAmountPerAddress) {
+AddressBudget::Room AddressBudget::room(const std::string& address, size_t n, size_t keep,
+                                        bool anyAmountPerAddress) const {
     // Written so that no sum can wrap: every amount held is within `total`.
-    if (n > total || keep > total - n || all > total - n - keep) return false;
-    size_t& mine = byAddress[address];
-    if (!anyAmountPerAddress && (n > perAddress || mine > perAddress - n)) {
-        if (mine == 0) byAddress.erase(address);
-        return false;
-    }
-    mine += n;
+    const size_t mine = heldBy(address);
+    if (!anyAmountPerAddress && (n > perAddress || mine > perAddress - n)) return Room::AddressFull;
+    if (n > total || keep > total - n || all > total - n - keep) return Room::TotalFull;
+    return Room::Yes;
+}
+
+bool AddressBudget::take(const std::string& address, size_t n, size_t keep, bool anyAmountPerAddress) {
+    if (room(address, n, keep, anyAmountPerAddress) != Room::Yes) return false;
+    set(address, heldBy(address) + n);
     all += n;
     return true;
 }
 
 void AddressBudget::give(const std::string& address, size_t n) {
-    auto it = byAddress.find(address);
-    if (it == byAddress.end()) return;
-    const size_t back = n < it->second ? n : it->second;
-    it->second -= back;
+    const size_t mine = heldBy(address);
+    const size_t back = n < mine ? n : mine;
+    set(address, mine - back);
     all -= back;
-    if (it->second == 0) byAddress.erase(it);
+}
+
+std::string AddressBudget::largerHolder(const std::string& address, size_t n) const {
+    if (byAmount.empty()) return std::string();
+    const auto& largest = *byAmount.rbegin();
+    const size_t mine = heldBy(address);
+    const size_t after = n > total - mine ? total : mine + n;
+    return largest.first > after ? largest.second : std::string();
 }
 
 size_t AddressBudget::heldBy(const std::string& address) const {
     auto it = byAddress.find(address);
     return it == byAddress.end() ? 0 : it->second;
+}
+
+void AddressBudget::set(const std::string& address, size_t amount) {
+    auto it = byAddress.find(address);
+    if (it != byAddress.end()) {
+        byAmount.erase({it->second, address});
+        if (amount == 0) {
+            byAddress.erase(it);
+            return;
+        }
+        it->second = amount;
+    } else {
+        if (amount == 0) return;
+        byAddress.emplace(address, amount);
+    }
+    byAmount.emplace(amount, address);
 }

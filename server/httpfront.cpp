@@ -13,12 +13,21 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <limits>
+#include <list>
+#include <map>
 #include <optional>
+#include <vector>
 
+#include "acceptfaults.h"
 #include "addressbudget.h"
+#include "bodypacing.h"
+#include "clientidentity.h"
+#include "connectioncapacity.h"
 #include "protocolcodec.h"
+#include "protocollimits.h"
 #include "requestcontext.h"
 #include "requestdispatcher.h"
+#include "requestrules.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -28,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const SERVICE_PATH = "/vaultwing/vaultwingservice.asmx/";
 // The body is read in pieces of this size, each counted as it arrives.
 const size_t CHUNK = 16384;
 // After its reply, a connection is read (and what comes dropped) for at most
@@ -37,70 +45,85 @@ const size_t CHUNK = 16384;
 // one that sends without end costs no more than that.
 const int LINGER_SECONDS = 2;
 const size_t LINGER_BYTES = 64 * 1024;
+// On a stop, a body still arriving has this long to end before it is
+// answered 503, so that a supervisor's stop timeout is never reached.
+const int STOP_GRACE_SECONDS = 3;
+// Out of descriptors or memory: the pause before accepting again.
+const int ACCEPT_PAUSE_MILLISECONDS = 100;
 
-Operation operationOfTarget(beast::string_view target) {
-    const beast::string_view root = SERVICE_PATH;
-    if (target.substr(0, root.size()) != root) return Operation::Unknown;
-    return operationNamed(std::string(target.substr(root.size())));
-}
-
-// One Content-Length of digits only, at most 12 of them: far past any body
-// allowed, and never near wrapping.
-bool plainLength(const http::fields& f, size_t& length) {
-    if (f.count(http::field::content_length) != 1) return false;
-    const beast::string_view text = f[http::field::content_length];
-    if (text.empty() || text.size() > 12) return false;
-    length = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        length = length * 10 + static_cast<size_t>(c - '0');
-    }
-    return true;
-}
-
-// The client's address: the peer's, unless the peer is the trusted proxy and
-// says whom it forwards for (the last hop, the one the proxy itself saw).
-std::string clientAddress(const std::string& peer, const http::fields& f, const std::string& proxy) {
-    if (proxy.empty() || peer != proxy) return peer;
+// The last X-Forwarded-For field of a request: its last hop is the one the
+// proxy itself appended.
+std::string lastForwardedFor(const http::fields& f) {
     std::string last;
     const auto forwarded = f.equal_range("X-Forwarded-For");
     for (auto field = forwarded.first; field != forwarded.second; ++field) last = std::string(field->value());
-    const size_t comma = last.rfind(',');
-    if (comma != std::string::npos) last = last.substr(comma + 1);
-    const size_t first = last.find_first_not_of(" \t"), end = last.find_last_not_of(" \t");
-    if (first == std::string::npos) return peer;
-    last = last.substr(first, end - first + 1);
-    boost::system::error_code ec;
-    const asio::ip::address a = asio::ip::make_address(last, ec);
-    return ec ? peer : a.to_string();
+    return last;
 }
+
+RequestHead headOf(const http::request<http::buffer_body>& r) {
+    RequestHead h;
+    h.method = std::string(r.method_string());
+    h.target = std::string(r.target());
+    h.contentLengthFields = static_cast<int>(r.count(http::field::content_length));
+    if (h.contentLengthFields == 1) h.contentLength = std::string(r[http::field::content_length]);
+    h.transferEncoding = r.count(http::field::transfer_encoding) > 0;
+    return h;
+}
+
+// What a connection holds that others may need: each has its own budget.
+enum class Held { Connection, Body, Reply };
 
 }  // namespace
 
 class HttpFront::Loop {
 public:
+    class Session;
+
     Loop(ScoreService& s, const HttpSettings& h, const PasswordSettings& p, Log l)
         : service(s),
           settings(h),
+          proxyKey(h.trustedProxy.empty() ? std::string() : clientKey(h.trustedProxy)),
           log(std::move(l)),
           acceptor(io),
           retry(io),
-          connections(static_cast<size_t>(std::max(1, h.maxConnections)),
-                      static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
+          connections(connectionBound(h, p), static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
           bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
+          replies(h.replyBytesInFlight, h.replyBytesPerAddress),
           dispatcher(h.threads, p, s.verifyThreads()) {}
     ~Loop() {
         if (own >= 0) close(own);
     }
 
-    class Session;
+    // The connections allowed at once: the setting, or what the process's
+    // descriptors and an eighth of the machine's memory hold.
+    static size_t connectionBound(const HttpSettings& h, const PasswordSettings& p) {
+        if (h.maxConnections > 0) return static_cast<size_t>(h.maxConnections);
+        ConnectionCapacity c;
+        c.descriptors = descriptorLimit();
+        // The store's connections, the log, the listening socket, the
+        // libraries' own, and connections that gave way but still write
+        // their last reply.
+        c.reservedDescriptors = 64 + 2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
+        c.memoryBytes = physicalMemory() / 8;
+        // Its read buffer (headers and a piece of body), the piece being
+        // counted, and the rest of its state.
+        c.bytesPerConnection = h.headerBytes + 2 * CHUNK + 4096;
+        return connectionsAllowed(c);
+    }
 
     int bind();
     bool run();
     void stop();
 
+    // Makes room in `budget` for `key` to take `n` (keeping `keep` free),
+    // by having the addresses that hold more give way, oldest first; then
+    // takes it. False, and nothing taken, when it cannot.
+    AddressBudget::Room admit(AddressBudget& budget, Held what, const std::string& key, size_t n, size_t keep = 0,
+                              bool anyAmountPerAddress = false);
+
     ScoreService& service;
     const HttpSettings settings;
+    const std::string proxyKey;
     const Log log;
     std::string problem;
     std::atomic<bool> serving{false};
@@ -112,9 +135,13 @@ public:
     // Event-loop thread only.
     AddressBudget connections;
     AddressBudget bodies;
+    AddressBudget replies;
+    // The open sessions of each client key, oldest first.
+    std::map<std::string, std::list<Session*>> sessions;
     size_t open = 0;
     bool accepting = false;
     bool failedBySelf = false;
+    bool stopping = false;
     // A descriptor of our own for the listening socket, so that stop() from
     // another thread never shuts down a number the system gave out again.
     std::atomic<int> own{-1};
@@ -127,6 +154,7 @@ private:
     void accept();
     void accepted(const boost::system::error_code& ec, tcp::socket socket);
     void endAccepting();
+    void stopSessions();
 
 public:
     // A session has ended (event-loop thread).
@@ -137,11 +165,21 @@ public:
 };
 
 // One connection, from its accept to its close, on the event-loop thread but
-// while a worker does its protocol work.
+// while a worker does its protocol work. Every handler first checks that the
+// session is still in the phase it was started in: a session that gave way
+// to another address has moved on, and its aborted operations end there.
 class HttpFront::Loop::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(Loop& l, tcp::socket s, std::string p)
-        : loop(l), stream(std::move(s)), buffer(l.settings.headerBytes + CHUNK), peer(std::move(p)), chunk(CHUNK) {
+    enum class Phase { Headers, Body, Working, Writing, Lingering, Ended };
+
+    Session(Loop& l, tcp::socket s, std::string p, std::string k)
+        : loop(l),
+          stream(std::move(s)),
+          bodyTimer(l.io),
+          buffer(l.settings.headerBytes + CHUNK),
+          peer(std::move(p)),
+          peerKey(std::move(k)),
+          key(peerKey) {
         context.address = peer;
     }
     ~Session() {
@@ -149,12 +187,46 @@ public:
     }
 
     void start() {
+        listed = loop.sessions[key].insert(loop.sessions[key].end(), this);
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(std::min<size_t>(loop.settings.headerBytes, 1u << 30)));
         parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream.expires_after(std::chrono::seconds(loop.settings.headerSeconds));
-        http::async_read_header(stream, buffer, *parser,
-                                [self = shared_from_this()](beast::error_code ec, size_t) { self->headerRead(ec); });
+        http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (self->phase == Phase::Headers) self->headerRead(ec);
+        });
+    }
+
+    Phase currentPhase() const { return phase; }
+    bool holds(Held what) const {
+        switch (what) {
+            case Held::Connection: return connectionHeld && phase != Phase::Working && phase != Phase::Ended;
+            case Held::Body: return phase == Phase::Body && charged > 0;
+            case Held::Reply: return phase == Phase::Writing && replyCharged > 0;
+        }
+        return false;
+    }
+
+    // Gives up what it holds for a newcomer from an address that holds
+    // less: a request being received is answered 503, anything else closed.
+    void giveWay(Held what) {
+        if (what == Held::Connection) releaseConnection();
+        if (phase == Phase::Body) {
+            cancelReading();
+            return refuse(503, "busy: gave way to a client from another address");
+        }
+        closeNow(phase == Phase::Writing ? "reply dropped: gave way to a client from another address"
+                                         : "closed: gave way to a client from another address");
+    }
+
+    // The server stops: nothing more is waited for but a body already
+    // arriving, and that only a short while.
+    void hurry() {
+        if (phase == Phase::Headers) return closeNow("closed: server stopping");
+        if (phase == Phase::Body) {
+            pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
+            armBodyTimer();
+        }
     }
 
 private:
@@ -178,43 +250,69 @@ private:
         if (ec) return refuse(400, "malformed request");
 
         const auto& request = parser->get();
-        context.address = clientAddress(peer, request, loop.settings.trustedProxy);
-        op = operationOfTarget(request.target());
+        context.address = clientAddress(peer, lastForwardedFor(request), loop.settings.trustedProxy);
+        rekey(clientKey(context.address));
+        const RequestHead head = headOf(request);
+        op = operationOfTarget(head.target);
         context.operation = op == Operation::Unknown ? "(unknown path)" : operationName(op);
-        if (request.method() != http::verb::get && request.method() != http::verb::post)
-            return refuse(405, "method not allowed");
-        if (op == Operation::Unknown) return refuse(404, "no such operation");
-        if (request.count(http::field::transfer_encoding) || !plainLength(request, length))
-            return refuse(411, "no plain Content-Length");
-        if (length > loop.service.maxBody(op)) return refuse(413, "body too large");
+        const RequestVerdict verdict = judgeRequest(head, [this](Operation o) { return loop.service.maxBody(o); });
+        if (verdict.status != 0) return refuse(verdict.status, verdict.why);
+        length = verdict.length;
         if (loop.settings.logRequestStarts)
             loop.log(context.operation + " from " + context.address + ": receiving " + std::to_string(length) +
                      " bytes");
-        bodyStart = Clock::now();
+        BodyPacingRules rules;
+        rules.wholeSeconds = loop.settings.bodySeconds;
+        rules.graceSeconds = loop.settings.bodyGraceSeconds;
+        rules.minBytesPerSecond = loop.settings.bodyMinBytesPerSecond;
+        rules.silenceSeconds = loop.settings.bodySilenceSeconds;
+        pacing.emplace(rules, Clock::now());
+        if (loop.stopping) pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
+        phase = Phase::Body;
+        chunk.resize(CHUNK);
+        // The body's deadlines are kept by a timer of its own rather than the
+        // stream's, which would close the socket: a body cut off is answered.
+        stream.expires_never();
+        armBodyTimer();
         readBody();
     }
 
-    // The body's deadline: its whole time, and the least rate after the
-    // grace: by then every second must have brought its share.
-    Clock::time_point bodyDeadline() const {
-        const HttpSettings& s = loop.settings;
-        Clock::time_point whole = bodyStart + std::chrono::seconds(s.bodySeconds);
-        if (s.bodyMinBytesPerSecond == 0) return whole;
-        const auto earned = std::chrono::milliseconds(
-            static_cast<long long>(body.size() / s.bodyMinBytesPerSecond * 1000 +
-                                   body.size() % s.bodyMinBytesPerSecond * 1000 / s.bodyMinBytesPerSecond));
-        const Clock::time_point rate = bodyStart + std::chrono::seconds(s.bodyGraceSeconds) + earned;
-        return std::min(whole, rate);
+    void armBodyTimer() {
+        bodyTimer.expires_at(pacing->deadline());
+        bodyTimer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            if (ec || self->phase != Phase::Body) return;
+            const BodyPacing::Cut cut = self->pacing->cutAt(Clock::now());
+            if (cut == BodyPacing::Cut::None) return self->armBodyTimer();
+            self->cancelReading();
+            self->refuse(cut == BodyPacing::Cut::Stopping ? 503 : 400, BodyPacing::describe(cut));
+        });
     }
 
     void readBody() {
-        if (parser->is_done()) return dispatch();
-        stream.expires_at(bodyDeadline());
+        if (parser->is_done()) {
+            // An address whose replies not yet taken leave no room for one
+            // more of the largest is answered busy before any work is done
+            // for it: slow readers asking again and again would otherwise
+            // keep the workers and the store busy making replies that are
+            // then refused.
+            const AddressBudget::Room room = loop.replies.room(key, ProtocolLimits::MAX_REPLY_BYTES);
+            if (room == AddressBudget::Room::AddressFull)
+                return refuse(503, "busy: too many reply bytes waiting for this address");
+            // The same when all is taken and this address, holding some,
+            // holds as much as anyone: no one would give way to its reply.
+            // (An address holding none is always worked for: its reply takes
+            // the place of the largest holder's.)
+            if (room == AddressBudget::Room::TotalFull && loop.replies.heldBy(key) > 0 &&
+                loop.replies.largerHolder(key, ProtocolLimits::MAX_REPLY_BYTES).empty())
+                return refuse(503, "busy: too many reply bytes waiting");
+            return dispatch();
+        }
         parser->get().body().data = chunk.data();
         parser->get().body().size = chunk.size();
         parser->get().body().more = true;
-        http::async_read_some(stream, buffer, *parser,
-                              [self = shared_from_this()](beast::error_code ec, size_t) { self->bodyRead(ec); });
+        http::async_read_some(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (self->phase == Phase::Body) self->bodyRead(ec);
+        });
     }
 
     void bodyRead(beast::error_code ec) {
@@ -223,13 +321,20 @@ private:
             // Counted as it arrives, never as announced. SubmitReplays keeps
             // out of the share held for the small requests.
             const size_t keep = op == Operation::SubmitReplays ? loop.settings.smallBodyReserve : 0;
-            if (!loop.bodies.take(context.address, n, keep))
-                return refuse(503, "busy: too many bodies being received");
+            switch (loop.admit(loop.bodies, Held::Body, key, n, keep)) {
+                case AddressBudget::Room::Yes: break;
+                case AddressBudget::Room::AddressFull:
+                    return refuse(503, "busy: too many bodies being received from this address");
+                case AddressBudget::Room::TotalFull: return refuse(503, "busy: too many bodies being received");
+            }
             charged += n;
+            growBodyFor(n);
             body.append(chunk.data(), n);
+            // Arrivals only move the deadline later: the timer, when it
+            // fires, finds that and waits again.
+            pacing->arrived(n, Clock::now());
         }
         if (ec == http::error::need_buffer) ec = {};
-        if (ec == beast::error::timeout) return refuse(400, "body too slow");
         if (ec) {
             context.result = "body cut short";
             return end();
@@ -237,13 +342,37 @@ private:
         readBody();
     }
 
+    // Makes room for `n` more bytes of body. The memory that holds a body is
+    // at most a quarter (or 64 KiB) more than what arrived, never twice as
+    // much as growing by doubling would make it, so the bound on the bytes
+    // of bodies bounds their memory too. A fresh string reserves exactly
+    // what is asked (growing in place would round up to twice the old size).
+    void growBodyFor(size_t n) {
+        const size_t need = body.size() + n;
+        if (need <= body.capacity()) return;
+        const size_t step = std::max(body.capacity() / 4, 4 * CHUNK);
+        std::string grown;
+        grown.reserve(std::max(need, std::min(body.capacity() + step, length)));
+        grown.append(body);
+        if (!body.empty()) sodium_memzero(&body[0], body.size());
+        body.swap(grown);
+    }
+
     // The protocol's work, off the event loop; the reply comes back to it.
+    // The lanes and the services count the client by its key (an IPv6
+    // client by its /64), as every bound of the front does.
     void dispatch() {
+        phase = Phase::Working;
+        bodyTimer.cancel();
         stream.expires_never();
         auto self = shared_from_this();
         loop.dispatcher.dispatch(
-            op, context.address,
-            [self] { return self->loop.service.handle(self->op, self->body, self->context); },
+            op, key,
+            [self] {
+                RequestContext counted = self->context;
+                counted.address = self->key;
+                return self->loop.service.handle(self->op, self->body, counted);
+            },
             [self](ServiceReply reply) {
                 asio::post(self->loop.io,
                            [self, reply = std::move(reply)]() mutable { self->answer(reply); });
@@ -252,6 +381,14 @@ private:
 
     void answer(ServiceReply& reply) {
         releaseBody();
+        // The reply's bytes are held until the client has taken them.
+        const size_t bytes = reply.status == 200 ? reply.body.size() : 0;
+        const AddressBudget::Room room = loop.admit(loop.replies, Held::Reply, key, bytes);
+        if (!reply.body.empty() && room != AddressBudget::Room::Yes) sodium_memzero(&reply.body[0], reply.body.size());
+        if (room == AddressBudget::Room::AddressFull)
+            return refuse(503, "busy: too many reply bytes waiting for this address");
+        if (room == AddressBudget::Room::TotalFull) return refuse(503, "busy: too many reply bytes waiting");
+        replyCharged = bytes;
         context.status = reply.status;
         context.result = reply.result;
         write(reply.status, reply.status == 200 ? std::move(reply.body) : std::string());
@@ -267,6 +404,8 @@ private:
     }
 
     void write(int status, std::string content) {
+        phase = Phase::Writing;
+        bodyTimer.cancel();
         reply.emplace();
         reply->version(10);
         reply->result(static_cast<unsigned>(status));
@@ -277,6 +416,11 @@ private:
         stream.expires_after(std::chrono::seconds(loop.settings.writeTimeoutSeconds));
         http::async_write(stream, *reply, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (!self->reply->body().empty()) sodium_memzero(&self->reply->body()[0], self->reply->body().size());
+            // Its bytes are the system's now (or no one's): the memory goes
+            // with the count.
+            self->reply.reset();
+            if (self->phase != Phase::Writing) return;
+            self->releaseReply();
             if (ec) self->context.result += " (reply not taken: " + ec.message() + ")";
             self->linger();
         });
@@ -285,50 +429,130 @@ private:
     // Says it is done sending, and drops what the client still sends until
     // it closes too (or a short while passes).
     void linger() {
+        phase = Phase::Lingering;
         beast::error_code ignored;
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.expires_after(std::chrono::seconds(LINGER_SECONDS));
+        chunk.resize(CHUNK);
         drain();
     }
     void drain() {
         stream.async_read_some(asio::buffer(chunk), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            if (self->phase != Phase::Lingering) return;
             self->drained += n;
             if (ec || self->drained > LINGER_BYTES) return self->end();
             self->drain();
         });
     }
 
+    // Stops the read in progress; its handler then finds the session moved on.
+    void cancelReading() {
+        beast::error_code ignored;
+        stream.socket().cancel(ignored);
+    }
+
+    void closeNow(const char* why) {
+        context.result = context.result.empty() ? why : context.result + " (" + why + ")";
+        // A reply cut off is dropped at once, with a reset: the system
+        // would otherwise keep its bytes and go on sending them.
+        if (phase == Phase::Writing) stream.socket().set_option(asio::socket_base::linger(true, 0), ignoredError);
+        end();
+    }
+
+    // The client's key is known once its headers name it (behind a proxy).
+    void rekey(const std::string& k) {
+        if (k == key) return;
+        unlist();
+        key = k;
+        listed = loop.sessions[key].insert(loop.sessions[key].end(), this);
+    }
+    void unlist() {
+        auto it = loop.sessions.find(key);
+        if (it == loop.sessions.end()) return;
+        it->second.erase(listed);
+        if (it->second.empty()) loop.sessions.erase(it);
+    }
+
     void releaseBody() {
-        loop.bodies.give(context.address, charged);
+        loop.bodies.give(key, charged);
         charged = 0;
         if (!body.empty()) sodium_memzero(&body[0], body.size());
         std::string().swap(body);
     }
+    void releaseReply() {
+        loop.replies.give(key, replyCharged);
+        replyCharged = 0;
+    }
+    void releaseConnection() {
+        if (!connectionHeld) return;
+        connectionHeld = false;
+        loop.connections.give(peerKey, 1);
+    }
 
     void end() {
+        if (phase == Phase::Ended) return;
+        phase = Phase::Ended;
+        bodyTimer.cancel();
         releaseBody();
+        releaseReply();
+        unlist();
         beast::error_code ignored;
         stream.socket().close(ignored);
         loop.log(context.logLine() + (loop.stopRequested ? " (server stopping)" : ""));
-        loop.connections.give(peer, 1);
+        releaseConnection();
         loop.closed();
     }
 
     Loop& loop;
     beast::tcp_stream stream;
+    asio::steady_timer bodyTimer;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::buffer_body>> parser;
     std::optional<http::response<http::string_body>> reply;
     const std::string peer;
+    // The key the connection is counted by (the peer's), and the one its
+    // request is (the client's, behind a trusted proxy).
+    const std::string peerKey;
+    std::string key;
+    std::list<Session*>::iterator listed;
     std::vector<char> chunk;
     RequestContext context;
+    Phase phase = Phase::Headers;
+    beast::error_code ignoredError;
     Operation op = Operation::Unknown;
     size_t length = 0;
     size_t charged = 0;
+    size_t replyCharged = 0;
+    bool connectionHeld = true;
     size_t drained = 0;
     std::string body;
-    Clock::time_point bodyStart;
+    std::optional<BodyPacing> pacing;
 };
+
+AddressBudget::Room HttpFront::Loop::admit(AddressBudget& budget, Held what, const std::string& key, size_t n,
+                                           size_t keep, bool anyAmountPerAddress) {
+    for (;;) {
+        const AddressBudget::Room room = budget.room(key, n, keep, anyAmountPerAddress);
+        if (room == AddressBudget::Room::Yes) {
+            budget.take(key, n, keep, anyAmountPerAddress);
+            return room;
+        }
+        if (room == AddressBudget::Room::AddressFull) return room;
+        const std::string larger = budget.largerHolder(key, n);
+        // A trusted proxy speaks for many clients: it never gives way.
+        if (larger.empty() || (what == Held::Connection && larger == proxyKey)) return room;
+        auto list = sessions.find(larger);
+        if (list == sessions.end()) return room;
+        Session* oldest = nullptr;
+        for (Session* s : list->second)
+            if (s->holds(what)) {
+                oldest = s;
+                break;
+            }
+        if (!oldest) return room;
+        oldest->shared_from_this()->giveWay(what);
+    }
+}
 
 int HttpFront::Loop::bind() {
     // A client that leaves before its reply is written must not end the server.
@@ -364,12 +588,15 @@ void HttpFront::Loop::accept() {
 void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket socket) {
     if (ec) {
         if (stopRequested) return endAccepting();
-        // Out of descriptors or memory for a moment: try again shortly.
-        if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
-            ec == asio::error::no_memory || ec == asio::error::connection_aborted) {
-            retry.expires_after(std::chrono::milliseconds(100));
-            retry.async_wait([this](const boost::system::error_code&) { accept(); });
-            return;
+        switch (classifyAcceptError(ec.value())) {
+            case AcceptFault::RetryNow:
+                return accept();
+            case AcceptFault::RetryAfterPause:
+                retry.expires_after(std::chrono::milliseconds(ACCEPT_PAUSE_MILLISECONDS));
+                retry.async_wait([this](const boost::system::error_code&) { accept(); });
+                return;
+            case AcceptFault::Fatal:
+                break;
         }
         problem = "the listening socket failed: " + ec.message();
         log(problem);
@@ -380,14 +607,21 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
     const tcp::endpoint remote = socket.remote_endpoint(peerError);
     if (peerError) return accept();
     const std::string peer = remote.address().to_string();
-    if (!connections.take(peer, 1, 0, peer == settings.trustedProxy)) {
-        boost::system::error_code ignored;
-        socket.close(ignored);
-        log("(no request) from " + peer + ": closed at once, too many connections" +
-            (connections.heldBy(peer) > 0 ? " from this address" : ""));
-    } else {
-        ++open;
-        std::make_shared<Session>(*this, std::move(socket), peer)->start();
+    const std::string key = clientKey(peer);
+    switch (admit(connections, Held::Connection, key, 1, 0, peer == settings.trustedProxy)) {
+        case AddressBudget::Room::Yes:
+            ++open;
+            std::make_shared<Session>(*this, std::move(socket), peer, key)->start();
+            break;
+        case AddressBudget::Room::AddressFull:
+        case AddressBudget::Room::TotalFull: {
+            const bool ownBound = connections.room(key, 1) == AddressBudget::Room::AddressFull;
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            log("(no request) from " + peer + ": closed at once, too many connections" +
+                (ownBound ? " from this address" : ""));
+            break;
+        }
     }
     accept();
 }
@@ -397,7 +631,16 @@ void HttpFront::Loop::endAccepting() {
     boost::system::error_code ignored;
     retry.cancel();
     acceptor.close(ignored);
+    if (stopRequested) stopSessions();
     if (open == 0) guard.reset();
+}
+
+void HttpFront::Loop::stopSessions() {
+    stopping = true;
+    std::vector<std::shared_ptr<Session>> all;
+    for (auto& byKey : sessions)
+        for (Session* s : byKey.second) all.push_back(s->shared_from_this());
+    for (auto& s : all) s->hurry();
 }
 
 bool HttpFront::Loop::run() {

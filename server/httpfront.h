@@ -23,19 +23,26 @@ struct HttpSettings {
     // they run on the hasher's threads, [Passwords] atonce, and on the
     // verification's, verifythreads).
     int threads = 16;
-    // Connections open at once, in all and from one address; a connection
-    // past either is closed as soon as it is taken.
-    int maxConnections = 1024;
+    // Connections open at once, in all and from one address (an IPv6
+    // address: its /64). A connection past its address's bound is closed as
+    // soon as it is taken; past the total, the address holding the most
+    // (when it holds more than the newcomer's) gives way with its oldest
+    // connection not being worked on, else the newcomer is closed.
+    // 0: as many as the process's descriptors and memory allow.
+    int maxConnections = 0;
     int connectionsPerAddress = 32;
     // The request line and its headers must be whole within this many
     // seconds of the connection (however they trickle) and this many bytes.
     int headerSeconds = 10;
     size_t headerBytes = 8192;
-    // The body must be whole within `bodySeconds`, and from `bodyGraceSeconds`
-    // after its start it must have come at `bodyMinBytesPerSecond` on average.
+    // The body must be whole within `bodySeconds`, from `bodyGraceSeconds`
+    // after its start it must have come at `bodyMinBytesPerSecond` on average,
+    // and it may never pause for `bodySilenceSeconds`. Past any, it is
+    // answered 400 and closed.
     int bodySeconds = 120;
     int bodyGraceSeconds = 10;
     size_t bodyMinBytesPerSecond = 8192;
+    int bodySilenceSeconds = 10;
     // The longest the client may take to read the reply.
     int writeTimeoutSeconds = 10;
     // The bytes of bodies received and not yet answered, in all and from one
@@ -46,6 +53,13 @@ struct HttpSettings {
     size_t bodyBytesInFlight = 256u << 20;
     size_t bodyBytesPerAddress = 64u << 20;
     size_t smallBodyReserve = 32u << 20;
+    // The bytes of replies made and not yet taken by their clients, in all
+    // and from one address: a reply past its address's bound is answered 503
+    // instead; past the total, the address holding the most gives way with
+    // its oldest reply (that connection is closed). The bound per address
+    // must hold the largest reply (4 MiB).
+    size_t replyBytesInFlight = 128u << 20;
+    size_t replyBytesPerAddress = 16u << 20;
     // The address of a reverse proxy in front of the server: on its
     // connections the client's address is the last hop of X-Forwarded-For.
     // Empty: none (every peer is the client).
@@ -69,12 +83,14 @@ public:
     // problem() says why.
     int bind();
     const std::string& problem() const;
-    // Serves until stop(); every connection taken by then is served before it
-    // returns. True when it ended on stop(); false when the listening socket
+    // Serves until stop(); by then every connection is answered or closed
+    // within a few seconds (a body still arriving gets a short while to end,
+    // then 503), and it returns once they all are. True when it ended on stop(); false when the listening socket
     // failed by itself (problem() says how).
     bool run();
     // From any thread (a signal thread), as often as wished: stops taking
-    // connections. A stop before run() makes run() return at once.
+    // connections, closes those that sent no request yet and hurries the rest.
+    // A stop before run() makes run() return at once.
     void stop();
     // True once run() serves.
     bool running() const;

@@ -1,5 +1,6 @@
 #include "serverprogram.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "accountservice.h"
+#include "connectioncapacity.h"
 #include "fingerprintbackfill.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
@@ -56,6 +58,12 @@ int runServer(const std::vector<std::string>& args) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Bodies and replies of megabytes come and go by the thousand: each is
+    // given its own mapping, returned to the system when freed. (Left to
+    // itself, the allocator raises this threshold to the largest block freed
+    // so far and keeps such blocks in its heaps after a burst.)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     if (sodium_init() < 0) {
         std::fprintf(stderr, "vaultwing-server: libsodium cannot start\n");
@@ -134,6 +142,9 @@ int runServer(const std::vector<std::string>& args) {
             return 1;
         }
         ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
+        // Every connection takes a descriptor: the front sizes its bound on
+        // connections from the most the system lets this process have.
+        raiseDescriptorLimit();
         HttpFront front(service, settings.http, settings.accounts.passwords, serverLog);
         listened = front.bind();
         if (listened < 0) {

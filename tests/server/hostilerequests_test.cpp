@@ -1,84 +1,11 @@
 // Requests no honest client sends, on loopback (127.0.0.2 and up stand for
 // other clients than the honest one on 127.0.0.1): each is refused or cut off
 // within its bounds, and none keeps the server from answering everyone else.
-#include <fcntl.h>
-#include <netinet/in.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-
-#include "server_fixture.h"
+#include "hostile_fixture.h"
 
 using namespace vwtest;
 
 namespace {
-
-const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
-using Clock = std::chrono::steady_clock;
-
-std::string emptyList() { return Body().i32(2).i32(0).bytes; }
-
-class HostileTest : public TempDirTest {
-protected:
-    void start(HttpSettings http = HttpSettings()) {
-        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http));
-    }
-    void TearDown() override {
-        for (int fd : held) close(fd);
-        server.reset();
-        TempDirTest::TearDown();
-    }
-    // Sends `request` as it stands and reads until the server closes.
-    RawReply raw(const std::string& request, int ms = 20000) {
-        int fd = connectToLoopback(static_cast<uint16_t>(server->port));
-        EXPECT_GE(fd, 0);
-        sendAll(fd, request);
-        RawReply r = readUntilClosed(fd, ms);
-        close(fd);
-        return r;
-    }
-    // Waits for `count` log lines holding `part`; false after 30 s.
-    bool waitForLog(const std::string& part, int count = 1) {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end) {
-            if (logCount(part) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    std::string logText() {
-        std::string all;
-        for (const std::string& l : server->log()) all += l + "\n";
-        return all;
-    }
-    int logCount(const std::string& part) {
-        int n = 0;
-        for (const std::string& l : server->log()) n += l.find(part) != std::string::npos;
-        return n;
-    }
-    // A connection from `source` kept open until the test ends.
-    int hold(const char* source) {
-        int fd = connectFrom(source, server->port);
-        EXPECT_GE(fd, 0) << source;
-        if (fd >= 0) held.push_back(fd);
-        return fd;
-    }
-    // True while the server has neither answered nor closed `fd`, after
-    // waiting up to `ms` for either.
-    static bool stillOpenAfter(int fd, int ms) {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, ms) == 0;
-    }
-    // The honest client's request, answered in full.
-    void expectServed() {
-        RawReply r = exchange(server->port, "GetReplays", emptyList(), "GET", 20000);
-        EXPECT_EQ(r.status(), 200) << r.bytes;
-        EXPECT_EQ(r.body(), emptyList());
-    }
-    std::unique_ptr<TestServer> server;
-    std::vector<int> held;
-};
 
 TEST_F(HostileTest, MalformedRequestsAreRefusedBeforeTheirBodyAndTheConnectionCloses) {
     start();
@@ -138,8 +65,9 @@ TEST_F(HostileTest, OneRequestPerConnectionEvenWhenMoreAreSent) {
 }
 
 // Headers have one deadline from the connection, however they trickle; a
-// body must keep up a least rate after its grace. Each trickle here sends a
-// byte every 100 ms, well inside any wait for the next byte.
+// body must keep up a least rate after its grace, and is told so. Each
+// trickle here sends a byte every 100 ms, well inside any wait for the next
+// byte.
 TEST_F(HostileTest, TrickledHeadersAndBodiesAreCutOffOnTheirDeadlines) {
     HttpSettings http;
     http.headerSeconds = 2;
@@ -153,9 +81,11 @@ TEST_F(HostileTest, TrickledHeadersAndBodiesAreCutOffOnTheirDeadlines) {
         std::string before;  // sent at once
         std::string slowly;  // a byte every 100 ms, for 30 s or more
         const char* logged;
+        int status;  // what the client reads (-1: nothing, only the close)
     } trickles[] = {
-        {"headers", "GET " + ROOT + "GetReplays HTTP/1.0\r\n", std::string(300, 'x'), "headers not complete within 2 s"},
-        {"a body", requestHead("GetReplays", body.size()), body, "GetReplays from 127.0.0.2: 400 body too slow"},
+        {"headers", "GET " + ROOT + "GetReplays HTTP/1.0\r\n", std::string(300, 'x'), "headers not complete within 2 s",
+         -1},
+        {"a body", requestHead("GetReplays", body.size()), body, "GetReplays from 127.0.0.2: 400 body too slow", 400},
     };
     for (const Trickle& t : trickles) {
         int fd = connectFrom("127.0.0.2", server->port);
@@ -165,11 +95,77 @@ TEST_F(HostileTest, TrickledHeadersAndBodiesAreCutOffOnTheirDeadlines) {
         while (sent < t.slowly.size() && stillOpenAfter(fd, 100) &&
                send(fd, t.slowly.data() + sent, 1, MSG_NOSIGNAL) == 1)
             ++sent;
-        close(fd);
         EXPECT_LT(sent, t.slowly.size()) << t.what << ": the whole trickle was taken";
-        EXPECT_TRUE(waitForLog(t.logged)) << t.what;
+        RawReply r = readUntilClosed(fd, 20000);
+        close(fd);
+        EXPECT_TRUE(r.closed) << t.what;
+        EXPECT_EQ(r.status(), t.status) << t.what << "\n" << r.bytes;
+        EXPECT_TRUE(waitForLog(t.logged)) << t.what << "\n" << logText();
     }
     expectServed();
+}
+
+// A body sent fast up to its last bytes and then held keeps its bytes in
+// memory: whatever its average so far, a silence ends it, with a reply that
+// says so.
+TEST_F(HostileTest, ABodyThatStopsArrivingIsCutAfterItsSilence) {
+    HttpSettings http;
+    http.bodySilenceSeconds = 1;
+    http.bodyGraceSeconds = 60;
+    http.bodySeconds = 60;
+    start(http);
+    const std::string body = Body().i32(2).i32(20).raw(std::string(20 * 16, '\0')).bytes;
+    int fd = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, requestHead("GetReplays", body.size()) + body.substr(0, body.size() - 1));
+    RawReply r = readUntilClosed(fd, 20000);
+    close(fd);
+    EXPECT_EQ(r.status(), 400) << r.bytes;
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 400 body stopped arriving")) << logText();
+}
+
+// The header bound is the setting's, both below and above the HTTP parser's
+// own default (8 KiB).
+TEST_F(HostileTest, HeadersAreBoundByTheSetting) {
+    struct Case {
+        size_t bound;
+        size_t padding;  // bytes of one header field
+        int status;
+    } cases[] = {
+        {2048, 3000, 431},
+        {2048, 1000, 200},
+        {32768, 20000, 200},
+        {32768, 40000, 431},
+    };
+    for (const Case& c : cases) {
+        HttpSettings http;
+        http.headerBytes = c.bound;
+        start(http);
+        RawReply r = raw("GET " + ROOT + "GetReplays HTTP/1.0\r\nX-Padding: " + std::string(c.padding, 'p') +
+                         "\r\nContent-Length: 8\r\n\r\n" + emptyList());
+        EXPECT_EQ(r.status(), c.status) << c.bound << " " << c.padding;
+        server.reset();
+    }
+}
+
+// A stop answers or closes every connection within a few seconds: one that
+// sent nothing is closed, a body that stalls is answered 503, and the front
+// returns.
+TEST_F(HostileTest, AStopEndsHeldConnectionsWithinSeconds) {
+    HttpSettings http;
+    http.logRequestStarts = true;
+    http.headerSeconds = 120;
+    start(http);
+    int idle = hold("127.0.0.2");
+    int stalled = hold("127.0.0.3");
+    sendAll(stalled, requestHead("GetReplays", 8) + emptyList().substr(0, 4));
+    ASSERT_TRUE(waitForLog("receiving 8 bytes"));
+    server->front->stop();
+    RawReply a = readUntilClosed(idle, 20000), b = readUntilClosed(stalled, 20000);
+    EXPECT_TRUE(a.closed);
+    EXPECT_TRUE(a.bytes.empty());
+    EXPECT_EQ(b.status(), 503) << b.bytes;
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.3: 503 server stopping")) << logText();
 }
 
 // Connections that send nothing, or trickle their headers, hold no thread:
@@ -255,11 +251,12 @@ TEST_F(HostileTest, LargeBodiesThatArriveLeaveRoomForSmallOnes) {
     http.logRequestStarts = true;
     start(http);
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
-    // Two uploads from two addresses send 600 KiB each: whichever passes the
-    // share of large bodies (768 KiB) first is refused as busy.
+    // Two uploads from two addresses send 450 KiB each: together they fit
+    // the total (1 MiB) but not the share of large bodies (768 KiB), so one
+    // of them is refused as busy.
     int uploads[2] = {hold("127.0.0.2"), hold("127.0.0.3")};
-    for (int fd : uploads) sendAll(fd, requestHead("SubmitReplays", largest, "POST") + std::string(600u << 10, '\0'));
-    ASSERT_TRUE(waitForLog("503 busy: too many bodies being received")) << logText();
+    for (int fd : uploads) sendAll(fd, requestHead("SubmitReplays", largest, "POST") + std::string(450u << 10, '\0'));
+    ASSERT_TRUE(waitForLog(": 503 busy: ")) << logText();
     int refused = 0;
     for (int fd : uploads) refused += !stillOpenAfter(fd, 0) && readUntilClosed(fd, 20000).status() == 503;
     EXPECT_EQ(refused, 1) << logText();

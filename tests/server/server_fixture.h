@@ -259,10 +259,16 @@ inline RawReply readUntilClosed(int fd, int ms) {
 }
 
 // A connection to the server on 127.0.0.1 from `source` (another loopback
-// address stands for another client); -1 when it failed.
-inline int connectFrom(const char* source, int port) {
+// address stands for another client); -1 when it failed. With `smallWindow`
+// its receive buffer is as small as the system allows: a client that reads
+// nothing then leaves a large reply with the server.
+inline int connectFrom(const char* source, int port, bool smallWindow = false) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    if (smallWindow) {
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &one, sizeof one);
+    }
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source, &from.sin_addr);

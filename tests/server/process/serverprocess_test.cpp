@@ -261,6 +261,43 @@ TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {
     EXPECT_EQ(again.waitExit(), 0);
 }
 
+// A stop with bodies held (nearly whole, then silent) and idle connections
+// open, from many hosts: each is answered or closed within seconds, and the
+// program ends with 0 well within a supervisor's stop timeout.
+TEST_F(ServerProcessTest, SigtermWithBodiesHeldEndsWithinSecondsWithZero) {
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args({"--log-request-starts"})));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    const int hosts = 8, each = 4;
+    std::vector<int> bodies, idle;
+    for (int h = 0; h < hosts; ++h) {
+        const std::string source = "127.0.3." + std::to_string(h + 1);
+        for (int c = 0; c < each; ++c) {
+            int fd = connectFrom(source.c_str(), port);
+            ASSERT_GE(fd, 0);
+            sendAll(fd, requestHead("SubmitReplays", 4000000, "POST") + std::string(64 * 1024, '\0'));
+            bodies.push_back(fd);
+            idle.push_back(connectFrom(source.c_str(), port));
+        }
+    }
+    const std::string started = ": receiving 4000000 bytes";
+    for (size_t at = 0, n = 0; n < bodies.size(); ++n, at = p.output.find(started, at) + 1)
+        ASSERT_TRUE(p.waitFor(started, 60, at)) << n << "\n" << p.output;
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.waitExit(30), 0) << p.output;
+    for (int fd : bodies) {
+        RawReply r = readUntilClosed(fd, 1000);
+        EXPECT_TRUE(r.closed);
+        EXPECT_EQ(r.status(), 503) << r.bytes;
+        close(fd);
+    }
+    for (int fd : idle) {
+        EXPECT_TRUE(readUntilClosed(fd, 1000).closed);
+        close(fd);
+    }
+}
+
 // The server's descriptor of the socket listening on 127.0.0.1:`port`, as
 // the file system of /proc names it; -1 when none.
 int listeningDescriptor(pid_t pid, int port) {

@@ -1,0 +1,36 @@
+#include "requestrules.h"
+
+const char* const SERVICE_PATH = "/vaultwing/vaultwingservice.asmx/";
+
+Operation operationOfTarget(const std::string& target) {
+    const std::string root = SERVICE_PATH;
+    if (target.compare(0, root.size(), root) != 0) return Operation::Unknown;
+    return operationNamed(target.substr(root.size()));
+}
+
+bool plainContentLength(const std::string& text, size_t& length) {
+    if (text.empty() || text.size() > 12) return false;
+    size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<size_t>(c - '0');
+    }
+    length = value;
+    return true;
+}
+
+RequestVerdict judgeRequest(const RequestHead& head, const std::function<size_t(Operation)>& maxBody) {
+    RequestVerdict v;
+    v.op = operationOfTarget(head.target);
+    auto refuse = [&v](int status, const char* why) {
+        v.status = status;
+        v.why = why;
+        return v;
+    };
+    if (head.method != "GET" && head.method != "POST") return refuse(405, "method not allowed");
+    if (v.op == Operation::Unknown) return refuse(404, "no such operation");
+    if (head.transferEncoding || head.contentLengthFields != 1 || !plainContentLength(head.contentLength, v.length))
+        return refuse(411, "no plain Content-Length");
+    if (v.length > maxBody(v.op)) return refuse(413, "body too large");
+    return v;
+}

@@ -1,0 +1,252 @@
+// The bounds every address draws on (connections, bytes of bodies, bytes of
+// replies) shared fairly between addresses: when one is full, a newcomer
+// from an address that holds little takes the place of the address holding
+// the most, rather than being shut out. Many hosts are stood for by many
+// loopback addresses; the honest client is on 127.0.0.1.
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+
+#include "hostile_fixture.h"
+#include "playername.h"
+
+using namespace vwtest;
+
+namespace {
+
+class SharedBoundsTest : public HostileTest {
+protected:
+    // Stored best runs of `count` levels, each file of `bytes` bytes, held
+    // by one account: a GetReplays of all of them has a reply of about
+    // count * bytes.
+    std::vector<MD5Hash> storeLargeReplays(int count, size_t bytes) {
+        StoredAccount account;
+        account.nameKey = nameKey("Ann");
+        account.playerGUID = playerGUID("Ann");
+        account.passwordHash = "unused";
+        EXPECT_EQ(server->store.createAccount(account, "", 1000), StoreStatus::Ok);
+        std::vector<MD5Hash> ids;
+        for (int i = 0; i < count; ++i) {
+            VerifiedReplay r;
+            r.replayHash = hashOf("large replay " + std::to_string(i));
+            r.levelHash = hashOf("level " + std::to_string(i));
+            r.pathDigest = hashOf("path " + std::to_string(i));
+            r.nameKey = account.nameKey;
+            r.timeMs = 1000;
+            r.bytes.assign(bytes, static_cast<uint8_t>(i));
+            bool best = false;
+            EXPECT_EQ(server->store.addVerifiedReplay(r, 1000, best), StoreStatus::Ok);
+            EXPECT_TRUE(best);
+            ids.push_back(r.replayHash);
+        }
+        return ids;
+    }
+    static std::string idList(const std::vector<MD5Hash>& ids) {
+        Body b;
+        b.i32(2).i32(static_cast<int32_t>(ids.size()));
+        for (const MD5Hash& id : ids) b.hash(id);
+        return b.bytes;
+    }
+    // A client from `source` that asks for `request` and then reads nothing:
+    // its receive window is as small as the system allows, so the reply
+    // stays with the server. Returns once the reply has started to come.
+    int slowReader(const char* source, const std::string& request) {
+        int fd = connectFrom(source, server->port, true);
+        EXPECT_GE(fd, 0) << source;
+        held.push_back(fd);
+        sendAll(fd, request);
+        EXPECT_FALSE(stillOpenAfter(fd, 20000)) << source << ": no reply began";
+        return fd;
+    }
+    // Waits until the peer has acknowledged every byte sent on `fd`; false
+    // after 30 s.
+    bool delivered(int fd) {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        int queued = 1;
+        while ((ioctl(fd, SIOCOUTQ, &queued) != 0 || queued > 0) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return queued == 0;
+    }
+    // Reads what is left on `fd` until the server closes it.
+    static size_t drainedBytes(int fd) { return readUntilClosed(fd, 30000).bytes.size(); }
+};
+
+// Past the total, a newcomer from another address takes the place of the
+// oldest connection of the address holding the most; one from that address
+// itself is closed.
+TEST_F(SharedBoundsTest, ANewcomerTakesThePlaceOfTheAddressHoldingMostConnections) {
+    HttpSettings http;
+    http.maxConnections = 8;
+    http.connectionsPerAddress = 100;
+    http.headerSeconds = 120;
+    start(http);
+    std::vector<int> many;
+    for (int i = 0; i < 8; ++i) many.push_back(hold("127.0.0.2"));
+    // Connections are taken in the order their handshakes completed.
+    int more = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(more, 0);
+    RawReply r = readUntilClosed(more, 20000);
+    close(more);
+    EXPECT_TRUE(r.closed);
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections")) << logText();
+    EXPECT_FALSE(server->logHas("too many connections from this address")) << "the total refused it, not its own bound";
+
+    int newcomer = hold("127.0.0.3");
+    EXPECT_TRUE(readUntilClosed(many[0], 20000).closed) << "the oldest gave way";
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed: gave way to a client from another address"))
+        << logText();
+    EXPECT_TRUE(stillOpenAfter(newcomer, 0));
+    expectServed();
+    for (size_t i = 2; i < many.size(); ++i) EXPECT_TRUE(stillOpenAfter(many[i], 0)) << i;
+}
+
+// Forty hosts each holding their whole share of idle connections ask more
+// than the total: the honest client still gets its scores, its login and its
+// upload through.
+TEST_F(SharedBoundsTest, FortyAddressesOfIdleConnectionsLeaveHonestClientsServed) {
+    const int hosts = 40, each = 32;
+    // The attack's connections and the server's side of them, in this process.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * hosts * each + 256)
+        GTEST_SKIP() << "needs " << 2 * hosts * each + 256 << " descriptors";
+    HttpSettings http;
+    http.maxConnections = 1024;
+    http.connectionsPerAddress = each;
+    http.headerSeconds = 120;
+    LevelTiers tiers;
+    const MD5Hash level = hashOf("honest level");
+    tiers.tiers[0].push_back(level);
+    server.reset(new TestServer(path("scores.sqlite"), tiers, http));
+    server->verifier.win(level);
+    for (int h = 0; h < hosts; ++h) {
+        const std::string source = "127.0.2." + std::to_string(h + 1);
+        for (int c = 0; c < each; ++c) {
+            int fd = connectFrom(source.c_str(), server->port);
+            ASSERT_GE(fd, 0);
+            held.push_back(fd);
+        }
+    }
+
+    RawReply login = exchange(server->port, "CreateProfile",
+                              Body().i32(2).hash(playerGUID("Honest")).hash(hashOf("pw")).bytes);
+    ASSERT_EQ(login.body().size(), 40u) << login.bytes;
+    MD5Hash token;
+    std::memcpy(token.digest, login.body().data() + 8, 16);
+    const std::vector<uint8_t> run = replayBytes(level, playerGUID("Honest"), 2000);
+    Body upload;
+    upload.i32(2).i32(1).hash(token).i32(1).i32(static_cast<int32_t>(run.size())).raw(asString(run));
+    EXPECT_EQ(exchange(server->port, "SubmitReplays", upload.bytes, "POST").status(), 200);
+    Body scores;
+    scores.i32(2).i32(10).i32(1).i32(1).hash(level);
+    RawReply got = exchange(server->port, "GetScores", scores.bytes);
+    EXPECT_EQ(got.status(), 200) << got.bytes;
+    EXPECT_TRUE(waitForLog("GetScores from 127.0.0.1: 200 1 of 1 levels with scores")) << logText();
+    EXPECT_EQ(server->verifier.calls.load(), 1);
+    EXPECT_TRUE(server->logHas("closed: gave way to a client from another address"));
+}
+
+// One address may hold only its share of the bytes of bodies: of two bodies
+// from it that together pass its bound, the one that comes later is refused,
+// while the others go on beside it.
+TEST_F(SharedBoundsTest, BodiesFromOneAddressAreBoundedWhileOthersGoOn) {
+    HttpSettings http;
+    http.bodyBytesPerAddress = 64u << 10;
+    http.logRequestStarts = true;
+    start(http);
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    const std::string part = requestHead("SubmitReplays", largest, "POST") + std::string(48u << 10, '\0');
+    int other = hold("127.0.0.3");
+    sendAll(other, part);
+    const int ours[2] = {hold("127.0.0.2"), hold("127.0.0.2")};
+    for (int fd : ours) sendAll(fd, part);
+    ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.2: 503 busy: too many bodies being received from this address"))
+        << logText();
+    const bool firstOpen = stillOpenAfter(ours[0], 0), secondOpen = stillOpenAfter(ours[1], 0);
+    EXPECT_NE(firstOpen, secondOpen) << logText();
+    EXPECT_EQ(readUntilClosed(firstOpen ? ours[1] : ours[0], 20000).status(), 503);
+    EXPECT_TRUE(stillOpenAfter(other, 0)) << logText();
+}
+
+// Bodies held nearly whole by two hosts fill the total: an honest request
+// takes the place of the oldest body of the one holding the most, rather
+// than being answered busy.
+TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
+    HttpSettings http;
+    http.bodyBytesInFlight = 2u << 20;
+    http.bodyBytesPerAddress = 1u << 20;
+    http.smallBodyReserve = 0;
+    http.bodySilenceSeconds = 120;
+    http.logRequestStarts = true;
+    start(http);
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    const std::string part = requestHead("SubmitReplays", largest, "POST") + std::string(500u << 10, '\0');
+    for (const char* source : {"127.0.0.2", "127.0.0.3"})
+        for (int i = 0; i < 2; ++i) sendAll(hold(source), part);
+    ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.", 4));
+    // Every byte sent has reached the server (the server reads as they come).
+    for (int fd : held) ASSERT_TRUE(delivered(fd));
+    // 6,000 replay identities: 96,008 bytes, more than the 48 KiB left.
+    std::vector<MD5Hash> ids;
+    for (int i = 0; i < 6000; ++i) ids.push_back(hashOf("unknown " + std::to_string(i)));
+    RawReply r = exchange(server->port, "GetReplays", idList(ids));
+    EXPECT_EQ(r.status(), 200) << r.bytes.substr(0, 200) << "\n" << logText();
+    EXPECT_TRUE(waitForLog(": 503 busy: gave way to a client from another address")) << logText();
+    int stillHeld = 0;
+    for (int fd : held) stillHeld += stillOpenAfter(fd, 0);
+    EXPECT_EQ(stillHeld, 3);
+}
+
+// A client that does not read its reply is cut off at the write timeout,
+// whatever the reply's size.
+TEST_F(SharedBoundsTest, ASlowReaderIsCutOffAtTheWriteTimeout) {
+    HttpSettings http;
+    http.writeTimeoutSeconds = 1;
+    start(http);
+    const std::string list = idList(storeLargeReplays(4, 1000000));
+    int fd = slowReader("127.0.0.2", requestHead("GetReplays", list.size()) + list);
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 200")) << logText();
+    EXPECT_TRUE(server->logHas("reply not taken")) << logText();
+    EXPECT_TRUE(readUntilClosed(fd, 20000).closed);
+    expectServed();
+}
+
+// The bytes of replies waiting for their clients are bounded per address and
+// in all: a third large reply for one slow address is refused; once all is
+// held, a newcomer takes the place of the oldest reply of the address
+// holding the most. (A reply of 4 MB is more than the system buffers for a
+// client that reads nothing.)
+TEST_F(SharedBoundsTest, ReplyBytesAreBoundedPerAddressAndShared) {
+    HttpSettings http;
+    http.writeTimeoutSeconds = 120;
+    http.replyBytesPerAddress = 8u << 20;
+    http.replyBytesInFlight = 10u << 20;
+    start(http);
+    const std::vector<MD5Hash> ids = storeLargeReplays(4, 1000000);
+    const std::string all = idList(ids), three = idList({ids[0], ids[1], ids[2]});
+    const std::string request = requestHead("GetReplays", all.size()) + all;
+    const int oldest = slowReader("127.0.0.2", request);
+    slowReader("127.0.0.2", request);
+    int again = connectFrom("127.0.0.2", server->port);
+    sendAll(again, request);
+    EXPECT_EQ(readUntilClosed(again, 20000).status(), 503);
+    close(again);
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 503 busy: too many reply bytes waiting for this address"))
+        << logText();
+
+    slowReader("127.0.0.3", request);
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 200 ")) << logText();
+    EXPECT_TRUE(server->logHas("reply dropped: gave way to a client from another address")) << logText();
+    EXPECT_LT(drainedBytes(oldest), 4000000u) << "the oldest reply of the largest holder gave way";
+
+    RawReply honest = exchange(server->port, "GetReplays", three);
+    EXPECT_EQ(honest.status(), 200) << honest.bytes.substr(0, 200) << "\n" << logText();
+    EXPECT_GT(honest.body().size(), 3000000u);
+    EXPECT_TRUE(waitForLog("reply dropped: gave way to a client from another address", 2)) << logText();
+}
+
+}  // namespace
