@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <SDL_mixer.h>
 #include <unistd.h>
 
@@ -76,7 +77,12 @@ void note() {
     // One write of a whole line to a file opened for appending: lines of
     // test processes running at once do not mix.
     const std::string line = std::string(file) + "\n";
-    const int fd = open(report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = open(report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Writable by everyone: a test may drop its rights in a child process (a
+    // database its user may not write), and that child's threads count too.
+    struct stat made {};
+    if (fd >= 0 && fstat(fd, &made) == 0 && made.st_uid == geteuid() && (made.st_mode & 0666) != 0666)
+        fchmod(fd, 0666);
     const bool written = fd >= 0 && write(fd, line.data(), line.size()) == (ssize_t)line.size();
     if (fd >= 0) close(fd);
     if (!written) {
