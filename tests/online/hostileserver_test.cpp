@@ -26,8 +26,9 @@ protected:
     }
     // Starts a sync and waits for it; false when it did not end in `ms`,
     // a bound for a hang only: under ThreadSanitizer beside the rest of the
-    // suite on a busy machine, the cancelled 16 MB upload took over 15 s.
-    bool sync(int ms = 60000) {
+    // suite on a busy machine, the cancelled 16 MB upload took over 15 s, and
+    // on a machine loaded ten times over, over 60 s.
+    bool sync(int ms = 300000) {
         beginSyncingScores();
         return waitDone(ms);
     }
