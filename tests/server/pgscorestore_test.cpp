@@ -249,6 +249,20 @@ protected:
         sqlite3_close(lite);
         return ok;
     }
+    // The bytes 01 02 as a literal of the database's dialect.
+    std::string twoBytes() const { return GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'"; }
+    // The schema as `version` left it, on the test's database.
+    void schemaUpTo(int version) {
+        ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
+        const std::vector<SchemaMigration>& all =
+            GetParam() == StoreKind::Postgres ? postgresMigrations() : sqliteMigrations();
+        for (const SchemaMigration& m : all) {
+            if (m.version > version) break;
+            for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
+            ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
+                            std::to_string(m.version) + ", 'old', 0)"));
+        }
+    }
     vwtest::TestDatabase db;
 };
 
@@ -279,22 +293,14 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
     // The schema as the third version left it, with Ann's best run of level
     // 07 (its bytes held) and the path it was verified with.
-    ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
-    const std::vector<SchemaMigration>& all = GetParam() == StoreKind::Postgres ? postgresMigrations()
-                                                                                 : sqliteMigrations();
-    for (const SchemaMigration& m : all) {
-        if (m.version > 3) break;
-        for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
-        ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
-                        std::to_string(m.version) + ", 'old', 0)"));
-    }
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(3));
     const std::string level = hashOf(7).getString(), replay = hashOf(1).getString(), path = hashOf(2).getString();
     ASSERT_TRUE(
         run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
     ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at, path_digest)"
                     " VALUES ('" + replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + path + "')"));
     ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
-                    (GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'") + ")"));
+                    twoBytes() + ")"));
     ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', 'ANN', 5000, '" + replay + "', 20)"));
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
@@ -321,6 +327,33 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(1));
+}
+
+// Runs of six and seven key changes were once stored as too short to print:
+// they are played again for their prints, while printed runs are left alone.
+TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(4));
+    const std::string level = hashOf(7).getString();
+    ASSERT_TRUE(
+        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    // Run 1 stored with no prints (state 0), run 2 with its prints (state 1).
+    for (int r = 1; r <= 2; ++r) {
+        const std::string replay = hashOf(r).getString();
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest, fingerprints_state) VALUES ('" +
+                        replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + hashOf(10 + r).getString() +
+                        "', " + std::to_string(r - 1) + ")"));
+        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
+                        twoBytes() + ")"));
+    }
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    std::vector<UnprintedRun> runs;
+    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
