@@ -249,8 +249,31 @@ protected:
         sqlite3_close(lite);
         return ok;
     }
-    // The bytes 01 02 as a literal of the database's dialect.
-    std::string twoBytes() const { return GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'"; }
+    // Ann's account, as an older schema stored it.
+    void addAnn() {
+        ASSERT_TRUE(
+            run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    }
+    // Ann's verified run `replay` of level 07 along `path`, its bytes (01 02)
+    // held; `printsState` its fingerprints_state, or null before the column.
+    void annHolds(const MD5Hash& replay, const MD5Hash& path, const char* printsState) {
+        const std::string bytes = GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'";
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest" +
+                        std::string(printsState ? ", fingerprints_state" : "") + ") VALUES ('" +
+                        replay.getString() + "', 'ANN', '" + hashOf(7).getString() + "', 5000, 1, 20, '" +
+                        path.getString() + "'" + (printsState ? std::string(", ") + printsState : "") + ")"));
+        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay.getString() + "', " + bytes + ")"));
+    }
+    // The store opened on the older schema: the runs it has yet to print.
+    std::vector<UnprintedRun> unprintedOnOpening(std::unique_ptr<ScoreStore>& store) {
+        std::string error;
+        store = db.open(error);
+        std::vector<UnprintedRun> runs;
+        EXPECT_TRUE(store) << error;
+        if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+        return runs;
+    }
     // The schema as `version` left it, on the test's database.
     void schemaUpTo(int version) {
         ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
@@ -294,18 +317,12 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     // The schema as the third version left it, with Ann's best run of level
     // 07 (its bytes held) and the path it was verified with.
     ASSERT_NO_FATAL_FAILURE(schemaUpTo(3));
-    const std::string level = hashOf(7).getString(), replay = hashOf(1).getString(), path = hashOf(2).getString();
-    ASSERT_TRUE(
-        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
-    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at, path_digest)"
-                    " VALUES ('" + replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + path + "')"));
-    ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
-                    twoBytes() + ")"));
-    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', 'ANN', 5000, '" + replay + "', 20)"));
-    std::unique_ptr<ScoreStore> store = db.open(error);
-    ASSERT_TRUE(store) << error;
-    std::vector<UnprintedRun> runs;
-    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(2), nullptr));
+    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + hashOf(7).getString() + "', 'ANN', 5000, '" +
+                    hashOf(1).getString() + "', 20)"));
+    std::unique_ptr<ScoreStore> store;
+    const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
     EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
@@ -335,23 +352,11 @@ TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
     std::string error;
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
     ASSERT_NO_FATAL_FAILURE(schemaUpTo(4));
-    const std::string level = hashOf(7).getString();
-    ASSERT_TRUE(
-        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
-    // Run 1 stored with no prints (state 0), run 2 with its prints (state 1).
-    for (int r = 1; r <= 2; ++r) {
-        const std::string replay = hashOf(r).getString();
-        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
-                        " path_digest, fingerprints_state) VALUES ('" +
-                        replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + hashOf(10 + r).getString() +
-                        "', " + std::to_string(r - 1) + ")"));
-        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
-                        twoBytes() + ")"));
-    }
-    std::unique_ptr<ScoreStore> store = db.open(error);
-    ASSERT_TRUE(store) << error;
-    std::vector<UnprintedRun> runs;
-    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "0"));  // stored with no prints
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(2), hashOf(12), "1"));  // stored with its prints
+    std::unique_ptr<ScoreStore> store;
+    const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
 }
