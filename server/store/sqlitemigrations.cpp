@@ -104,6 +104,14 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // Who holds a run is now read from the replays themselves.
              "DROP TABLE run_paths",
          }},
+        {5,
+         "fingerprints of runs of six and seven key changes",
+         {
+             // Runs of six and seven key changes now have prints; those
+             // stored as too short to have any are played again by the
+             // backfill, which gives each what it has now.
+             "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 0",
+         }},
     };
     return list;
 }

@@ -48,13 +48,17 @@ std::vector<uint64_t> RunFingerprint::fingerprints() const {
 
 std::vector<uint64_t> RunFingerprint::fingerprintsWith(int windowChanges, int winnowHashes) const {
     std::vector<uint64_t> out;
-    if (windowChanges < 1 || winnowHashes < 1 || changes() < windowChanges + winnowHashes - 1) return out;
+    if (windowChanges < 1 || winnowHashes < 1 || changes() < windowChanges) return out;
     std::vector<uint64_t> hashes;
     for (size_t first = 0; first + static_cast<size_t>(windowChanges) <= changeKeys.size(); ++first)
         hashes.push_back(windowHash(first, windowChanges));
     // Every run of winnowHashes hashes keeps its least: a stretch two runs
-    // share that holds such a run keeps the same least in both.
-    const auto w = static_cast<std::ptrdiff_t>(winnowHashes);
+    // share that holds such a run keeps the same least in both. A run of
+    // fewer hashes keeps the least of them all (the winnowing cut short at
+    // its end), so that a copy of the whole run still shares it; a run of a
+    // full winnowing or more keeps just what it always did.
+    const auto w = static_cast<std::ptrdiff_t>(
+        std::min(hashes.size(), static_cast<size_t>(winnowHashes)));
     for (auto at = hashes.begin(); at + w <= hashes.end(); ++at) out.push_back(*std::min_element(at, at + w));
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

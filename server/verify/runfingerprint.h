@@ -7,12 +7,14 @@
 // changed ending, or idle ticks cut or added outside the window, leaves the
 // window's hash as it was), and of every WINNOW_HASHES consecutive hashes the
 // least is kept (winnowing, as document fingerprinting does). Two runs that
-// share a stretch of at least MIN_CHANGES changes at the very same intervals
-// share a fingerprint; a shifted start, cut idle ticks or a changed ending
-// outside that stretch do not hide it.
+// share a stretch of at least WINDOW_CHANGES + WINNOW_HASHES - 1 changes at
+// the very same intervals share a fingerprint; a shifted start, cut idle ticks
+// or a changed ending outside that stretch do not hide it. A run too short for
+// a whole winnowing keeps the least of its hashes, so an exact copy of it
+// shares that one.
 //
-// A run with fewer than MIN_CHANGES changes gets none: too few to tell an
-// independent play of the same few presses from a copy of them.
+// A run with fewer than MIN_CHANGES changes (one window) gets none: too few
+// to tell an independent play of the same few presses from a copy of them.
 //
 // Only the keys the ship reads count: bits a file may hold beside them move
 // nothing and would only break windows apart.
@@ -25,12 +27,13 @@ public:
     // Measured on honest and derived runs (bench/fingerprint_bench.cpp,
     // figures in bench/README.md): independent players' attempts of a level
     // share stretches of up to four changes at the same intervals and never
-    // one of five, so a window of six keeps a change of margin. Winnowing
+    // one of five, so a window of six keeps a change of margin, and a run of
+    // one window is already more than independent players share. Winnowing
     // three hashes stores some two fifths of a run's hashes while a shared
     // stretch needs only two changes more than a window.
     static constexpr int WINDOW_CHANGES = 6;
     static constexpr int WINNOW_HASHES = 3;
-    static constexpr int MIN_CHANGES = WINDOW_CHANGES + WINNOW_HASHES - 1;
+    static constexpr int MIN_CHANGES = WINDOW_CHANGES;
 
     // The keys played on a tick (PlayerState::KEY_BIT_*), ticks in order from
     // the attempt's first. Before the first, no key is held.

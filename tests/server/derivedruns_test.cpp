@@ -25,6 +25,8 @@ const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
 const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../levels/winning_runs.txt";
 // A shipped run on which every edit of a copier below still wins.
 const char* const kOwnersLevel = "Noob/Wide Cavern";
+// Shipped runs of the fewest key changes that can still be told: six and seven.
+const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
 
 class DerivedRunsTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
@@ -34,7 +36,9 @@ protected:
         ASSERT_TRUE(database.create(GetParam(), tempDir(), error)) << error;
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
-            if (s.id() == kOwnersLevel || s.id() == "Tutorials/1st Attempt") levels[s.id()] = s.level;
+            if (s.id() == kOwnersLevel || s.id() == "Tutorials/1st Attempt" ||
+                std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()))
+                levels[s.id()] = s.level;
         for (const std::string& e : errors) ADD_FAILURE() << e;
         runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
         ASSERT_EQ(mkdir(path("levels").c_str(), 0700), 0);
@@ -55,11 +59,18 @@ protected:
         return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
     }
     VerifyResult verified(const std::vector<uint8_t>& file) { return verifyReplay(file, catalog); }
+    // The log's lines of Cop's uploads refused as copies of Ada's run.
+    long copiesRefusedToCop() {
+        const std::vector<std::string> log = server->log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("of Cop refused: a copy of a run another player holds (ADA") != std::string::npos;
+        });
+    }
 
-    // The keys of the shipped run up to its win.
-    std::vector<uint8_t> ownersKeys() {
-        std::vector<uint8_t> keys = shippedKeys(kOwnersLevel);
-        keys.resize(static_cast<size_t>(levelrun::playKeys(levels.at(kOwnersLevel), keys).ticks));
+    // The keys of a shipped run up to its win.
+    std::vector<uint8_t> ownersKeys(const std::string& id = kOwnersLevel) {
+        std::vector<uint8_t> keys = shippedKeys(id);
+        keys.resize(static_cast<size_t>(levelrun::playKeys(levels.at(id), keys).ticks));
         return keys;
     }
 
@@ -143,13 +154,32 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     std::vector<MD5Hash> won;
     ASSERT_EQ(server->store.levelsWon("COP", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty()) << "counted for no unlocking";
-    const std::vector<std::string> log = server->log();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& l) {
-                                return l.find("of Cop refused: a copy of a run another player holds (ADA") !=
-                                       std::string::npos;
-                            }),
-              static_cast<long>(edits.size()));
+    EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
+}
+
+// A run of six or seven key changes is few, but still more than independent
+// players share: an exact copy of it, renamed and saved with another seed, is
+// the holder's.
+TEST_P(DerivedRunsTest, AnExactCopyOfAShortHeldRunIsTheHolders) {
+    const MD5Hash ada = account("Ada"), cop = account("Cop");
+    for (const char* id : kShortRunLevels) {
+        SCOPED_TRACE(id);
+        const std::vector<uint8_t> own = ownersKeys(id);
+        RunFingerprint presses;
+        for (size_t t = 0; t < own.size(); ++t) presses.addTick(static_cast<int>(t), own[t]);
+        ASSERT_GE(presses.changes(), 6);
+        ASSERT_LE(presses.changes(), 7);
+        const std::vector<uint8_t> adas = recorded(id, own, "Ada");
+        const std::vector<uint8_t> cops = recorded(id, own, "Cop", 1234);
+        ASSERT_FALSE(adas.empty());
+        ASSERT_FALSE(cops.empty());
+        ASSERT_EQ(submit(ada, {adas}).result, "1 replays: 1 verified, 0 refused");
+        ASSERT_EQ(submit(cop, {cops}).result, "1 replays: 0 verified, 1 refused");
+        const std::vector<StoredScore> s = listed(levels.at(id).hash);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+    }
+    EXPECT_EQ(copiesRefusedToCop(), 2);
 }
 
 // Held Up from the first tick, as the level's own description says: every

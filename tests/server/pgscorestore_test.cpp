@@ -249,6 +249,43 @@ protected:
         sqlite3_close(lite);
         return ok;
     }
+    // Ann's account, as an older schema stored it.
+    void addAnn() {
+        ASSERT_TRUE(
+            run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+    }
+    // Ann's verified run `replay` of level 07 along `path`, its bytes (01 02)
+    // held; `printsState` its fingerprints_state, or null before the column.
+    void annHolds(const MD5Hash& replay, const MD5Hash& path, const char* printsState) {
+        const std::string bytes = GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'";
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest" +
+                        std::string(printsState ? ", fingerprints_state" : "") + ") VALUES ('" +
+                        replay.getString() + "', 'ANN', '" + hashOf(7).getString() + "', 5000, 1, 20, '" +
+                        path.getString() + "'" + (printsState ? std::string(", ") + printsState : "") + ")"));
+        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay.getString() + "', " + bytes + ")"));
+    }
+    // The store opened on the older schema: the runs it has yet to print.
+    std::vector<UnprintedRun> unprintedOnOpening(std::unique_ptr<ScoreStore>& store) {
+        std::string error;
+        store = db.open(error);
+        std::vector<UnprintedRun> runs;
+        EXPECT_TRUE(store) << error;
+        if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+        return runs;
+    }
+    // The schema as `version` left it, on the test's database.
+    void schemaUpTo(int version) {
+        ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
+        const std::vector<SchemaMigration>& all =
+            GetParam() == StoreKind::Postgres ? postgresMigrations() : sqliteMigrations();
+        for (const SchemaMigration& m : all) {
+            if (m.version > version) break;
+            for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
+            ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
+                            std::to_string(m.version) + ", 'old', 0)"));
+        }
+    }
     vwtest::TestDatabase db;
 };
 
@@ -279,27 +316,13 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
     // The schema as the third version left it, with Ann's best run of level
     // 07 (its bytes held) and the path it was verified with.
-    ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
-    const std::vector<SchemaMigration>& all = GetParam() == StoreKind::Postgres ? postgresMigrations()
-                                                                                 : sqliteMigrations();
-    for (const SchemaMigration& m : all) {
-        if (m.version > 3) break;
-        for (const char* sql : m.statements) ASSERT_TRUE(run(sql)) << sql;
-        ASSERT_TRUE(run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (" +
-                        std::to_string(m.version) + ", 'old', 0)"));
-    }
-    const std::string level = hashOf(7).getString(), replay = hashOf(1).getString(), path = hashOf(2).getString();
-    ASSERT_TRUE(
-        run("INSERT INTO accounts VALUES ('ANN', '" + hashOf(3).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
-    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at, path_digest)"
-                    " VALUES ('" + replay + "', 'ANN', '" + level + "', 5000, 1, 20, '" + path + "')"));
-    ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + replay + "', " +
-                    (GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'") + ")"));
-    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', 'ANN', 5000, '" + replay + "', 20)"));
-    std::unique_ptr<ScoreStore> store = db.open(error);
-    ASSERT_TRUE(store) << error;
-    std::vector<UnprintedRun> runs;
-    ASSERT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(3));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(2), nullptr));
+    ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + hashOf(7).getString() + "', 'ANN', 5000, '" +
+                    hashOf(1).getString() + "', 20)"));
+    std::unique_ptr<ScoreStore> store;
+    const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
     EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
@@ -321,6 +344,21 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(1));
+}
+
+// Runs of six and seven key changes were once stored as too short to print:
+// they are played again for their prints, while printed runs are left alone.
+TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(4));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "0"));  // stored with no prints
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(2), hashOf(12), "1"));  // stored with its prints
+    std::unique_ptr<ScoreStore> store;
+    const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

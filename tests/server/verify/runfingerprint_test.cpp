@@ -59,22 +59,28 @@ std::vector<uint64_t> printsOf(const std::vector<Hold>& holds) {
 // more short runs nobody's. Moving either means measuring again.
 TEST(RunFingerprintTest, TheWindowAndTheLeastChangesAreTheMeasuredOnes) {
     EXPECT_EQ(RunFingerprint::WINDOW_CHANGES, 6);
-    EXPECT_EQ(RunFingerprint::MIN_CHANGES, 8);
-    // A run of seven changes is too few to tell; of eight, it has prints.
+    EXPECT_EQ(RunFingerprint::MIN_CHANGES, 6);
+    // A run of five changes is too few to tell; of six or seven, it has prints,
+    // and an exact copy of it shares them.
     const std::vector<Hold> seven = presses(7, 1);
-    EXPECT_TRUE(printsOf(seven).empty());
-    std::vector<Hold> eight = seven;
-    eight.push_back({static_cast<uint8_t>(seven.back().keys == U ? L : U), 20});
-    EXPECT_FALSE(printsOf(eight).empty());
+    for (size_t n = 5; n <= 7; ++n) {
+        const std::vector<Hold> run(seven.begin(), seven.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<uint64_t> prints = printsOf(run);
+        EXPECT_EQ(prints.empty(), n < 6) << n << " changes";
+        EXPECT_EQ(prints.size(), n < 6 ? 0u : 1u) << n << " changes: the least of its hashes";
+        EXPECT_EQ(RunFingerprint::ofKeys(ticksOf(run)), prints) << n << " changes";
+    }
     // One key held from the first tick is one change: nobody's.
     EXPECT_TRUE(RunFingerprint::ofKeys(std::vector<uint8_t>(600, U)).empty());
 }
 
 // The hashes are stored: a run printed before an upgrade must still match
-// one printed after it.
+// one printed after it, the shortest runs that had prints included.
 TEST(RunFingerprintTest, TheHashesOfARunNeverChange) {
     const std::vector<uint64_t> expected = {1149958605518767882u, 5351503728123795022u};
     EXPECT_EQ(printsOf(presses(12, 7)), expected);
+    const std::vector<uint64_t> eight = {5351503728123795022u};
+    EXPECT_EQ(printsOf(presses(8, 7)), eight);
 }
 
 // What a copier does to a run around a stretch he keeps: every such copy
