@@ -70,6 +70,20 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     return Queued::Yes;
 }
 
+void FairPool::stop() {
+    std::vector<Entry> waiting;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto& [address, q] : queues)
+            for (Entry& e : q) waiting.push_back(std::move(e));
+        queues.clear();
+        turns.clear();
+        queued = 0;
+    }
+    changed.notify_all();
+    for (Entry& e : waiting) e.job(Call::Stopped);
+}
+
 void FairPool::takeExpired(std::vector<Entry>& expired) {
     const Clock::time_point now = Clock::now();
     for (auto& [address, q] : queues) {

@@ -9,7 +9,8 @@
 // holds the most takes the place of that address's oldest waiting job, so a
 // few dozen busy addresses cannot shut everyone else out. A job still queued
 // at its deadline is not run but told so, at the latest when a thread next
-// looks for work.
+// looks for work. A stop tells every job then waiting so at once, instead of
+// running it; jobs queued later are run as ever.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,10 +28,11 @@ class FairPool {
 public:
     using Clock = std::chrono::steady_clock;
     // Why a job is called: to do its work; its deadline passed while it
-    // waited; or its place went to an address that held less.
-    enum class Call { Run, Expired, GaveWay };
+    // waited; its place went to an address that held less; or the pool was
+    // stopped while it waited.
+    enum class Call { Run, Expired, GaveWay, Stopped };
     // Called exactly once, on a pool thread (GaveWay: on the thread of the
-    // submit that took its place).
+    // submit that took its place; Stopped: on the thread that stops).
     using Job = std::function<void(Call)>;
     enum class Queued { Yes, AddressFull, PoolFull };
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
@@ -42,6 +44,9 @@ public:
     FairPool& operator=(const FairPool&) = delete;
 
     Queued submit(const std::string& address, Clock::time_point deadline, Job job);
+    // From any thread, as often as wished: every job waiting is called
+    // Stopped before this returns; jobs running go on to their end.
+    void stop();
 
 private:
     struct Entry {

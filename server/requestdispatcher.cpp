@@ -56,6 +56,8 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
                     busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
             case FairPool::Call::GaveWay:
                 return answer(busy(op, "its place went to an address holding less"));
+            case FairPool::Call::Stopped:
+                return answer(busy(op, "server stopping"));
         }
     };
     switch (laneOf(op).submit(address, deadline, std::move(job))) {
@@ -67,4 +69,10 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
         case FairPool::Queued::PoolFull:
             return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting"));
     }
+}
+
+void RequestDispatcher::stop() {
+    logins.stop();
+    uploads.stop();
+    workers.stop();
 }

@@ -1,6 +1,7 @@
 // The worker pool that takes jobs in turn between addresses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -23,8 +24,7 @@ public:
     FairPool::Job job(const std::string& name) {
         return [this, name](Call call) {
             std::unique_lock<std::mutex> guard(lock);
-            order.push_back(call == Call::Run ? name
-                                              : name + (call == Call::Expired ? " expired" : " gave way"));
+            order.push_back(name + suffix(call));
             changed.notify_all();
             if (call == Call::Run && name.compare(0, 4, "hold") == 0)
                 changed.wait(guard, [&] { return released || freed.count(name); });
@@ -50,6 +50,15 @@ public:
     }
 
 private:
+    static const char* suffix(Call call) {
+        switch (call) {
+            case Call::Run: return "";
+            case Call::Expired: return " expired";
+            case Call::GaveWay: return " gave way";
+            case Call::Stopped: return " stopped";
+        }
+        return "?";
+    }
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> order;
@@ -148,6 +157,29 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
     }
     const std::vector<std::string> expected = {"hold-a1", "hold-b1", "c1", "a2"};
     EXPECT_EQ(r.seen(), expected);
+}
+
+// A stop answers every job waiting before it returns, without running it,
+// while the jobs running go on; a job queued after the stop runs as ever
+// (a request whose body completes during the stop's grace).
+TEST(FairPool, AStopTellsTheWaitingJobsAtOnceAndLetsTheRunningOnesFinish) {
+    Recorder r;
+    {
+        FairPool pool(1, 8, 8);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        pool.stop();
+        std::vector<std::string> seen = r.seen();
+        std::sort(seen.begin() + 1, seen.end());
+        const std::vector<std::string> stopped = {"hold-a1", "a2 stopped", "b1 stopped"};
+        EXPECT_EQ(seen, stopped) << "answered before stop() returned, the held job still running";
+        ASSERT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes);
+        r.release();
+        r.waitFor(4);
+    }
+    EXPECT_EQ(r.seen().back(), "c1");
 }
 
 }  // namespace
