@@ -57,6 +57,13 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     Entry victim;
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Stopping, nothing waits for a thread: it would hold up the stop.
+        if (stopped) {
+            const auto r = running.find(address);
+            if (queued > 0 || runningTotal >= threads.size() ||
+                (r != running.end() && r->second >= runningPerAddress))
+                return Queued::Stopped;
+        }
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.size() >= perAddress) return Queued::AddressFull;
         if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
@@ -74,6 +81,7 @@ void FairPool::stop() {
     std::vector<Entry> waiting;
     {
         std::lock_guard<std::mutex> guard(lock);
+        stopped = true;
         for (auto& [address, q] : queues)
             for (Entry& e : q) waiting.push_back(std::move(e));
         queues.clear();
@@ -128,6 +136,7 @@ bool FairPool::take(Entry& next, std::string& address) {
     q.pop_front();
     --queued;
     ++running[address];
+    ++runningTotal;
     // This address has had its turn: the others come before its next job.
     if (q.empty())
         queues.erase(address);
@@ -157,6 +166,7 @@ void FairPool::work() {
         next.job = nullptr;
         guard.lock();
         if (!found) continue;
+        --runningTotal;
         if (--running[address] == 0) running.erase(address);
         changed.notify_all();
     }

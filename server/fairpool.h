@@ -10,7 +10,7 @@
 // few dozen busy addresses cannot shut everyone else out. A job still queued
 // at its deadline is not run but told so, at the latest when a thread next
 // looks for work. A stop tells every job then waiting so at once, instead of
-// running it; jobs queued later are run as ever.
+// running it; after it, a job is taken only when a thread is free for it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,7 +34,8 @@ public:
     // Called exactly once, on a pool thread (GaveWay: on the thread of the
     // submit that took its place; Stopped: on the thread that stops).
     using Job = std::function<void(Call)>;
-    enum class Queued { Yes, AddressFull, PoolFull };
+    // Stopped: the pool was stopped and no thread is free for the job.
+    enum class Queued { Yes, AddressFull, PoolFull, Stopped };
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 
     FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED);
@@ -76,6 +77,8 @@ private:
     std::list<std::string> turns;
     std::map<std::string, size_t> running;
     size_t queued = 0;
+    size_t runningTotal = 0;
     bool ending = false;
+    bool stopped = false;
     std::vector<std::thread> threads;
 };

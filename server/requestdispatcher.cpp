@@ -68,6 +68,8 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
                                          : "too many requests waiting from this address"));
         case FairPool::Queued::PoolFull:
             return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting"));
+        case FairPool::Queued::Stopped:
+            return answer(busy(op, "server stopping"));
     }
 }
 

@@ -7,8 +7,9 @@
 // login refused a place, still waiting at its deadline, or whose place in a
 // full waiting room went to an address holding less is answered "busy" the
 // way the client shows it ("Unable to login."). A stop starts nothing that
-// waits then: each is answered busy at once. (A request whose body arrives
-// during the stop's grace still runs.)
+// waits then: each is answered busy at once. A request whose body arrives
+// during the stop's grace runs when a thread is free for it, and is
+// answered busy rather than wait for one.
 #include <functional>
 #include <string>
 

@@ -1,7 +1,6 @@
 // The worker pool that takes jobs in turn between addresses.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -160,26 +159,28 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
 }
 
 // A stop answers every job waiting before it returns, without running it,
-// while the jobs running go on; a job queued after the stop runs as ever
-// (a request whose body completes during the stop's grace).
-TEST(FairPool, AStopTellsTheWaitingJobsAtOnceAndLetsTheRunningOnesFinish) {
+// while the jobs running go on; after it, a job is taken only when a thread
+// is free for it (a request whose body completes during the stop's grace),
+// and refused rather than queued.
+TEST(FairPool, AStopTellsTheWaitingJobsAtOnceAndTakesOnlyWhatCanRun) {
     Recorder r;
     {
-        FairPool pool(1, 8, 8);
+        FairPool pool(2, 8, 8, 1);
         ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
         r.waitFor(1);
         ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
-        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        ASSERT_EQ(pool.submit("a", later, r.job("a3")), Queued::Yes);
         pool.stop();
-        std::vector<std::string> seen = r.seen();
-        std::sort(seen.begin() + 1, seen.end());
-        const std::vector<std::string> stopped = {"hold-a1", "a2 stopped", "b1 stopped"};
-        EXPECT_EQ(seen, stopped) << "answered before stop() returned, the held job still running";
-        ASSERT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes);
-        r.release();
+        const std::vector<std::string> stopped = {"hold-a1", "a2 stopped", "a3 stopped"};
+        EXPECT_EQ(r.seen(), stopped) << "answered before stop() returned, the held job still running";
+        EXPECT_EQ(pool.submit("a", later, r.job("a4")), Queued::Stopped) << "a runs all it may";
+        ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes) << "a thread is free for b";
         r.waitFor(4);
+        EXPECT_EQ(pool.submit("c", later, r.job("c1")), Queued::Stopped) << "no thread is free";
+        r.release();
     }
-    EXPECT_EQ(r.seen().back(), "c1");
+    const std::vector<std::string> expected = {"hold-a1", "a2 stopped", "a3 stopped", "hold-b1"};
+    EXPECT_EQ(r.seen(), expected);
 }
 
 }  // namespace
