@@ -73,6 +73,24 @@ protected:
         for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
         return b.bytes;
     }
+    // Waits (up to a minute each) until `text` has been logged `n` times.
+    static bool loggedTimes(ServerProcess& p, const std::string& text, size_t n) {
+        for (size_t at = 0, seen = 0; seen < n; ++seen, at = p.output.find(text, at) + 1)
+            if (!p.waitFor(text, 60, at)) return false;
+        return true;
+    }
+    // SIGTERM: the program ends with 0 within 30 s, each of `fds` answered
+    // 503 and closed.
+    static void stopAnswering503(ServerProcess& p, const std::vector<int>& fds) {
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.waitExit(30), 0) << p.output;
+        for (int fd : fds) {
+            RawReply r = readUntilClosed(fd, 1000);
+            EXPECT_TRUE(r.closed);
+            EXPECT_EQ(r.status(), 503) << r.bytes;
+            close(fd);
+        }
+    }
     static std::string unlock(const MD5Hash& token) {
         return Body().i32(2).hash(token).i32(6).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes;
     }
@@ -282,17 +300,8 @@ TEST_F(ServerProcessTest, SigtermWithBodiesHeldEndsWithinSecondsWithZero) {
             idle.push_back(connectFrom(source.c_str(), port));
         }
     }
-    const std::string started = ": receiving 4000000 bytes";
-    for (size_t at = 0, n = 0; n < bodies.size(); ++n, at = p.output.find(started, at) + 1)
-        ASSERT_TRUE(p.waitFor(started, 60, at)) << n << "\n" << p.output;
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.waitExit(30), 0) << p.output;
-    for (int fd : bodies) {
-        RawReply r = readUntilClosed(fd, 1000);
-        EXPECT_TRUE(r.closed);
-        EXPECT_EQ(r.status(), 503) << r.bytes;
-        close(fd);
-    }
+    ASSERT_TRUE(loggedTimes(p, ": receiving 4000000 bytes", bodies.size())) << p.output;
+    stopAnswering503(p, bodies);
     for (int fd : idle) {
         EXPECT_TRUE(readUntilClosed(fd, 1000).closed);
         close(fd);
@@ -338,17 +347,8 @@ TEST_F(ServerProcessTest, SigtermAbandonsVerificationsAndEndsWithinSecondsWithZe
         ASSERT_TRUE(sendAll(fd, requestHead("SubmitReplays", body.size(), "POST") + body));
         uploads.push_back(fd);
     }
-    const std::string started = "SubmitReplays from 127.0.5.";
-    for (size_t at = 0, n = 0; n < uploads.size(); ++n, at = p.output.find(started, at) + 1)
-        ASSERT_TRUE(p.waitFor(started, 60, at)) << n << "\n" << p.output;
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.waitExit(30), 0) << p.output;
-    for (int fd : uploads) {
-        RawReply r = readUntilClosed(fd, 1000);
-        EXPECT_TRUE(r.closed);
-        EXPECT_EQ(r.status(), 503) << r.bytes;
-        close(fd);
-    }
+    ASSERT_TRUE(loggedTimes(p, "SubmitReplays from 127.0.5.", uploads.size())) << p.output;
+    stopAnswering503(p, uploads);
     EXPECT_NE(p.output.find("server stopping"), std::string::npos) << p.output;
 
     ServerProcess again;
