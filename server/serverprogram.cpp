@@ -131,9 +131,16 @@ int runServer(const std::vector<std::string>& args) {
 
     int listened = -1;
     bool askedToStop = true;
+    // Set on a stop: replays being verified then are abandoned within a
+    // fraction of a second (a 30-minute run takes seconds to play through).
+    std::atomic<bool> abandonVerifying{false};
     {
         VerifyPool pool(settings.verifyThreads, settings.http.threads,
-                        [&catalog](const std::vector<uint8_t>& bytes) { return verifyReplay(bytes, catalog); });
+                        [&catalog, &abandonVerifying](const std::vector<uint8_t>& bytes) {
+                            VerifyOptions options;
+                            options.abandon = &abandonVerifying;
+                            return verifyReplay(bytes, catalog, options);
+                        });
         AccountService accounts(store, settings.accounts, unixNow);
         if (!accounts.ready()) {
             std::fprintf(stderr, "vaultwing-server: cannot hash a password with the [Passwords] settings "
@@ -172,8 +179,12 @@ int runServer(const std::vector<std::string>& args) {
             std::unique_lock<std::mutex> guard(lock);
             // Woken below because serving ended by itself: no signal to report.
             if (served) return;
+            // Before the line that says so: what waits at the stop is
+            // answered busy, what comes after it is served.
+            abandonVerifying = true;
+            front.stop();
             serverLog(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
-                      ": finishing the requests in flight");
+                      ": finishing the requests in flight, abandoning verifications");
             // run() may not have started serving yet; ask until it has ended.
             while (!served) {
                 front.stop();

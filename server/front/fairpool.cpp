@@ -57,6 +57,13 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     Entry victim;
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Stopping, nothing waits for a thread: it would hold up the stop.
+        if (stopped) {
+            const auto r = running.find(address);
+            if (queued > 0 || runningTotal >= threads.size() ||
+                (r != running.end() && r->second >= runningPerAddress))
+                return Queued::Stopped;
+        }
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.size() >= perAddress) return Queued::AddressFull;
         if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
@@ -68,6 +75,21 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     changed.notify_one();
     if (victim.job) victim.job(Call::GaveWay);
     return Queued::Yes;
+}
+
+void FairPool::stop() {
+    std::vector<Entry> waiting;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopped = true;
+        for (auto& [address, q] : queues)
+            for (Entry& e : q) waiting.push_back(std::move(e));
+        queues.clear();
+        turns.clear();
+        queued = 0;
+    }
+    changed.notify_all();
+    for (Entry& e : waiting) e.job(Call::Stopped);
 }
 
 void FairPool::takeExpired(std::vector<Entry>& expired) {
@@ -114,6 +136,7 @@ bool FairPool::take(Entry& next, std::string& address) {
     q.pop_front();
     --queued;
     ++running[address];
+    ++runningTotal;
     // This address has had its turn: the others come before its next job.
     if (q.empty())
         queues.erase(address);
@@ -143,6 +166,7 @@ void FairPool::work() {
         next.job = nullptr;
         guard.lock();
         if (!found) continue;
+        --runningTotal;
         if (--running[address] == 0) running.erase(address);
         changed.notify_all();
     }

@@ -9,7 +9,8 @@
 // holds the most takes the place of that address's oldest waiting job, so a
 // few dozen busy addresses cannot shut everyone else out. A job still queued
 // at its deadline is not run but told so, at the latest when a thread next
-// looks for work.
+// looks for work. A stop tells every job then waiting so at once, instead of
+// running it; after it, a job is taken only when a thread is free for it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,12 +28,14 @@ class FairPool {
 public:
     using Clock = std::chrono::steady_clock;
     // Why a job is called: to do its work; its deadline passed while it
-    // waited; or its place went to an address that held less.
-    enum class Call { Run, Expired, GaveWay };
+    // waited; its place went to an address that held less; or the pool was
+    // stopped while it waited.
+    enum class Call { Run, Expired, GaveWay, Stopped };
     // Called exactly once, on a pool thread (GaveWay: on the thread of the
-    // submit that took its place).
+    // submit that took its place; Stopped: on the thread that stops).
     using Job = std::function<void(Call)>;
-    enum class Queued { Yes, AddressFull, PoolFull };
+    // Stopped: the pool was stopped and no thread is free for the job.
+    enum class Queued { Yes, AddressFull, PoolFull, Stopped };
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 
     FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED);
@@ -42,6 +45,9 @@ public:
     FairPool& operator=(const FairPool&) = delete;
 
     Queued submit(const std::string& address, Clock::time_point deadline, Job job);
+    // From any thread, as often as wished: every job waiting is called
+    // Stopped before this returns; jobs running go on to their end.
+    void stop();
 
 private:
     struct Entry {
@@ -71,6 +77,8 @@ private:
     std::list<std::string> turns;
     std::map<std::string, size_t> running;
     size_t queued = 0;
+    size_t runningTotal = 0;
     bool ending = false;
+    bool stopped = false;
     std::vector<std::thread> threads;
 };

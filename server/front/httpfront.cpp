@@ -655,7 +655,11 @@ bool HttpFront::Loop::run() {
 }
 
 void HttpFront::Loop::stop() {
-    stopRequested = true;
+    // Work waiting at the stop is answered busy now rather than run: a
+    // sync's worth of queued logins and uploads would outlast any stop
+    // timeout. Only once: a request whose body arrives later is served
+    // when a thread is free for it.
+    if (!stopRequested.exchange(true)) dispatcher.stop();
     // Ends the accepting on the event loop (its accept fails at once), and
     // the system refuses new connections from here on.
     const int fd = own;

@@ -89,7 +89,8 @@ public:
     // failed by itself (problem() says how).
     bool run();
     // From any thread (a signal thread), as often as wished: stops taking
-    // connections, closes those that sent no request yet and hurries the rest.
+    // connections, closes those that sent no request yet, answers busy the
+    // requests waiting for a thread and hurries the rest.
     // A stop before run() makes run() return at once.
     void stop();
     // True once run() serves.

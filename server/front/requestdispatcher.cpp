@@ -56,6 +56,8 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
                     busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
             case FairPool::Call::GaveWay:
                 return answer(busy(op, "its place went to an address holding less"));
+            case FairPool::Call::Stopped:
+                return answer(busy(op, "server stopping"));
         }
     };
     switch (laneOf(op).submit(address, deadline, std::move(job))) {
@@ -66,5 +68,13 @@ void RequestDispatcher::dispatch(Operation op, const std::string& address, Work 
                                          : "too many requests waiting from this address"));
         case FairPool::Queued::PoolFull:
             return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting"));
+        case FairPool::Queued::Stopped:
+            return answer(busy(op, "server stopping"));
     }
+}
+
+void RequestDispatcher::stop() {
+    logins.stop();
+    uploads.stop();
+    workers.stop();
 }

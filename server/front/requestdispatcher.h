@@ -6,7 +6,10 @@
 // Each lane takes its jobs in turn between client addresses (FairPool). A
 // login refused a place, still waiting at its deadline, or whose place in a
 // full waiting room went to an address holding less is answered "busy" the
-// way the client shows it ("Unable to login.").
+// way the client shows it ("Unable to login."). A stop starts nothing that
+// waits then: each is answered busy at once. A request whose body arrives
+// during the stop's grace runs when a thread is free for it, and is
+// answered busy rather than wait for one.
 #include <functional>
 #include <string>
 
@@ -26,6 +29,8 @@ public:
     RequestDispatcher(int workers, const PasswordSettings& logins, int verifyThreads);
 
     void dispatch(Operation op, const std::string& address, Work work, Answer answer);
+    // From any thread, as often as wished; work running goes on to its end.
+    void stop();
 
 private:
     FairPool& laneOf(Operation op);

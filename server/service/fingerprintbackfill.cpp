@@ -26,6 +26,10 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
             if (passedOver.count(r.replayHash)) continue;
             any = true;
             const VerifyResult v = verify(r.bytes);
+            if (v.outcome == VerifyOutcome::Stopped) {
+                o.stopped = true;
+                return o;
+            }
             if (v.outcome == VerifyOutcome::Failed) {
                 log("fingerprints of replay " + r.replayHash.getString() +
                     " left for later: verification failed: " + v.reason);

@@ -26,6 +26,15 @@ ServiceReply storeFailed() {
     return r;
 }
 
+// Verification abandoned for a stop: the client keeps its replays and offers
+// them again at its next sync.
+ServiceReply serverStopping() {
+    ServiceReply r;
+    r.status = 503;
+    r.result = "server stopping";
+    return r;
+}
+
 ServiceReply ok(std::string body, std::string result) {
     ServiceReply r;
     r.body = std::move(body);
@@ -191,6 +200,7 @@ struct ScoreService::VerifyBudget {
 
 struct ScoreService::Tally {
     int verified = 0, refused = 0, deferred = 0;
+    bool stopped = false;  // the server stops: no more is verified
     const RequestContext* request = nullptr;  // whose replays: its id tags their log lines
 };
 
@@ -299,6 +309,13 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     const std::string id = identity.getString();
     const VerifyResult result = verifier.verify(bytes);
     std::string reason;
+    if (result.outcome == VerifyOutcome::Stopped) {
+        // Abandoned for the stop: no verdict, so nothing is recorded and the
+        // client offers it again at its next sync.
+        logFor(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
+        tally.stopped = true;
+        return true;
+    }
     if (result.outcome == VerifyOutcome::Failed) {
         // Nothing was found wrong with the replay: it stays unrecorded, and
         // is offered again at a later sync (within the budget, as any).
@@ -360,8 +377,10 @@ ServiceReply ScoreService::submitReplays(const std::string& body, const RequestC
     budget.addressKey = verifyTicksKey(context.address);
     Tally tally;
     tally.request = &context;
-    for (const SubmitRequest::File& f : request.files)
+    for (const SubmitRequest::File& f : request.files) {
         if (!takeReplay(body, f.offset, f.size, uploaders, budget, tally)) return storeFailed();
+        if (tally.stopped) return serverStopping();
+    }
     std::string result = std::to_string(request.files.size()) + " replays: " + std::to_string(tally.verified) +
                          " verified, " + std::to_string(tally.refused) + " refused";
     if (tally.deferred) result += ", " + std::to_string(tally.deferred) + " left for a later sync";

@@ -27,6 +27,9 @@
 
 namespace {
 
+// How often the abandon flag is looked at: a few milliseconds of ticks.
+const int ABANDON_CHECK_TICKS = 256;
+
 VerifyResult refuse(VerifyResult r, VerifyOutcome outcome, const std::string& reason) {
     r.outcome = outcome;
     r.reason = reason;
@@ -70,6 +73,10 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
     int wonOn = -1;
     while (replay.currentTick < replay.numTicks && run.ship().playState != Player::DEAD) {
         const int tick = replay.currentTick;
+        if (options.abandon && tick % ABANDON_CHECK_TICKS == 0 && options.abandon->load()) {
+            r.ticks = run.ticks();
+            return refuse(r, VerifyOutcome::Stopped, "abandoned on tick " + std::to_string(tick) + ": server stopping");
+        }
         PlayerState stored = replay.getNextTick();
         if (const ReplayTick* full = storedStateOn(replay, tick)) {
             const PlayerState ship = run.ship().getPlayerState();
@@ -169,6 +176,7 @@ const char* verifyOutcomeName(VerifyOutcome outcome) {
         case VerifyOutcome::StateMismatch: return "state mismatch";
         case VerifyOutcome::TooLong: return "too long";
         case VerifyOutcome::Failed: return "verification failed";
+        case VerifyOutcome::Stopped: return "abandoned: server stopping";
     }
     return "unknown outcome";
 }

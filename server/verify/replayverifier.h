@@ -6,6 +6,7 @@
 // game runs out the frame a win falls in, so a few more may follow the win) and
 // in exactly the time it claims, with each full state it stores exactly what
 // the ship the server simulates holds on that tick.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +16,19 @@
 #include "statedrift.h"
 
 // Failed: the verification itself could not run to its end (the standard
-// library threw); a verdict on nothing the replay holds.
-enum class VerifyOutcome { Verified, Unreadable, UnknownLevel, NotAWin, TimeMismatch, StateMismatch, TooLong, Failed };
+// library threw); a verdict on nothing the replay holds. Stopped: abandoned
+// because the server stops; no verdict either.
+enum class VerifyOutcome {
+    Verified,
+    Unreadable,
+    UnknownLevel,
+    NotAWin,
+    TimeMismatch,
+    StateMismatch,
+    TooLong,
+    Failed,
+    Stopped
+};
 
 struct VerifyResult {
     VerifyOutcome outcome = VerifyOutcome::Unreadable;
@@ -52,6 +64,9 @@ struct VerifyOptions {
     // bits of another build's arithmetic would: measures how far an honest
     // replay can drift from where another build's ship goes.
     float nudgeTakenStates = 0;
+    // When set, the run is abandoned (Stopped) within a few hundred ticks:
+    // a 30-minute run takes seconds, more than a stop may wait.
+    const std::atomic<bool>* abandon = nullptr;
 };
 VerifyResult verifyReplay(const std::vector<uint8_t>& replayFileBytes, const LevelCatalog& levels,
                           const VerifyOptions& options);

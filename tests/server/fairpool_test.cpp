@@ -23,8 +23,7 @@ public:
     FairPool::Job job(const std::string& name) {
         return [this, name](Call call) {
             std::unique_lock<std::mutex> guard(lock);
-            order.push_back(call == Call::Run ? name
-                                              : name + (call == Call::Expired ? " expired" : " gave way"));
+            order.push_back(name + suffix(call));
             changed.notify_all();
             if (call == Call::Run && name.compare(0, 4, "hold") == 0)
                 changed.wait(guard, [&] { return released || freed.count(name); });
@@ -50,6 +49,15 @@ public:
     }
 
 private:
+    static const char* suffix(Call call) {
+        switch (call) {
+            case Call::Run: return "";
+            case Call::Expired: return " expired";
+            case Call::GaveWay: return " gave way";
+            case Call::Stopped: return " stopped";
+        }
+        return "?";
+    }
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> order;
@@ -147,6 +155,31 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
         r.release();
     }
     const std::vector<std::string> expected = {"hold-a1", "hold-b1", "c1", "a2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// A stop answers every job waiting before it returns, without running it,
+// while the jobs running go on; after it, a job is taken only when a thread
+// is free for it (a request whose body completes during the stop's grace),
+// and refused rather than queued.
+TEST(FairPool, AStopTellsTheWaitingJobsAtOnceAndTakesOnlyWhatCanRun) {
+    Recorder r;
+    {
+        FairPool pool(2, 8, 8, 1);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("a", later, r.job("a3")), Queued::Yes);
+        pool.stop();
+        const std::vector<std::string> stopped = {"hold-a1", "a2 stopped", "a3 stopped"};
+        EXPECT_EQ(r.seen(), stopped) << "answered before stop() returned, the held job still running";
+        EXPECT_EQ(pool.submit("a", later, r.job("a4")), Queued::Stopped) << "a runs all it may";
+        ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes) << "a thread is free for b";
+        r.waitFor(4);
+        EXPECT_EQ(pool.submit("c", later, r.job("c1")), Queued::Stopped) << "no thread is free";
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-a1", "a2 stopped", "a3 stopped", "hold-b1"};
     EXPECT_EQ(r.seen(), expected);
 }
 

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "game.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
 #include "playername.h"
@@ -71,6 +72,24 @@ protected:
         b.i32(2).i32(1).hash(token).i32(static_cast<int32_t>(files.size()));
         for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
         return b.bytes;
+    }
+    // Waits (up to a minute each) until `text` has been logged `n` times.
+    static bool loggedTimes(ServerProcess& p, const std::string& text, size_t n) {
+        for (size_t at = 0, seen = 0; seen < n; ++seen, at = p.output.find(text, at) + 1)
+            if (!p.waitFor(text, 60, at)) return false;
+        return true;
+    }
+    // SIGTERM: the program ends with 0 within 30 s, each of `fds` answered
+    // 503 and closed.
+    static void stopAnswering503(ServerProcess& p, const std::vector<int>& fds) {
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.waitExit(30), 0) << p.output;
+        for (int fd : fds) {
+            RawReply r = readUntilClosed(fd, 1000);
+            EXPECT_TRUE(r.closed);
+            EXPECT_EQ(r.status(), 503) << r.bytes;
+            close(fd);
+        }
     }
     static std::string unlock(const MD5Hash& token) {
         return Body().i32(2).hash(token).i32(6).i32(100).i32(0).i32(0).i32(0).i32(-1).i32(-1).bytes;
@@ -281,21 +300,68 @@ TEST_F(ServerProcessTest, SigtermWithBodiesHeldEndsWithinSecondsWithZero) {
             idle.push_back(connectFrom(source.c_str(), port));
         }
     }
-    const std::string started = ": receiving 4000000 bytes";
-    for (size_t at = 0, n = 0; n < bodies.size(); ++n, at = p.output.find(started, at) + 1)
-        ASSERT_TRUE(p.waitFor(started, 60, at)) << n << "\n" << p.output;
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.waitExit(30), 0) << p.output;
-    for (int fd : bodies) {
-        RawReply r = readUntilClosed(fd, 1000);
-        EXPECT_TRUE(r.closed);
-        EXPECT_EQ(r.status(), 503) << r.bytes;
-        close(fd);
-    }
+    ASSERT_TRUE(loggedTimes(p, ": receiving 4000000 bytes", bodies.size())) << p.output;
+    stopAnswering503(p, bodies);
     for (int fd : idle) {
         EXPECT_TRUE(readUntilClosed(fd, 1000).closed);
         close(fd);
     }
+}
+
+// A stop while uploads of long runs are verified and more wait for the
+// verification threads: the verifications are abandoned, what waits is not
+// started, every upload is answered 503 at once and nothing of them is
+// recorded (the client offers them again), and the program ends with 0 within
+// seconds, however long the runs would take to play through.
+TEST_F(ServerProcessTest, SigtermAbandonsVerificationsAndEndsWithinSecondsWithZero) {
+    MD5Hash level;
+    QuibLevel saved;
+    ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
+    // A ship that touches no key for half an hour, claiming a win at its
+    // last tick: the server plays it through before it finds it none.
+    Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
+    ASSERT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
+    idle.completed = true;
+    idle.time = ticksToMs(idle.numTicks);
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args({"--log-request-starts"})));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    const MD5Hash token = tokenOf(exchange(port, "CreateProfile", login("Idler", "pw")));
+    // Four uploads of ten runs from three hosts, for two verification
+    // threads that take one upload of a host at a time: two wait.
+    const char* sources[] = {"127.0.5.1", "127.0.5.1", "127.0.5.2", "127.0.5.3"};
+    std::vector<int> uploads;
+    std::vector<MD5Hash> offered;
+    int seed = 1;
+    for (const char* source : sources) {
+        std::vector<std::vector<uint8_t>> runs;
+        for (int k = 0; k < 10; ++k, ++seed) {
+            const std::vector<char> file = idle.buildFile(seed);
+            runs.emplace_back(file.begin(), file.end());
+            offered.push_back(replayIdentity(runs.back()));
+        }
+        const std::string body = submit(token, runs);
+        int fd = connectFrom(source, port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, requestHead("SubmitReplays", body.size(), "POST") + body));
+        uploads.push_back(fd);
+    }
+    ASSERT_TRUE(loggedTimes(p, "SubmitReplays from 127.0.5.", uploads.size())) << p.output;
+    stopAnswering503(p, uploads);
+    EXPECT_NE(p.output.find("server stopping"), std::string::npos) << p.output;
+
+    ServerProcess again;
+    ASSERT_TRUE(again.start(args()));
+    const int port2 = again.port();
+    ASSERT_GT(port2, 0) << again.output;
+    Body asked;
+    asked.i32(2).i32(static_cast<int32_t>(offered.size()));
+    for (const MD5Hash& id : offered) asked.hash(id);
+    EXPECT_EQ(exchange(port2, "GetNeededReplays", asked.bytes).body(), idListReply(offered))
+        << "an abandoned run is recorded as nothing, and asked for again";
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.waitExit(), 0);
 }
 
 // The server's descriptor of the socket listening on 127.0.0.1:`port`, as
