@@ -24,6 +24,7 @@
 #include "replayrecorder.h"
 #include "replayverifier.h"
 #include "sqlitescorestore.h"
+#include "verifiedrun.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     }
     ++t.verified;
     createBenchAccount(store, name);
-    VerifiedReplay v;
-    v.replayHash = r.replayHash;
-    v.levelHash = r.levelHash;
-    v.nameKey = name;
-    v.timeMs = r.timeMs;
-    v.pathDigest = r.pathDigest;
-    v.fingerprints = r.fingerprints;
-    v.bytes = bytes;
+    const VerifiedReplay v = verifiedRunOf(r, name, bytes);
     bool best = false, copied = false;
     RunHolder holder;
     if (store.addVerifiedUnlessCopied(v, 1, "a copy", best, copied, holder) != StoreStatus::Ok)

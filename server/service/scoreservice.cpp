@@ -9,6 +9,7 @@
 #include "protocolcodec.h"
 #include "replay.h"
 #include "uploadedreplay.h"
+#include "verifiedrun.h"
 
 namespace {
 
@@ -329,14 +330,7 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     } else if (result.replayHash != identity || result.playerGUID != upload.playerGUID()) {
         reason = "verified replay is not the one uploaded";
     } else {
-        VerifiedReplay v;
-        v.replayHash = identity;
-        v.levelHash = result.levelHash;
-        v.nameKey = owner.nameKey;
-        v.timeMs = result.timeMs;
-        v.pathDigest = result.pathDigest;
-        v.fingerprints = result.fingerprints;
-        v.bytes = bytes;
+        const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
         bool best = false, copied = false;
         RunHolder holder;
         const std::string copyReason = "a copy of a run another player holds";
