@@ -147,3 +147,26 @@ TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
 }
 
 }  // namespace
+
+// The bounds the front and the verification gained are read from the file
+// into the settings they name; a reply bound below the largest reply (4 MiB)
+// could never send it, and refuses the start.
+TEST_F(SettingsFileTest, TheFrontsAndVerificationsBoundsAreReadAndCheckedAgainstTheLargestReply) {
+    ASSERT_TRUE(writeFile(path("server.ini"),
+                          "[Server]\nbodysilenceseconds=3\nreplymegabytesinflight=40\nreplymegabytesperaddress=5\n"
+                          "maxconnections=300\n[Replays]\nverifythreads=3\n"));
+    ServerSettings s;
+    std::string message;
+    ASSERT_EQ(loadServerSettings({"--data", tempDir()}, s, message), 0) << message;
+    EXPECT_EQ(s.http.bodySilenceSeconds, 3);
+    EXPECT_EQ(s.http.replyBytesInFlight, size_t(40) << 20);
+    EXPECT_EQ(s.http.replyBytesPerAddress, size_t(5) << 20);
+    EXPECT_EQ(s.http.maxConnections, 300);
+    EXPECT_EQ(s.verifyThreads, 3);
+    for (const char* text : {"[Server]\nreplymegabytesperaddress=3\n", "[Server]\nreplymegabytesinflight=3\n",
+                             "[Server]\nbodysilenceseconds=0\n", "[Replays]\nverifythreads=0\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(writeFile(path("server.ini"), text));
+        EXPECT_EQ(loadServerSettings({"--data", tempDir()}, s, message), 2);
+    }
+}
