@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "clientidentity.h"
+
 namespace {
 
 bool startsWith(const std::string& s, size_t at, const char* prefix) {
@@ -68,7 +70,9 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
         out.push_back(line);
         return out;
     }
-    const std::string key = address + '\n' + kind;
+    // Counted by the client's key, as every bound counts it: one IPv6 host
+    // picks any address of its /64, and would otherwise fill every place.
+    const std::string key = clientKey(address) + '\n' + kind;
     auto at = counting.find(key);
     if (at != counting.end()) {
         ++at->second.more;

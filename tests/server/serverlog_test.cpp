@@ -192,3 +192,20 @@ TEST(LogWriterTest, EveryEntryIsOneStampedLine) {
 }
 
 }  // namespace
+
+// One IPv6 host may use every address of its /64: its refusals are one
+// client's, and leave the places of the others' kinds free.
+TEST(LogSummaryTest, AnIpv6HostsAddressesAreOneClient) {
+    LogSummary summary(10000, 3);
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    for (int i = 1; i <= 50; ++i)
+        take("(no request) from 2001:db8:1:2::" + std::to_string(i) + ": connection closed before a request line came, 0 ms",
+             i);
+    const std::string other = "(no request) from 127.0.0.9: connection closed before a request line came, 0 ms";
+    take(other, 100);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.back(), other);
+}
