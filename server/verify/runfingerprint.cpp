@@ -43,6 +43,7 @@ uint64_t RunFingerprint::windowHash(size_t first, int windowChanges) const {
 }
 
 std::vector<uint64_t> RunFingerprint::fingerprints() const {
+    if (changes() < MIN_CHANGES) return {};
     return fingerprintsWith(WINDOW_CHANGES, WINNOW_HASHES);
 }
 

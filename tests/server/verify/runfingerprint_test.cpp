@@ -68,7 +68,9 @@ TEST(RunFingerprintTest, TheWindowAndTheLeastChangesAreTheMeasuredOnes) {
         const std::vector<uint64_t> prints = printsOf(run);
         EXPECT_EQ(prints.empty(), n < 6) << n << " changes";
         EXPECT_EQ(prints.size(), n < 6 ? 0u : 1u) << n << " changes: the least of its hashes";
-        EXPECT_EQ(RunFingerprint::ofKeys(ticksOf(run)), prints) << n << " changes";
+        std::vector<Hold> later = run;
+        later.insert(later.begin(), Hold{0, 30});
+        EXPECT_EQ(printsOf(later), prints) << n << " changes: its exact copy, played 30 ticks later";
     }
     // One key held from the first tick is one change: nobody's.
     EXPECT_TRUE(RunFingerprint::ofKeys(std::vector<uint8_t>(600, U)).empty());
