@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "iniparse.h"
 
@@ -21,11 +23,13 @@ const char* const SERVER_USAGE =
     "  --levels-folder DIR      levels the operator adds (default DIR/levels)\n"
     "  --config FILE            settings file (default DIR/server.ini when it exists)\n"
     "  --threads N              requests served at once (default 16)\n"
-    "  --verify-threads N       replays verified at once (default 2)\n"
+    "  --verify-threads N       replays verified at once (default: half the processors, at least 2)\n"
     "  --fast-password-hashing  the weakest password hashing: for tests only\n"
     "  --log-request-starts     also log when each request's body starts to arrive\n"
     "  --backfill-fingerprints  fill in the fingerprints of the runs stored before they were kept, then exit\n"
     "                           (a server also does it in the background at start-up)\n";
+
+int defaultVerifyThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2)); }
 
 namespace {
 

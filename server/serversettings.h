@@ -18,6 +18,9 @@ struct DatabaseLocation {
 // or "postgres://..."; false with a message for anything else.
 bool parseDatabaseUrl(const std::string& url, DatabaseLocation& out, std::string& error);
 
+// Replays verified at once unless the settings say otherwise.
+int defaultVerifyThreads();
+
 struct ServerSettings {
     std::string dataFolder;     // holds the database, server.ini and the operator's levels
     std::string configFile;     // empty: <dataFolder>/server.ini when it exists
@@ -25,7 +28,9 @@ struct ServerSettings {
     std::string levelsPackage = "data.dat";
     std::string levelsFolder;   // empty: <dataFolder>/levels
     bool levelsFolderIsDefault = false;
-    int verifyThreads = 2;
+    // Half the processors, at least 2: uploads keep up with a few hundred
+    // players syncing at once while the rest serve everything else.
+    int verifyThreads = defaultVerifyThreads();
     HttpSettings http;
     AccountSettings accounts;
     ServiceSettings service;

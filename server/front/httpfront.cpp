@@ -290,6 +290,23 @@ private:
 
     void readBody() {
         if (parser->is_done()) {
+            // A GetReplays' reply may be of the largest size: its room (as
+            // much as its replays can take) is taken before the work, so
+            // that no reply is made only to be refused. Slow readers from a
+            // few dozen addresses asking again and again kept every worker
+            // making replies of 4 MiB no room was left for, and the process
+            // stalled on their memory.
+            const size_t bound = loop.service.replyBound(op, body);
+            if (bound > 0) {
+                switch (loop.admit(loop.replies, Held::Reply, key, bound)) {
+                    case AddressBudget::Room::Yes: break;
+                    case AddressBudget::Room::AddressFull:
+                        return refuse(503, "busy: too many reply bytes waiting for this address");
+                    case AddressBudget::Room::TotalFull: return refuse(503, "busy: too many reply bytes waiting");
+                }
+                replyCharged = bound;
+                return dispatch();
+            }
             // An address whose replies not yet taken leave no room for one
             // more of the largest is answered busy before any work is done
             // for it: slow readers asking again and again would otherwise
@@ -383,12 +400,23 @@ private:
         releaseBody();
         // The reply's bytes are held until the client has taken them.
         const size_t bytes = reply.status == 200 ? reply.body.size() : 0;
+        if (replyCharged > 0 && bytes <= replyCharged) {
+            // Room taken before the work: what the reply does not use goes back.
+            loop.replies.give(key, replyCharged - bytes);
+            replyCharged = bytes;
+            return sendAnswer(reply);
+        }
+        releaseReply();
         const AddressBudget::Room room = loop.admit(loop.replies, Held::Reply, key, bytes);
         if (!reply.body.empty() && room != AddressBudget::Room::Yes) sodium_memzero(&reply.body[0], reply.body.size());
         if (room == AddressBudget::Room::AddressFull)
             return refuse(503, "busy: too many reply bytes waiting for this address");
         if (room == AddressBudget::Room::TotalFull) return refuse(503, "busy: too many reply bytes waiting");
         replyCharged = bytes;
+        sendAnswer(reply);
+    }
+
+    void sendAnswer(ServiceReply& reply) {
         context.status = reply.status;
         context.result = reply.result;
         write(reply.status, reply.status == 200 ? std::move(reply.body) : std::string());
@@ -398,6 +426,7 @@ private:
     // A refusal: the reply and the close; nothing more of the request is read.
     void refuse(int status, const char* why) {
         releaseBody();
+        releaseReply();
         context.status = status;
         context.result = why;
         write(status, std::string());

@@ -167,12 +167,17 @@ std::string submitReply(int32_t result) {
     return out;
 }
 
-std::string replaysReply(const std::vector<std::vector<uint8_t>>& files) {
+std::string replaysReply(const std::vector<const std::vector<uint8_t>*>& files) {
     std::string out = started();
+    // Sized once: a reply of a few MiB grown step by step was copied over
+    // and over on each of the threads making one.
+    size_t size = out.size() + 4;
+    for (const std::vector<uint8_t>* f : files) size += 4 + (f ? f->size() : 0);
+    out.reserve(size);
     putInt(out, static_cast<int32_t>(files.size()));
-    for (const std::vector<uint8_t>& f : files) {
-        putInt(out, static_cast<int32_t>(f.size()));
-        out.append(reinterpret_cast<const char*>(f.data()), f.size());
+    for (const std::vector<uint8_t>* f : files) {
+        putInt(out, static_cast<int32_t>(f ? f->size() : 0));
+        if (f) out.append(reinterpret_cast<const char*>(f->data()), f->size());
     }
     return out;
 }

@@ -61,5 +61,6 @@ struct LevelScores {
 std::string scoresReply(const std::vector<LevelScores>& levels);
 std::string idListReply(const std::vector<MD5Hash>& ids);
 std::string submitReply(int32_t result);
-// GetReplays: one entry per file (an empty one for a replay not held).
-std::string replaysReply(const std::vector<std::vector<uint8_t>>& files);
+// GetReplays: one entry per file (an empty one for null: a replay not held).
+// Pointers, so that a replay named many times is not copied before its reply.
+std::string replaysReply(const std::vector<const std::vector<uint8_t>*>& files);

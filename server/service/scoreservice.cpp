@@ -1,6 +1,7 @@
 #include "scoreservice.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <sodium.h>
@@ -381,23 +382,46 @@ ServiceReply ScoreService::submitReplays(const std::string& body, const RequestC
     return ok(submitReply(0), result);
 }
 
+size_t ScoreService::replyBound(Operation op, const std::string& body) const {
+    std::vector<MD5Hash> asked;
+    if (op != Operation::GetReplays || !parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return 0;
+    const size_t each = 4 + static_cast<size_t>(std::max<int64_t>(0, settings.maxReplayBytes));
+    return std::min(ProtocolLimits::MAX_REPLY_BYTES, 8 + asked.size() * each);
+}
+
 ServiceReply ScoreService::getReplays(const std::string& body) {
     std::vector<MD5Hash> asked;
     if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return badRequest("malformed");
-    std::vector<std::vector<uint8_t>> files;
+    // Two queries whatever is asked: the sizes plan the reply, then the bytes
+    // of just what goes in it are read, each replay once however often it is
+    // named. (A read a replay kept every worker and the store busy for
+    // seconds when a few dozen addresses asked for full replies at once.)
+    std::map<MD5Hash, size_t> sizes;
+    if (store.replaySizes(asked, sizes) != StoreStatus::Ok) return storeFailed();
+    // The client reads no reply past its bound: the entries that fit go now,
+    // and the client asks again for the rest.
     size_t total = 8;
-    int found = 0;
+    size_t sent = 0;
     for (const MD5Hash& id : asked) {
-        std::vector<uint8_t> bytes;
-        StoreStatus s = store.replayBytes(id, bytes);
-        if (s == StoreStatus::NotFound) bytes.clear();
-        else if (s != StoreStatus::Ok) return storeFailed();
-        // The client reads no reply past its bound: the entries that fit go
-        // now, and the client asks again for the rest.
-        if (total + 4 + bytes.size() > ProtocolLimits::MAX_REPLY_BYTES) break;
-        total += 4 + bytes.size();
-        found += bytes.empty() ? 0 : 1;
-        files.push_back(std::move(bytes));
+        auto size = sizes.find(id);
+        const size_t bytes = size == sizes.end() ? 0 : size->second;
+        if (total + 4 + bytes > ProtocolLimits::MAX_REPLY_BYTES) break;
+        total += 4 + bytes;
+        ++sent;
+    }
+    const std::vector<MD5Hash> going(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(sent));
+    std::map<MD5Hash, std::vector<uint8_t>> held;
+    if (store.replaysBytes(going, held) != StoreStatus::Ok) return storeFailed();
+    std::vector<const std::vector<uint8_t>*> files;
+    files.reserve(going.size());
+    int found = 0;
+    for (const MD5Hash& id : going) {
+        auto it = held.find(id);
+        // A replay that changed between the two queries goes as not held:
+        // the reply stays within what was planned.
+        const bool has = it != held.end() && it->second.size() == sizes[id];
+        found += has ? 1 : 0;
+        files.push_back(has ? &it->second : nullptr);
     }
     return ok(replaysReply(files), std::to_string(found) + " of " + std::to_string(asked.size()) + " held, " +
                                        std::to_string(files.size()) + " sent");

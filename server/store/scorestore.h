@@ -14,6 +14,7 @@
 //   `nameKey` (the name with A-Z folded to upper case), which the caller makes.
 // - Times are seconds since 1970, given by the caller (no clock in the store).
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,16 @@ public:
     // `levels[i]` (empty when it has none).
     virtual StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
                                            std::vector<std::vector<StoredScore>>& out) = 0;
-    // The stored bytes of a replay that is a current best; NotFound otherwise.
-    virtual StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) = 0;
+    // The sizes of the stored replays among `replays` that are current bests
+    // (the others are left out), in one query: a reply is planned from them
+    // before any bytes are read.
+    virtual StoreStatus replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) = 0;
+    // The stored bytes of the replays among `replays` that are current bests,
+    // in one query (a replay named twice is read once).
+    virtual StoreStatus replaysBytes(const std::vector<MD5Hash>& replays,
+                                     std::map<MD5Hash, std::vector<uint8_t>>& out) = 0;
+    // The stored bytes of one replay that is a current best; NotFound otherwise.
+    StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out);
     // The levels on which the account holds a verified win (a best score).
     virtual StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) = 0;
 

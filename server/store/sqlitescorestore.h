@@ -41,6 +41,7 @@ protected:
     bool mayWrite() override;
     bool beforeCommit(StoreConnection& c) override;
     void afterCommit() override;
+    bool oneWriterAtATime() const override { return true; }
 
 private:
     // Reads the generation in the file's own bytes; true when the content

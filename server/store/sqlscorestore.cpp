@@ -184,6 +184,8 @@ template <class Body>
 StoreStatus SqlScoreStore::write(Body body) {
     Lease c(*this);
     if (!c) return StoreStatus::Failed;
+    std::unique_lock<std::mutex> turn(writerTurn, std::defer_lock);
+    if (oneWriterAtATime()) turn.lock();
     for (int attempt = 1;; ++attempt) {
         if (!mayWrite() || !(*c).begin()) return StoreStatus::Failed;
         StoreStatus s = body(*c);
@@ -430,13 +432,26 @@ StoreStatus SqlScoreStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels
     });
 }
 
-StoreStatus SqlScoreStore::replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) {
+StoreStatus SqlScoreStore::replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) {
     out.clear();
+    if (replays.empty()) return StoreStatus::Ok;
     return read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::REPLAY_FILE_BYTES, SqlParams().hash(replayHash), &r)) return StoreStatus::Failed;
-        if (r.empty()) return StoreStatus::NotFound;
-        out = r.bytes(0, 0);
+        if (!db.run(S::REPLAY_FILE_SIZES, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out[r.hash(row, 0)] = static_cast<size_t>(std::max<int64_t>(0, r.integer(row, 1)));
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::replaysBytes(const std::vector<MD5Hash>& replays,
+                                        std::map<MD5Hash, std::vector<uint8_t>>& out) {
+    out.clear();
+    if (replays.empty()) return StoreStatus::Ok;
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::REPLAY_FILES_BYTES, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out[r.hash(row, 0)] = r.bytes(row, 1);
         return StoreStatus::Ok;
     });
 }

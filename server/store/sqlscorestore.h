@@ -48,7 +48,9 @@ public:
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;
     StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
                                    std::vector<std::vector<StoredScore>>& out) override;
-    StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out) override;
+    StoreStatus replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) override;
+    StoreStatus replaysBytes(const std::vector<MD5Hash>& replays,
+                             std::map<MD5Hash, std::vector<uint8_t>>& out) override;
     StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) override;
     StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
                              ThrottleState& after) override;
@@ -70,6 +72,10 @@ protected:
     virtual bool beforeCommit(StoreConnection&) { return true; }
     // After each write transaction that committed.
     virtual void afterCommit() {}
+    // True for a database that lets one writer in at a time: the store's own
+    // threads then take turns before they begin, instead of each polling the
+    // database's lock with growing sleeps.
+    virtual bool oneWriterAtATime() const { return false; }
 
     // Applies the migrations the database lacks on `c`, each in its own
     // transaction, checked inside it. 0 on success; otherwise a message.
@@ -97,4 +103,6 @@ private:
     std::condition_variable poolFreed;
     int live = 0;  // connections open, idle or leased
     std::vector<std::unique_ptr<StoreConnection>> idle;
+    // Held from a write's begin to its end when oneWriterAtATime().
+    std::mutex writerTurn;
 };

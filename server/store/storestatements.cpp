@@ -69,8 +69,12 @@ const char* const StoreStatements::REPLAY_FILE_INSERT =
 
 const char* const StoreStatements::REPLAY_FILE_DELETE = "DELETE FROM replay_files WHERE replay_hash = ?1";
 
-const char* const StoreStatements::REPLAY_FILE_BYTES =
-    "SELECT bytes FROM replay_files WHERE replay_hash = ?1";
+const char* const StoreStatements::REPLAY_FILE_SIZES =
+    "SELECT replay_hash, length(bytes) FROM replay_files"
+    " WHERE replay_hash IN (SELECT value FROM json_each(?1))";
+
+const char* const StoreStatements::REPLAY_FILES_BYTES =
+    "SELECT replay_hash, bytes FROM replay_files WHERE replay_hash IN (SELECT value FROM json_each(?1))";
 
 // Uploads of one level take turns from here to the commit (the second of two
 // at once waits on the row for the first to commit).

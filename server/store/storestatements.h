@@ -16,7 +16,8 @@ struct StoreStatements {
     static const char* const REPLAY_INSERT_REFUSED;
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;
-    static const char* const REPLAY_FILE_BYTES;
+    static const char* const REPLAY_FILE_SIZES;
+    static const char* const REPLAY_FILES_BYTES;
     static const char* const LEVEL_LOCK;
     static const char* const COPY_HOLDER;
     static const char* const FINGERPRINTS_INSERT;

@@ -1,6 +1,8 @@
 #pragma once
 // A store that fails the calls a test names, as a database that cannot write
 // would (Failed, nothing changed), and passes every other call to a real store.
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -13,6 +15,17 @@ public:
     explicit FailingStore(ScoreStore& real) : real(real) {}
     // Calls by their method name ("addToken"); the set may change between calls.
     std::set<std::string> failing;
+    // The calls made, failed or passed on, by their method name; the store
+    // may be called from many threads.
+    std::map<std::string, int> calls() {
+        std::lock_guard<std::mutex> guard(lock);
+        return made;
+    }
+    int callCount() {
+        int n = 0;
+        for (const auto& c : calls()) n += c.second;
+        return n;
+    }
 
     StoreStatus createAccount(const StoredAccount& a, const std::string& token, int64_t now) override {
         return fails("createAccount") ? StoreStatus::Failed : real.createAccount(a, token, now);
@@ -63,8 +76,11 @@ public:
                                    std::vector<std::vector<StoredScore>>& out) override {
         return fails("bestScoresOfLevels") ? StoreStatus::Failed : real.bestScoresOfLevels(levels, limit, out);
     }
-    StoreStatus replayBytes(const MD5Hash& r, std::vector<uint8_t>& out) override {
-        return fails("replayBytes") ? StoreStatus::Failed : real.replayBytes(r, out);
+    StoreStatus replaySizes(const std::vector<MD5Hash>& r, std::map<MD5Hash, size_t>& out) override {
+        return fails("replaySizes") ? StoreStatus::Failed : real.replaySizes(r, out);
+    }
+    StoreStatus replaysBytes(const std::vector<MD5Hash>& r, std::map<MD5Hash, std::vector<uint8_t>>& out) override {
+        return fails("replaysBytes") ? StoreStatus::Failed : real.replaysBytes(r, out);
     }
     StoreStatus levelsWon(const std::string& key, std::vector<MD5Hash>& out) override {
         return fails("levelsWon") ? StoreStatus::Failed : real.levelsWon(key, out);
@@ -86,8 +102,14 @@ public:
     }
 
 private:
-    bool fails(const char* call) const { return failing.count(call) != 0; }
+    bool fails(const char* call) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++made[call];
+        return failing.count(call) != 0;
+    }
     ScoreStore& real;
+    std::mutex lock;
+    std::map<std::string, int> made;
 };
 
 }  // namespace vwtest

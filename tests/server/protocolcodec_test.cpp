@@ -78,7 +78,8 @@ TEST(ProtocolCodecTest, TheServersRepliesReadBackInTheClient) {
     ASSERT_TRUE(parseSubmitReply(submitReply(1), result));
     EXPECT_EQ(result, 1);
 
-    const std::string replays = replaysReply({{}, {'a', 0, 'b'}});
+    const std::vector<uint8_t> aob{'a', 0, 'b'};
+    const std::string replays = replaysReply({nullptr, &aob});
     std::vector<ReplayEntry> entries;
     ASSERT_TRUE(parseReplaysReply(replays, 2, entries));
     ASSERT_EQ(entries.size(), 2u);

@@ -158,6 +158,38 @@ TEST_F(ScoreServiceTest, GetReplaysServesStoredBytesInOrderAndNothingForTheUnkno
     EXPECT_LE(all.body.size(), ProtocolLimits::MAX_REPLY_BYTES);
 }
 
+// The way slow readers from many addresses asked: one replay named as often
+// as the protocol lets. Read once for the whole reply, not once a name, or a
+// few dozen such requests keep every worker and the store busy for seconds.
+TEST_F(ScoreServiceTest, GetReplaysReadsTheStoreOnceForAReplayNamedManyTimes) {
+    start();
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 1000, 1);
+    ASSERT_EQ(submit(ann, {run}).body, submitReply(0));
+    FailingStore counted{server->store};
+    ScoreService service(counted, *server->accounts, *server->pool, LevelTiers(), ServiceSettings(),
+                         server->clock, [](const std::string&) {});
+    const int named = 1000;
+    Body ask, expect;
+    ask.i32(2).i32(named + 1).hash(hashOf("unknown"));
+    expect.i32(2).i32(named + 1).i32(0);
+    for (int i = 0; i < named; ++i) {
+        ask.hash(replayIdentity(run));
+        expect.i32(static_cast<int32_t>(run.size())).raw(asString(run));
+    }
+    const ServiceReply r = service.handle(Operation::GetReplays, ask.bytes, RequestContext("127.0.0.9"));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, expect.bytes);
+    EXPECT_LE(counted.callCount(), 2) << "store calls for one GetReplays";
+    for (const char* call : {"replaySizes", "replaysBytes"}) {
+        SCOPED_TRACE(call);
+        counted.failing = {call};
+        EXPECT_EQ(service.handle(Operation::GetReplays, ask.bytes, RequestContext("127.0.0.9")).status, 500);
+    }
+}
+
 TEST_F(ScoreServiceTest, UnlockedTiersRiseByTheRuleOnlyAndNeverFall) {
     LevelTiers tiers;
     tiers.tiers[3] = {hashOf("g1"), hashOf("g2")};

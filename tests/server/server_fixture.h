@@ -25,6 +25,7 @@
 
 #include "../online/loopbackserver.h"
 #include "accountservice.h"
+#include "failing_store.h"
 #include "httpfront.h"
 #include "replay.h"
 #include "scoreservice.h"
@@ -168,7 +169,8 @@ public:
         if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
         pool.reset(new VerifyPool(2, 4, realVerifier));
         accounts.reset(new AccountService(store, accountSettings, clock));
-        service.reset(new ScoreService(store, *accounts, *pool, tiers, serviceSet, clock,
+        served.reset(new FailingStore(store));
+        service.reset(new ScoreService(*served, *accounts, *pool, tiers, serviceSet, clock,
                                        [this](const std::string& line) { addLog(line); }));
         http.bindAddress = "127.0.0.1";
         http.port = 0;
@@ -202,6 +204,8 @@ public:
     std::function<int64_t()> clock;
     std::unique_ptr<VerifyPool> pool;
     std::unique_ptr<AccountService> accounts;
+    // The store as the score service sees it: its calls counted (or failed).
+    std::unique_ptr<FailingStore> served;
     std::unique_ptr<ScoreService> service;
     std::unique_ptr<HttpFront> front;
     int port = -1;

@@ -249,4 +249,32 @@ TEST_F(SharedBoundsTest, ReplyBytesAreBoundedPerAddressAndShared) {
     EXPECT_TRUE(waitForLog("reply dropped: gave way to a client from another address", 2)) << logText();
 }
 
+// When every address holding reply bytes holds as much as a newcomer's
+// reply could take, the newcomer is answered busy before any work is done
+// for it: its reply is not read from the store only to be refused. (Slow
+// readers from a few dozen addresses asking again and again kept every
+// worker making such replies, and the process stalled on their memory.)
+TEST_F(SharedBoundsTest, AReplyThatCouldFindNoRoomIsRefusedBeforeItsWork) {
+    HttpSettings http;
+    http.writeTimeoutSeconds = 120;
+    http.replyBytesPerAddress = 8u << 20;
+    http.replyBytesInFlight = 9u << 20;
+    start(http);
+    // Files an upload may have (the largest is about 550 kB), 4 MB in all.
+    const std::string all = idList(storeLargeReplays(8, 500000));
+    const std::string request = requestHead("GetReplays", all.size()) + all;
+    slowReader("127.0.0.2", request);
+    slowReader("127.0.0.3", request);
+    const int readsBefore = server->served->callCount();
+    int newcomer = connectFrom("127.0.0.4", server->port);
+    sendAll(newcomer, request);
+    EXPECT_EQ(readUntilClosed(newcomer, 20000).status(), 503);
+    close(newcomer);
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.4: 503 busy: too many reply bytes waiting")) << logText();
+    EXPECT_EQ(server->served->callCount(), readsBefore) << "the store was read for a reply refused";
+    // A reply that can only be small still finds its room.
+    RawReply honest = exchange(server->port, "GetReplays", idList({hashOf("none")}));
+    EXPECT_EQ(honest.status(), 200) << logText();
+}
+
 }  // namespace
