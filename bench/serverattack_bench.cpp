@@ -26,7 +26,7 @@
 //   serverattack_bench --server PATH --package DATA.DAT [--seconds 15] [--only WAY] [--keep yes]
 // (--keep yes: the servers' data folders and whole logs are kept, and named)
 //
-// With --beside P[,P2], every way at once (but the stop) against servers
+// With --beside P[,P2], every way at once (but the stop; --only WAY: that one) against servers
 // already running (bench/serverload.sh --attacks), for --seconds.
 //
 // Loopback only; every stage is bounded in time.
@@ -618,7 +618,7 @@ int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttem
     const auto end = Clock::now() + std::chrono::seconds(o.seconds);
     std::vector<std::thread> threads;
     for (const Way& w : ways())
-        if (std::string(w.name) != "stop, bodies held")
+        if (std::string(w.name) != "stop, bodies held" && (o.only.empty() || o.only == w.name))
             for (int i = 0; i < ATTACKERS; ++i) w.start(t, i, end, threads);
     for (std::thread& th : threads) th.join();
     std::fprintf(out, "serverattack_bench: every way but the stop from %d addresses for %d s beside the load\n",

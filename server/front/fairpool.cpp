@@ -1,7 +1,21 @@
 #include "fairpool.h"
 
-FairPool::FairPool(int n, size_t p, size_t t, size_t r)
-    : perAddress(p < 1 ? 1 : p), total(t < 1 ? 1 : t), runningPerAddress(r < 1 ? 1 : r) {
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Uses shorter than a quantum count as none, so that short jobs simply take
+// turns; what an address used lately halves every half-life, and an address
+// gone quiet is forgotten once the table would grow past its bound.
+constexpr double QUANTUM_SECONDS = 0.01;
+constexpr double HALF_LIFE_SECONDS = 30;
+constexpr size_t USES_KEPT = 4096;
+
+}  // namespace
+
+FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock)
+    : perAddress(p < 1 ? 1 : p), total(t < 1 ? 1 : t), runningPerAddress(r < 1 ? 1 : r), now(std::move(clock)) {
     for (int i = 0; i < (n < 1 ? 1 : n); ++i) threads.emplace_back([this] { work(); });
 }
 
@@ -114,19 +128,52 @@ void FairPool::takeExpired(std::vector<Entry>& expired) {
     });
 }
 
+long long FairPool::usedQuanta(const std::string& address, Clock::time_point at) const {
+    const auto u = used.find(address);
+    if (u == used.end()) return 0;
+    const double age = std::chrono::duration<double>(at - u->second.at).count();
+    return static_cast<long long>(u->second.seconds * std::exp2(-std::max(0.0, age) / HALF_LIFE_SECONDS) /
+                                  QUANTUM_SECONDS);
+}
+
+void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
+    if (used.size() >= USES_KEPT && !used.count(address)) {
+        // Forgets the addresses with nothing queued or running, the least
+        // used first, down to half the bound.
+        std::vector<std::pair<long long, std::string>> quiet;
+        for (const auto& [a, u] : used)
+            if (!queues.count(a) && !running.count(a)) quiet.emplace_back(usedQuanta(a, at), a);
+        std::sort(quiet.begin(), quiet.end());
+        for (size_t i = 0; i < quiet.size() && used.size() > USES_KEPT / 2; ++i) used.erase(quiet[i].second);
+    }
+    Use& u = used[address];
+    const double age = std::chrono::duration<double>(at - u.at).count();
+    u.seconds = u.seconds * std::exp2(-std::max(0.0, age) / HALF_LIFE_SECONDS) +
+                std::chrono::duration<double>(d).count();
+    u.at = at;
+}
+
 bool FairPool::take(Entry& next, std::string& address) {
-    // The address running the fewest jobs goes next, the earliest in turn
-    // among equals: an address already holding threads waits while one that
-    // holds none has a job queued.
+    // The address running the fewest jobs goes next, then the one that has
+    // used the least of the threads' time lately, then the earliest in turn:
+    // an address already holding threads waits while one that holds none has
+    // a job queued, and one whose jobs are costly waits behind those whose
+    // jobs are cheap (a few dozen addresses asking for the most work a
+    // request may ask would otherwise take turns with everyone else's).
     auto chosen = turns.end();
-    size_t fewest = runningPerAddress;
+    size_t fewest = 0;
+    long long least = 0;
+    const Clock::time_point at = used.empty() ? Clock::time_point() : now();
     for (auto turn = turns.begin(); turn != turns.end(); ++turn) {
         const auto r = running.find(*turn);
         const size_t n = r == running.end() ? 0 : r->second;
-        if (n >= fewest) continue;
+        if (n >= runningPerAddress) continue;
+        const long long quanta = usedQuanta(*turn, at);
+        if (chosen != turns.end() && (n > fewest || (n == fewest && quanta >= least))) continue;
         chosen = turn;
         fewest = n;
-        if (n == 0) break;
+        least = quanta;
+        if (n == 0 && quanta == 0) break;
     }
     if (chosen == turns.end()) return false;
     address = *chosen;
@@ -162,10 +209,13 @@ void FairPool::work() {
         guard.unlock();
         for (Entry& e : expired) e.job(Call::Expired);
         expired.clear();
+        const Clock::time_point started = found ? now() : Clock::time_point();
         if (found) next.job(Call::Run);
         next.job = nullptr;
+        const Clock::time_point ended = found ? now() : Clock::time_point();
         guard.lock();
         if (!found) continue;
+        addUse(address, ended - started, ended);
         --runningTotal;
         if (--running[address] == 0) running.erase(address);
         changed.notify_all();

@@ -1,8 +1,9 @@
 #pragma once
 // A fixed number of threads that take jobs in turn from the addresses that
-// queued them (round robin, the addresses running fewest first), so one
-// address with many jobs waits behind its own, never in front of everyone
-// else's. Each address may queue a bounded
+// queued them (round robin, the addresses running fewest first, then those
+// that have lately used the least of the threads' time), so one address
+// with many jobs, or with costly ones, waits behind its own, never in front
+// of everyone else's. Each address may queue a bounded
 // number of jobs and run a bounded number at once, all addresses together
 // may queue another bound. When that shared queue is full, a newcomer whose
 // address holds less of the pool (queued and running) than the address that
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class FairPool {
@@ -38,7 +40,10 @@ public:
     enum class Queued { Yes, AddressFull, PoolFull, Stopped };
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 
-    FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED);
+    // `now` measures the threads' time each address uses (tests stand in a
+    // clock of their own).
+    FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED,
+             std::function<Clock::time_point()> now = Clock::now);
     // Runs (or expires) every job queued, then ends the threads.
     ~FairPool();
     FairPool(const FairPool&) = delete;
@@ -66,6 +71,15 @@ private:
     // is more than one past what `address` holds; false when there is none.
     bool takePlaceFor(const std::string& address, Entry& victim);
     void dropIfIdle(const std::string& address);
+    // The threads' time `address` has used lately, in whole quanta: what
+    // it used halves every half-life.
+    long long usedQuanta(const std::string& address, Clock::time_point now) const;
+    void addUse(const std::string& address, Clock::duration used, Clock::time_point now);
+
+    struct Use {
+        double seconds = 0;
+        Clock::time_point at;
+    };
 
     const size_t perAddress;
     const size_t total;
@@ -76,6 +90,8 @@ private:
     std::map<std::string, std::deque<Entry>> queues;
     std::list<std::string> turns;
     std::map<std::string, size_t> running;
+    const std::function<Clock::time_point()> now;
+    std::unordered_map<std::string, Use> used;
     size_t queued = 0;
     size_t runningTotal = 0;
     bool ending = false;

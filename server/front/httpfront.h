@@ -50,7 +50,9 @@ struct HttpSettings {
     // is answered 503. SubmitReplays bodies leave `smallBodyReserve` of the
     // total to the other operations (logins, syncs), so large uploads never
     // starve them.
-    size_t bodyBytesInFlight = 256u << 20;
+    // With the replies' bytes and two password hashes (64 MiB each), these
+    // keep the whole server under about 400 MB when every bound is full.
+    size_t bodyBytesInFlight = 128u << 20;
     size_t bodyBytesPerAddress = 64u << 20;
     size_t smallBodyReserve = 32u << 20;
     // The bytes of replies made and not yet taken by their clients, in all
@@ -58,7 +60,7 @@ struct HttpSettings {
     // instead; past the total, the address holding the most gives way with
     // its oldest reply (that connection is closed). The bound per address
     // must hold the largest reply (4 MiB).
-    size_t replyBytesInFlight = 128u << 20;
+    size_t replyBytesInFlight = 64u << 20;
     size_t replyBytesPerAddress = 16u << 20;
     // The address of a reverse proxy in front of the server: on its
     // connections the client's address is the last hop of X-Forwarded-For.

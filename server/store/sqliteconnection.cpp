@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "sqldialect.h"
 
 namespace {
@@ -9,6 +11,15 @@ namespace {
 // A waiting writer (another thread or process) is waited for this long before
 // the call fails.
 const int BUSY_TIMEOUT_MS = 10000;
+
+// SQLite counts every allocation under one lock of its own by default, and
+// the server's threads allocate a lot in large queries: they queued on that
+// lock. The count is of no use here. It can only be turned off before
+// SQLite starts, so the first connection does it.
+void leaveAllocationsUncounted() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 }  // namespace
 
@@ -25,6 +36,7 @@ SqliteConnection::~SqliteConnection() {
 std::unique_ptr<SqliteConnection> SqliteConnection::open(
     const std::string& path, StoreLog log, std::shared_ptr<const std::atomic<bool>> leaveFileAlone,
     std::string& error) {
+    leaveAllocationsUncounted();
     std::unique_ptr<SqliteConnection> c(new SqliteConnection(std::move(log), std::move(leaveFileAlone)));
     // The store has made the file: a connection opened later never makes one
     // again (of the default mode, without the schema) where it has gone.

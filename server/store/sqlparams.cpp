@@ -28,7 +28,8 @@ SqlParams& SqlParams::hashList(const std::vector<MD5Hash>& list) {
     json.reserve(2 + list.size() * 35);
     for (size_t i = 0; i < list.size(); ++i)
         json.append(i ? ",\"" : "\"").append(list[i].getString()).append("\"");
-    return text(json + "]");
+    json += ']';
+    return text(json);
 }
 
 SqlParams& SqlParams::integerList(const std::vector<int64_t>& list) {

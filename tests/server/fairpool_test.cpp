@@ -1,6 +1,7 @@
 // The worker pool that takes jobs in turn between addresses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -66,11 +67,14 @@ private:
 };
 
 const Clock::time_point later = Clock::now() + std::chrono::hours(1);
+const size_t ANY = FairPool::UNBOUNDED;
+// A clock that never moves: every job uses no time, so turns alone decide.
+Clock::time_point frozen() { return Clock::time_point(); }
 
 TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
     Recorder r;
     {
-        FairPool pool(1, 3, 6);
+        FairPool pool(1, 3, 6, ANY, frozen);
         ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
         r.waitFor(1);  // the one thread is held from here on
         for (const char* name : {"a1", "a2", "a3"})
@@ -107,7 +111,7 @@ TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
         {"d", "d2", Queued::PoolFull, "a 1, b 2, c 1, d 1"},
     };
     {
-        FairPool pool(1, 8, 4);
+        FairPool pool(1, 8, 4, ANY, frozen);
         ASSERT_EQ(pool.submit("b", later, r.job("hold-b0")), Queued::Yes);
         r.waitFor(1);  // b holds the thread
         for (const auto& s : submits)
@@ -124,7 +128,7 @@ TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
 TEST(FairPool, AnAddressRunsNoMoreThanItsBoundWhileOthersWait) {
     Recorder r;
     {
-        FairPool pool(2, 8, 8, 1);
+        FairPool pool(2, 8, 8, 1, frozen);
         ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
         r.waitFor(1);
         ASSERT_EQ(pool.submit("a", later, r.job("hold-a2")), Queued::Yes);
@@ -142,7 +146,7 @@ TEST(FairPool, AnAddressRunsNoMoreThanItsBoundWhileOthersWait) {
 TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
     Recorder r;
     {
-        FairPool pool(2, 8, 8);
+        FairPool pool(2, 8, 8, ANY, frozen);
         ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
         r.waitFor(1);
         ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes);
@@ -158,6 +162,38 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
     EXPECT_EQ(r.seen(), expected);
 }
 
+// Among addresses running as many jobs, the one that has lately used the
+// least of the threads' time goes first, whatever the turns: an address
+// whose requests are costly waits behind one whose requests are cheap. What
+// an address used halves every 30 s, so it is not held against it for long.
+TEST(FairPool, AnAddressThatUsedLessOfTheThreadsTimeGoesFirst) {
+    std::atomic<int64_t> seconds{0};
+    const auto clock = [&] { return Clock::time_point(std::chrono::seconds(seconds.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, 8, ANY, clock);
+        // Costly: the clock moves on 2 s while its job runs.
+        ASSERT_EQ(pool.submit("costly", later, [&](Call) { seconds += 2; }), Queued::Yes);
+        ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
+        r.waitFor(1);  // the one thread is held from here on
+        for (const char* name : {"costly1", "costly2"})
+            ASSERT_EQ(pool.submit("costly", later, r.job(name)), Queued::Yes);
+        ASSERT_EQ(pool.submit("cheap", later, r.job("cheap1")), Queued::Yes);
+        r.release("hold");
+        r.waitFor(4);
+        // Once it runs, the jobs before it have ended and been counted.
+        ASSERT_EQ(pool.submit("hold", later, r.job("hold2")), Queued::Yes);
+        r.waitFor(5);
+        // Eight half-lives on, what it used counts for nothing: turns decide.
+        seconds += 240;
+        ASSERT_EQ(pool.submit("costly", later, r.job("costly3")), Queued::Yes);
+        ASSERT_EQ(pool.submit("cheap", later, r.job("cheap2")), Queued::Yes);
+        r.release("hold2");
+    }
+    const std::vector<std::string> expected = {"hold", "cheap1", "costly1", "costly2", "hold2", "costly3", "cheap2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
 // A stop answers every job waiting before it returns, without running it,
 // while the jobs running go on; after it, a job is taken only when a thread
 // is free for it (a request whose body completes during the stop's grace),
@@ -165,7 +201,7 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
 TEST(FairPool, AStopTellsTheWaitingJobsAtOnceAndTakesOnlyWhatCanRun) {
     Recorder r;
     {
-        FairPool pool(2, 8, 8, 1);
+        FairPool pool(2, 8, 8, 1, frozen);
         ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
         r.waitFor(1);
         ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);

@@ -23,7 +23,13 @@ bool MD5Hash::operator==(const MD5Hash& o) const {
 }
 
 std::string MD5Hash::getString() const {
-    char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02X", digest[i]);
+    // By hand rather than through snprintf: the score server writes
+    // thousands of these for one request.
+    static const char HEX[] = "0123456789ABCDEF";
+    char text[32];
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = HEX[digest[i] >> 4];
+        text[2 * i + 1] = HEX[digest[i] & 15];
+    }
     return std::string(text, 32);
 }
