@@ -7,15 +7,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "acceptfaults.h"
@@ -50,6 +53,20 @@ const size_t LINGER_BYTES = 64 * 1024;
 const int STOP_GRACE_SECONDS = 3;
 // Out of descriptors or memory: the pause before accepting again.
 const int ACCEPT_PAUSE_MILLISECONDS = 100;
+// A connection past its address's bound is held this long before it is
+// closed, unread: a client that opens again as soon as it is closed then
+// waits too, instead of filling the queue of connections not yet accepted
+// (where every other client's connection waits behind its). At most
+// HOLD_BACK_PER_ADDRESS from one address and, in all, a quarter of the
+// process's descriptors (at most HOLD_BACK_MOST) are held; past them, one
+// is closed at once. Forty addresses each opening four times their bound
+// (as the idle, slow and re-opening clients of one host together do) are
+// all held.
+const int HOLD_BACK_SECONDS = 2;
+const size_t HOLD_BACK_PER_ADDRESS = 128;
+const size_t HOLD_BACK_MOST = 8192;
+
+size_t holdBackBound() { return std::min(HOLD_BACK_MOST, descriptorLimit() / 4); }
 
 // The last X-Forwarded-For field of a request: its last hop is the one the
 // proxy itself appended.
@@ -86,6 +103,7 @@ public:
           log(std::move(l)),
           acceptor(io),
           retry(io),
+          holdBackTimer(io),
           connections(connectionBound(h, p), static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
           bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
           replies(h.replyBytesInFlight, h.replyBytesPerAddress),
@@ -103,7 +121,8 @@ public:
         // The store's connections, the log, the listening socket, the
         // libraries' own, and connections that gave way but still write
         // their last reply.
-        c.reservedDescriptors = 64 + 2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
+        c.reservedDescriptors = 64 + holdBackBound() +
+                                2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
         c.memoryBytes = physicalMemory() / 8;
         // Its read buffer (headers and a piece of body), the piece being
         // counted, and the rest of its state.
@@ -131,6 +150,17 @@ public:
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retry;
+    // Connections past their address's bound, held until their time is up
+    // (oldest first), and how many each address has held.
+    struct HeldBack {
+        Clock::time_point until;
+        std::string key;
+        tcp::socket socket;
+    };
+    std::deque<HeldBack> heldBack;
+    std::unordered_map<std::string, size_t> heldBackBy;
+    const size_t heldBackMost = holdBackBound();
+    asio::steady_timer holdBackTimer;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     // Event-loop thread only.
     AddressBudget connections;
@@ -155,6 +185,11 @@ private:
     void accepted(const boost::system::error_code& ec, tcp::socket socket);
     void endAccepting();
     void stopSessions();
+    // Holds `socket` back when its address and the total have room; false
+    // (the socket left as it was) otherwise.
+    bool holdBack(const std::string& key, tcp::socket& socket);
+    // Closes the held connections whose time is up (all of them on a stop).
+    void releaseHeldBack(bool all);
 
 public:
     // A session has ended (event-loop thread).
@@ -645,6 +680,11 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
         case AddressBudget::Room::AddressFull:
         case AddressBudget::Room::TotalFull: {
             const bool ownBound = connections.room(key, 1) == AddressBudget::Room::AddressFull;
+            if (ownBound && holdBack(key, socket)) {
+                log("(no request) from " + peer + ": held " + std::to_string(HOLD_BACK_SECONDS) +
+                    " s and closed, too many connections from this address");
+                break;
+            }
             boost::system::error_code ignored;
             socket.close(ignored);
             log("(no request) from " + peer + ": closed at once, too many connections" +
@@ -655,10 +695,47 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
     accept();
 }
 
+bool HttpFront::Loop::holdBack(const std::string& key, tcp::socket& socket) {
+    size_t& mine = heldBackBy[key];
+    if (stopping || mine >= HOLD_BACK_PER_ADDRESS || heldBack.size() >= heldBackMost) {
+        if (mine == 0) heldBackBy.erase(key);
+        return false;
+    }
+    ++mine;
+    heldBack.push_back({Clock::now() + std::chrono::seconds(HOLD_BACK_SECONDS), key, std::move(socket)});
+    if (heldBack.size() == 1) {
+        holdBackTimer.expires_at(heldBack.front().until);
+        holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
+            if (!ec) releaseHeldBack(false);
+        });
+    }
+    return true;
+}
+
+void HttpFront::Loop::releaseHeldBack(bool all) {
+    const Clock::time_point now = Clock::now();
+    while (!heldBack.empty() && (all || heldBack.front().until <= now)) {
+        HeldBack& h = heldBack.front();
+        boost::system::error_code ignored;
+        h.socket.close(ignored);
+        if (--heldBackBy[h.key] == 0) heldBackBy.erase(h.key);
+        heldBack.pop_front();
+    }
+    if (heldBack.empty()) {
+        holdBackTimer.cancel();
+        return;
+    }
+    holdBackTimer.expires_at(heldBack.front().until);
+    holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) releaseHeldBack(false);
+    });
+}
+
 void HttpFront::Loop::endAccepting() {
     accepting = false;
     boost::system::error_code ignored;
     retry.cancel();
+    releaseHeldBack(true);
     acceptor.close(ignored);
     if (stopRequested) stopSessions();
     if (open == 0) guard.reset();

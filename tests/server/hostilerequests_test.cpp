@@ -185,8 +185,11 @@ TEST_F(HostileTest, IdleAndTricklingConnectionsDoNotDelayOthers) {
 }
 
 // Each address may hold a bounded number of connections: past it, a new one
-// is closed at once, and the other clients are served.
-TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreClosedAtOnce) {
+// is held, unread, for 2 s and then closed, and the other clients are
+// served. (Closed at once, a client opening again as soon as it is closed
+// filled the queue of connections not yet accepted, and every other
+// client's connection waited behind its.)
+TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreHeldBackThenClosed) {
     HttpSettings http;
     http.connectionsPerAddress = 4;
     http.headerSeconds = 120;
@@ -194,11 +197,13 @@ TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreClosedAtOnce) {
     for (int i = 0; i < 4; ++i) hold("127.0.0.2");
     int extra = connectFrom("127.0.0.2", server->port);
     ASSERT_GE(extra, 0);
+    EXPECT_TRUE(stillOpenAfter(extra, 500)) << "closed at once";
     RawReply r = readUntilClosed(extra, 20000);
     close(extra);
     EXPECT_TRUE(r.closed);
     EXPECT_TRUE(r.bytes.empty());
-    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections from this address"));
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: held 2 s and closed, too many connections from this address"))
+        << logText();
     expectServed();
 }
 
