@@ -5,10 +5,14 @@
 
 namespace {
 
-// Uses shorter than a quantum count as none, so that short jobs simply take
-// turns; what an address used lately halves every half-life, and an address
-// gone quiet is forgotten once the table would grow past its bound.
-constexpr double QUANTUM_SECONDS = 0.01;
+// Less than a quantum counts as none: players, whose requests take a few
+// milliseconds now and then, simply take turns (ordered by what each used,
+// the busier of them waited seconds behind the others while the lane was
+// never empty), while a host asking again and again for the costliest work
+// uses a quantum within seconds and waits behind them. What an address used
+// lately halves every half-life, and an address gone quiet is forgotten once
+// the table would grow past its bound.
+constexpr double QUANTUM_SECONDS = 1;
 constexpr double HALF_LIFE_SECONDS = 30;
 constexpr size_t USES_KEPT = 4096;
 
@@ -128,12 +132,14 @@ void FairPool::takeExpired(std::vector<Entry>& expired) {
     });
 }
 
+double FairPool::Use::secondsAt(Clock::time_point when) const {
+    const double age = std::chrono::duration<double>(when - at).count();
+    return seconds * std::exp2(-std::max(0.0, age) / HALF_LIFE_SECONDS);
+}
+
 long long FairPool::usedQuanta(const std::string& address, Clock::time_point at) const {
     const auto u = used.find(address);
-    if (u == used.end()) return 0;
-    const double age = std::chrono::duration<double>(at - u->second.at).count();
-    return static_cast<long long>(u->second.seconds * std::exp2(-std::max(0.0, age) / HALF_LIFE_SECONDS) /
-                                  QUANTUM_SECONDS);
+    return u == used.end() ? 0 : static_cast<long long>(u->second.secondsAt(at) / QUANTUM_SECONDS);
 }
 
 void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
@@ -147,9 +153,7 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
         for (size_t i = 0; i < quiet.size() && used.size() > USES_KEPT / 2; ++i) used.erase(quiet[i].second);
     }
     Use& u = used[address];
-    const double age = std::chrono::duration<double>(at - u.at).count();
-    u.seconds = u.seconds * std::exp2(-std::max(0.0, age) / HALF_LIFE_SECONDS) +
-                std::chrono::duration<double>(d).count();
+    u.seconds = u.secondsAt(at) + std::chrono::duration<double>(d).count();
     u.at = at;
 }
 

@@ -79,6 +79,8 @@ private:
     struct Use {
         double seconds = 0;
         Clock::time_point at;
+        // What is left of `seconds` at `when`.
+        double secondsAt(Clock::time_point when) const;
     };
 
     const size_t perAddress;

@@ -168,9 +168,6 @@ TEST_F(ScoreServiceTest, GetReplaysReadsTheStoreOnceForAReplayNamedManyTimes) {
     server->verifier.win(level);
     const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 1000, 1);
     ASSERT_EQ(submit(ann, {run}).body, submitReply(0));
-    FailingStore counted{server->store};
-    ScoreService service(counted, *server->accounts, *server->pool, LevelTiers(), ServiceSettings(),
-                         server->clock, [](const std::string&) {});
     const int named = 1000;
     Body ask, expect;
     ask.i32(2).i32(named + 1).hash(hashOf("unknown"));
@@ -179,15 +176,17 @@ TEST_F(ScoreServiceTest, GetReplaysReadsTheStoreOnceForAReplayNamedManyTimes) {
         ask.hash(replayIdentity(run));
         expect.i32(static_cast<int32_t>(run.size())).raw(asString(run));
     }
-    const ServiceReply r = service.handle(Operation::GetReplays, ask.bytes, RequestContext("127.0.0.9"));
+    const int callsBefore = server->served->callCount();
+    const ServiceReply r = call(Operation::GetReplays, ask.bytes);
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.body, expect.bytes);
-    EXPECT_LE(counted.callCount(), 2) << "store calls for one GetReplays";
-    for (const char* call : {"replaySizes", "replaysBytes"}) {
-        SCOPED_TRACE(call);
-        counted.failing = {call};
-        EXPECT_EQ(service.handle(Operation::GetReplays, ask.bytes, RequestContext("127.0.0.9")).status, 500);
+    EXPECT_LE(server->served->callCount() - callsBefore, 2) << "store calls for one GetReplays";
+    for (const char* failing : {"replaySizes", "replaysBytes"}) {
+        SCOPED_TRACE(failing);
+        server->served->failing = {failing};
+        EXPECT_EQ(call(Operation::GetReplays, ask.bytes).status, 500);
     }
+    server->served->failing.clear();
 }
 
 TEST_F(ScoreServiceTest, UnlockedTiersRiseByTheRuleOnlyAndNeverFall) {
