@@ -37,7 +37,15 @@ LogWriter::~LogWriter() {
     thread.join();
 }
 
-void LogWriter::log(const std::string& line) { queue.add(LogQueue::Line{std::time(nullptr), line}); }
+void LogWriter::log(const std::string& line) {
+    const std::time_t at = std::time(nullptr);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> guard(summaryLock);
+        lines = summary.take(line, steadyMs());
+    }
+    for (std::string& l : lines) queue.add(LogQueue::Line{at, std::move(l)});
+}
 
 bool LogWriter::flush(std::chrono::milliseconds wait) {
     ending = true;
@@ -62,10 +70,13 @@ void LogWriter::run() {
         if (dropped > 0)
             text += stamp(now) + " " + std::to_string(dropped) +
                     " log lines dropped: the output did not take them as fast as they came\n";
-        for (const LogQueue::Line& l : lines)
-            for (const std::string& line : summary.take(l.text, steadyMs())) text += stamp(l.at) + " " + line + "\n";
-        for (const std::string& line : summary.due(ending || stopping ? INT64_MAX : steadyMs()))
-            text += stamp(now) + " " + line + "\n";
+        for (const LogQueue::Line& l : lines) text += stamp(l.at) + " " + l.text + "\n";
+        std::vector<std::string> due;
+        {
+            std::lock_guard<std::mutex> guard(summaryLock);
+            due = summary.due(ending || stopping ? INT64_MAX : steadyMs());
+        }
+        for (const std::string& line : due) text += stamp(now) + " " + line + "\n";
         writeAll(text);
         queue.written();
     }

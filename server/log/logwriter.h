@@ -2,9 +2,11 @@
 // The thread that writes the log's lines to a file descriptor, each with the
 // UTC time it was logged. Logging never waits for the output: lines go
 // through a bounded LogQueue (what it drops is counted and said once the
-// output takes lines again), and refusals are summarized by a LogSummary.
+// output takes lines again), and refusals are summarized by a LogSummary
+// before they are queued.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,7 +35,11 @@ private:
 
     std::atomic<int> out;
     LogQueue queue;
-    LogSummary summary;  // the writer's thread only
+    // Lines are summarized before they are queued, so that a flood of
+    // refusals takes one place in the queue, not the places of every other
+    // line while the output is slow.
+    std::mutex summaryLock;
+    LogSummary summary;
     std::atomic<bool> ending{false}, stopping{false};
     std::thread thread;
 };

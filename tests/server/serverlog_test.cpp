@@ -174,6 +174,35 @@ TEST(LogWriterTest, AStalledOutputNeverHoldsUpTheLoggerAndWhatIsDroppedIsSaid) {
     }
 }
 
+// A flood of one refusal from one address while the output is stalled takes
+// one place in the queue (its first line, then a count), not the places of
+// the lines after it.
+TEST(LogWriterTest, AFloodOfRefusalsLeavesRoomForTheOtherLinesWhileTheOutputIsStalled) {
+    Pipe output;
+    fcntl(output.out, F_SETPIPE_SZ, 4096);
+    const size_t queueBytes = 64 * 1024;
+    std::string text;
+    {
+        LogWriter writer(output.out, queueBytes);
+        const int flood = 20000;
+        for (int i = 0; i < flood; ++i)
+            writer.log("(no request) from 127.0.0.5: closed at once, too many connections from this address");
+        writer.log("#q GetScores from 127.0.0.1: 200 50 of 50 levels with scores, 3 ms");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool drained = false;
+        while (!drained && std::chrono::steady_clock::now() < deadline) {
+            text += output.read(100);
+            drained = writer.flush(std::chrono::milliseconds(0));
+        }
+        ASSERT_TRUE(drained);
+    }
+    text += output.read(0);
+    EXPECT_NE(text.find("#q GetScores from 127.0.0.1: 200 50 of 50 levels with scores, 3 ms"), std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_EQ(text.find("log lines dropped"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("127.0.0.5: 19999 more like"), std::string::npos) << text.substr(0, 400);
+}
+
 TEST(LogWriterTest, EveryEntryIsOneStampedLine) {
     EXPECT_EQ(serverLogOneLine("postgresql: ERROR: x\nDETAIL: y\r\n"), "postgresql: ERROR: x\\nDETAIL: y\\r\\n");
     EXPECT_EQ(serverLogOneLine("plain"), "plain");
