@@ -123,6 +123,18 @@ public:
     int in = -1, out = -1;
 };
 
+// Reads the pipe while the writer still has lines to write (the output takes
+// them again); false when it still had some after 60 s.
+bool readUntilDrained(LogWriter& writer, Pipe& output, std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool drained = false;
+    while (!drained && std::chrono::steady_clock::now() < deadline) {
+        text += output.read(100);
+        drained = writer.flush(std::chrono::milliseconds(0));
+    }
+    return drained;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream s(text);
@@ -147,13 +159,7 @@ TEST(LogWriterTest, AStalledOutputNeverHoldsUpTheLoggerAndWhatIsDroppedIsSaid) {
         // says how many were dropped.
         std::string text;
         std::vector<std::string> lines;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool drained = false;
-        while (!drained && std::chrono::steady_clock::now() < deadline) {
-            text += output.read(100);
-            drained = writer.flush(std::chrono::milliseconds(0));
-        }
-        ASSERT_TRUE(drained);
+        ASSERT_TRUE(readUntilDrained(writer, output, text));
         text += output.read(0);
         lines = linesOf(text);
         // The drops are said before the lines written after them (once or
@@ -188,13 +194,7 @@ TEST(LogWriterTest, AFloodOfRefusalsLeavesRoomForTheOtherLinesWhileTheOutputIsSt
         for (int i = 0; i < flood; ++i)
             writer.log("(no request) from 127.0.0.5: closed at once, too many connections from this address");
         writer.log("#q GetScores from 127.0.0.1: 200 50 of 50 levels with scores, 3 ms");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool drained = false;
-        while (!drained && std::chrono::steady_clock::now() < deadline) {
-            text += output.read(100);
-            drained = writer.flush(std::chrono::milliseconds(0));
-        }
-        ASSERT_TRUE(drained);
+        ASSERT_TRUE(readUntilDrained(writer, output, text));
     }
     text += output.read(0);
     EXPECT_NE(text.find("#q GetScores from 127.0.0.1: 200 50 of 50 levels with scores, 3 ms"), std::string::npos)
