@@ -59,6 +59,7 @@ const std::vector<IntSetting>& intSettings() {
          [](ServerSettings& s, long long v) { s.http.maxConnections = int(v); }},
         {"Server", "connectionsperaddress", 1, 1000000,
          [](ServerSettings& s, long long v) { s.http.connectionsPerAddress = int(v); }},
+        {"Server", "holdbackseconds", 1, 60, [](ServerSettings& s, long long v) { s.http.holdBackSeconds = int(v); }},
         {"Server", "headerseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.headerSeconds = int(v); }},
         {"Server", "headerbytes", 1024, 1 << 20, [](ServerSettings& s, long long v) { s.http.headerBytes = size_t(v); }},
         {"Server", "writetimeoutseconds", 1, 3600,

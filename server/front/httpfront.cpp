@@ -53,17 +53,16 @@ const size_t LINGER_BYTES = 64 * 1024;
 const int STOP_GRACE_SECONDS = 3;
 // Out of descriptors or memory: the pause before accepting again.
 const int ACCEPT_PAUSE_MILLISECONDS = 100;
-// A connection past its address's bound is held this long before it is
-// closed, unread: a client that opens again as soon as it is closed then
+// A connection past its address's bound is held (holdBackSeconds) before
+// it is closed, unread: a client that opens again as soon as it is closed then
 // waits too, instead of filling the queue of connections not yet accepted
 // (where every other client's connection waits behind its). At most
-// HOLD_BACK_PER_ADDRESS from one address and, in all, a quarter of the
+// HOLD_BACK_TIMES its bound from one address and, in all, a quarter of the
 // process's descriptors (at most HOLD_BACK_MOST) are held; past them, one
 // is closed at once. Forty addresses each opening four times their bound
-// (as the idle, slow and re-opening clients of one host together do) are
-// all held.
-const int HOLD_BACK_SECONDS = 2;
-const size_t HOLD_BACK_PER_ADDRESS = 128;
+// past it (as the idle, slow and re-opening clients of one host together
+// do) are all held.
+const size_t HOLD_BACK_TIMES = 4;
 const size_t HOLD_BACK_MOST = 8192;
 
 size_t holdBackBound() { return std::min(HOLD_BACK_MOST, descriptorLimit() / 4); }
@@ -160,6 +159,7 @@ public:
     std::deque<HeldBack> heldBack;
     std::unordered_map<std::string, size_t> heldBackBy;
     const size_t heldBackMost = holdBackBound();
+    const size_t heldBackPerAddress = HOLD_BACK_TIMES * static_cast<size_t>(std::max(1, settings.connectionsPerAddress));
     asio::steady_timer holdBackTimer;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     // Event-loop thread only.
@@ -190,6 +190,8 @@ private:
     bool holdBack(const std::string& key, tcp::socket& socket);
     // Closes the held connections whose time is up (all of them on a stop).
     void releaseHeldBack(bool all);
+    // Wakes releaseHeldBack when the oldest held connection's time is up.
+    void armHoldBackTimer();
 
 public:
     // A session has ended (event-loop thread).
@@ -681,7 +683,7 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
         case AddressBudget::Room::TotalFull: {
             const bool ownBound = connections.room(key, 1) == AddressBudget::Room::AddressFull;
             if (ownBound && holdBack(key, socket)) {
-                log("(no request) from " + peer + ": held " + std::to_string(HOLD_BACK_SECONDS) +
+                log("(no request) from " + peer + ": held " + std::to_string(settings.holdBackSeconds) +
                     " s and closed, too many connections from this address");
                 break;
             }
@@ -697,19 +699,21 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
 
 bool HttpFront::Loop::holdBack(const std::string& key, tcp::socket& socket) {
     size_t& mine = heldBackBy[key];
-    if (stopping || mine >= HOLD_BACK_PER_ADDRESS || heldBack.size() >= heldBackMost) {
+    if (stopping || mine >= heldBackPerAddress || heldBack.size() >= heldBackMost) {
         if (mine == 0) heldBackBy.erase(key);
         return false;
     }
     ++mine;
-    heldBack.push_back({Clock::now() + std::chrono::seconds(HOLD_BACK_SECONDS), key, std::move(socket)});
-    if (heldBack.size() == 1) {
-        holdBackTimer.expires_at(heldBack.front().until);
-        holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
-            if (!ec) releaseHeldBack(false);
-        });
-    }
+    heldBack.push_back({Clock::now() + std::chrono::seconds(settings.holdBackSeconds), key, std::move(socket)});
+    if (heldBack.size() == 1) armHoldBackTimer();
     return true;
+}
+
+void HttpFront::Loop::armHoldBackTimer() {
+    holdBackTimer.expires_at(heldBack.front().until);
+    holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) releaseHeldBack(false);
+    });
 }
 
 void HttpFront::Loop::releaseHeldBack(bool all) {
@@ -721,14 +725,10 @@ void HttpFront::Loop::releaseHeldBack(bool all) {
         if (--heldBackBy[h.key] == 0) heldBackBy.erase(h.key);
         heldBack.pop_front();
     }
-    if (heldBack.empty()) {
+    if (heldBack.empty())
         holdBackTimer.cancel();
-        return;
-    }
-    holdBackTimer.expires_at(heldBack.front().until);
-    holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
-        if (!ec) releaseHeldBack(false);
-    });
+    else
+        armHoldBackTimer();
 }
 
 void HttpFront::Loop::endAccepting() {

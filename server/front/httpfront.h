@@ -31,6 +31,9 @@ struct HttpSettings {
     // 0: as many as the process's descriptors and memory allow.
     int maxConnections = 0;
     int connectionsPerAddress = 32;
+    // A connection past its address's bound is held this long, unread,
+    // before it is closed (up to four times the bound from one address).
+    int holdBackSeconds = 2;
     // The request line and its headers must be whole within this many
     // seconds of the connection (however they trickle) and this many bytes.
     int headerSeconds = 10;

@@ -207,6 +207,30 @@ TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreHeldBackThenClosed) {
     expectServed();
 }
 
+// What one address may have held back is bounded (four times its bound):
+// past it, a connection is closed at once.
+TEST_F(HostileTest, ConnectionsHeldBackAreBoundedPerAddress) {
+    HttpSettings http;
+    http.connectionsPerAddress = 2;
+    http.headerSeconds = 120;
+    // Held past the test's end: none comes free while it counts.
+    http.holdBackSeconds = 120;
+    start(http);
+    for (int i = 0; i < 2; ++i) hold("127.0.0.2");
+    // Eight held back, each seen by the server before the next.
+    for (int i = 0; i < 8; ++i) {
+        hold("127.0.0.2");
+        EXPECT_TRUE(waitForLog("127.0.0.2: held 120 s and closed", i + 1)) << i << "\n" << logText();
+    }
+    int ninth = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(ninth, 0);
+    EXPECT_TRUE(readUntilClosed(ninth, 20000).closed) << "held back past the bound";
+    close(ninth);
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections from this address"))
+        << logText();
+    expectServed();
+}
+
 // Headers without end are cut at the header bound: the server neither reads
 // nor keeps more than that.
 TEST_F(HostileTest, EndlessHeadersAreRefusedAtTheirBound) {
