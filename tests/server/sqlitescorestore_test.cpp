@@ -162,6 +162,16 @@ TEST_P(StoreTest, OneBestScorePerPlayerAndLevelWithOnlyItsBytesKept) {
     EXPECT_EQ(bytes, replay(3, 7, "BOB", 4000).bytes);
     EXPECT_EQ(store.replayBytes(hashOf(101), bytes), StoreStatus::NotFound) << "superseded";
     EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound) << "never the best";
+    // Many in one query each: only current bests, a replay named twice once.
+    const std::vector<MD5Hash> named = {hashOf(103), hashOf(101), hashOf(102), hashOf(99), hashOf(103)};
+    std::map<MD5Hash, size_t> sizes;
+    ASSERT_EQ(store.replaySizes(named, sizes), StoreStatus::Ok);
+    EXPECT_EQ(sizes, (std::map<MD5Hash, size_t>{{hashOf(103), replay(3, 7, "BOB", 4000).bytes.size()}}));
+    std::map<MD5Hash, std::vector<uint8_t>> files;
+    ASSERT_EQ(store.replaysBytes(named, files), StoreStatus::Ok);
+    EXPECT_EQ(files, (std::map<MD5Hash, std::vector<uint8_t>>{{hashOf(103), replay(3, 7, "BOB", 4000).bytes}}));
+    ASSERT_EQ(store.replaysBytes({}, files), StoreStatus::Ok);
+    EXPECT_TRUE(files.empty());
 
     std::vector<bool> held;
     ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(99)}, held), StoreStatus::Ok);
