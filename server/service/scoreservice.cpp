@@ -383,10 +383,12 @@ ServiceReply ScoreService::submitReplays(const std::string& body, const RequestC
 }
 
 size_t ScoreService::replyBound(Operation op, const std::string& body) const {
-    std::vector<MD5Hash> asked;
-    if (op != Operation::GetReplays || !parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return 0;
+    // From the body's length alone (a version, a count, then 16 bytes an
+    // identity), on the event loop: the work parses it.
+    if (op != Operation::GetReplays || body.size() < 8) return 0;
+    const size_t named = (body.size() - 8) / 16;
     const size_t each = 4 + static_cast<size_t>(std::max<int64_t>(0, settings.maxReplayBytes));
-    return std::min(ProtocolLimits::MAX_REPLY_BYTES, 8 + asked.size() * each);
+    return std::min(ProtocolLimits::MAX_REPLY_BYTES, 8 + named * each);
 }
 
 ServiceReply ScoreService::getReplays(const std::string& body) {
@@ -419,7 +421,8 @@ ServiceReply ScoreService::getReplays(const std::string& body) {
         auto it = held.find(id);
         // A replay that changed between the two queries goes as not held:
         // the reply stays within what was planned.
-        const bool has = it != held.end() && it->second.size() == sizes[id];
+        const auto planned = sizes.find(id);
+        const bool has = it != held.end() && planned != sizes.end() && it->second.size() == planned->second;
         found += has ? 1 : 0;
         files.push_back(has ? &it->second : nullptr);
     }

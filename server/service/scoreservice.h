@@ -66,7 +66,7 @@ public:
     // The most bytes the reply to a GetReplays of `body` can take (each
     // replay named at the largest size an upload may have, within the
     // client's bound): its room is taken before the work. 0 for any other
-    // operation, and for a body that is not a list of replays.
+    // operation, and for a body too short to be a list of replays.
     size_t replyBound(Operation op, const std::string& body) const;
     // Replays verified at once: SubmitReplays runs on as many threads.
     int verifyThreads() const { return verifier.threadCount(); }

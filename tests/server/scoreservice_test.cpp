@@ -189,6 +189,33 @@ TEST_F(ScoreServiceTest, GetReplaysReadsTheStoreOnceForAReplayNamedManyTimes) {
     server->served->failing.clear();
 }
 
+// The room a GetReplays' reply takes before its work: each replay named at
+// the largest size an upload may have, within the client's 4 MiB.
+TEST_F(ScoreServiceTest, AGetReplaysReplyIsBoundedBeforeItsWorkByWhatItNames) {
+    ServiceSettings s;
+    s.maxReplayBytes = 1000;
+    start(s);
+    auto named = [](int n) {
+        Body b;
+        b.i32(2).i32(n);
+        for (int i = 0; i < n; ++i) b.hash(hashOf("r" + std::to_string(i)));
+        return b.bytes;
+    };
+    const struct {
+        const char* what;
+        Operation op;
+        std::string body;
+        size_t bound;
+    } cases[] = {
+        {"none named", Operation::GetReplays, named(0), 8},
+        {"three", Operation::GetReplays, named(3), 8 + 3 * 1004},
+        {"past the client's bound", Operation::GetReplays, named(5000), 4194304},
+        {"shorter than its head", Operation::GetReplays, "abc", 0},
+        {"another operation", Operation::GetScores, named(3), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server->service->replyBound(c.op, c.body), c.bound) << c.what;
+}
+
 TEST_F(ScoreServiceTest, UnlockedTiersRiseByTheRuleOnlyAndNeverFall) {
     LevelTiers tiers;
     tiers.tiers[3] = {hashOf("g1"), hashOf("g2")};
