@@ -633,7 +633,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: serverattack_bench --server PATH --package DATA.DAT [--seconds S] [--only WAY] [--keep yes]\n"
-                     "       serverattack_bench --beside P[,P2] [--seconds S]\n"
+                     "       serverattack_bench --beside P[,P2] [--seconds S] [--only WAY]\n"
                      "Attacks score servers on 127.0.0.1 only.\n");
         return 2;
     }

@@ -194,6 +194,28 @@ TEST(FairPool, AnAddressThatUsedLessOfTheThreadsTimeGoesFirst) {
     EXPECT_EQ(r.seen(), expected);
 }
 
+// What the pool remembers of addresses is bounded: past 4,096 it forgets
+// the quiet addresses that used least first, so thousands of new addresses
+// cannot wash out what a costly one used.
+TEST(FairPool, ManyNewAddressesLeaveTheCostliestRemembered) {
+    std::atomic<int64_t> seconds{0};
+    const auto clock = [&] { return Clock::time_point(std::chrono::seconds(seconds.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, ANY, clock);
+        ASSERT_EQ(pool.submit("costly", later, [&](Call) { seconds += 2; }), Queued::Yes);
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(pool.submit("new" + std::to_string(i), later, [](Call) {}), Queued::Yes);
+        ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
+        r.waitFor(1);  // every job before it has run and been counted
+        ASSERT_EQ(pool.submit("costly", later, r.job("costly1")), Queued::Yes);
+        ASSERT_EQ(pool.submit("cheap", later, r.job("cheap1")), Queued::Yes);
+        r.release("hold");
+    }
+    const std::vector<std::string> expected = {"hold", "cheap1", "costly1"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
 // A stop answers every job waiting before it returns, without running it,
 // while the jobs running go on; after it, a job is taken only when a thread
 // is free for it (a request whose body completes during the stop's grace),
