@@ -412,6 +412,14 @@ private:
         body.swap(grown);
     }
 
+    // The service's steps for this request. Their body is this session's,
+    // which the work's lambda keeps alive.
+    ScoreService::Steps startWork() {
+        RequestContext counted = context;
+        counted.address = key;
+        return loop.service.start(op, body, counted);
+    }
+
     // The protocol's work, off the event loop; the reply comes back to it.
     // The lanes and the services count the client by its key (an IPv6
     // client by its /64), as every bound of the front does.
@@ -422,11 +430,7 @@ private:
         auto self = shared_from_this();
         loop.dispatcher.dispatch(
             op, key,
-            [self] {
-                RequestContext counted = self->context;
-                counted.address = self->key;
-                return self->loop.service.handle(self->op, self->body, counted);
-            },
+            [self, steps = self->startWork()](ServiceReply& reply) { return steps(reply); },
             [self](ServiceReply reply) {
                 asio::post(self->loop.io,
                            [self, reply = std::move(reply)]() mutable { self->answer(reply); });

@@ -43,17 +43,27 @@ FairPool& RequestDispatcher::laneOf(Operation op) {
 }
 
 void RequestDispatcher::dispatch(Operation op, const std::string& address, Work work, Answer answer) {
-    const bool login = isLogin(op);
-    const auto wait = std::chrono::milliseconds(loginWaitMilliseconds);
     const FairPool::Clock::time_point deadline =
-        login ? FairPool::Clock::now() + wait : FairPool::Clock::time_point::max();
-    auto job = [op, work = std::move(work), answer, wait](FairPool::Call call) {
+        isLogin(op) ? FairPool::Clock::now() + std::chrono::milliseconds(loginWaitMilliseconds)
+                    : FairPool::Clock::time_point::max();
+    queue(op, address, deadline, std::make_shared<Work>(std::move(work)), std::move(answer));
+}
+
+void RequestDispatcher::queue(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
+                              std::shared_ptr<Work> work, Answer answer) {
+    const bool login = isLogin(op);
+    const int waited = loginWaitMilliseconds;
+    auto job = [this, op, address, work, answer, waited](FairPool::Call call) {
         switch (call) {
-            case FairPool::Call::Run:
-                return answer(work());
+            case FairPool::Call::Run: {
+                ServiceReply reply;
+                if ((*work)(reply)) return answer(std::move(reply));
+                // The rest is a new turn, with no deadline: it has started.
+                return queue(op, address, FairPool::Clock::time_point::max(), work, answer);
+            }
             case FairPool::Call::Expired:
                 return answer(
-                    busy(op, "waited " + std::to_string(wait.count()) + " ms for the password hasher"));
+                    busy(op, "waited " + std::to_string(waited) + " ms for the password hasher"));
             case FairPool::Call::GaveWay:
                 return answer(busy(op, "its place went to an address holding less"));
             case FairPool::Call::Stopped:

@@ -2,7 +2,8 @@
 // Where the protocol work of a parsed request runs, so that no request holds
 // a thread while it waits: logins on as many threads as passwords may be
 // hashed at once, uploads on as many as replays may be verified at once
-// (each address running one at a time), everything else on the workers.
+// (each address running one at a time, one replay a turn), everything else
+// on the workers.
 // Each lane takes its jobs in turn between client addresses (FairPool). A
 // login refused a place, still waiting at its deadline, or whose place in a
 // full waiting room went to an address holding less is answered "busy" the
@@ -11,6 +12,7 @@
 // during the stop's grace runs when a thread is free for it, and is
 // answered busy rather than wait for one.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "fairpool.h"
@@ -19,8 +21,10 @@
 
 class RequestDispatcher {
 public:
-    // The service's work for one request, run on a lane's thread.
-    using Work = std::function<ServiceReply()>;
+    // The service's work for one request in steps (ScoreService::Steps),
+    // run on a lane's thread: a step that leaves work queues the rest as a
+    // new turn of its address, behind the other addresses' turns.
+    using Work = ScoreService::Steps;
     // Called once with the reply: on a lane's thread, or at once on the
     // caller's when the request was refused a place.
     using Answer = std::function<void(ServiceReply)>;
@@ -34,6 +38,10 @@ public:
 
 private:
     FairPool& laneOf(Operation op);
+    // Queues the work's next step; `answer` is called at once when it finds
+    // no place.
+    void queue(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
+               std::shared_ptr<Work> work, Answer answer);
 
     const int loginWaitMilliseconds;
     // Their threads end (running or refusing what is queued) before the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <sodium.h>
@@ -98,6 +99,25 @@ size_t ScoreService::maxBody(Operation op) const {
 }
 
 ServiceReply ScoreService::handle(Operation op, const std::string& body, const RequestContext& request) {
+    Steps steps = start(op, body, request);
+    ServiceReply reply;
+    while (!steps(reply)) {
+    }
+    return reply;
+}
+
+ScoreService::Steps ScoreService::start(Operation op, const std::string& body, const RequestContext& request) {
+    if (op == Operation::SubmitReplays) {
+        auto upload = std::make_shared<Upload>(body, request);
+        return [this, upload](ServiceReply& reply) { return stepUpload(*upload, reply); };
+    }
+    return [this, op, &body, request](ServiceReply& reply) {
+        reply = handleAtOnce(op, body, request);
+        return true;
+    };
+}
+
+ServiceReply ScoreService::handleAtOnce(Operation op, const std::string& body, const RequestContext& request) {
     switch (op) {
         case Operation::CreateProfile:
             return login(body, true, request);
@@ -110,7 +130,7 @@ ServiceReply ScoreService::handle(Operation op, const std::string& body, const R
         case Operation::GetNeededReplays:
             return getNeededReplays(body);
         case Operation::SubmitReplays:
-            return submitReplays(body, request);
+            break;  // in steps
         case Operation::GetReplays:
             return getReplays(body);
         case Operation::Unknown:
@@ -202,6 +222,7 @@ struct ScoreService::VerifyBudget {
 
 struct ScoreService::Tally {
     int verified = 0, refused = 0, deferred = 0;
+    int verifications = 0;  // the verifier's calls
     bool stopped = false;  // the server stops: no more is verified
     const RequestContext* request = nullptr;  // whose replays: its id tags their log lines
 };
@@ -309,6 +330,7 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
                                    const StoredAccount& owner, const std::string& name, Tally& tally) {
     const MD5Hash& identity = upload.identity();
     const std::string id = identity.getString();
+    ++tally.verifications;
     const VerifyResult result = verifier.verify(bytes);
     std::string reason;
     if (result.outcome == VerifyOutcome::Stopped) {
@@ -352,34 +374,64 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     return refuse(identity, owner, name, reason, true, tally);
 }
 
-ServiceReply ScoreService::submitReplays(const std::string& body, const RequestContext& context) {
+struct ScoreService::Upload {
+    Upload(const std::string& b, const RequestContext& c) : body(b), context(c) { tally.request = &context; }
+    const std::string& body;
+    const RequestContext context;
+    bool begun = false;
     SubmitRequest request;
-    if (!parseSubmitRequest(body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, request))
-        return badRequest("malformed");
     std::vector<StoredAccount> uploaders;
-    for (MD5Hash& token : request.tokens) {
+    VerifyBudget budget;
+    Tally tally;
+    size_t next = 0;  // the first file not yet taken
+};
+
+bool ScoreService::beginUpload(Upload& u, ServiceReply& reply) {
+    u.begun = true;
+    if (!parseSubmitRequest(u.body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, u.request)) {
+        reply = badRequest("malformed");
+        return false;
+    }
+    for (MD5Hash& token : u.request.tokens) {
         StoredAccount a;
         StoreStatus s = accounts.accountOfToken(token, a);
         sodium_memzero(token.digest, sizeof token.digest);
-        if (s == StoreStatus::Ok)
-            uploaders.push_back(a);
-        else if (s != StoreStatus::NotFound)
-            return storeFailed();
+        if (s == StoreStatus::Ok) {
+            u.uploaders.push_back(a);
+        } else if (s != StoreStatus::NotFound) {
+            reply = storeFailed();
+            return false;
+        }
     }
-    if (uploaders.empty()) return ok(submitReply(1), "token refused");
-    VerifyBudget budget;
-    budget.ticksLeft = settings.verifyTicksPerRequest;
-    budget.addressKey = verifyTicksKey(context.address);
-    Tally tally;
-    tally.request = &context;
-    for (const SubmitRequest::File& f : request.files) {
-        if (!takeReplay(body, f.offset, f.size, uploaders, budget, tally)) return storeFailed();
-        if (tally.stopped) return serverStopping();
+    if (u.uploaders.empty()) {
+        reply = ok(submitReply(1), "token refused");
+        return false;
     }
-    std::string result = std::to_string(request.files.size()) + " replays: " + std::to_string(tally.verified) +
-                         " verified, " + std::to_string(tally.refused) + " refused";
-    if (tally.deferred) result += ", " + std::to_string(tally.deferred) + " left for a later sync";
-    return ok(submitReply(0), result);
+    u.budget.ticksLeft = settings.verifyTicksPerRequest;
+    u.budget.addressKey = verifyTicksKey(u.context.address);
+    return true;
+}
+
+bool ScoreService::stepUpload(Upload& u, ServiceReply& reply) {
+    if (!u.begun && !beginUpload(u, reply)) return true;
+    const int verifiedBefore = u.tally.verifications;
+    while (u.next < u.request.files.size() && u.tally.verifications == verifiedBefore) {
+        const SubmitRequest::File& f = u.request.files[u.next++];
+        if (!takeReplay(u.body, f.offset, f.size, u.uploaders, u.budget, u.tally)) {
+            reply = storeFailed();
+            return true;
+        }
+        if (u.tally.stopped) {
+            reply = serverStopping();
+            return true;
+        }
+    }
+    if (u.next < u.request.files.size()) return false;
+    std::string result = std::to_string(u.request.files.size()) + " replays: " + std::to_string(u.tally.verified) +
+                         " verified, " + std::to_string(u.tally.refused) + " refused";
+    if (u.tally.deferred) result += ", " + std::to_string(u.tally.deferred) + " left for a later sync";
+    reply = ok(submitReply(0), result);
+    return true;
 }
 
 size_t ScoreService::replyBound(Operation op, const std::string& body) const {

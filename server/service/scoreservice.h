@@ -60,6 +60,14 @@ public:
 
     // The request's address keys its budgets; its id tags the log lines.
     ServiceReply handle(Operation op, const std::string& body, const RequestContext& request);
+    // The same work taken in steps: each call does a share of it and returns
+    // true once `reply` holds the answer. An upload verifies at most one
+    // replay a step, so its lane can take turns between addresses between
+    // them (a few dozen addresses uploading ten long runs each would
+    // otherwise hold every verification thread for a whole upload);
+    // every other operation is one step. `body` must outlive the steps.
+    using Steps = std::function<bool(ServiceReply& reply)>;
+    Steps start(Operation op, const std::string& body, const RequestContext& request);
 
     // The largest body an operation may carry.
     size_t maxBody(Operation op) const;
@@ -76,12 +84,19 @@ public:
     int uploadsAwaitingAVerdict() { return verifying.waiting(); }
 
 private:
+    // An operation done in one step.
+    ServiceReply handleAtOnce(Operation op, const std::string& body, const RequestContext& request);
     ServiceReply login(const std::string& body, bool create, const RequestContext& request);
     ServiceReply updateUnlocked(const std::string& body);
     ServiceReply getScores(const std::string& body);
     ServiceReply getNeededReplays(const std::string& body);
     struct VerifyBudget;
-    ServiceReply submitReplays(const std::string& body, const RequestContext& request);
+    struct Upload;
+    // Reads the upload's tokens; false, with the reply, when it goes no
+    // further.
+    bool beginUpload(Upload& upload, ServiceReply& reply);
+    // Takes the upload's files up to and including the next one verified.
+    bool stepUpload(Upload& upload, ServiceReply& reply);
     ServiceReply getReplays(const std::string& body);
     struct Tally;
     // One uploaded file: verified and stored, refused and recorded, or skipped.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "replay.h"
+#include "requestdispatcher.h"
 #include "serverreply.h"
 #include "server_fixture.h"
 
@@ -74,11 +75,18 @@ protected:
         EXPECT_EQ(login.code, 0) << name;
         return login.token;
     }
-    // Sends a SubmitReplays of one winning run of `name` from `source`,
-    // `timeMs` long (which tells it apart), leaving the reply unread.
+    // A SubmitReplays of `runs` winning runs of `name`, `timeMs` long and
+    // longer by a millisecond each (which tells them apart).
+    std::string submitBody(const MD5Hash& token, const std::string& name, int timeMs, int runs) {
+        std::vector<std::string> files;
+        for (int k = 0; k < runs; ++k)
+            files.push_back(asString(replayBytes(level, playerGUID(name), timeMs + k, timeMs + k)));
+        return buildSubmitRequest(token, files);
+    }
+    // Sends a SubmitReplays of one run (as above) from `source`, leaving the
+    // reply unread.
     void upload(const char* source, const MD5Hash& token, const std::string& name, int timeMs) {
-        const std::vector<uint8_t> run = replayBytes(level, playerGUID(name), timeMs, timeMs);
-        const std::string body = buildSubmitRequest(token, {asString(run)});
+        const std::string body = submitBody(token, name, timeMs, 1);
         int fd = connectFrom(source, server->port);
         ASSERT_GE(fd, 0);
         sendAll(fd, requestHead("SubmitReplays", body.size()) + body);
@@ -115,6 +123,42 @@ TEST_F(RequestLanesTest, OneAddressVerifiesOneUploadAtATime) {
     const std::vector<int> calls = held->waitForCalls(2);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], 1002) << "the second thread took the same address's second upload";
+}
+
+// An upload of many runs is verified a run at a time, each a turn of its
+// address: another address's upload, queued while the first run is
+// verified, is verified next, not after the whole of the first upload.
+// (On the lanes themselves, one verification thread: through the front,
+// nothing would show when the second upload is queued.)
+TEST_F(RequestLanesTest, AnUploadOfManyRunsTakesTurnsWithOtherAddressesRunByRun) {
+    start();
+    const MD5Hash many = account("Many"), one = account("One");
+    const std::string manyRuns = submitBody(many, "Many", 1000, 3), oneRun = submitBody(one, "One", 2000, 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<ServiceReply> replies;
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), 1);
+        const auto send = [&](const std::string& address, const std::string& body) {
+            lanes.dispatch(Operation::SubmitReplays, address,
+                           server->service->start(Operation::SubmitReplays, body, RequestContext(address)),
+                           [&](ServiceReply r) {
+                               std::lock_guard<std::mutex> guard(lock);
+                               replies.push_back(r);
+                               changed.notify_all();
+                           });
+        };
+        send("127.0.7.7", manyRuns);
+        ASSERT_EQ(held->waitForCalls(1).size(), 1u);
+        send("127.0.7.8", oneRun);
+        held->release();
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return replies.size() == 2; });
+    }
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].result, "1 replays: 1 verified, 0 refused") << "the other address waited for a whole upload";
+    EXPECT_EQ(replies[1].result, "3 replays: 3 verified, 0 refused");
+    EXPECT_EQ(held->waitForCalls(4), (std::vector<int>{1000, 2000, 1001, 1002}));
 }
 
 // The front's line for a request and the service's lines about its replays
