@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include "turnchoice.h"
 
 namespace {
 
@@ -18,9 +21,16 @@ constexpr size_t USES_KEPT = 4096;
 
 }  // namespace
 
-FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock)
-    : perAddress(p < 1 ? 1 : p), total(t < 1 ? 1 : t), runningPerAddress(r < 1 ? 1 : r), now(std::move(clock)) {
-    for (int i = 0; i < (n < 1 ? 1 : n); ++i) threads.emplace_back([this] { work(); });
+FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock, size_t kept)
+    : perAddress(p < 1 ? 1 : p),
+      total(t < 1 ? 1 : t),
+      runningPerAddress(r < 1 ? 1 : r),
+      threadCount(static_cast<size_t>(n < 1 ? 1 : n)),
+      // Never every thread: the costly still get one.
+      keptForLight(std::min(kept, threadCount - 1)),
+      now(std::move(clock)) {
+    // The threads read threadCount, never the vector that is still growing.
+    for (size_t i = 0; i < threadCount; ++i) threads.emplace_back([this] { work(); });
 }
 
 FairPool::~FairPool() {
@@ -78,7 +88,7 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         // Stopping, nothing waits for a thread: it would hold up the stop.
         if (stopped) {
             const auto r = running.find(address);
-            if (queued > 0 || runningTotal >= threads.size() ||
+            if (queued > 0 || runningTotal >= threadCount ||
                 (r != running.end() && r->second >= runningPerAddress))
                 return Queued::Stopped;
         }
@@ -158,28 +168,32 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
 }
 
 bool FairPool::take(Entry& next, std::string& address) {
-    // The address running the fewest jobs goes next, then the one that has
-    // used the least of the threads' time lately, then the earliest in turn:
-    // an address already holding threads waits while one that holds none has
-    // a job queued, and one whose jobs are costly waits behind those whose
-    // jobs are cheap (a few dozen addresses asking for the most work a
-    // request may ask would otherwise take turns with everyone else's).
-    auto chosen = turns.end();
-    size_t fewest = 0;
-    long long least = 0;
+    // The rules are chooseTurn's: an address already holding threads waits
+    // while one that holds none has a job queued, one whose jobs are costly
+    // waits behind those whose jobs are cheap (a few dozen addresses asking
+    // for the most work a request may ask would otherwise take turns with
+    // everyone else's), and the kept threads wait for a cheap one.
     const Clock::time_point at = used.empty() ? Clock::time_point() : now();
-    for (auto turn = turns.begin(); turn != turns.end(); ++turn) {
-        const auto r = running.find(*turn);
-        const size_t n = r == running.end() ? 0 : r->second;
-        if (n >= runningPerAddress) continue;
-        const long long quanta = usedQuanta(*turn, at);
-        if (chosen != turns.end() && (n > fewest || (n == fewest && quanta >= least))) continue;
-        chosen = turn;
-        fewest = n;
-        least = quanta;
-        if (n == 0 && quanta == 0) break;
-    }
-    if (chosen == turns.end()) return false;
+    TurnRules rules;
+    rules.runningPerAddress = runningPerAddress;
+    rules.freeThreads = threadCount - runningTotal;
+    rules.keptForLight = keptForLight;
+    auto turn = turns.begin();
+    size_t turnIndex = 0;
+    const size_t index = chooseTurn(
+        turns.size(),
+        [&](size_t i) {
+            std::advance(turn, static_cast<std::ptrdiff_t>(i - turnIndex));
+            turnIndex = i;
+            const auto r = running.find(*turn);
+            TurnCandidate c;
+            c.running = r == running.end() ? 0 : r->second;
+            c.quanta = usedQuanta(*turn, at);
+            return c;
+        },
+        rules);
+    if (index == turns.size()) return false;
+    auto chosen = std::next(turns.begin(), static_cast<std::ptrdiff_t>(index));
     address = *chosen;
     turns.erase(chosen);
     std::deque<Entry>& q = queues[address];

@@ -1,9 +1,9 @@
 #pragma once
 // A fixed number of threads that take jobs in turn from the addresses that
 // queued them (round robin, the addresses running fewest first, then those
-// that have lately used the least of the threads' time), so one address
-// with many jobs, or with costly ones, waits behind its own, never in front
-// of everyone else's. Each address may queue a bounded
+// that have lately used the least of the threads' time: chooseTurn), so one
+// address with many jobs, or with costly ones, waits behind its own, never
+// in front of everyone else's. Each address may queue a bounded
 // number of jobs and run a bounded number at once, all addresses together
 // may queue another bound. When that shared queue is full, a newcomer whose
 // address holds less of the pool (queued and running) than the address that
@@ -41,9 +41,11 @@ public:
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
 
     // `now` measures the threads' time each address uses (tests stand in a
-    // clock of their own).
+    // clock of their own). The last `keptForLight` free threads (fewer than
+    // all) take only jobs of addresses that have used less than a quantum
+    // lately.
     FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED,
-             std::function<Clock::time_point()> now = Clock::now);
+             std::function<Clock::time_point()> now = Clock::now, size_t keptForLight = 0);
     // Runs (or expires) every job queued, then ends the threads.
     ~FairPool();
     FairPool(const FairPool&) = delete;
@@ -86,6 +88,8 @@ private:
     const size_t perAddress;
     const size_t total;
     const size_t runningPerAddress;
+    const size_t threadCount;
+    const size_t keptForLight;
     std::mutex lock;
     std::condition_variable changed;
     // Jobs per address, and the addresses with jobs queued in their turn order.

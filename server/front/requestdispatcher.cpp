@@ -31,8 +31,10 @@ RequestDispatcher::RequestDispatcher(int workerThreads, const PasswordSettings& 
       // (and the uploads' bodies) the front lets in.
       workers(workerThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED),
       // A verification runs for seconds; one address keeps at most one
-      // thread of them, so the others' uploads get theirs in turn.
-      uploads(verifyThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1),
+      // thread of them, so the others' uploads get theirs in turn, and the
+      // last free thread waits for an address that has used little: a
+      // player's upload then waits for no one's long runs.
+      uploads(verifyThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, FairPool::Clock::now, 1),
       logins(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
              static_cast<size_t>(std::max(1, p.waiting))) {}
 

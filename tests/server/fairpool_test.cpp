@@ -194,6 +194,34 @@ TEST(FairPool, AnAddressThatUsedLessOfTheThreadsTimeGoesFirst) {
     EXPECT_EQ(r.seen(), expected);
 }
 
+// The last free thread kept for the addresses that have used little waits
+// for one of them: a costly address's job waits although a thread is free,
+// and a cheap address's takes it at once. (A job already past its deadline
+// shows when the free thread has looked at the queue: it expires in the
+// same look that would have taken the costly job.)
+TEST(FairPool, TheKeptThreadWaitsForAnAddressThatUsedLittle) {
+    std::atomic<int64_t> seconds{0};
+    const auto clock = [&] { return Clock::time_point(std::chrono::seconds(seconds.load())); };
+    Recorder r;
+    {
+        FairPool pool(2, 8, 8, ANY, clock, 1);
+        // Costly from its first job on: the clock moves on 2 s while it runs.
+        ASSERT_EQ(pool.submit("costly", later, [&](Call) { seconds += 2; }), Queued::Yes);
+        ASSERT_EQ(pool.submit("costly", later, r.job("hold")), Queued::Yes);
+        r.waitFor(1);
+        // Both threads are busy until the first job has ended and been
+        // counted; from then on one is held and the other kept.
+        ASSERT_EQ(pool.submit("costly", later, r.job("costly2")), Queued::Yes);
+        ASSERT_EQ(pool.submit("probe", Clock::now() - std::chrono::seconds(1), r.job("probe")), Queued::Yes);
+        r.waitFor(2);
+        ASSERT_EQ(pool.submit("cheap", later, r.job("holdCheap")), Queued::Yes);
+        r.waitFor(3);
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold", "probe expired", "holdCheap", "costly2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
 // What the pool remembers of addresses is bounded: past 4,096 it forgets
 // the quiet addresses that used least first, so thousands of new addresses
 // cannot wash out what a costly one used.

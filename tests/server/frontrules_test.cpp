@@ -1,15 +1,18 @@
 // The front's rules, each a small piece of its own: what a request's head must
 // be, who the client is, how long a body may take, which errors of accept()
-// the server lives through, and how many connections it may hold.
+// the server lives through, how many connections it may hold, and whose job
+// a free thread of a lane takes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "acceptfaults.h"
 #include "bodypacing.h"
 #include "clientidentity.h"
 #include "connectioncapacity.h"
 #include "requestrules.h"
+#include "turnchoice.h"
 
 namespace {
 
@@ -170,6 +173,36 @@ TEST(ConnectionCapacity, WhatBothTheDescriptorsAndTheMemoryAllow) {
     }
     EXPECT_GE(raiseDescriptorLimit(), descriptorLimit());
     EXPECT_GT(physicalMemory(), 0u);
+}
+
+TEST(TurnChoice, FewestRunningThenLeastUsedThenEarliestAndTheKeptThreadsForTheLight) {
+    struct Case {
+        const char* what;
+        std::vector<TurnCandidate> inTurn;  // {running, quanta}
+        TurnRules rules;                     // {running per address, free threads, kept for the light}
+        size_t chosen;
+    } cases[] = {
+        {"the first in turn", {{0, 0}, {0, 0}}, {1, 4, 0}, 0},
+        {"fewest running", {{1, 0}, {0, 0}}, {2, 4, 0}, 1},
+        {"least used among as many running", {{0, 3}, {0, 1}, {0, 2}}, {1, 4, 0}, 1},
+        {"fewest running before least used", {{1, 0}, {0, 5}}, {2, 4, 0}, 1},
+        {"equal use: the earlier", {{0, 2}, {0, 2}}, {1, 4, 0}, 0},
+        {"at its running bound", {{1, 0}, {0, 9}}, {1, 4, 0}, 1},
+        {"all at their bound", {{1, 0}, {1, 0}}, {1, 4, 0}, 2},
+        {"none queued", {}, {1, 4, 0}, 0},
+        {"more free than kept: the costly may", {{0, 7}}, {1, 2, 1}, 0},
+        {"the kept thread: the costly wait", {{0, 7}, {0, 3}}, {1, 1, 1}, 2},
+        {"the kept thread: a light one takes it", {{0, 7}, {0, 0}}, {1, 1, 1}, 1},
+        {"the kept thread: light, though running", {{0, 7}, {1, 0}}, {2, 1, 1}, 1},
+        {"nothing kept: the costly take the last", {{0, 7}}, {1, 1, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        size_t asked = 0;
+        const size_t chosen = chooseTurn(
+            c.inTurn.size(), [&](size_t i) { return ++asked, c.inTurn[i]; }, c.rules);
+        EXPECT_EQ(chosen, c.chosen) << c.what;
+        EXPECT_LE(asked, c.inTurn.size()) << c.what;
+    }
 }
 
 }  // namespace

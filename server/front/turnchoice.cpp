@@ -1,0 +1,17 @@
+#include "turnchoice.h"
+
+size_t chooseTurn(size_t count, const std::function<TurnCandidate(size_t)>& candidate, const TurnRules& rules) {
+    const bool lightOnly = rules.freeThreads <= rules.keptForLight;
+    size_t chosen = count;
+    TurnCandidate best;
+    for (size_t i = 0; i < count; ++i) {
+        const TurnCandidate c = candidate(i);
+        if (c.running >= rules.runningPerAddress || (lightOnly && c.quanta > 0)) continue;
+        if (chosen != count && (c.running > best.running || (c.running == best.running && c.quanta >= best.quanta)))
+            continue;
+        chosen = i;
+        best = c;
+        if (c.running == 0 && c.quanta == 0) break;  // none can come before it
+    }
+    return chosen;
+}
