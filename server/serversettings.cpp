@@ -60,6 +60,8 @@ const std::vector<IntSetting>& intSettings() {
         {"Server", "connectionsperaddress", 1, 1000000,
          [](ServerSettings& s, long long v) { s.http.connectionsPerAddress = int(v); }},
         {"Server", "holdbackseconds", 1, 60, [](ServerSettings& s, long long v) { s.http.holdBackSeconds = int(v); }},
+        {"Server", "refusalpausemilliseconds", 0, 60000,
+         [](ServerSettings& s, long long v) { s.http.refusalPauseMilliseconds = int(v); }},
         {"Server", "headerseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.headerSeconds = int(v); }},
         {"Server", "headerbytes", 1024, 1 << 20, [](ServerSettings& s, long long v) { s.http.headerBytes = size_t(v); }},
         {"Server", "writetimeoutseconds", 1, 3600,

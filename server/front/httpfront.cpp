@@ -260,6 +260,7 @@ public:
     // arriving, and that only a short while.
     void hurry() {
         if (phase == Phase::Headers) return closeNow("closed: server stopping");
+        if (pausing) bodyTimer.cancel();
         if (phase == Phase::Body) {
             pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
             armBodyTimer();
@@ -433,8 +434,23 @@ private:
             [self, steps = self->startWork()](ServiceReply& reply) { return steps(reply); },
             [self](ServiceReply reply) {
                 asio::post(self->loop.io,
-                           [self, reply = std::move(reply)]() mutable { self->answer(reply); });
+                           [self, reply = std::move(reply)]() mutable { self->answerInTime(reply); });
             });
+    }
+
+    // A refusal the address brought on itself waits out the pause first
+    // (its body given back now); a stop cuts the pause short.
+    void answerInTime(ServiceReply& reply) {
+        const int pause = loop.settings.refusalPauseMilliseconds;
+        if (!reply.paced || pause <= 0 || loop.stopping) return answer(reply);
+        releaseBody();
+        pausing = true;
+        bodyTimer.expires_after(std::chrono::milliseconds(pause));
+        bodyTimer.async_wait([self = shared_from_this(), reply = std::move(reply)](
+                                 const boost::system::error_code&) mutable {
+            self->pausing = false;
+            self->answer(reply);
+        });
     }
 
     void answer(ServiceReply& reply) {
@@ -588,6 +604,7 @@ private:
     std::vector<char> chunk;
     RequestContext context;
     Phase phase = Phase::Headers;
+    bool pausing = false;  // a refusal waits out its pause (on bodyTimer)
     beast::error_code ignoredError;
     Operation op = Operation::Unknown;
     size_t length = 0;

@@ -34,6 +34,11 @@ struct HttpSettings {
     // A connection past its address's bound is held this long, unread,
     // before it is closed (up to four times the bound from one address).
     int holdBackSeconds = 2;
+    // A request refused because its address asks more at once than its
+    // share (a login past its address's waiting places, say) is answered
+    // this long after: a few dozen hosts looping on such refusals made
+    // thousands a second and took the event loop from every other client.
+    int refusalPauseMilliseconds = 1000;
     // The request line and its headers must be whole within this many
     // seconds of the connection (however they trickle) and this many bytes.
     int headerSeconds = 10;

@@ -10,9 +10,11 @@ bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Oper
 
 // A request that found no place: a login is refused with the code the client
 // shows as "Unable to login." (it may simply try again); any other request
-// is answered 503. The log says why.
-ServiceReply busy(Operation op, const std::string& why) {
+// is answered 503. The log says why. `paced` when its own address held the
+// most of the lane.
+ServiceReply busy(Operation op, const std::string& why, bool paced = false) {
     ServiceReply r;
+    r.paced = paced;
     if (isLogin(op)) {
         r.body = loginReply(LOGIN_REFUSED);
         r.result = "code 4 (busy: " + why + ")";
@@ -67,7 +69,7 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
                 return answer(
                     busy(op, "waited " + std::to_string(waited) + " ms for the password hasher"));
             case FairPool::Call::GaveWay:
-                return answer(busy(op, "its place went to an address holding less"));
+                return answer(busy(op, "its place went to an address holding less", true));
             case FairPool::Call::Stopped:
                 return answer(busy(op, "server stopping"));
         }
@@ -77,9 +79,11 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
             return;
         case FairPool::Queued::AddressFull:
             return answer(busy(op, login ? "too many logins waiting from this address"
-                                         : "too many requests waiting from this address"));
+                                         : "too many requests waiting from this address",
+                               true));
         case FairPool::Queued::PoolFull:
-            return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting"));
+            // Refused a place only when it holds as much as anyone.
+            return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting", true));
         case FairPool::Queued::Stopped:
             return answer(busy(op, "server stopping"));
     }

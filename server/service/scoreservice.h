@@ -43,6 +43,10 @@ struct ServiceReply {
     int status = 200;    // HTTP status; the body counts only with 200
     std::string body;
     std::string result;  // for the request's log line; never a secret
+    // A refusal the client's address brought on itself, asking more at once
+    // than its share: the front answers it after a pause, so that hosts
+    // looping on refusals cannot take the event loop from everyone else.
+    bool paced = false;
 };
 
 // The operations by name, as they follow the service path.

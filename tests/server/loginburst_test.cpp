@@ -253,6 +253,42 @@ TEST_F(LoginBurstTest, LoginsTakeTurnsBetweenAddresses) {
     EXPECT_LE(answeredBeforeHonest, refused + 4) << logText(server);
 }
 
+// A login refused because its address already has its share waiting is
+// answered after a pause, not at once: hosts looping on such refusals
+// (thousands a second from a few dozen addresses) otherwise took the event
+// loop every request goes through.
+TEST_F(LoginBurstTest, ALoginRefusedForItsAddressesShareIsAnsweredAfterAPause) {
+    HeldHashes hashes;
+    AccountSettings accounts;
+    accounts.passwords.atOnce = 1;
+    accounts.passwords.waitingPerAddress = 1;
+    accounts.passwords.beforeHash = hashes.hook();
+    HttpSettings http;
+    http.refusalPauseMilliseconds = 600;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
+    hashes.hold();
+    struct Released {
+        HeldHashes& h;
+        ~Released() { h.release(); }
+    } releasedAtTheEnd{hashes};
+    const auto login = [&](int i) {
+        return sendFrom("127.0.0.2", server.port, "RetrieveProfile",
+                        buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x")));
+    };
+    std::vector<int> fds = {login(0)};
+    ASSERT_EQ(hashes.waitForStarted(1), 1);
+    // One hashing: of the next two, one waits and the other is refused.
+    const auto sent = std::chrono::steady_clock::now();
+    fds.push_back(login(1));
+    fds.push_back(login(2));
+    ASSERT_EQ(waitForClosed(fds, 1), 1);
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_GE(answered - sent, std::chrono::milliseconds(600)) << "the refusal was not paced";
+    EXPECT_EQ(waitForLogs(server, "busy: too many logins waiting from this address", 1), 1);
+    hashes.release();
+    for (const auto& [fd, reply] : repliesInOrder(fds)) close(fd);
+}
+
 // A login still waiting at the deadline is refused with code 4, the log
 // saying it waited for the hasher.
 TEST_F(LoginBurstTest, ALoginWaitingPastItsDeadlineIsRefusedSayingWhy) {

@@ -154,7 +154,7 @@ TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
 TEST_F(SettingsFileTest, TheFrontsAndVerificationsBoundsAreReadAndCheckedAgainstTheLargestReply) {
     ASSERT_TRUE(writeFile(path("server.ini"),
                           "[Server]\nbodysilenceseconds=3\nreplymegabytesinflight=40\nreplymegabytesperaddress=5\n"
-                          "maxconnections=300\nholdbackseconds=7\n[Replays]\nverifythreads=3\n"));
+                          "maxconnections=300\nholdbackseconds=7\nrefusalpausemilliseconds=250\n[Replays]\nverifythreads=3\n"));
     ServerSettings s;
     std::string message;
     ASSERT_EQ(loadServerSettings({"--data", tempDir()}, s, message), 0) << message;
@@ -163,9 +163,11 @@ TEST_F(SettingsFileTest, TheFrontsAndVerificationsBoundsAreReadAndCheckedAgainst
     EXPECT_EQ(s.http.replyBytesPerAddress, size_t(5) << 20);
     EXPECT_EQ(s.http.maxConnections, 300);
     EXPECT_EQ(s.http.holdBackSeconds, 7);
+    EXPECT_EQ(s.http.refusalPauseMilliseconds, 250);
     EXPECT_EQ(s.verifyThreads, 3);
     for (const char* text : {"[Server]\nreplymegabytesperaddress=3\n", "[Server]\nreplymegabytesinflight=3\n",
                              "[Server]\nbodysilenceseconds=0\n", "[Server]\nholdbackseconds=0\n",
+                             "[Server]\nrefusalpausemilliseconds=-1\n",
                              "[Replays]\nverifythreads=0\n"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(writeFile(path("server.ini"), text));
