@@ -335,7 +335,7 @@ private:
             // making replies of 4 MiB no room was left for, and the process
             // stalled on their memory.
             const size_t bound = loop.service.replyBound(op, body);
-            if (bound > 0) {
+            if (op == Operation::GetReplays && bound > 0) {
                 switch (loop.admit(loop.replies, Held::Reply, key, bound)) {
                     case AddressBudget::Room::Yes: break;
                     case AddressBudget::Room::AddressFull:
@@ -345,12 +345,14 @@ private:
                 replyCharged = bound;
                 return dispatch();
             }
-            // An address whose replies not yet taken leave no room for one
-            // more of the largest is answered busy before any work is done
-            // for it: slow readers asking again and again would otherwise
-            // keep the workers and the store busy making replies that are
-            // then refused.
-            const AddressBudget::Room room = loop.replies.room(key, ProtocolLimits::MAX_REPLY_BYTES);
+            // An address whose replies not yet taken leave no room for this
+            // one (as large as its format allows) is answered busy before any
+            // work is done for it: slow readers asking again and again would
+            // otherwise keep the workers and the store busy making replies
+            // that are then refused. Its own size, not the largest reply's:
+            // a player still reading its last reply was refused a list of a
+            // few identities while slow readers held the rest.
+            const AddressBudget::Room room = loop.replies.room(key, bound);
             if (room == AddressBudget::Room::AddressFull)
                 return refuse(503, "busy: too many reply bytes waiting for this address");
             // The same when all is taken and this address, holding some,
@@ -358,7 +360,7 @@ private:
             // (An address holding none is always worked for: its reply takes
             // the place of the largest holder's.)
             if (room == AddressBudget::Room::TotalFull && loop.replies.heldBy(key) > 0 &&
-                loop.replies.largerHolder(key, ProtocolLimits::MAX_REPLY_BYTES).empty())
+                loop.replies.largerHolder(key, bound).empty())
                 return refuse(503, "busy: too many reply bytes waiting");
             return dispatch();
         }

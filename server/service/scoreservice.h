@@ -75,10 +75,10 @@ public:
 
     // The largest body an operation may carry.
     size_t maxBody(Operation op) const;
-    // The most bytes the reply to a GetReplays of `body` can take (each
+    // The most bytes the reply to `body` can take, from the formats: what
+    // the reply's room is checked for before the work (a GetReplays: each
     // replay named at the largest size an upload may have, within the
-    // client's bound): its room is taken before the work. 0 for any other
-    // operation, and for a body too short to be a list of replays.
+    // client's bound; 0 for a body too short to be a list of replays).
     size_t replyBound(Operation op, const std::string& body) const;
     // Replays verified at once: SubmitReplays runs on as many threads.
     int verifyThreads() const { return verifier.threadCount(); }

@@ -191,7 +191,7 @@ TEST_F(ScoreServiceTest, GetReplaysReadsTheStoreOnceForAReplayNamedManyTimes) {
 
 // The room a GetReplays' reply takes before its work: each replay named at
 // the largest size an upload may have, within the client's 4 MiB.
-TEST_F(ScoreServiceTest, AGetReplaysReplyIsBoundedBeforeItsWorkByWhatItNames) {
+TEST_F(ScoreServiceTest, AReplyIsBoundedBeforeItsWorkByWhatItsRequestNames) {
     ServiceSettings s;
     s.maxReplayBytes = 1000;
     start(s);
@@ -211,7 +211,14 @@ TEST_F(ScoreServiceTest, AGetReplaysReplyIsBoundedBeforeItsWorkByWhatItNames) {
         {"three", Operation::GetReplays, named(3), 8 + 3 * 1004},
         {"past the client's bound", Operation::GetReplays, named(5000), 4194304},
         {"shorter than its head", Operation::GetReplays, "abc", 0},
-        {"another operation", Operation::GetScores, named(3), 0},
+        {"a login", Operation::RetrieveProfile, std::string(36, 'x'), 40},
+        {"the unlocked tiers", Operation::UpdateUnlockedLevels, std::string(48, 'x'), 32},
+        {"an upload", Operation::SubmitReplays, std::string(5000, 'x'), 8},
+        {"three levels' scores", Operation::GetScores, std::string(16 + 3 * 16, 'x'), 8 + 3 * 380},
+        {"ten thousand levels' scores", Operation::GetScores, std::string(16 + 10000 * 16, 'x'), 3800008},
+        {"a GetScores past the client's bound", Operation::GetScores, std::string(16 + 20000 * 16, 'x'), 4194304},
+        {"three replays wanted", Operation::GetNeededReplays, named(3), 8 + 3 * 16},
+        {"more offered than a sync takes", Operation::GetNeededReplays, named(500), 8 + 100 * 16},
     };
     for (const auto& c : cases) EXPECT_EQ(server->service->replyBound(c.op, c.body), c.bound) << c.what;
 }

@@ -277,4 +277,24 @@ TEST_F(SharedBoundsTest, AReplyThatCouldFindNoRoomIsRefusedBeforeItsWork) {
     EXPECT_EQ(honest.status(), 200) << logText();
 }
 
+// The room a small reply needs is its own, not the largest reply's: a
+// client already holding some reply bytes (its last reply still being read)
+// asks GetNeededReplays while slow readers from other addresses hold more
+// and the total is nearly full. It was answered 503 (no one held 4 MiB more
+// than it), so an honest upload under the slow readers was never made.
+TEST_F(SharedBoundsTest, ASmallReplyNeedsRoomForItselfOnly) {
+    HttpSettings http;
+    http.writeTimeoutSeconds = 120;
+    http.replyBytesPerAddress = 8u << 20;
+    http.replyBytesInFlight = 10u << 20;
+    start(http);
+    const std::vector<MD5Hash> ids = storeLargeReplays(8, 500000);
+    const std::string all = idList(ids), half = idList({ids[0], ids[1], ids[2], ids[3]});
+    slowReader("127.0.0.2", requestHead("GetReplays", all.size()) + all);
+    slowReader("127.0.0.3", requestHead("GetReplays", all.size()) + all);
+    slowReader("127.0.0.1", requestHead("GetReplays", half.size()) + half);
+    RawReply needed = exchange(server->port, "GetNeededReplays", idList({hashOf("not held")}));
+    EXPECT_EQ(needed.status(), 200) << logText();
+}
+
 }  // namespace
