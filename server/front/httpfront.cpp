@@ -53,6 +53,12 @@ const size_t LINGER_BYTES = 64 * 1024;
 const int STOP_GRACE_SECONDS = 3;
 // Out of descriptors or memory: the pause before accepting again.
 const int ACCEPT_PAUSE_MILLISECONDS = 100;
+// Connections taken from the system's queue in one turn of the event loop.
+// One a turn, a burst (hosts re-opening what was closed, a thousand idle
+// connections timing out at once) waited behind every other handler ready
+// in the loop, the queue overflowed, and the system dropped the handshakes
+// of players' connections (sent again only 1 s, then 3 s later).
+const int ACCEPT_BATCH = 64;
 // A connection past its address's bound is held (holdBackSeconds) before
 // it is closed, unread: a client that opens again as soon as it is closed then
 // waits too, instead of filling the queue of connections not yet accepted
@@ -183,6 +189,8 @@ public:
 private:
     void accept();
     void accepted(const boost::system::error_code& ec, tcp::socket socket);
+    // A connection accepted: served, held back or closed by the bounds.
+    void take(tcp::socket socket);
     void endAccepting();
     void stopSessions();
     // Holds `socket` back when its address and the total have room; false
@@ -657,7 +665,9 @@ int HttpFront::Loop::bind() {
     // old connections' TIME_WAIT, but a second server on a port in use fails
     // here instead of taking part of the traffic.
     if (!acceptor.open(at.protocol(), ec) && !acceptor.set_option(tcp::acceptor::reuse_address(true), ec) &&
-        !acceptor.bind(at, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
+        !acceptor.bind(at, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec) &&
+        // Never blocking: the loop takes what is waiting until none is left.
+        !acceptor.non_blocking(true, ec)) {
         own = fcntl(acceptor.native_handle(), F_DUPFD_CLOEXEC, 0);
         if (own >= 0) return acceptor.local_endpoint().port();
         ec = boost::system::error_code(errno, boost::system::system_category());
@@ -692,9 +702,24 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
         failedBySelf = true;
         return endAccepting();
     }
+    take(std::move(socket));
+    // What else is waiting now, without waiting for the loop's next turn;
+    // anything but a connection (none left, or an error) goes to the
+    // asynchronous accept, which handles it as above.
+    for (int i = 1; i < ACCEPT_BATCH && !stopRequested; ++i) {
+        boost::system::error_code none;
+        tcp::socket next(io);
+        acceptor.accept(next, none);
+        if (none) break;
+        take(std::move(next));
+    }
+    accept();
+}
+
+void HttpFront::Loop::take(tcp::socket socket) {
     boost::system::error_code peerError;
     const tcp::endpoint remote = socket.remote_endpoint(peerError);
-    if (peerError) return accept();
+    if (peerError) return;
     const std::string peer = remote.address().to_string();
     const std::string key = clientKey(peer);
     switch (admit(connections, Held::Connection, key, 1, 0, peer == settings.trustedProxy)) {
@@ -717,7 +742,6 @@ void HttpFront::Loop::accepted(const boost::system::error_code& ec, tcp::socket 
             break;
         }
     }
-    accept();
 }
 
 bool HttpFront::Loop::holdBack(const std::string& key, tcp::socket& socket) {
