@@ -26,11 +26,16 @@ void AddressBudget::give(const std::string& address, size_t n) {
 }
 
 std::string AddressBudget::largerHolder(const std::string& address, size_t n) const {
-    if (byAmount.empty()) return std::string();
-    const auto& largest = *byAmount.rbegin();
+    const std::vector<std::string> larger = largerHolders(address, n);
+    return larger.empty() ? std::string() : larger.front();
+}
+
+std::vector<std::string> AddressBudget::largerHolders(const std::string& address, size_t n) const {
     const size_t mine = heldBy(address);
     const size_t after = n > total - mine ? total : mine + n;
-    return largest.first > after ? largest.second : std::string();
+    std::vector<std::string> larger;
+    for (auto it = byAmount.rbegin(); it != byAmount.rend() && it->first > after; ++it) larger.push_back(it->second);
+    return larger;
 }
 
 size_t AddressBudget::heldBy(const std::string& address) const {

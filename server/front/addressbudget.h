@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class AddressBudget {
 public:
@@ -29,6 +30,9 @@ public:
     // once it took `n`; empty when there is none (the newcomer would be the
     // largest holder itself, or tie with it).
     std::string largerHolder(const std::string& address, size_t n) const;
+    // Every address holding more than `address` would once it took `n`, the
+    // largest first.
+    std::vector<std::string> largerHolders(const std::string& address, size_t n) const;
 
     size_t held() const { return all; }
     size_t heldBy(const std::string& address) const;

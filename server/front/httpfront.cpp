@@ -635,17 +635,23 @@ AddressBudget::Room HttpFront::Loop::admit(AddressBudget& budget, Held what, con
             return room;
         }
         if (room == AddressBudget::Room::AddressFull) return room;
-        const std::string larger = budget.largerHolder(key, n);
-        // A trusted proxy speaks for many clients: it never gives way.
-        if (larger.empty() || (what == Held::Connection && larger == proxyKey)) return room;
-        auto list = sessions.find(larger);
-        if (list == sessions.end()) return room;
+        // The largest holder gives way with its oldest connection that holds
+        // some of it; one whose every share is in a request being worked on
+        // (a reply's room taken before its work) has none to give, and the
+        // next largest does.
         Session* oldest = nullptr;
-        for (Session* s : list->second)
-            if (s->holds(what)) {
-                oldest = s;
-                break;
-            }
+        for (const std::string& larger : budget.largerHolders(key, n)) {
+            // A trusted proxy speaks for many clients: it never gives way.
+            if (what == Held::Connection && larger == proxyKey) continue;
+            auto list = sessions.find(larger);
+            if (list == sessions.end()) continue;
+            for (Session* s : list->second)
+                if (s->holds(what)) {
+                    oldest = s;
+                    break;
+                }
+            if (oldest) break;
+        }
         if (!oldest) return room;
         oldest->shared_from_this()->giveWay(what);
     }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "addressbudget.h"
 
@@ -50,6 +52,11 @@ TEST(AddressBudget, TheLargerHolderIsTheOneHoldingMostAndMoreThanTheNewcomer) {
         {"d", std::numeric_limits<size_t>::max(), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(b.largerHolder(c.newcomer, c.n), c.larger) << c.newcomer << " " << c.n;
+    // All who hold more than the newcomer would, the largest first.
+    EXPECT_EQ(b.largerHolders("d", 1), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(b.largerHolders("c", 1), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(b.largerHolders("b", 1), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(b.largerHolders("d", 6).empty());
     // The order follows what is given back.
     b.give("a", 5);
     EXPECT_EQ(b.largerHolder("d", 1), "b");

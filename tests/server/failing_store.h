@@ -1,6 +1,7 @@
 #pragma once
 // A store that fails the calls a test names, as a database that cannot write
 // would (Failed, nothing changed), and passes every other call to a real store.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,6 +16,9 @@ public:
     explicit FailingStore(ScoreStore& real) : real(real) {}
     // Calls by their method name ("addToken"); the set may change between calls.
     std::set<std::string> failing;
+    // Called (on the caller's thread, before the call goes on) with each
+    // call's name: a test may hold a request there, in the middle of its work.
+    std::function<void(const std::string&)> beforeCall;
     // The calls made, failed or passed on, by their method name; the store
     // may be called from many threads.
     std::map<std::string, int> calls() {
@@ -103,6 +107,7 @@ public:
 
 private:
     bool fails(const char* call) {
+        if (beforeCall) beforeCall(call);
         std::lock_guard<std::mutex> guard(lock);
         ++made[call];
         return failing.count(call) != 0;

@@ -7,8 +7,13 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "hostile_fixture.h"
 #include "playername.h"
+#include "protocollimits.h"
 
 using namespace vwtest;
 
@@ -295,6 +300,63 @@ TEST_F(SharedBoundsTest, ASmallReplyNeedsRoomForItselfOnly) {
     slowReader("127.0.0.1", requestHead("GetReplays", half.size()) + half);
     RawReply needed = exchange(server->port, "GetNeededReplays", idList({hashOf("not held")}));
     EXPECT_EQ(needed.status(), 200) << logText();
+}
+
+// The address holding the most reply bytes may hold them all for a reply
+// still being made (its room taken before the work), which cannot give way:
+// the next address holding more than the newcomer, whose reply is being
+// written, gives way instead. (The newcomer was answered 503 when the
+// largest holder had nothing to give, so an honest upload under the slow
+// readers was sometimes never made.)
+TEST_F(SharedBoundsTest, AReplyBeingWrittenGivesWayWhenTheLargestHolderIsStillWorking) {
+    // Exactly full once the three below hold: 8 replays written, 4 replays
+    // written, and the room of a reply of 8 taken before its work.
+    const size_t written = 8 + 8 * (4 + 500000), halfWritten = 8 + 4 * (4 + 500000);
+    const size_t reserved = ProtocolLimits::MAX_REPLY_BYTES;
+    HttpSettings http;
+    http.writeTimeoutSeconds = 120;
+    http.replyBytesPerAddress = 8u << 20;
+    http.replyBytesInFlight = written + halfWritten + reserved + 10;
+    start(http);
+    const std::vector<MD5Hash> ids = storeLargeReplays(8, 500000);
+    const std::string all = idList(ids), half = idList({ids[0], ids[1], ids[2], ids[3]});
+    slowReader("127.0.0.2", requestHead("GetReplays", all.size()) + all);
+    slowReader("127.0.0.1", requestHead("GetReplays", half.size()) + half);
+    // Holds the third address's GetReplays in its work; the server (whose
+    // store keeps this hook) outlives the test's own scope.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool working = false, released = false;
+        void open() {
+            std::lock_guard<std::mutex> guard(lock);
+            released = true;
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    server->served->beforeCall = [gate](const std::string& call) {
+        if (call != "replaySizes") return;
+        std::unique_lock<std::mutex> guard(gate->lock);
+        gate->working = true;
+        gate->changed.notify_all();
+        gate->changed.wait(guard, [&] { return gate->released; });
+    };
+    struct Opened {
+        std::shared_ptr<Gate> gate;
+        ~Opened() { gate->open(); }
+    } openedAtTheEnd{gate};
+    int making = connectFrom("127.0.0.3", server->port);
+    held.push_back(making);
+    sendAll(making, requestHead("GetReplays", all.size()) + all);
+    {
+        std::unique_lock<std::mutex> guard(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(guard, std::chrono::seconds(30), [&] { return gate->working; }));
+    }
+    RawReply needed = exchange(server->port, "GetNeededReplays", idList({hashOf("not held")}));
+    EXPECT_EQ(needed.status(), 200) << logText();
+    EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 200 ")) << logText();
+    EXPECT_TRUE(server->logHas("reply dropped: gave way to a client from another address")) << logText();
 }
 
 }  // namespace
