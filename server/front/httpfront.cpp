@@ -344,7 +344,14 @@ private:
             // stalled on their memory.
             const size_t bound = loop.service.replyBound(op, body);
             if (op == Operation::GetReplays && bound > 0) {
-                switch (loop.admit(loop.replies, Held::Reply, key, bound)) {
+                // These rooms leave a share of the reply bytes (at most a
+                // quarter) to the other replies, which find their room only
+                // once made: when
+                // every byte was taken by rooms whose replies were still
+                // being made, nothing could give way, and a player's reply
+                // of a few bytes was answered busy.
+                const size_t keep = std::min(loop.settings.smallReplyReserve, loop.settings.replyBytesInFlight / 4);
+                switch (loop.admit(loop.replies, Held::Reply, key, bound, keep)) {
                     case AddressBudget::Room::Yes: break;
                     case AddressBudget::Room::AddressFull:
                         return refuse(503, "busy: too many reply bytes waiting for this address");

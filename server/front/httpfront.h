@@ -70,6 +70,9 @@ struct HttpSettings {
     // must hold the largest reply (4 MiB).
     size_t replyBytesInFlight = 64u << 20;
     size_t replyBytesPerAddress = 16u << 20;
+    // What the GetReplays replies, whose room is taken before their work,
+    // leave of the total to the other replies (at most a quarter of it).
+    size_t smallReplyReserve = 16u << 20;
     // The address of a reverse proxy in front of the server: on its
     // connections the client's address is the last hop of X-Forwarded-For.
     // Empty: none (every peer is the client).

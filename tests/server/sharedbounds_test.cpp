@@ -72,6 +72,41 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return queued == 0;
     }
+    // Holds every GetReplays in its work (before its first store read) until
+    // the gate opens, at the latest when the test ends; the server (whose
+    // store keeps this hook) outlives the test's own scope.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int working = 0;
+        bool released = false;
+        void open() {
+            std::lock_guard<std::mutex> guard(lock);
+            released = true;
+            changed.notify_all();
+        }
+        bool waitForWorking(int n, std::chrono::milliseconds within = std::chrono::seconds(30)) {
+            std::unique_lock<std::mutex> guard(lock);
+            return changed.wait_for(guard, within, [&] { return working >= n; });
+        }
+    };
+    std::shared_ptr<Gate> holdGetReplaysInItsWork() {
+        auto gate = std::make_shared<Gate>();
+        server->served->beforeCall = [gate](const std::string& call) {
+            if (call != "replaySizes") return;
+            std::unique_lock<std::mutex> guard(gate->lock);
+            ++gate->working;
+            gate->changed.notify_all();
+            gate->changed.wait(guard, [&] { return gate->released; });
+        };
+        gates.push_back(gate);
+        return gate;
+    }
+    void TearDown() override {
+        for (auto& g : gates) g->open();
+        HostileTest::TearDown();
+    }
+    std::vector<std::shared_ptr<Gate>> gates;
     // Reads what is left on `fd` until the server closes it.
     static size_t drainedBytes(int fd) { return readUntilClosed(fd, 30000).bytes.size(); }
 };
@@ -317,46 +352,49 @@ TEST_F(SharedBoundsTest, AReplyBeingWrittenGivesWayWhenTheLargestHolderIsStillWo
     http.writeTimeoutSeconds = 120;
     http.replyBytesPerAddress = 8u << 20;
     http.replyBytesInFlight = written + halfWritten + reserved + 10;
+    // Every byte open to the rooms taken before the work.
+    http.smallReplyReserve = 0;
     start(http);
     const std::vector<MD5Hash> ids = storeLargeReplays(8, 500000);
     const std::string all = idList(ids), half = idList({ids[0], ids[1], ids[2], ids[3]});
     slowReader("127.0.0.2", requestHead("GetReplays", all.size()) + all);
     slowReader("127.0.0.1", requestHead("GetReplays", half.size()) + half);
-    // Holds the third address's GetReplays in its work; the server (whose
-    // store keeps this hook) outlives the test's own scope.
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool working = false, released = false;
-        void open() {
-            std::lock_guard<std::mutex> guard(lock);
-            released = true;
-            changed.notify_all();
-        }
-    };
-    auto gate = std::make_shared<Gate>();
-    server->served->beforeCall = [gate](const std::string& call) {
-        if (call != "replaySizes") return;
-        std::unique_lock<std::mutex> guard(gate->lock);
-        gate->working = true;
-        gate->changed.notify_all();
-        gate->changed.wait(guard, [&] { return gate->released; });
-    };
-    struct Opened {
-        std::shared_ptr<Gate> gate;
-        ~Opened() { gate->open(); }
-    } openedAtTheEnd{gate};
+    const std::shared_ptr<Gate> gate = holdGetReplaysInItsWork();
     int making = connectFrom("127.0.0.3", server->port);
     held.push_back(making);
     sendAll(making, requestHead("GetReplays", all.size()) + all);
-    {
-        std::unique_lock<std::mutex> guard(gate->lock);
-        ASSERT_TRUE(gate->changed.wait_for(guard, std::chrono::seconds(30), [&] { return gate->working; }));
-    }
+    ASSERT_TRUE(gate->waitForWorking(1));
     RawReply needed = exchange(server->port, "GetNeededReplays", idList({hashOf("not held")}));
     EXPECT_EQ(needed.status(), 200) << logText();
     EXPECT_TRUE(waitForLog("GetReplays from 127.0.0.2: 200 ")) << logText();
     EXPECT_TRUE(server->logHas("reply dropped: gave way to a client from another address")) << logText();
+}
+
+// The replies whose room is taken before their work (GetReplays) leave a
+// share of the reply bytes to the others: when every byte was taken by such
+// rooms, none of them being written, nothing could give way, and a
+// player's reply of a few bytes was answered 503 (an upload under the slow
+// readers, at the start of their stage, was never made).
+TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers) {
+    HttpSettings http;
+    http.writeTimeoutSeconds = 120;
+    http.replyBytesPerAddress = 8u << 20;
+    http.replyBytesInFlight = 2 * ProtocolLimits::MAX_REPLY_BYTES;
+    start(http);
+    const std::string all = idList(storeLargeReplays(8, 500000));
+    const std::shared_ptr<Gate> gate = holdGetReplaysInItsWork();
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+        int fd = connectFrom(source, server->port);
+        held.push_back(fd);
+        sendAll(fd, requestHead("GetReplays", all.size()) + all);
+    }
+    // Both in their work, or the second refused before it.
+    ASSERT_TRUE(gate->waitForWorking(1));
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!gate->waitForWorking(2, std::chrono::milliseconds(10)) && !server->logHas("503 busy: too many reply bytes waiting") && Clock::now() < end) {
+    }
+    RawReply needed = exchange(server->port, "SubmitReplays", Body().i32(2).i32(1).hash(hashOf("t")).i32(0).bytes);
+    EXPECT_EQ(needed.status(), 200) << logText();
 }
 
 }  // namespace
