@@ -107,6 +107,15 @@ protected:
         HostileTest::TearDown();
     }
     std::vector<std::shared_ptr<Gate>> gates;
+    // Replies bounded to `inFlight` bytes in all and 8 MiB an address, and
+    // read slowly for up to two minutes before the write times out.
+    static HttpSettings replyBounds(size_t inFlight) {
+        HttpSettings http;
+        http.writeTimeoutSeconds = 120;
+        http.replyBytesPerAddress = 8u << 20;
+        http.replyBytesInFlight = inFlight;
+        return http;
+    }
     // Reads what is left on `fd` until the server closes it.
     static size_t drainedBytes(int fd) { return readUntilClosed(fd, 30000).bytes.size(); }
 };
@@ -261,10 +270,7 @@ TEST_F(SharedBoundsTest, ASlowReaderIsCutOffAtTheWriteTimeout) {
 // holding the most. (A reply of 4 MB is more than the system buffers for a
 // client that reads nothing.)
 TEST_F(SharedBoundsTest, ReplyBytesAreBoundedPerAddressAndShared) {
-    HttpSettings http;
-    http.writeTimeoutSeconds = 120;
-    http.replyBytesPerAddress = 8u << 20;
-    http.replyBytesInFlight = 10u << 20;
+    HttpSettings http = replyBounds(10u << 20);
     start(http);
     const std::vector<MD5Hash> ids = storeLargeReplays(4, 1000000);
     const std::string all = idList(ids), three = idList({ids[0], ids[1], ids[2]});
@@ -295,10 +301,7 @@ TEST_F(SharedBoundsTest, ReplyBytesAreBoundedPerAddressAndShared) {
 // readers from a few dozen addresses asking again and again kept every
 // worker making such replies, and the process stalled on their memory.)
 TEST_F(SharedBoundsTest, AReplyThatCouldFindNoRoomIsRefusedBeforeItsWork) {
-    HttpSettings http;
-    http.writeTimeoutSeconds = 120;
-    http.replyBytesPerAddress = 8u << 20;
-    http.replyBytesInFlight = 9u << 20;
+    HttpSettings http = replyBounds(9u << 20);
     start(http);
     // Files an upload may have (the largest is about 550 kB), 4 MB in all.
     const std::string all = idList(storeLargeReplays(8, 500000));
@@ -323,10 +326,7 @@ TEST_F(SharedBoundsTest, AReplyThatCouldFindNoRoomIsRefusedBeforeItsWork) {
 // and the total is nearly full. It was answered 503 (no one held 4 MiB more
 // than it), so an honest upload under the slow readers was never made.
 TEST_F(SharedBoundsTest, ASmallReplyNeedsRoomForItselfOnly) {
-    HttpSettings http;
-    http.writeTimeoutSeconds = 120;
-    http.replyBytesPerAddress = 8u << 20;
-    http.replyBytesInFlight = 10u << 20;
+    HttpSettings http = replyBounds(10u << 20);
     start(http);
     const std::vector<MD5Hash> ids = storeLargeReplays(8, 500000);
     const std::string all = idList(ids), half = idList({ids[0], ids[1], ids[2], ids[3]});
@@ -348,10 +348,7 @@ TEST_F(SharedBoundsTest, AReplyBeingWrittenGivesWayWhenTheLargestHolderIsStillWo
     // written, and the room of a reply of 8 taken before its work.
     const size_t written = 8 + 8 * (4 + 500000), halfWritten = 8 + 4 * (4 + 500000);
     const size_t reserved = ProtocolLimits::MAX_REPLY_BYTES;
-    HttpSettings http;
-    http.writeTimeoutSeconds = 120;
-    http.replyBytesPerAddress = 8u << 20;
-    http.replyBytesInFlight = written + halfWritten + reserved + 10;
+    HttpSettings http = replyBounds(written + halfWritten + reserved + 10);
     // Every byte open to the rooms taken before the work.
     http.smallReplyReserve = 0;
     start(http);
@@ -376,10 +373,7 @@ TEST_F(SharedBoundsTest, AReplyBeingWrittenGivesWayWhenTheLargestHolderIsStillWo
 // player's reply of a few bytes was answered 503 (an upload under the slow
 // readers, at the start of their stage, was never made).
 TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers) {
-    HttpSettings http;
-    http.writeTimeoutSeconds = 120;
-    http.replyBytesPerAddress = 8u << 20;
-    http.replyBytesInFlight = 2 * ProtocolLimits::MAX_REPLY_BYTES;
+    HttpSettings http = replyBounds(2 * ProtocolLimits::MAX_REPLY_BYTES);
     start(http);
     const std::string all = idList(storeLargeReplays(8, 500000));
     const std::shared_ptr<Gate> gate = holdGetReplaysInItsWork();
