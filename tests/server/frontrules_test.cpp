@@ -203,6 +203,14 @@ TEST(TurnChoice, FewestRunningThenLeastUsedThenEarliestAndTheKeptThreadsForTheLi
         EXPECT_EQ(chosen, c.chosen) << c.what;
         EXPECT_LE(asked, c.inTurn.size()) << c.what;
     }
+    // An address that runs nothing and used nothing has no one before it:
+    // the rest of a long queue of addresses is not looked at.
+    size_t asked = 0;
+    const std::vector<TurnCandidate> many(1000, TurnCandidate{0, 0});
+    EXPECT_EQ(chooseTurn(
+                  many.size(), [&](size_t i) { return ++asked, many[i]; }, TurnRules{1, 4, 0}),
+              0u);
+    EXPECT_EQ(asked, 1u);
 }
 
 }  // namespace
