@@ -332,18 +332,25 @@ TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAdd
     } releasedAtTheEnd{hashes};
     const int attackers = 10, perAttacker = accounts.passwords.waitingPerAddress;
     std::vector<int> flood;
-    for (int a = 0; a < attackers; ++a) {
+    const auto sendGuesses = [&](int a, int from, int to) {
         const std::string source = "127.0.5." + std::to_string(a + 1);
-        for (int i = 0; i < perAttacker; ++i)
+        for (int i = from; i < to; ++i)
             flood.push_back(
                 sendFrom(source.c_str(), server.port, "RetrieveProfile",
                          buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
-    }
+    };
+    // The hasher's threads first: until they have taken their logins from
+    // the waiting room, those hold places in it, and how many of the rest
+    // find it full would depend on when the threads wake.
+    const int atOnce = accounts.passwords.atOnce;
+    sendGuesses(0, 0, atOnce);
+    ASSERT_EQ(hashes.waitForStarted(atOnce), atOnce);
+    sendGuesses(0, atOnce, perAttacker);
+    for (int a = 1; a < attackers; ++a) sendGuesses(a, 0, perAttacker);
     // Two hashing, 64 waiting: each of the rest is refused at once, or
-    // takes the place of an address that came before with more.
-    const int refusedAtOnce =
-        attackers * perAttacker - accounts.passwords.atOnce - accounts.passwords.waiting;
-    ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
+    // takes the place of an address that came before with more; in any
+    // order of arrival, one closed for each.
+    const int refusedAtOnce = attackers * perAttacker - atOnce - accounts.passwords.waiting;
     ASSERT_EQ(waitForClosed(flood, refusedAtOnce), refusedAtOnce);
     std::vector<int> honest;
     for (int i = 0; i < 8; ++i) {
