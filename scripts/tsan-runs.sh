@@ -4,10 +4,12 @@
 # -DVW_TSAN=ON, target threaded_tests made; BUILD/threaded-tests.txt lists
 # them), each as a few gtest shards (VW_TSAN_SHARDS, 4 by default, never more
 # than the program has tests), several processes at once (VW_TSAN_JOBS, by
-# default half the processors and at least 2): the programs wait on their
+# default half the processors and at least 4): the programs wait on their
 # servers, sockets and clocks far more than they compute (the score server's
 # took 232 s on the wall for 84 s of processor time in one process), so one
-# after another they were the run's longest chain. The programs with the
+# after another they were the run's longest chain. Pinned to two busy
+# processors, all of them took 304 s two at a time and 188 s four at a time,
+# for the same processor time. The programs with the
 # most tests start first. Any report or failure fails the run; once one
 # shard has failed no new one starts. Each shard's output is printed whole,
 # in the list's order, once all have ended. The score server's storage tests
@@ -32,7 +34,7 @@ tsan_env=(env "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}" LP_NUM
 limit=${VW_TEST_TIMEOUT:-600}
 shards=${VW_TSAN_SHARDS:-4}
 half=$(( $(nproc) / 2 ))
-jobs=${VW_TSAN_JOBS:-$(( half > 2 ? half : 2 ))}
+jobs=${VW_TSAN_JOBS:-$(( half > 4 ? half : 4 ))}
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tsan-runs.XXXXXX")
 trap 'rm -rf "$out"' EXIT
