@@ -323,7 +323,9 @@ endfunction()
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label
 # gl), compiled optimised with MEASURES_FRAMES (VW_OPTIMISED_TEST_COMPILE_OPTIONS).
 # WAITING: the unit tests mostly wait (on sockets, servers, threads, timers)
-# and take one CTest processor each, as an end-to-end test does.
+# and take one CTest processor each, as an end-to-end test does; their shards
+# are long, so they start before the other unit tests (after the drawing
+# ones), beside the tests that keep processors busy, and never end the run.
 # THREADED: the folder's test files whose tests start threads (every build
 # lists them in threaded-test-files.txt; after the sanitized build's tests,
 # scripts/threaded-files-check.sh fails for one that started a thread and is
@@ -353,7 +355,7 @@ function(vw_tests name)
     vw_test_program(${name}_tests LIBS ${A_LIBS} FILES ${unit})
     set(waiting "")
     if(A_WAITING)
-      set(waiting WAITING)
+      set(waiting WAITING COST 200)
     endif()
     vw_register_gtests(${name}_tests LABELS unit ${waiting})
   endif()
