@@ -42,7 +42,7 @@ trap 'rm -rf "$out"' EXIT
 # Each program's number of tests, the most first: "count path" lines.
 listed=()
 while read -r t; do
-  n=$("${tsan_env[@]}" "$t" --gtest_list_tests < /dev/null | grep -c '^  ' || true)
+  n=$("${tsan_env[@]}" timeout "$limit" "$t" --gtest_list_tests < /dev/null | grep -c '^  ' || true)
   listed+=("$n $t")
 done < "$programs"
 queue=()
