@@ -735,7 +735,7 @@ void HttpFront::Loop::take(tcp::socket socket) {
     if (peerError) return;
     const std::string peer = remote.address().to_string();
     const std::string key = clientKey(peer);
-    switch (admit(connections, Held::Connection, key, 1, 0, peer == settings.trustedProxy)) {
+    switch (admit(connections, Held::Connection, key, 1, 0, sameAddress(peer, settings.trustedProxy))) {
         case AddressBudget::Room::Yes:
             ++open;
             std::make_shared<Session>(*this, std::move(socket), peer, key)->start();

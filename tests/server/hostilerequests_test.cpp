@@ -376,15 +376,19 @@ TEST_F(HostileTest, OnlyTheTrustedProxyNamesTheClient) {
         const char* from;
         const char* forwarded;
         const char* logged;
+        const char* bind;
     } cases[] = {
-        {"127.0.0.2", "127.0.0.2", "10.9.9.9, 203.0.113.7", "from 203.0.113.7:"},
-        {"127.0.0.2", "127.0.0.2", "not an address", "from 127.0.0.2:"},
-        {"127.0.0.2", "127.0.0.3", "203.0.113.7", "from 127.0.0.3:"},
-        {"", "127.0.0.2", "203.0.113.7", "from 127.0.0.2:"},
+        {"127.0.0.2", "127.0.0.2", "10.9.9.9, 203.0.113.7", "from 203.0.113.7:", "0.0.0.0"},
+        {"127.0.0.2", "127.0.0.2", "not an address", "from 127.0.0.2:", "0.0.0.0"},
+        {"127.0.0.2", "127.0.0.3", "203.0.113.7", "from 127.0.0.3:", "0.0.0.0"},
+        {"", "127.0.0.2", "203.0.113.7", "from 127.0.0.2:", "0.0.0.0"},
+        // An IPv6 socket sees the IPv4 proxy as ::ffff:127.0.0.2.
+        {"127.0.0.2", "127.0.0.2", "203.0.113.7", "from 203.0.113.7:", "::ffff:127.0.0.1"},
     };
     for (const Case& c : cases) {
         HttpSettings http;
         http.trustedProxy = c.proxy;
+        http.bindAddress = c.bind;
         start(http);
         int fd = connectFrom(c.from, server->port);
         ASSERT_GE(fd, 0);
