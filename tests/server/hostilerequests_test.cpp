@@ -202,7 +202,7 @@ TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreHeldBackThenClosed) {
     close(extra);
     EXPECT_TRUE(r.closed);
     EXPECT_TRUE(r.bytes.empty());
-    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: held 2 s and closed, too many connections from this address"))
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: held back (at most 2 s), too many connections from this address"))
         << logText();
     expectServed();
 }
@@ -220,7 +220,7 @@ TEST_F(HostileTest, ConnectionsHeldBackAreBoundedPerAddress) {
     // Eight held back, each seen by the server before the next.
     for (int i = 0; i < 8; ++i) {
         hold("127.0.0.2");
-        EXPECT_TRUE(waitForLog("127.0.0.2: held 120 s and closed", i + 1)) << i << "\n" << logText();
+        EXPECT_TRUE(waitForLog("127.0.0.2: held back (at most 120 s)", i + 1)) << i << "\n" << logText();
     }
     int ninth = connectFrom("127.0.0.2", server->port);
     ASSERT_GE(ninth, 0);

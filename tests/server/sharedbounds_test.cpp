@@ -242,7 +242,13 @@ TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
     // 6,000 replay identities: 96,008 bytes, more than the 48 KiB left.
     std::vector<MD5Hash> ids;
     for (int i = 0; i < 6000; ++i) ids.push_back(hashOf("unknown " + std::to_string(i)));
-    RawReply r = exchange(server->port, "GetReplays", idList(ids));
+    // A body that came within the last two seconds at a player's pace is
+    // still arriving, and gives way to no one: asked again until the held
+    // bodies are seen held.
+    RawReply r;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while ((r = exchange(server->port, "GetReplays", idList(ids))).status() == 503 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(r.status(), 200) << r.bytes.substr(0, 200) << "\n" << logText();
     EXPECT_TRUE(waitForLog(": 503 busy: gave way to a client from another address")) << logText();
     int stillHeld = 0;
@@ -389,6 +395,21 @@ TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers
     }
     RawReply needed = exchange(server->port, "SubmitReplays", Body().i32(2).i32(1).hash(hashOf("t")).i32(0).bytes);
     EXPECT_EQ(needed.status(), 200) << logText();
+}
+
+// The smallest total of reply bytes the settings accept still serves the
+// largest GetReplays: a quarter of it kept for the other replies left no
+// room for one, and every player's GetReplays of a few long replays was
+// answered busy, for good.
+TEST_F(SharedBoundsTest, TheSmallestReplyTotalAcceptedServesTheLargestReply) {
+    HttpSettings http;
+    http.replyBytesInFlight = ProtocolLimits::MAX_REPLY_BYTES;
+    http.replyBytesPerAddress = ProtocolLimits::MAX_REPLY_BYTES;
+    start(http);
+    const std::string all = idList(storeLargeReplays(8, 500000));
+    RawReply r = exchange(server->port, "GetReplays", all);
+    EXPECT_EQ(r.status(), 200) << logText();
+    EXPECT_GT(r.body().size(), 4000000u);
 }
 
 }  // namespace
