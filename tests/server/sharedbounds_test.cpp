@@ -412,4 +412,34 @@ TEST_F(SharedBoundsTest, TheSmallestReplyTotalAcceptedServesTheLargestReply) {
     EXPECT_GT(r.body().size(), 4000000u);
 }
 
+// Every reply is asked for its room before its work, not only GetReplays':
+// an address whose replies not yet taken leave no room for the reply a
+// GetScores of many levels may make is answered busy before its scores are
+// read (slow readers asking again and again kept the workers and the store
+// making replies that were then refused).
+TEST_F(SharedBoundsTest, EveryReplyIsAskedForItsRoomBeforeItsWork) {
+    const size_t written = 8 + 2 * (4 + 1000000);
+    HttpSettings http = replyBounds(10u << 20);
+    http.replyBytesPerAddress = 2 * written + 50000;
+    start(http);
+    const std::vector<MD5Hash> ids = storeLargeReplays(2, 1000000);
+    const std::string two = idList(ids);
+    slowReader("127.0.0.2", requestHead("GetReplays", two.size()) + two);
+    slowReader("127.0.0.2", requestHead("GetReplays", two.size()) + two);
+    // 200 levels: a reply of up to 76,008 bytes, past the 49,968 left.
+    Body scores;
+    scores.i32(2).i32(10).i32(1).i32(200);
+    for (int i = 0; i < 200; ++i) scores.hash(hashOf("level " + std::to_string(i)));
+    const int readsBefore = server->served->callCount();
+    int fd = connectFrom("127.0.0.2", server->port);
+    sendAll(fd, requestHead("GetScores", scores.bytes.size()) + scores.bytes);
+    EXPECT_EQ(readUntilClosed(fd, 20000).status(), 503);
+    close(fd);
+    EXPECT_TRUE(waitForLog("GetScores from 127.0.0.2: 503 busy: too many reply bytes waiting for this address"))
+        << logText();
+    EXPECT_EQ(server->served->callCount(), readsBefore) << "the store was read for a reply refused";
+    // Another address's is worked for and answered.
+    EXPECT_EQ(exchange(server->port, "GetScores", scores.bytes).status(), 200) << logText();
+}
+
 }  // namespace
