@@ -708,10 +708,10 @@ void HttpFront::Loop::take(tcp::socket socket) {
     if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
     const bool ownBound = d.verdict == Verdict::AddressFull;
     if (ownBound && !stopping && admission.holdBack(id, key, now + std::chrono::seconds(settings.holdBackSeconds))) {
+        // Its line is written when it is closed: taken in, it is a
+        // connection like any other, with a line of its own.
         heldBack.emplace(id, HeldBack{peer, key, std::move(socket)});
         if (heldBack.size() == 1) armHoldBackTimer();
-        log("(no request) from " + peer + ": held back (at most " + std::to_string(settings.holdBackSeconds) +
-            " s), too many connections from this address");
         return;
     }
     boost::system::error_code ignored;
@@ -741,6 +741,10 @@ void HttpFront::Loop::releaseHeldBack(bool all) {
         if (it == heldBack.end()) continue;
         boost::system::error_code ignored;
         it->second.socket.close(ignored);
+        log("(no request) from " + it->second.peer + ": " +
+            (all ? std::string("closed while held back, server stopping")
+                 : "held " + std::to_string(settings.holdBackSeconds) +
+                       " s and closed, too many connections from this address"));
         heldBack.erase(it);
     }
     if (heldBack.empty())

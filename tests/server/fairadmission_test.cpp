@@ -3,8 +3,6 @@
 // beside hosts holding bodies, a player beside hosts whose refusals wait out
 // their pause. Other hosts are stood for by other loopback addresses; the
 // player is on 127.0.0.1.
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,15 +19,6 @@ namespace {
 
 class FairAdmissionTest : public HostileTest {
 protected:
-    // Waits until the peer has acknowledged every byte sent on `fd`; false
-    // after 30 s.
-    static bool delivered(int fd) {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        int queued = 1;
-        while ((ioctl(fd, SIOCOUTQ, &queued) != 0 || queued > 0) && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return queued == 0;
-    }
     // A body is judged on what its last two seconds brought: once bodies
     // have received nothing for longer, they are held, not arriving. This
     // waits out that window itself, after their last byte was delivered.

@@ -202,7 +202,7 @@ TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreHeldBackThenClosed) {
     close(extra);
     EXPECT_TRUE(r.closed);
     EXPECT_TRUE(r.bytes.empty());
-    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: held back (at most 2 s), too many connections from this address"))
+    EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: held 2 s and closed, too many connections from this address"))
         << logText();
     expectServed();
 }
@@ -217,17 +217,18 @@ TEST_F(HostileTest, ConnectionsHeldBackAreBoundedPerAddress) {
     http.holdBackSeconds = 120;
     start(http);
     for (int i = 0; i < 2; ++i) hold("127.0.0.2");
-    // Eight held back, each seen by the server before the next.
-    for (int i = 0; i < 8; ++i) {
-        hold("127.0.0.2");
-        EXPECT_TRUE(waitForLog("127.0.0.2: held back (at most 120 s)", i + 1)) << i << "\n" << logText();
-    }
+    // Eight held back, then a ninth: the server takes them in the order
+    // they were made.
+    for (int i = 0; i < 8; ++i) hold("127.0.0.2");
     int ninth = connectFrom("127.0.0.2", server->port);
     ASSERT_GE(ninth, 0);
     EXPECT_TRUE(readUntilClosed(ninth, 20000).closed) << "held back past the bound";
     close(ninth);
     EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections from this address"))
         << logText();
+    int stillHeld = 0;
+    for (int fd : held) stillHeld += stillOpenAfter(fd, 0);
+    EXPECT_EQ(stillHeld, 10);
     expectServed();
 }
 

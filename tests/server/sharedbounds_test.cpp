@@ -3,8 +3,6 @@
 // from an address that holds little takes the place of the address holding
 // the most, rather than being shut out. Many hosts are stood for by many
 // loopback addresses; the honest client is on 127.0.0.1.
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <condition_variable>
@@ -62,15 +60,6 @@ protected:
         sendAll(fd, request);
         EXPECT_FALSE(stillOpenAfter(fd, 20000)) << source << ": no reply began";
         return fd;
-    }
-    // Waits until the peer has acknowledged every byte sent on `fd`; false
-    // after 30 s.
-    bool delivered(int fd) {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        int queued = 1;
-        while ((ioctl(fd, SIOCOUTQ, &queued) != 0 || queued > 0) && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return queued == 0;
     }
     // Holds every GetReplays in its work (before its first store read) until
     // the gate opens, at the latest when the test ends; the server (whose
