@@ -110,7 +110,7 @@ public:
           retry(io),
           holdBackTimer(io),
           admission(limitsOf(h, p)),
-          dispatcher(h.threads, p, s.verifyThreads()) {}
+          dispatcher(h.threads, p, s.verification()) {}
     ~Loop() {
         if (own >= 0) close(own);
     }

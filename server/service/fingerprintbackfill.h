@@ -7,6 +7,7 @@
 // values.
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,35 @@ public:
     };
 
     FingerprintBackfill(ScoreStore& store, Verifier verify, Log log);
-    // Fills in runs, oldest first, until none is left, the store fails or
-    // `stop` is set.
+    // A pass of its own: fills in runs, oldest first, until none is left,
+    // the store fails or `stop` is set.
     Outcome run(const std::atomic<bool>& stop);
+    // Fills in the next run (at most one verification), so that the fill can
+    // take turns with other work; false once it has ended (none left, the
+    // store failed, or the verifier stopped).
+    bool step();
+    // What the steps so far did.
+    const Outcome& outcome() const { return done; }
 
     // Runs asked of the store at once.
     static constexpr int BATCH = 64;
 
 private:
+    // Plays `run` again and stores its prints; false when the fill ends.
+    bool fill(const UnprintedRun& run);
+
     ScoreStore& store;
     Verifier verify;
     Log log;
+    Outcome done;
+    bool ended = false;
+    // The batch being filled in, the next of it, and whether any of it was
+    // not passed over (a batch of none such ends the fill).
+    std::vector<UnprintedRun> batch;
+    size_t next = 0;
+    bool fetched = false;
+    bool anyTaken = false;
+    // Runs whose verification failed come first in every later batch: asked
+    // for beside the batch, and passed over.
+    std::set<MD5Hash> passedOver;
 };
