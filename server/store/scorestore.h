@@ -120,13 +120,13 @@ public:
     // best or superseded) of the same level that (a) has the same pathDigest,
     // only when the upload's fingerprints are not empty and the held run's
     // are not known to be empty, or (b) shares at least one fingerprint with
-    // the upload. `holder` is the earliest stored such replay. A copy is kept
+    // the upload. `holder` is the first taken such replay. A copy is kept
     // only as refused (its identity and `copyReason`, so it is never listed,
     // served or asked for). A replay it keeps has its fingerprints stored
     // (whether or not it became best). The check and the insert are one
     // transaction: of two uploads racing, exactly one holds. Two runs with
     // empty fingerprints and the same path are both stored and both listed
-    // (a tie keeps the earlier upload first). An identity already held
+    // (a tie keeps the upload taken first first). An identity already held
     // changes nothing (Ok, neither flag).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, bool& becameBest, bool& copied,
@@ -146,7 +146,7 @@ public:
                                          const std::string& reason, int64_t now) = 0;
 
     // The best `limit` scores of a level, one per player, lowest time first
-    // (ties: the earlier one first).
+    // (ties: in the order the store took the uploads, whatever their seconds).
     virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
     // The same for many levels in one query: `out[i]` holds the scores of
     // `levels[i]` (empty when it has none).

@@ -47,11 +47,22 @@ StoreStatus insertToken(StoreConnection& db, const std::string& nameKey, const s
     return okOrFailed(db.run(S::TOKEN_INSERT, SqlParams().text(tokenDigest).text(nameKey).integer(now)));
 }
 
-// A verified replay, inside the caller's transaction: its row (nothing more
-// when the identity is held; `inserted` says which), and the best score with
-// its bytes when it beats the uploader's.
-StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, bool withFingerprints,
-                           bool& becameBest, bool& inserted) {
+// Takes the level's turn for an upload (held to the commit) and gives the
+// upload its place in the order the level's uploads were taken.
+StoreStatus takeLevelTurn(StoreConnection& db, const MD5Hash& levelHash, int64_t now, int64_t& place) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_LOCK, SqlParams().hash(levelHash).integer(now), &r) || r.size() != 1)
+        return StoreStatus::Failed;
+    place = r.integer(0, 0);
+    return StoreStatus::Ok;
+}
+
+// A verified replay, inside the caller's transaction (which holds the level's
+// turn and gave the upload its place): its row (nothing more when the
+// identity is held; `inserted` says which), and the best score with its bytes
+// when it beats the uploader's.
+StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
+                           bool withFingerprints, bool& becameBest, bool& inserted) {
     becameBest = inserted = false;
     SqlParams p;
     p.hash(rep.replayHash)
@@ -64,6 +75,7 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT);
     else
         p.null();
+    p.integer(place);
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -84,7 +96,8 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
                                      .text(rep.nameKey)
                                      .integer(rep.timeMs)
                                      .hash(rep.replayHash)
-                                     .integer(now)))
+                                     .integer(now)
+                                     .integer(place)))
         return StoreStatus::Failed;
     if (!oldReplay.empty() && !db.run(S::REPLAY_FILE_DELETE, SqlParams().text(oldReplay)))
         return StoreStatus::Failed;
@@ -330,7 +343,9 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
     becameBest = false;
     return write([&](StoreConnection& db) {
         bool inserted;
-        return insertVerified(db, rep, now, false, becameBest, inserted);
+        int64_t place = 0;
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
+        return insertVerified(db, rep, now, place, false, becameBest, inserted);
     });
 }
 
@@ -344,7 +359,8 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &held)) return StoreStatus::Failed;
         if (!held.empty()) return StoreStatus::Ok;
         SqlRows first;
-        if (!db.run(S::LEVEL_LOCK, SqlParams().hash(rep.levelHash).integer(now)) ||
+        int64_t place = 0;
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok ||
             !db.run(S::COPY_HOLDER,
                     SqlParams()
                         .hash(rep.levelHash)
@@ -361,7 +377,7 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
             return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
         }
         bool inserted;
-        if (insertVerified(db, rep, now, true, becameBest, inserted) != StoreStatus::Ok)
+        if (insertVerified(db, rep, now, place, true, becameBest, inserted) != StoreStatus::Ok)
             return StoreStatus::Failed;
         return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
                         : StoreStatus::Ok;

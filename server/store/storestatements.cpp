@@ -58,7 +58,8 @@ const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE re
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
     "path_digest,"
-    " fingerprints_state) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+    " fingerprints_state, taken_order) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8)"
+    " ON CONFLICT (replay_hash) DO NOTHING";
 
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
@@ -77,10 +78,12 @@ const char* const StoreStatements::REPLAY_FILES_BYTES =
     "SELECT replay_hash, bytes FROM replay_files WHERE replay_hash IN (SELECT value FROM json_each(?1))";
 
 // Uploads of one level take turns from here to the commit (the second of two
-// at once waits on the row for the first to commit).
+// at once waits on the row for the first to commit), and each is given the
+// next place in the level's count of uploads taken.
 const char* const StoreStatements::LEVEL_LOCK =
-    "INSERT INTO level_uploads (level_hash, last_at) VALUES (?1, ?2)"
-    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at";
+    "INSERT INTO level_uploads (level_hash, last_at, taken_count) VALUES (?1, ?2, 1)"
+    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at,"
+    " taken_count = level_uploads.taken_count + 1 RETURNING taken_count";
 
 // The earliest stored verified run of the level, of another account, that
 // the upload was made from: the same path (?3 = 1 when the upload has
@@ -92,7 +95,7 @@ const char* const StoreStatements::COPY_HOLDER =
     "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 1))"
     "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
     "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
-    " ORDER BY r.uploaded_at, r.replay_hash LIMIT 1";
+    " ORDER BY r.taken_order, r.replay_hash LIMIT 1";
 
 // The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
 const char* const StoreStatements::FINGERPRINTS_INSERT =
@@ -112,22 +115,23 @@ const char* const StoreStatements::SCORE_OF_PLAYER =
     "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";
 
 const char* const StoreStatements::SCORE_UPSERT =
-    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
-    " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
-    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at";
+    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at, taken_order)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at,"
+    " taken_order = excluded.taken_order";
 
-// One level's, through the index by level and time.
+// One level's, through the index by level, time and the order taken.
 const char* const StoreStatements::SCORES_BEST =
     "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
     " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?1"
-    " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?2";
+    " ORDER BY s.time_ms, s.taken_order, s.replay_hash LIMIT ?2";
 
 // The best of each level named, one per player: lowest time first, ties the
-// earlier first, ranked within each level.
+// one taken first, ranked within each level.
 const char* const StoreStatements::SCORES_BEST_OF_LEVELS =
     "SELECT level_hash, time_ms, player_guid, replay_hash FROM ("
     " SELECT s.level_hash, s.time_ms, a.player_guid, s.replay_hash, ROW_NUMBER() OVER"
-    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.achieved_at, s.replay_hash) AS place"
+    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.taken_order, s.replay_hash) AS place"
     " FROM scores s JOIN accounts a ON a.name_key = s.name_key"
     " WHERE s.level_hash IN (SELECT value FROM json_each(?1))) ranked"
     " WHERE place <= ?2 ORDER BY level_hash, place";

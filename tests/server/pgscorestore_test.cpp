@@ -361,6 +361,57 @@ TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
 }
 
+// The scores of an older schema keep the order they were listed in (by
+// second, then by identity), and an upload taken after the upgrade comes
+// after every one of them on a tie.
+TEST_P(MigrationTest, TiesOfAnOlderSchemaKeepTheirOrderAndLaterUploadsComeAfter) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(5));
+    // Level 07 at 5000 ms: replays 3 and 1 in second 20, 2 in second 10;
+    // level 08: replay 4.
+    const struct {
+        int replay;
+        const char* key;
+        int level, guid, at;
+    } held[] = {{3, "ANN", 7, 30, 20}, {1, "BOB", 7, 31, 20}, {2, "CARA", 7, 32, 10}, {4, "DAN", 8, 33, 5}};
+    for (const auto& h : held) {
+        ASSERT_TRUE(run(std::string("INSERT INTO accounts VALUES ('") + h.key + "', '" + hashOf(h.guid).getString() +
+                        "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+        const std::string id = hashOf(h.replay).getString(), level = hashOf(h.level).getString();
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest, fingerprints_state) VALUES ('" + id + "', '" + h.key + "', '" + level +
+                        "', 5000, 1, " + std::to_string(h.at) + ", '" + id + "', 1)"));
+        ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', '" + h.key + "', 5000, '" + id + "', " +
+                        std::to_string(h.at) + ")"));
+    }
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    StoredAccount eve;
+    eve.nameKey = "EVE";
+    eve.playerGUID = hashOf(34);
+    eve.passwordHash = "h";
+    ASSERT_EQ(store->createAccount(eve, "", 30), StoreStatus::Ok);
+    VerifiedReplay later;
+    later.replayHash = hashOf(0);  // the lowest identity, and the earliest second
+    later.levelHash = hashOf(7);
+    later.nameKey = "EVE";
+    later.timeMs = 5000;
+    later.pathDigest = hashOf(90);
+    later.fingerprints = {90};
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store->addVerifiedUnlessCopied(later, 1, "a copy", best, copied, holder), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    std::vector<MD5Hash> ids;
+    for (const StoredScore& s : scores) ids.push_back(s.replayHash);
+    EXPECT_EQ(ids, (std::vector<MD5Hash>{hashOf(2), hashOf(1), hashOf(3), hashOf(0)}));
+    ASSERT_EQ(store->bestScores(hashOf(8), 10, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u) << "every row kept";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 

@@ -201,6 +201,44 @@ TEST_P(StoreTest, AnEqualTimeLeavesTheEarlierBestInPlace) {
     EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound);
 }
 
+// A tie is listed in the order the uploads were taken, whatever second each
+// bears: two uploads in one second (a copy made of a short run in its owner's
+// second), or a server whose clock went back. The replay identities are
+// chosen so that their order is the opposite of the order taken.
+TEST_P(StoreTest, TiesAreListedInTheOrderTheUploadsWereTaken) {
+    for (const char* key : {"ANN", "BOB", "CARA", "DAN"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    const struct {
+        int id;
+        const char* key;
+        int at;
+        bool checked;  // stored by the upload's path (else as a run from before fingerprints)
+    } taken[] = {{9, "ANN", 50, true}, {8, "BOB", 50, true}, {7, "CARA", 40, false}, {6, "DAN", 50, true}};
+    for (const auto& t : taken) {
+        VerifiedReplay r = replay(t.id, 7, t.key, 1650);
+        r.pathDigest = hashOf(200 + t.id);
+        r.fingerprints = {static_cast<uint64_t>(t.id)};
+        bool best = false, copied = false;
+        RunHolder holder;
+        if (t.checked)
+            ASSERT_EQ(store.addVerifiedUnlessCopied(r, t.at, "a copy", best, copied, holder), StoreStatus::Ok);
+        else
+            ASSERT_EQ(store.addVerifiedReplay(r, t.at, best), StoreStatus::Ok);
+        ASSERT_TRUE(best);
+    }
+    const std::vector<MD5Hash> inOrderTaken = {hashOf(109), hashOf(108), hashOf(107), hashOf(106)};
+    std::vector<StoredScore> one;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, one), StoreStatus::Ok);
+    std::vector<std::vector<StoredScore>> many;
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(7)}, 10, many), StoreStatus::Ok);
+    ASSERT_EQ(many.size(), 1u);
+    for (const std::vector<StoredScore>* list : {&one, &many[0]}) {
+        std::vector<MD5Hash> ids;
+        for (const StoredScore& s : *list) ids.push_back(s.replayHash);
+        EXPECT_EQ(ids, inOrderTaken);
+    }
+}
+
 TEST_P(StoreTest, ARunSharingAPathOrAFingerprintWithAnotherAccountsRunIsACopy) {
     for (const char* key : {"ANN", "BOB", "CARA", "DAN", "EVE", "FAY", "GUS"})
         ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
@@ -362,8 +400,8 @@ TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
     for (int p = 0; p < 4; ++p)
         ASSERT_EQ(store.createAccount(account("P" + std::to_string(p), 1 + p), "", 10), StoreStatus::Ok);
     bool best;
-    // Level 7: four players, two of them tied (the earlier first); level 8:
-    // one; level 9: none.
+    // Level 7: four players, two of them tied (the one taken first first,
+    // though its second is later); level 8: one; level 9: none.
     const struct {
         int id, level, player, timeMs, at;
     } runs[] = {{1, 7, 0, 5000, 20}, {2, 7, 1, 4000, 22}, {3, 7, 2, 4000, 21}, {4, 7, 3, 6000, 20},
@@ -380,10 +418,10 @@ TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
         for (const StoredScore& s : l) v.push_back(s.replayHash);
         return v;
     };
-    const std::vector<MD5Hash> seven = {hashOf(103), hashOf(102), hashOf(106)};
+    const std::vector<MD5Hash> seven = {hashOf(102), hashOf(103), hashOf(106)};
     EXPECT_EQ(ids(out[1]), seven);
     EXPECT_EQ(out[1][0].timeMs, 4000);
-    EXPECT_EQ(out[1][0].playerGUID, hashOf(3));
+    EXPECT_EQ(out[1][0].playerGUID, hashOf(2));
     EXPECT_EQ(ids(out[2]), std::vector<MD5Hash>{hashOf(105)});
     EXPECT_EQ(ids(out[3]), seven) << "a level named twice";
     // The same lists as one level at a time.
