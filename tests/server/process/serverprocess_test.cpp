@@ -250,6 +250,74 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
     EXPECT_TRUE(p.waitFor("of Cy refused: a copy of a run another player holds (")) << p.output;
 }
 
+// The command stops on SIGINT or SIGTERM, within a fraction of a second of
+// the run it is playing, and keeps every run it filled in before: the next
+// pass finds only the others. Its runs are half-hour idle ships claiming a
+// win (each takes seconds to play through, and is logged as one that no
+// longer verifies when it is filled in).
+TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
+    MD5Hash level;
+    QuibLevel saved;
+    ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
+    Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
+    ASSERT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
+    idle.completed = true;
+    idle.time = ticksToMs(idle.numTicks);
+    const int runs = 6;
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
+        for (int n = 0; n < runs; ++n) {
+            StoredAccount a;
+            a.nameKey = "IDLER" + std::to_string(n);
+            a.playerGUID = playerGUID("Idler" + std::to_string(n));
+            a.passwordHash = "-";
+            ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+            const std::vector<char> file = idle.buildFile(n + 1);
+            VerifiedReplay r;
+            r.bytes.assign(file.begin(), file.end());
+            r.replayHash = replayIdentity(r.bytes);
+            r.levelHash = level;
+            r.nameKey = a.nameKey;
+            r.timeMs = idle.time;
+            bool best = false;
+            ASSERT_EQ(store.addVerifiedReplay(r, 1 + n, best), StoreStatus::Ok);
+        }
+    }
+    auto filledIn = [](const ServerProcess& c) {
+        const size_t at = c.output.find("fingerprints filled in for ");
+        return at == std::string::npos ? -1 : std::atoi(c.output.c_str() + at + 27);
+    };
+    int filled = 0;
+    const struct {
+        int sig;
+        const char* name;
+        const char* after;  // stopped once this is logged
+    } stops[] = {{SIGINT, "SIGINT", "no longer verifies"}, {SIGTERM, "SIGTERM", "filling in the fingerprints"}};
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.name);
+        ServerProcess command;
+        ASSERT_TRUE(command.start(args({"--backfill-fingerprints"})));
+        ASSERT_TRUE(command.waitFor(s.after)) << command.output;
+        command.signal(s.sig);
+        EXPECT_EQ(command.waitExit(), 1) << command.output;
+        EXPECT_NE(command.output.find(std::string("stopping on ") + s.name), std::string::npos) << command.output;
+        EXPECT_NE(command.output.find("not all filled in"), std::string::npos) << command.output;
+        const int now = filledIn(command);
+        EXPECT_GE(now, 0) << command.output;
+        EXPECT_LT(now, runs) << command.output;
+        filled += now;
+    }
+    EXPECT_GE(filled, 1) << "the first stop came after a run was filled in";
+    SqliteScoreStore store;
+    std::string error;
+    ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
+    std::vector<UnprintedRun> left;
+    ASSERT_EQ(store.runsWithoutFingerprints(100, left), StoreStatus::Ok);
+    EXPECT_EQ(static_cast<int>(left.size()), runs - filled) << "what was filled in is kept, and done once";
+}
+
 TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {
     ServerProcess p;
     ASSERT_TRUE(p.start(args({"--log-request-starts"})));
