@@ -42,9 +42,11 @@ bool makeFolders(const std::string& path) {
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
-    if (o.filled == 0 && o.failed == 0 && !o.storeFailed && !o.stopped) return;
+    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && !o.storeFailed && !o.stopped) return;
     serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
-              std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) + " left for later" +
+              std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
+              " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
+              std::to_string(o.dropped) + " forgotten" +
               (o.storeFailed ? "; the store failed" : o.stopped ? "; stopped" : ""));
 }
 

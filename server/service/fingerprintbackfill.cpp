@@ -1,39 +1,45 @@
 #include "fingerprintbackfill.h"
 
-#include <set>
+#include "verifiedrun.h"
 
 FingerprintBackfill::FingerprintBackfill(ScoreStore& s, Verifier v, Log l)
     : store(s), verify(std::move(v)), log(std::move(l)) {}
 
 FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& stop) {
     Outcome o;
-    // Runs whose verification failed come first in every later batch: asked
-    // for beside the batch, and passed over.
-    std::set<MD5Hash> passedOver;
+    if (store.retryPassedOverRuns() != StoreStatus::Ok) {
+        o.storeFailed = true;
+        return o;
+    }
+    // Held uploads whose level an earlier pass filled in come first.
+    if (!judgeHeldUploads(stop, o)) return o;
     for (;;) {
         std::vector<UnprintedRun> runs;
-        if (store.runsWithoutFingerprints(BATCH + static_cast<int>(passedOver.size()), runs) !=
-            StoreStatus::Ok) {
+        if (store.runsWithoutFingerprints(BATCH, runs) != StoreStatus::Ok) {
             o.storeFailed = true;
-            break;
+            return o;
         }
-        bool any = false;
+        if (runs.empty()) return o;
         for (const UnprintedRun& r : runs) {
             if (stop) {
                 o.stopped = true;
                 return o;
             }
-            if (passedOver.count(r.replayHash)) continue;
-            any = true;
             const VerifyResult v = verify(r.bytes);
             if (v.outcome == VerifyOutcome::Stopped) {
                 o.stopped = true;
                 return o;
             }
             if (v.outcome == VerifyOutcome::Failed) {
+                // Passed over for this pass (the store no longer returns it),
+                // so that it holds no thread and its level's uploads no longer
+                // wait for it.
                 log("fingerprints of replay " + r.replayHash.getString() +
-                    " left for later: verification failed: " + v.reason);
-                passedOver.insert(r.replayHash);
+                    " passed over until the next pass: verification failed: " + v.reason);
+                if (store.passOverRun(r.replayHash) != StoreStatus::Ok) {
+                    o.storeFailed = true;
+                    return o;
+                }
                 ++o.failed;
                 continue;
             }
@@ -52,7 +58,54 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
             }
             ++o.filled;
         }
-        if (!any) break;
+        if (!judgeHeldUploads(stop, o)) return o;
     }
-    return o;
+}
+
+bool FingerprintBackfill::judgeHeldUploads(const std::atomic<bool>& stop, Outcome& o) {
+    for (;;) {
+        std::vector<UnprintedRun> held;
+        if (store.heldUploadsReady(BATCH, held) != StoreStatus::Ok) {
+            o.storeFailed = true;
+            return false;
+        }
+        if (held.empty()) return true;
+        for (const UnprintedRun& h : held) {
+            if (stop) {
+                o.stopped = true;
+                return false;
+            }
+            const std::string what = "held replay " + h.replayHash.getString() + " of " + h.nameKey;
+            const VerifyResult v = verify(h.bytes);
+            if (v.outcome == VerifyOutcome::Stopped) {
+                o.stopped = true;
+                return false;
+            }
+            StoreStatus s;
+            if (v.outcome != VerifyOutcome::Verified || v.replayHash != h.replayHash) {
+                // Verified when it was taken: forgotten, so that its player's
+                // next sync offers it again and it is judged as any upload.
+                log(what + " forgotten, to be offered again: " + verifyOutcomeName(v.outcome) + ": " + v.reason);
+                s = store.dropHeldUpload(h.replayHash);
+                if (s == StoreStatus::Ok) ++o.dropped;
+            } else {
+                bool best = false, copied = false;
+                RunHolder holder;
+                s = store.releaseHeldUpload(verifiedRunOf(v, h.nameKey, h.bytes), COPY_REASON, best, copied,
+                                            holder);
+                if (s == StoreStatus::Ok) {
+                    log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey +
+                                             ", replay " + holder.replayHash.getString() + ")"
+                                       : " listed: " + std::to_string(v.timeMs) + " ms on level " +
+                                             v.levelHash.getString() + (best ? ", a new best" : ", not a best")));
+                    ++o.judged;
+                }
+            }
+            // NotFound: another server's fill judged it first.
+            if (s != StoreStatus::Ok && s != StoreStatus::NotFound) {
+                o.storeFailed = true;
+                return false;
+            }
+        }
+    }
 }

@@ -140,6 +140,34 @@ public:
     // when the store holds no verified replay of that identity.
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                            const std::vector<uint64_t>& fingerprints) = 0;
+    // A run the fill could not play: not returned by runsWithoutFingerprints
+    // again until retryPassedOverRuns (each pass of the fill tries it once),
+    // and its level no longer waits for it.
+    virtual StoreStatus passOverRun(const MD5Hash& replayHash) = 0;
+    virtual StoreStatus retryPassedOverRuns() = 0;
+
+    // Uploads on a level whose stored runs are not all filled in are held off
+    // the list until the fill has filled them in, then judged in the order
+    // they were taken: a copy of a run not yet filled in cannot be told.
+    // holdWhileLevelUnfilled holds `replay` (its identity, place and bytes,
+    // apart from the served ones; never listed, served or counted) when its
+    // level holds a run with bytes the fill has yet to fill in, or an upload
+    // held already; `held` says whether. Otherwise nothing is stored, and the
+    // caller stores the upload as any (addVerifiedUnlessCopied). An identity
+    // already held is not held again.
+    virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in, each
+    // level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Judges a held upload (as verified again) as addVerifiedUnlessCopied
+    // would, in the place and second it was taken. NotFound when it is held no
+    // longer (judged by another fill).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+                                          bool& becameBest, bool& copied, RunHolder& holder) = 0;
+    // Forgets a held upload that no longer verifies: its identity is asked for
+    // again, and the upload judged as any.
+    virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,

@@ -139,6 +139,20 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "DROP INDEX scores_by_time",
              "CREATE INDEX scores_by_time_taken ON scores(level_hash, time_ms, taken_order)",
          }},
+        {7,
+         "uploads held until their level's runs are filled in",
+         {
+             // replays.state 3: a verified upload on a level whose stored runs
+             // the fill has yet to reach, held off the list (its bytes here,
+             // apart from the served ones) until the fill judges it.
+             // fingerprints_state 2: a run the fill could not play in its
+             // current pass (each pass tries it once more).
+             "CREATE TABLE held_uploads ("
+             " replay_hash TEXT PRIMARY KEY REFERENCES replays(replay_hash),"
+             " bytes BLOB NOT NULL)",
+             "CREATE INDEX replays_unfilled ON replays(level_hash) WHERE state = 1 AND fingerprints_state IS NULL",
+             "CREATE INDEX replays_held ON replays(level_hash, taken_order) WHERE state = 3",
+         }},
     };
     return list;
 }

@@ -128,6 +128,50 @@ StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const 
                              SqlParams().hash(replayHash).text(nameKey).text(reason).integer(now)));
 }
 
+// The upload judged and stored inside the caller's transaction, which holds
+// the level's turn and gave the upload its place: refused as a copy when
+// another account holds a run of the level it was made from (the first taken
+// such is `holder`), else stored as verified with its fingerprints.
+StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
+                              const std::string& copyReason, bool& becameBest, bool& copied, RunHolder& holder) {
+    SqlRows first;
+    if (!db.run(S::COPY_HOLDER,
+                SqlParams()
+                    .hash(rep.levelHash)
+                    .text(rep.nameKey)
+                    .integer(rep.fingerprints.empty() ? 0 : 1)
+                    .hash(rep.pathDigest)
+                    .integerList(asStored(rep.fingerprints)),
+                &first))
+        return StoreStatus::Failed;
+    if (!first.empty()) {
+        holder.nameKey = first.text(0, 0);
+        holder.replayHash = first.hash(0, 1);
+        copied = true;
+        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
+    }
+    bool inserted;
+    if (insertVerified(db, rep, now, place, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
+    return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
+                    : StoreStatus::Ok;
+}
+
+// Whether the level holds a run the fill has yet to fill in, or a held upload.
+StoreStatus levelUnfilled(StoreConnection& db, const MD5Hash& levelHash, bool& unfilled) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_UNFILLED, SqlParams().hash(levelHash), &r)) return StoreStatus::Failed;
+    unfilled = !r.empty();
+    return StoreStatus::Ok;
+}
+
+// A run's level waits for the uploads being judged on it (and they for it):
+// an upload that finds the level unfilled is held before the fill looks for
+// held uploads, or finds the level filled in.
+StoreStatus waitForLevel(StoreConnection& db, const SqlRows& level) {
+    if (level.empty()) return StoreStatus::NotFound;
+    return okOrFailed(db.run(S::LEVEL_WAIT, SqlParams().text(level.text(0, 0))));
+}
+
 }  // namespace
 
 class SqlScoreStore::Lease {
@@ -358,29 +402,9 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         SqlRows held;
         if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &held)) return StoreStatus::Failed;
         if (!held.empty()) return StoreStatus::Ok;
-        SqlRows first;
         int64_t place = 0;
-        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok ||
-            !db.run(S::COPY_HOLDER,
-                    SqlParams()
-                        .hash(rep.levelHash)
-                        .text(rep.nameKey)
-                        .integer(rep.fingerprints.empty() ? 0 : 1)
-                        .hash(rep.pathDigest)
-                        .integerList(asStored(rep.fingerprints)),
-                    &first))
-            return StoreStatus::Failed;
-        if (!first.empty()) {
-            holder.nameKey = first.text(0, 0);
-            holder.replayHash = first.hash(0, 1);
-            copied = true;
-            return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
-        }
-        bool inserted;
-        if (insertVerified(db, rep, now, place, true, becameBest, inserted) != StoreStatus::Ok)
-            return StoreStatus::Failed;
-        return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
-                        : StoreStatus::Ok;
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
+        return storeUnlessCopied(db, rep, now, place, copyReason, becameBest, copied, holder);
     });
 }
 
@@ -407,8 +431,90 @@ StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const M
                         .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT),
                     &level))
             return StoreStatus::Failed;
-        if (level.empty()) return StoreStatus::NotFound;
+        const StoreStatus waited = waitForLevel(db, level);
+        if (waited != StoreStatus::Ok) return waited;
         return insertFingerprints(db, level.text(0, 0), replayHash, fingerprints);
+    });
+}
+
+StoreStatus SqlScoreStore::passOverRun(const MD5Hash& replayHash) {
+    return write([&](StoreConnection& db) {
+        SqlRows level;
+        if (!db.run(S::RUN_PASS_OVER, SqlParams().hash(replayHash), &level)) return StoreStatus::Failed;
+        return waitForLevel(db, level);
+    });
+}
+
+StoreStatus SqlScoreStore::retryPassedOverRuns() {
+    return write([&](StoreConnection& db) { return okOrFailed(db.run(S::RUNS_RETRY_PASSED_OVER, SqlParams())); });
+}
+
+StoreStatus SqlScoreStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64_t now, bool& held) {
+    held = false;
+    // Nearly always the level is filled in: a read, and no write, says so.
+    bool unfilled = false;
+    const StoreStatus looked = read([&](StoreConnection& db) { return levelUnfilled(db, rep.levelHash, unfilled); });
+    if (looked != StoreStatus::Ok || !unfilled) return looked;
+    return write([&](StoreConnection& db) {
+        held = false;
+        SqlRows known;
+        int64_t place = 0;
+        if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
+        if (!known.empty()) return StoreStatus::Ok;
+        // Under the level's turn: the fill may have filled it in meanwhile.
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok ||
+            levelUnfilled(db, rep.levelHash, unfilled) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        if (!unfilled) return StoreStatus::Ok;
+        if (!db.run(S::REPLAY_INSERT_HELD, SqlParams()
+                                               .hash(rep.replayHash)
+                                               .text(rep.nameKey)
+                                               .hash(rep.levelHash)
+                                               .integer(rep.timeMs)
+                                               .integer(now)
+                                               .hash(rep.pathDigest)
+                                               .integer(place)) ||
+            !db.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)))
+            return StoreStatus::Failed;
+        held = true;
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::heldUploadsReady(int limit, std::vector<UnprintedRun>& out) {
+    out.clear();
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::HELD_READY, SqlParams().integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
+                                             bool& becameBest, bool& copied, RunHolder& holder) {
+    becameBest = copied = false;
+    return write([&](StoreConnection& db) {
+        becameBest = copied = false;
+        SqlRows taken;
+        if (!db.run(S::LEVEL_WAIT, SqlParams().hash(rep.levelHash)) ||
+            !db.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash)) ||
+            !db.run(S::HELD_TAKE, SqlParams().hash(rep.replayHash), &taken))
+            return StoreStatus::Failed;
+        if (taken.empty()) return StoreStatus::NotFound;
+        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), copyReason, becameBest, copied,
+                                 holder);
+    });
+}
+
+StoreStatus SqlScoreStore::dropHeldUpload(const MD5Hash& replayHash) {
+    return write([&](StoreConnection& db) {
+        SqlRows taken;
+        if (!db.run(S::HELD_BYTES_DELETE, SqlParams().hash(replayHash)) ||
+            !db.run(S::HELD_TAKE, SqlParams().hash(replayHash), &taken))
+            return StoreStatus::Failed;
+        return taken.empty() ? StoreStatus::NotFound : StoreStatus::Ok;
     });
 }
 

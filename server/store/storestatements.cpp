@@ -92,7 +92,7 @@ const char* const StoreStatements::LEVEL_LOCK =
 const char* const StoreStatements::COPY_HOLDER =
     "SELECT r.name_key, r.replay_hash FROM replays r"
     " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2 AND ("
-    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 1))"
+    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state <> 0))"
     "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
     "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
     " ORDER BY r.taken_order, r.replay_hash LIMIT 1";
@@ -110,6 +110,45 @@ const char* const StoreStatements::RUNS_UNPRINTED =
     "SELECT r.replay_hash, r.level_hash, r.name_key, f.bytes FROM replays r"
     " JOIN replay_files f ON f.replay_hash = r.replay_hash"
     " WHERE r.state = 1 AND r.fingerprints_state IS NULL ORDER BY r.uploaded_at, r.replay_hash LIMIT ?1";
+
+// A run the fill could not play is passed over for the rest of its pass.
+const char* const StoreStatements::RUN_PASS_OVER =
+    "UPDATE replays SET fingerprints_state = 2 WHERE replay_hash = ?1 AND state = 1"
+    " AND fingerprints_state IS NULL RETURNING level_hash";
+
+const char* const StoreStatements::RUNS_RETRY_PASSED_OVER =
+    "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 2";
+
+// Waits for the level's turn (the uploads' row lock) without taking a place.
+const char* const StoreStatements::LEVEL_WAIT = "UPDATE level_uploads SET last_at = last_at WHERE level_hash = ?1";
+
+// A row when the level holds a run the fill has yet to fill in (a best whose
+// bytes are held: the others can never be), or an upload held already.
+const char* const StoreStatements::LEVEL_UNFILLED =
+    "SELECT 1 FROM replays r JOIN replay_files f ON f.replay_hash = r.replay_hash"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.fingerprints_state IS NULL"
+    " UNION ALL SELECT 1 FROM replays WHERE level_hash = ?1 AND state = 3 LIMIT 1";
+
+const char* const StoreStatements::REPLAY_INSERT_HELD =
+    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, path_digest,"
+    " taken_order) VALUES (?1, ?2, ?3, ?4, 3, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+
+const char* const StoreStatements::HELD_BYTES_INSERT = "INSERT INTO held_uploads (replay_hash, bytes) VALUES (?1, ?2)";
+
+const char* const StoreStatements::HELD_BYTES_DELETE = "DELETE FROM held_uploads WHERE replay_hash = ?1";
+
+// The held upload's row goes; it is stored again as judged, in its place.
+const char* const StoreStatements::HELD_TAKE =
+    "DELETE FROM replays WHERE replay_hash = ?1 AND state = 3 RETURNING uploaded_at, taken_order";
+
+// Held uploads of levels with no run left to fill in, each level's in the
+// order they were taken.
+const char* const StoreStatements::HELD_READY =
+    "SELECT r.replay_hash, r.level_hash, r.name_key, h.bytes FROM replays r"
+    " JOIN held_uploads h ON h.replay_hash = r.replay_hash WHERE r.state = 3 AND NOT EXISTS"
+    " (SELECT 1 FROM replays u JOIN replay_files f ON f.replay_hash = u.replay_hash"
+    "  WHERE u.level_hash = r.level_hash AND u.state = 1 AND u.fingerprints_state IS NULL)"
+    " ORDER BY r.level_hash, r.taken_order LIMIT ?1";
 
 const char* const StoreStatements::SCORE_OF_PLAYER =
     "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";

@@ -59,10 +59,10 @@ protected:
     ScoreStore& store = *owned;
 };
 
-// Runs the verifier cannot play (it fails) are tried once each and passed
-// over, saying so; more of them than a batch holds keep no run behind them
-// from being filled in. A run played a second time stops the fill, so that a
-// fill that retries for ever ends the test as a failure.
+// Runs the verifier cannot play (it fails) are tried once each in a pass and
+// passed over, saying so; more of them than a batch holds keep no run behind
+// them from being filled in. A run played a second time in a pass stops the
+// fill, so that a fill that retries for ever ends the test as a failure.
 TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
     const int failing = FingerprintBackfill::BATCH + 2, good = 4;
     for (int n = 1; n <= failing + good; ++n) ASSERT_NO_FATAL_FAILURE(storeOld(n));
@@ -89,11 +89,19 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
     EXPECT_EQ(o.filled, good);
     ASSERT_EQ(plays.size(), static_cast<size_t>(failing + good));
     for (const auto& p : plays) EXPECT_EQ(p.second, 1) << "run " << p.first;
-    EXPECT_EQ(unfilled(), failing) << "the runs passed over are left for a later pass";
+    EXPECT_EQ(unfilled(), 0) << "the runs passed over are not returned again in this pass";
     size_t said = 0;
     for (const std::string& l : lines)
         if (l.find("verification failed") != std::string::npos) ++said;
     EXPECT_EQ(said, static_cast<size_t>(failing)) << "one line for each run passed over";
+
+    // The next pass tries each of them once more, and only them.
+    plays.clear();
+    const FingerprintBackfill::Outcome again = fill.run(stop);
+    EXPECT_FALSE(again.stopped) << "a run was played twice";
+    EXPECT_EQ(again.failed, failing);
+    EXPECT_EQ(again.filled, 0);
+    EXPECT_EQ(plays.size(), static_cast<size_t>(failing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

@@ -358,6 +358,94 @@ TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
     EXPECT_FALSE(upload(13, 8, 251, {79}, holder)) << "a run filled in with none makes no copy";
 }
 
+// An upload is held only while its level has a run with bytes the fill has
+// yet to fill in (or an upload held already); a held upload is never listed
+// or served, is judged in its place once the level is filled in, and one
+// forgotten is asked for again.
+TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    bool best = false;
+    auto old = [&](int id, int level, int timeMs) {
+        VerifiedReplay r = replay(id, level, "ANN", timeMs);
+        ASSERT_EQ(store.addVerifiedReplay(r, 20, best), StoreStatus::Ok);
+    };
+    old(1, 7, 5000);                                                   // level 7: left to fill in
+    old(2, 8, 5000);                                                   // level 8: superseded (no bytes) ...
+    old(3, 8, 4000);                                                   // ... by a run filled in
+    ASSERT_EQ(store.setRunFingerprints(hashOf(103), hashOf(203), {3}), StoreStatus::Ok);
+    old(4, 9, 5000);                                                   // level 9: passed over
+    ASSERT_EQ(store.passOverRun(hashOf(104)), StoreStatus::Ok);
+    auto upload = [&](int id, int level, const char* key, int timeMs) {
+        VerifiedReplay r = replay(id, level, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.fingerprints = {static_cast<uint64_t>(100 + id)};
+        return r;
+    };
+    const struct {
+        int id, level;
+        const char* key;
+        bool held;
+    } uploads[] = {{10, 7, "BOB", true}, {11, 8, "BOB", false}, {12, 9, "BOB", false}, {13, 7, "CARA", true},
+                   {10, 7, "BOB", false}};  // an identity held already
+    for (const auto& u : uploads) {
+        SCOPED_TRACE(u.id);
+        bool held = !u.held;
+        ASSERT_EQ(store.holdWhileLevelUnfilled(upload(u.id, u.level, u.key, 5000), 30 + u.id, held), StoreStatus::Ok);
+        EXPECT_EQ(held, u.held);
+    }
+    std::vector<bool> known;
+    ASSERT_EQ(store.replaysHeld({hashOf(110), hashOf(113)}, known), StoreStatus::Ok);
+    EXPECT_EQ(known, (std::vector<bool>{true, true})) << "never asked for again";
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(110), bytes), StoreStatus::NotFound) << "never served";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u) << "never listed";
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty()) << "its level is not filled in";
+
+    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(201), {1}), StoreStatus::Ok);
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    ASSERT_EQ(ready.size(), 2u);
+    EXPECT_EQ(ready[0].replayHash, hashOf(110)) << "in the order taken";
+    EXPECT_EQ(ready[0].nameKey, "BOB");
+    EXPECT_EQ(ready[0].bytes, upload(10, 7, "BOB", 5000).bytes);
+    EXPECT_EQ(ready[1].replayHash, hashOf(113));
+    bool held = true;
+    ASSERT_EQ(store.holdWhileLevelUnfilled(upload(14, 7, "ANN", 5000), 50, held), StoreStatus::Ok);
+    EXPECT_TRUE(held) << "behind the uploads held already";
+
+    bool copied = true;
+    RunHolder holder;
+    ASSERT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(best) << "Bob's first of the level";
+    EXPECT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder),
+              StoreStatus::NotFound)
+        << "judged once";
+    VerifiedReplay copy = upload(13, 7, "CARA", 4000);
+    copy.fingerprints = {1};  // Ann's, filled in
+    ASSERT_EQ(store.releaseHeldUpload(copy, "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(101));
+    ASSERT_EQ(store.dropHeldUpload(hashOf(114)), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({hashOf(110), hashOf(113), hashOf(114)}, known), StoreStatus::Ok);
+    EXPECT_EQ(known, (std::vector<bool>{true, true, false})) << "a forgotten upload is asked for again";
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(101));
+    EXPECT_EQ(scores[1].replayHash, hashOf(110)) << "listed, behind the run taken before it";
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty());
+
+    // The next pass of the fill waits for the run passed over again.
+    ASSERT_EQ(store.retryPassedOverRuns(), StoreStatus::Ok);
+    ASSERT_EQ(store.holdWhileLevelUnfilled(upload(15, 9, "CARA", 5000), 60, held), StoreStatus::Ok);
+    EXPECT_TRUE(held);
+}
+
 TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) {
     bool charged;
     ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);
