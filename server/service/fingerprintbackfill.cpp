@@ -21,15 +21,8 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
         }
         if (runs.empty()) return o;
         for (const UnprintedRun& r : runs) {
-            if (stop) {
-                o.stopped = true;
-                return o;
-            }
-            const VerifyResult v = verify(r.bytes);
-            if (v.outcome == VerifyOutcome::Stopped) {
-                o.stopped = true;
-                return o;
-            }
+            VerifyResult v;
+            if (!play(r.bytes, stop, o, v)) return o;
             if (v.outcome == VerifyOutcome::Failed) {
                 // Passed over for this pass (the store no longer returns it),
                 // so that it holds no thread and its level's uploads no longer
@@ -62,6 +55,12 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
     }
 }
 
+bool FingerprintBackfill::play(const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop, Outcome& o,
+                               VerifyResult& v) {
+    o.stopped = stop || (v = verify(bytes)).outcome == VerifyOutcome::Stopped;
+    return !o.stopped;
+}
+
 bool FingerprintBackfill::judgeHeldUploads(const std::atomic<bool>& stop, Outcome& o) {
     for (;;) {
         std::vector<UnprintedRun> held;
@@ -71,21 +70,15 @@ bool FingerprintBackfill::judgeHeldUploads(const std::atomic<bool>& stop, Outcom
         }
         if (held.empty()) return true;
         for (const UnprintedRun& h : held) {
-            if (stop) {
-                o.stopped = true;
-                return false;
-            }
+            VerifyResult v;
+            if (!play(h.bytes, stop, o, v)) return false;
             const std::string what = "held replay " + h.replayHash.getString() + " of " + h.nameKey;
-            const VerifyResult v = verify(h.bytes);
-            if (v.outcome == VerifyOutcome::Stopped) {
-                o.stopped = true;
-                return false;
-            }
             StoreStatus s;
             if (v.outcome != VerifyOutcome::Verified || v.replayHash != h.replayHash) {
                 // Verified when it was taken: forgotten, so that its player's
                 // next sync offers it again and it is judged as any upload.
-                log(what + " forgotten, to be offered again: " + verifyOutcomeName(v.outcome) + ": " + v.reason);
+                log(what + " forgotten, to be offered again: " + verifyOutcomeName(v.outcome) + ": " +
+                    v.reason);
                 s = store.dropHeldUpload(h.replayHash);
                 if (s == StoreStatus::Ok) ++o.dropped;
             } else {
@@ -94,10 +87,11 @@ bool FingerprintBackfill::judgeHeldUploads(const std::atomic<bool>& stop, Outcom
                 s = store.releaseHeldUpload(verifiedRunOf(v, h.nameKey, h.bytes), COPY_REASON, best, copied,
                                             holder);
                 if (s == StoreStatus::Ok) {
-                    log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey +
-                                             ", replay " + holder.replayHash.getString() + ")"
-                                       : " listed: " + std::to_string(v.timeMs) + " ms on level " +
-                                             v.levelHash.getString() + (best ? ", a new best" : ", not a best")));
+                    log(what +
+                        (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey +
+                                      ", replay " + holder.replayHash.getString() + ")"
+                                : " listed: " + std::to_string(v.timeMs) + " ms on level " +
+                                      v.levelHash.getString() + (best ? ", a new best" : ", not a best")));
                     ++o.judged;
                 }
             }

@@ -23,9 +23,9 @@ public:
     struct Outcome {
         int filled = 0;  // runs given their path and fingerprints
         int unplayable =
-            0;           // of those, runs the verifier no longer plays to a win (kept as they were listed)
-        int failed = 0;  // runs whose verification failed: passed over, tried again by the next pass
-        int judged = 0;  // held uploads judged (listed or refused as copies)
+            0;            // of those, runs the verifier no longer plays to a win (kept as they were listed)
+        int failed = 0;   // runs whose verification failed: passed over, tried again by the next pass
+        int judged = 0;   // held uploads judged (listed or refused as copies)
         int dropped = 0;  // held uploads that no longer verify: forgotten, to be offered again
         bool storeFailed = false;
         bool stopped = false;  // `stop` was set before the end
@@ -41,6 +41,9 @@ public:
     static constexpr int BATCH = 64;
 
 private:
+    // Plays `bytes` unless `stop` is set; false (o.stopped) when the fill is
+    // to end: stopped before, or abandoned for the stop.
+    bool play(const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop, Outcome& o, VerifyResult& v);
     // Judges the held uploads whose level is filled in; false when the fill
     // is to end (the store failed or `stop` was set).
     bool judgeHeldUploads(const std::atomic<bool>& stop, Outcome& o);

@@ -61,6 +61,27 @@ protected:
         return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
     }
     VerifyResult verified(const std::vector<uint8_t>& file) { return verifyReplay(file, catalog); }
+    // `name`'s verified run, stored as a server older than fingerprints
+    // stored it: no path, no prints, a best with its bytes.
+    void storeBeforeTheUpgrade(const std::string& name, const std::vector<uint8_t>& file) {
+        const VerifyResult v = verified(file);
+        ASSERT_EQ(v.outcome, VerifyOutcome::Verified) << name;
+        account(name);
+        VerifiedReplay before = verifiedRunOf(v, nameKey(name), file);
+        before.pathDigest = MD5Hash();
+        before.fingerprints.clear();
+        bool best = false;
+        ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
+        ASSERT_TRUE(best);
+    }
+    // One pass of the fill on the server's store; its log lines to `lines`.
+    FingerprintBackfill::Outcome fill(std::vector<std::string>& lines) {
+        FingerprintBackfill backfill(
+            server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+            [&](const std::string& l) { lines.push_back(l); });
+        std::atomic<bool> stop{false};
+        return backfill.run(stop);
+    }
     // The log's lines of Cop's uploads refused as copies of Ada's run.
     long copiesRefusedToCop() {
         const std::vector<std::string> log = server->log();
@@ -211,27 +232,13 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
     const std::vector<uint8_t> own = ownersKeys();
     const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
     const VerifyResult owners = verified(adas);
-    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
-    account("Ada");
-    VerifiedReplay before;
-    before.replayHash = owners.replayHash;
-    before.levelHash = owners.levelHash;
-    before.nameKey = "ADA";
-    before.timeMs = owners.timeMs;
-    before.bytes = adas;
-    bool best = false;
-    ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
-    ASSERT_TRUE(best);
+    ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Ada", adas));
 
     std::vector<std::string> lines;
-    FingerprintBackfill backfill(
-        server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
-        [&](const std::string& l) { lines.push_back(l); });
-    std::atomic<bool> stop{false};
-    const FingerprintBackfill::Outcome o = backfill.run(stop);
+    const FingerprintBackfill::Outcome o = fill(lines);
     EXPECT_EQ(o.filled, 1);
     EXPECT_FALSE(o.storeFailed);
-    EXPECT_EQ(backfill.run(stop).filled, 0) << "done once";
+    EXPECT_EQ(fill(lines).filled, 0) << "done once";
 
     const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
     ASSERT_TRUE(edits.count("a key flipped near the end"));
@@ -253,17 +260,6 @@ TEST_P(DerivedRunsTest, AnUploadOnALevelNotYetFilledInIsHeldOffTheListUntilTheFi
     const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
     const std::vector<uint8_t> short1 = ownersKeys("Tutorials/1st Attempt");
     const std::vector<uint8_t> beas = recorded("Tutorials/1st Attempt", short1, "Bea");
-    auto storeBeforeTheUpgrade = [&](const std::string& name, const std::vector<uint8_t>& file) {
-        const VerifyResult v = verified(file);
-        ASSERT_EQ(v.outcome, VerifyOutcome::Verified) << name;
-        account(name);
-        VerifiedReplay before = verifiedRunOf(v, nameKey(name), file);
-        before.pathDigest = MD5Hash();
-        before.fingerprints.clear();
-        bool best = false;
-        ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
-        ASSERT_TRUE(best);
-    };
     ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Ada", adas));
     ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Bea", beas));
     const VerifyResult owners = verified(adas);
@@ -280,11 +276,7 @@ TEST_P(DerivedRunsTest, AnUploadOnALevelNotYetFilledInIsHeldOffTheListUntilTheFi
     EXPECT_TRUE(held(verified(copy).replayHash)) << "and never asked for again";
 
     std::vector<std::string> lines;
-    FingerprintBackfill fill(
-        server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
-        [&](const std::string& l) { lines.push_back(l); });
-    std::atomic<bool> stop{false};
-    const FingerprintBackfill::Outcome o = fill.run(stop);
+    const FingerprintBackfill::Outcome o = fill(lines);
     EXPECT_EQ(o.filled, 2);
     EXPECT_FALSE(o.storeFailed);
     const std::vector<StoredScore> owner = listed(levels.at(kOwnersLevel).hash);

@@ -1,12 +1,12 @@
 // The background fill on a real store, with a stand-in verifier: which runs it
 // plays, how often, and what it keeps.
+#include "fingerprintbackfill.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 
-#include "fingerprintbackfill.h"
-#include "temp_dir_test.h"
 #include "testdatabase.h"
 
 namespace {
@@ -21,13 +21,11 @@ MD5Hash idOf(int n, unsigned char kind) {
     return h;
 }
 
-class BackfillTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+class BackfillTest : public vwtest::StoreKindTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
-        ASSERT_TRUE(db.openInto(store, error)) << error;
+        StoreKindTest::SetUp();
+        if (HasFatalFailure()) return;
         StoredAccount a;
         a.nameKey = "ANN";
         a.playerGUID = idOf(1, 0xa0);
@@ -54,9 +52,6 @@ protected:
         EXPECT_EQ(store.runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
         return static_cast<int>(runs.size());
     }
-    vwtest::TestDatabase db;
-    std::unique_ptr<ScoreStore> owned = vwtest::TestDatabase::make(GetParam());
-    ScoreStore& store = *owned;
 };
 
 // Runs the verifier cannot play (it fails) are tried once each in a pass and

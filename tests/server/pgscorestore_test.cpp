@@ -274,6 +274,25 @@ protected:
         if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
         return runs;
     }
+    // A new account `key` uploads run `replay` of level 07 in second `now`,
+    // checked for copies as the service stores it.
+    static void uploadAsNewAccount(ScoreStore& store, const std::string& key, int guid, const MD5Hash& replay,
+                                   int timeMs, const MD5Hash& path, uint64_t fingerprint, int64_t now,
+                                   bool& best, bool& copied, RunHolder& holder) {
+        StoredAccount a;
+        a.nameKey = key;
+        a.playerGUID = hashOf(guid);
+        a.passwordHash = "h";
+        ASSERT_EQ(store.createAccount(a, "", now), StoreStatus::Ok);
+        VerifiedReplay r;
+        r.replayHash = replay;
+        r.levelHash = hashOf(7);
+        r.nameKey = key;
+        r.timeMs = timeMs;
+        r.pathDigest = path;
+        r.fingerprints = {fingerprint};
+        ASSERT_EQ(store.addVerifiedUnlessCopied(r, now, "a copy", best, copied, holder), StoreStatus::Ok);
+    }
     // The schema as `version` left it, on the test's database.
     void schemaUpTo(int version) {
         ASSERT_TRUE(run(SCHEMA_MIGRATIONS_TABLE));
@@ -327,21 +346,9 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
     EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
     // Before it is filled in, its path still tells a copy.
-    StoredAccount bob;
-    bob.nameKey = "BOB";
-    bob.playerGUID = hashOf(4);
-    bob.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(bob, "", 30), StoreStatus::Ok);
-    VerifiedReplay copy;
-    copy.replayHash = hashOf(5);
-    copy.levelHash = hashOf(7);
-    copy.nameKey = "BOB";
-    copy.timeMs = 4000;
-    copy.pathDigest = hashOf(2);
-    copy.fingerprints = {11};
     bool best = false, copied = false;
     RunHolder holder;
-    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(uploadAsNewAccount(*store, "BOB", 4, hashOf(5), 4000, hashOf(2), 11, 40, best, copied, holder));
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(1));
 }
@@ -387,21 +394,10 @@ TEST_P(MigrationTest, TiesOfAnOlderSchemaKeepTheirOrderAndLaterUploadsComeAfter)
     }
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
-    StoredAccount eve;
-    eve.nameKey = "EVE";
-    eve.playerGUID = hashOf(34);
-    eve.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(eve, "", 30), StoreStatus::Ok);
-    VerifiedReplay later;
-    later.replayHash = hashOf(0);  // the lowest identity, and the earliest second
-    later.levelHash = hashOf(7);
-    later.nameKey = "EVE";
-    later.timeMs = 5000;
-    later.pathDigest = hashOf(90);
-    later.fingerprints = {90};
+    // The lowest identity, and the earliest second.
     bool best = false, copied = false;
     RunHolder holder;
-    ASSERT_EQ(store->addVerifiedUnlessCopied(later, 1, "a copy", best, copied, holder), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(uploadAsNewAccount(*store, "EVE", 34, hashOf(0), 5000, hashOf(90), 90, 1, best, copied, holder));
     ASSERT_TRUE(best);
     std::vector<StoredScore> scores;
     ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);

@@ -18,14 +18,8 @@ MD5Hash hashOf(int n) {
 
 using vwtest::StoreKind;
 
-class StoreTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+class StoreTest : public vwtest::StoreKindTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
-        ASSERT_TRUE(db.openInto(store, error)) << error;
-    }
     StoredAccount account(const std::string& key, int guidByte) {
         StoredAccount a;
         a.nameKey = key;
@@ -42,9 +36,6 @@ protected:
         r.bytes = {1, 2, 0, 3, static_cast<uint8_t>(id)};
         return r;
     }
-    vwtest::TestDatabase db;
-    std::unique_ptr<ScoreStore> owned = vwtest::TestDatabase::make(GetParam());
-    ScoreStore& store = *owned;
 };
 
 TEST_P(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {

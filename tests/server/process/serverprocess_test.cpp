@@ -73,6 +73,16 @@ protected:
         for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
         return b.bytes;
     }
+    // A ship on `level` that touches no key for half an hour, claiming a win
+    // at its last tick: the server plays it through (seconds) before it
+    // finds it none.
+    static Replay idleHalfHourClaimingAWin(const QuibLevel& level) {
+        Replay idle = recordAttempt(level, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
+        EXPECT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
+        idle.completed = true;
+        idle.time = ticksToMs(idle.numTicks);
+        return idle;
+    }
     // Waits (up to a minute each) until `text` has been logged `n` times.
     static bool loggedTimes(ServerProcess& p, const std::string& text, size_t n) {
         for (size_t at = 0, seen = 0; seen < n; ++seen, at = p.output.find(text, at) + 1)
@@ -259,10 +269,8 @@ TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
     MD5Hash level;
     QuibLevel saved;
     ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
-    Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
-    ASSERT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
-    idle.completed = true;
-    idle.time = ticksToMs(idle.numTicks);
+    Replay idle = idleHalfHourClaimingAWin(saved);
+    ASSERT_FALSE(HasFailure());
     const int runs = 6;
     {
         SqliteScoreStore store;
@@ -385,12 +393,8 @@ TEST_F(ServerProcessTest, SigtermAbandonsVerificationsAndEndsWithinSecondsWithZe
     MD5Hash level;
     QuibLevel saved;
     ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
-    // A ship that touches no key for half an hour, claiming a win at its
-    // last tick: the server plays it through before it finds it none.
-    Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
-    ASSERT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
-    idle.completed = true;
-    idle.time = ticksToMs(idle.numTicks);
+    Replay idle = idleHalfHourClaimingAWin(saved);
+    ASSERT_FALSE(HasFailure());
     ServerProcess p;
     ASSERT_TRUE(p.start(args({"--log-request-starts"})));
     const int port = p.port();
