@@ -59,10 +59,11 @@ StoreStatus takeLevelTurn(StoreConnection& db, const MD5Hash& levelHash, int64_t
 
 // A verified replay, inside the caller's transaction (which holds the level's
 // turn and gave the upload its place): its row (nothing more when the
-// identity is held; `inserted` says which), and the best score with its bytes
-// when it beats the uploader's.
+// identity is held, unless `judgingHeld` and it is held off the list;
+// `inserted` says which), and the best score with its bytes when it beats
+// the uploader's.
 StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
-                           bool withFingerprints, bool& becameBest, bool& inserted) {
+                           bool withFingerprints, bool judgingHeld, bool& becameBest, bool& inserted) {
     becameBest = inserted = false;
     SqlParams p;
     p.hash(rep.replayHash)
@@ -75,7 +76,7 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT);
     else
         p.null();
-    p.integer(place);
+    p.integer(place).integer(judgingHeld ? 1 : 0);
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -123,17 +124,23 @@ StoreStatus insertFingerprints(StoreConnection& db, const std::string& levelHex,
 }
 
 StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now) {
-    return okOrFailed(db.run(S::REPLAY_INSERT_REFUSED,
-                             SqlParams().hash(replayHash).text(nameKey).text(reason).integer(now)));
+                          const std::string& reason, int64_t now, bool judgingHeld = false) {
+    return okOrFailed(db.run(S::REPLAY_INSERT_REFUSED, SqlParams()
+                                                           .hash(replayHash)
+                                                           .text(nameKey)
+                                                           .text(reason)
+                                                           .integer(now)
+                                                           .integer(judgingHeld ? 1 : 0)));
 }
 
 // The upload judged and stored inside the caller's transaction, which holds
 // the level's turn and gave the upload its place: refused as a copy when
 // another account holds a run of the level it was made from (the first taken
-// such is `holder`), else stored as verified with its fingerprints.
+// such is `holder`), else stored as verified with its fingerprints. With
+// `judgingHeld`, the upload is one held off the list until now.
 StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
-                              const std::string& copyReason, bool& becameBest, bool& copied, RunHolder& holder) {
+                              bool judgingHeld, const std::string& copyReason, bool& becameBest, bool& copied,
+                              RunHolder& holder) {
     SqlRows first;
     if (!db.run(S::COPY_HOLDER,
                 SqlParams()
@@ -148,10 +155,11 @@ StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, in
         holder.nameKey = first.text(0, 0);
         holder.replayHash = first.hash(0, 1);
         copied = true;
-        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
+        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now, judgingHeld);
     }
     bool inserted;
-    if (insertVerified(db, rep, now, place, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (insertVerified(db, rep, now, place, true, judgingHeld, becameBest, inserted) != StoreStatus::Ok)
+        return StoreStatus::Failed;
     return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
                     : StoreStatus::Ok;
 }
@@ -389,7 +397,7 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
         bool inserted;
         int64_t place = 0;
         if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
-        return insertVerified(db, rep, now, place, false, becameBest, inserted);
+        return insertVerified(db, rep, now, place, false, false, becameBest, inserted);
     });
 }
 
@@ -404,7 +412,7 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         if (!held.empty()) return StoreStatus::Ok;
         int64_t place = 0;
         if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
-        return storeUnlessCopied(db, rep, now, place, copyReason, becameBest, copied, holder);
+        return storeUnlessCopied(db, rep, now, place, false, copyReason, becameBest, copied, holder);
     });
 }
 
@@ -503,18 +511,17 @@ StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const st
             !db.run(S::HELD_TAKE, SqlParams().hash(rep.replayHash), &taken))
             return StoreStatus::Failed;
         if (taken.empty()) return StoreStatus::NotFound;
-        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), copyReason, becameBest, copied,
-                                 holder);
+        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), true, copyReason, becameBest,
+                                 copied, holder);
     });
 }
 
 StoreStatus SqlScoreStore::dropHeldUpload(const MD5Hash& replayHash) {
     return write([&](StoreConnection& db) {
-        SqlRows taken;
         if (!db.run(S::HELD_BYTES_DELETE, SqlParams().hash(replayHash)) ||
-            !db.run(S::HELD_TAKE, SqlParams().hash(replayHash), &taken))
+            !db.run(S::HELD_FORGET, SqlParams().hash(replayHash)))
             return StoreStatus::Failed;
-        return taken.empty() ? StoreStatus::NotFound : StoreStatus::Ok;
+        return db.changes() == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
     });
 }
 

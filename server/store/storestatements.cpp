@@ -54,16 +54,21 @@ const char* const StoreStatements::REPLAYS_HELD =
 const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE replay_hash = ?1";
 
 // Two stores storing the same replay: the second waits on the key for the
-// first to commit and then inserts nothing, so it counts once.
+// first to commit and then inserts nothing, so it counts once. A held upload
+// being judged (?9 = 1) has its row turned into the verified one in place:
+// deleting a replay's row would have the database look for rows naming it in
+// every table that does.
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
     "path_digest,"
     " fingerprints_state, taken_order) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8)"
-    " ON CONFLICT (replay_hash) DO NOTHING";
+    " ON CONFLICT (replay_hash) DO UPDATE SET state = 1, path_digest = excluded.path_digest,"
+    " fingerprints_state = excluded.fingerprints_state WHERE replays.state = 3 AND ?9 = 1";
 
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO NOTHING";
+    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO UPDATE SET state = 2,"
+    " reason = excluded.reason, level_hash = NULL, time_ms = NULL WHERE replays.state = 3 AND ?5 = 1";
 
 const char* const StoreStatements::REPLAY_FILE_INSERT =
     "INSERT INTO replay_files (replay_hash, bytes) VALUES (?1, ?2)";
@@ -137,9 +142,12 @@ const char* const StoreStatements::HELD_BYTES_INSERT = "INSERT INTO held_uploads
 
 const char* const StoreStatements::HELD_BYTES_DELETE = "DELETE FROM held_uploads WHERE replay_hash = ?1";
 
-// The held upload's row goes; it is stored again as judged, in its place.
+// The second and place of a held upload.
 const char* const StoreStatements::HELD_TAKE =
-    "DELETE FROM replays WHERE replay_hash = ?1 AND state = 3 RETURNING uploaded_at, taken_order";
+    "SELECT uploaded_at, taken_order FROM replays WHERE replay_hash = ?1 AND state = 3";
+
+// A held upload forgotten (rare: one that no longer verifies).
+const char* const StoreStatements::HELD_FORGET = "DELETE FROM replays WHERE replay_hash = ?1 AND state = 3";
 
 // Held uploads of levels with no run left to fill in, each level's in the
 // order they were taken.

@@ -31,6 +31,7 @@ struct StoreStatements {
     static const char* const HELD_BYTES_INSERT;
     static const char* const HELD_BYTES_DELETE;
     static const char* const HELD_TAKE;
+    static const char* const HELD_FORGET;
     static const char* const HELD_READY;
     static const char* const SCORE_OF_PLAYER;
     static const char* const SCORE_UPSERT;
