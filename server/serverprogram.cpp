@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "accountservice.h"
+#include "backgroundfill.h"
 #include "connectioncapacity.h"
 #include "fingerprintbackfill.h"
 #include "httpfront.h"
@@ -165,8 +166,7 @@ int runServer(const std::vector<std::string>& args) {
     // fraction of a second (a 30-minute run takes seconds to play through).
     std::atomic<bool> abandonVerifying{false};
     {
-        VerifyPool pool(settings.verifyThreads, settings.http.threads,
-                        [&catalog, &abandonVerifying](const std::vector<uint8_t>& bytes) {
+        VerifyPool pool(settings.verifyThreads, [&catalog, &abandonVerifying](const std::vector<uint8_t>& bytes) {
                             VerifyOptions options;
                             options.abandon = &abandonVerifying;
                             return verifyReplay(bytes, catalog, options);
@@ -191,14 +191,12 @@ int runServer(const std::vector<std::string>& args) {
         }
         serverLog("listening on " + settings.http.bindAddress + " port " + std::to_string(listened));
         // Runs stored before fingerprints were kept get theirs while the
-        // server serves: one at a time through the verification threads, so
-        // uploads are verified beside it.
-        std::atomic<bool> stopBackfill{false};
-        std::thread backfilling([&] {
-            FingerprintBackfill backfill(store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
-                                         serverLog);
-            logBackfill(backfill.run(stopBackfill));
-        });
+        // server serves: one at a time, taking turns on the verification
+        // threads with the addresses uploading.
+        FingerprintBackfill backfill(store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+                                     serverLog);
+        BackgroundFill filling(pool, backfill, logBackfill);
+        filling.start();
 
         std::mutex lock;
         std::condition_variable ended;
@@ -230,8 +228,7 @@ int runServer(const std::vector<std::string>& args) {
         // Wakes the signal thread when no signal came.
         pthread_kill(signals.native_handle(), SIGTERM);
         signals.join();
-        stopBackfill = true;
-        backfilling.join();
+        filling.stop();
         if (!askedToStop)
             serverLog("stopped without being asked to (" + front.problem() + "): exiting with 1 so that a supervisor "
                       "restarts the server");

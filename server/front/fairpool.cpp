@@ -120,6 +120,14 @@ void FairPool::stop() {
     for (Entry& e : waiting) e.job(Call::Stopped);
 }
 
+FairPool::Load FairPool::load() {
+    std::lock_guard<std::mutex> guard(lock);
+    Load l;
+    l.queued = queued;
+    l.running = runningTotal;
+    return l;
+}
+
 void FairPool::takeExpired(std::vector<Entry>& expired) {
     const Clock::time_point now = Clock::now();
     for (auto& [address, q] : queues) {

@@ -56,6 +56,15 @@ public:
     // Stopped before this returns; jobs running go on to their end.
     void stop();
 
+    // Jobs queued and running now: what an operator (or a test) sees of the
+    // pool; a free thread looks at the queue in the same hold of the lock in
+    // which the job before it is counted as ended.
+    struct Load {
+        size_t queued = 0;
+        size_t running = 0;
+    };
+    Load load();
+
 private:
     struct Entry {
         Clock::time_point deadline;

@@ -112,7 +112,7 @@ public:
           connections(connectionBound(h, p), static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
           bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
           replies(h.replyBytesInFlight, h.replyBytesPerAddress),
-          dispatcher(h.threads, p, s.verifyThreads()) {}
+          dispatcher(h.threads, p, s.verification()) {}
     ~Loop() {
         if (own >= 0) close(own);
     }

@@ -167,7 +167,7 @@ public:
         accountSettings.accountsPerAddressPerHour = 1000;
         clock = [this] { return now.load(); };
         if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
-        pool.reset(new VerifyPool(2, 4, realVerifier));
+        pool.reset(new VerifyPool(2, realVerifier));
         accounts.reset(new AccountService(store, accountSettings, clock));
         served.reset(new FailingStore(store));
         service.reset(new ScoreService(*served, *accounts, *pool, tiers, serviceSet, clock,
