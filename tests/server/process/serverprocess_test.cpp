@@ -73,11 +73,13 @@ protected:
         for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
         return b.bytes;
     }
-    // A ship on `level` that touches no key for half an hour, claiming a win
-    // at its last tick: the server plays it through (seconds) before it
-    // finds it none.
-    static Replay idleHalfHourClaimingAWin(const QuibLevel& level) {
-        Replay idle = recordAttempt(level, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
+    // A ship that touches no key for half an hour on an operator's level
+    // (`level`), claiming a win at its last tick: the server plays it through
+    // (seconds) before it finds it none.
+    Replay idleHalfHourClaimingAWin(MD5Hash& level) {
+        QuibLevel saved;
+        EXPECT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
+        Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
         EXPECT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
         idle.completed = true;
         idle.time = ticksToMs(idle.numTicks);
@@ -267,9 +269,7 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
 // longer verifies when it is filled in).
 TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
     MD5Hash level;
-    QuibLevel saved;
-    ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
-    Replay idle = idleHalfHourClaimingAWin(saved);
+    Replay idle = idleHalfHourClaimingAWin(level);
     ASSERT_FALSE(HasFailure());
     const int runs = 6;
     {
@@ -391,9 +391,7 @@ TEST_F(ServerProcessTest, SigtermWithBodiesHeldEndsWithinSecondsWithZero) {
 // seconds, however long the runs would take to play through.
 TEST_F(ServerProcessTest, SigtermAbandonsVerificationsAndEndsWithinSecondsWithZero) {
     MD5Hash level;
-    QuibLevel saved;
-    ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
-    Replay idle = idleHalfHourClaimingAWin(saved);
+    Replay idle = idleHalfHourClaimingAWin(level);
     ASSERT_FALSE(HasFailure());
     ServerProcess p;
     ASSERT_TRUE(p.start(args({"--log-request-starts"})));
