@@ -234,6 +234,57 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
     EXPECT_EQ(scores.size(), 1u);
 }
 
+// Uploads racing the fill of their level's one stored run: each is held or
+// stored as any, and the fill judges every one held; none is left held, and
+// each is listed once, whatever the order.
+TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeftHeld) {
+    const int n = 8;
+    for (int i = 0; i <= n; ++i)
+        ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
+    bool best = false;
+    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(n, "P" + std::to_string(n), 5000), 10, best), StoreStatus::Ok);
+    std::atomic<int> failed{0}, held{0}, judged{0};
+    race(n + 1, [&](ScoreStore& s, int i) {
+        if (i == n) {
+            // The fill: the one run filled in, then every upload held judged.
+            if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)}) !=
+                StoreStatus::Ok)
+                ++failed;
+            for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, ready) == StoreStatus::Ok && !ready.empty();)
+                for (const UnprintedRun& u : ready) {
+                    const int id = (u.replayHash.digest[0] | u.replayHash.digest[1] << 8) - 1000;
+                    VerifiedReplay r = replay(id, u.nameKey, 5000 + id);
+                    r.pathDigest = hashOf(200 + id);
+                    r.fingerprints = {static_cast<uint64_t>(1000 + id)};
+                    bool b, copied = true;
+                    RunHolder holder;
+                    const StoreStatus st = s.releaseHeldUpload(r, "a copy", b, copied, holder);
+                    if (st != StoreStatus::Ok || copied) ++failed;
+                    ++judged;
+                }
+            return;
+        }
+        VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000 + i);
+        r.pathDigest = hashOf(200 + i);
+        r.fingerprints = {static_cast<uint64_t>(1000 + i)};
+        bool b = false, h = false, copied = true;
+        RunHolder holder;
+        if (s.holdWhileLevelUnfilled(r, 20, h) != StoreStatus::Ok) ++failed;
+        if (h)
+            ++held;
+        else if (s.addVerifiedUnlessCopied(r, 20, "a copy", b, copied, holder) != StoreStatus::Ok || copied)
+            ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(judged.load(), held.load());
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty()) << "an upload left held";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
