@@ -25,13 +25,13 @@ int sendRequest(int port, const std::string& op, const std::string& body) {
     return fd;
 }
 
-// Reads every connection until the server closes it (or 60 s pass); the
+// Reads every connection until the server closes it (or `seconds` pass); the
 // replies in the order they were completed.
-std::vector<std::pair<int, RawReply>> repliesInOrder(const std::vector<int>& fds) {
+std::vector<std::pair<int, RawReply>> repliesInOrder(const std::vector<int>& fds, int seconds = 60) {
     std::map<int, RawReply> open;
     for (int fd : fds) open[fd];
     std::vector<std::pair<int, RawReply>> done;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!open.empty() && std::chrono::steady_clock::now() < end) {
         std::vector<pollfd> p;
         for (const auto& o : open) p.push_back({o.first, POLLIN, 0});
@@ -172,9 +172,16 @@ protected:
 };
 
 // 32 players logging in at once on the default settings, with the real
-// password hashing: all are let in.
+// password hashing: all are let in. What is tested is that none is refused
+// (the places, the turns between addresses), not how fast this machine hashes:
+// under ThreadSanitizer beside the rest of the suite, 32 real hashes took more
+// than the default minute, so the wait (the server's and the client's) is
+// long enough for any machine that finishes the suite at all.
 TEST_F(LoginBurstTest, ThirtyTwoPlayersLoggingInTogetherAreAllLetIn) {
-    TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), AccountSettings(), false);
+    const int waitSeconds = 300;
+    AccountSettings accounts;
+    accounts.passwords.waitMilliseconds = waitSeconds * 1000;
+    TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), accounts, false);
     std::vector<int> fds;
     for (int i = 0; i < 32; ++i) {
         const std::string source = "127.0.2." + std::to_string(i + 1);
@@ -184,7 +191,7 @@ TEST_F(LoginBurstTest, ThirtyTwoPlayersLoggingInTogetherAreAllLetIn) {
         fds.push_back(fd);
     }
     int in = 0;
-    for (const auto& [fd, reply] : repliesInOrder(fds)) {
+    for (const auto& [fd, reply] : repliesInOrder(fds, waitSeconds + 10)) {
         close(fd);
         EXPECT_EQ(codeOf(reply), 0) << reply.bytes;
         in += codeOf(reply) == 0;
