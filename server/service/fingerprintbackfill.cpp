@@ -46,7 +46,7 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
                     "); its fingerprints are those of its presses as played");
                 ++o.unplayable;
             }
-            if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints) != StoreStatus::Ok) {
+            if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok) {
                 o.storeFailed = true;
                 return o;
             }

@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include "copyjudge.h"
 #include "playername.h"
 #include "protocolcodec.h"
 #include "replay.h"
@@ -357,7 +358,8 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         bool best = false, copied = false;
         RunHolder holder;
         const std::string copyReason = "a copy of a run another player holds";
-        if (store.addVerifiedUnlessCopied(v, now(), copyReason, best, copied, holder) != StoreStatus::Ok)
+        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges), best, copied,
+                                          holder) != StoreStatus::Ok)
             return false;
         if (!copied) {
             logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +

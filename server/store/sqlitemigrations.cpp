@@ -112,6 +112,16 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // backfill, which gives each what it has now.
              "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 0",
          }},
+        {6,
+         "key changes of runs",
+         {
+             // A verified run's key changes (KeyChanges::encode), which the
+             // copy rule aligns with an upload's; NULL until filled in.
+             "ALTER TABLE replays ADD COLUMN key_changes BLOB",
+             // Every run stored before is played again by the backfill for
+             // its key changes (its prints are filled in again alike).
+             "UPDATE replays SET fingerprints_state = NULL WHERE state = 1",
+         }},
     };
     return list;
 }

@@ -61,9 +61,9 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         .integer(now)
         .hash(rep.pathDigest);
     if (withFingerprints)
-        p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT);
+        p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT).bytes(rep.keyChanges);
     else
-        p.null();
+        p.null().null();
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -335,28 +335,31 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
 }
 
 StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
-                                                   const std::string& copyReason, bool& becameBest,
-                                                   bool& copied, RunHolder& holder) {
+                                                   const std::string& copyReason, const CopyJudge& judge,
+                                                   bool& becameBest, bool& copied, RunHolder& holder) {
     becameBest = copied = false;
     return write([&](StoreConnection& db) {
         becameBest = copied = false;
         SqlRows held;
         if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &held)) return StoreStatus::Failed;
         if (!held.empty()) return StoreStatus::Ok;
-        SqlRows first;
+        SqlRows r;
         if (!db.run(S::LEVEL_LOCK, SqlParams().hash(rep.levelHash).integer(now)) ||
-            !db.run(S::COPY_HOLDER,
-                    SqlParams()
-                        .hash(rep.levelHash)
-                        .text(rep.nameKey)
-                        .integer(rep.fingerprints.empty() ? 0 : 1)
-                        .hash(rep.pathDigest)
-                        .integerList(asStored(rep.fingerprints)),
-                    &first))
+            !db.run(S::COPY_CANDIDATES, SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest), &r))
             return StoreStatus::Failed;
-        if (!first.empty()) {
-            holder.nameKey = first.text(0, 0);
-            holder.replayHash = first.hash(0, 1);
+        std::vector<HeldRun> candidates(r.size());
+        for (size_t row = 0; row < r.size(); ++row) {
+            HeldRun& h = candidates[row];
+            h.nameKey = r.text(row, 0);
+            h.replayHash = r.hash(row, 1);
+            h.samePath = !r.isNull(row, 2) && r.hash(row, 2) == rep.pathDigest;
+            h.changesKnown = !r.isNull(row, 3);
+            if (h.changesKnown) h.keyChanges = r.bytes(row, 3);
+        }
+        const long source = candidates.empty() || !judge ? -1 : judge(candidates);
+        if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
+            holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
+            holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
             copied = true;
             return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
         }
@@ -381,14 +384,16 @@ StoreStatus SqlScoreStore::runsWithoutFingerprints(int limit, std::vector<Unprin
 }
 
 StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                              const std::vector<uint64_t>& fingerprints) {
+                                              const std::vector<uint64_t>& fingerprints,
+                                              const std::vector<uint8_t>& keyChanges) {
     return write([&](StoreConnection& db) {
         SqlRows level;
         if (!db.run(S::FINGERPRINTS_SET,
                     SqlParams()
                         .hash(replayHash)
                         .hash(pathDigest)
-                        .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT),
+                        .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT)
+                        .bytes(keyChanges),
                     &level))
             return StoreStatus::Failed;
         if (level.empty()) return StoreStatus::NotFound;

@@ -38,11 +38,12 @@ public:
     StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) override;
     StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) override;
     StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
-                                        const std::string& copyReason, bool& becameBest, bool& copied,
-                                        RunHolder& holder) override;
+                                        const std::string& copyReason, const CopyJudge& judge,
+                                        bool& becameBest, bool& copied, RunHolder& holder) override;
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override;
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                   const std::vector<uint64_t>& fingerprints) override;
+                                   const std::vector<uint64_t>& fingerprints,
+                                   const std::vector<uint8_t>& keyChanges) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                  const std::string& reason, int64_t now) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;

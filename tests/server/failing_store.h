@@ -57,17 +57,20 @@ public:
         return fails("addVerifiedReplay") ? StoreStatus::Failed : real.addVerifiedReplay(r, now, best);
     }
     StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
-                                        bool& best, bool& copied, RunHolder& holder) override {
-        return fails("addVerifiedUnlessCopied") ? StoreStatus::Failed
-                                                : real.addVerifiedUnlessCopied(r, now, copyReason, best, copied, holder);
+                                        const CopyJudge& judge, bool& best, bool& copied,
+                                        RunHolder& holder) override {
+        return fails("addVerifiedUnlessCopied")
+                   ? StoreStatus::Failed
+                   : real.addVerifiedUnlessCopied(r, now, copyReason, judge, best, copied, holder);
     }
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
         return fails("runsWithoutFingerprints") ? StoreStatus::Failed
                                                 : real.runsWithoutFingerprints(limit, out);
     }
-    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path,
-                                   const std::vector<uint64_t>& fingerprints) override {
-        return fails("setRunFingerprints") ? StoreStatus::Failed : real.setRunFingerprints(r, path, fingerprints);
+    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path, const std::vector<uint64_t>& fingerprints,
+                                   const std::vector<uint8_t>& keyChanges) override {
+        return fails("setRunFingerprints") ? StoreStatus::Failed
+                                           : real.setRunFingerprints(r, path, fingerprints, keyChanges);
     }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {

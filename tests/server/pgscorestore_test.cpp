@@ -14,6 +14,7 @@
 
 #include "pgconnection.h"
 #include "pgmigrations.h"
+#include "samechanges_judge.h"
 #include "schemamigrations.h"
 #include "temp_dir_test.h"
 #include "testdatabase.h"
@@ -216,13 +217,15 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
         ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
     std::atomic<int> kept{0}, copies{0}, failed{0};
     race(n, [&](ScoreStore& s, int i) {
-        // Each run of its own path, all sharing one fingerprint.
+        // Each run of its own path, all with the same key changes.
         VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000);
         r.pathDigest = hashOf(200 + i);
-        r.fingerprints = {static_cast<uint64_t>(1000 + i), 77};
+        r.keyChanges = {1, 77};
         bool best, copied;
         RunHolder holder;
-        if (s.addVerifiedUnlessCopied(r, 20, "a copy", best, copied, holder) != StoreStatus::Ok) ++failed;
+        if (s.addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), best, copied, holder) !=
+            StoreStatus::Ok)
+            ++failed;
         if (copied) ++copies;
         if (best) ++kept;
     });
@@ -273,6 +276,20 @@ protected:
         EXPECT_TRUE(store) << error;
         if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
         return runs;
+    }
+    // Bob's account, and his verified run of level 07 along `path`.
+    void bobsUpload(ScoreStore& store, const MD5Hash& path, VerifiedReplay& out) {
+        StoredAccount bob;
+        bob.nameKey = "BOB";
+        bob.playerGUID = hashOf(4);
+        bob.passwordHash = "h";
+        ASSERT_EQ(store.createAccount(bob, "", 30), StoreStatus::Ok);
+        out.replayHash = hashOf(5);
+        out.levelHash = hashOf(7);
+        out.nameKey = "BOB";
+        out.timeMs = 4000;
+        out.pathDigest = path;
+        out.keyChanges = {11};
     }
     // The schema as `version` left it, on the test's database.
     void schemaUpTo(int version) {
@@ -327,38 +344,41 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
     EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
     // Before it is filled in, its path still tells a copy.
-    StoredAccount bob;
-    bob.nameKey = "BOB";
-    bob.playerGUID = hashOf(4);
-    bob.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(bob, "", 30), StoreStatus::Ok);
     VerifiedReplay copy;
-    copy.replayHash = hashOf(5);
-    copy.levelHash = hashOf(7);
-    copy.nameKey = "BOB";
-    copy.timeMs = 4000;
-    copy.pathDigest = hashOf(2);
-    copy.fingerprints = {11};
+    ASSERT_NO_FATAL_FAILURE(bobsUpload(*store, hashOf(2), copy));
     bool best = false, copied = false;
     RunHolder holder;
-    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
+    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", vwtest::sameChangesJudge(copy), best, copied, holder),
+              StoreStatus::Ok);
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(1));
 }
 
-// Runs of six and seven key changes were once stored as too short to print:
-// they are played again for their prints, while printed runs are left alone.
-TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
+// Runs stored before their key changes were kept, printed or not, are played
+// again for them; until then each is shown to the copy rule by its path only.
+TEST_P(MigrationTest, RunsStoredBeforeKeyChangesWereKeptAwaitThemAgain) {
     std::string error;
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
-    ASSERT_NO_FATAL_FAILURE(schemaUpTo(4));
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(5));
     ASSERT_NO_FATAL_FAILURE(addAnn());
     ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "0"));  // stored with no prints
     ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(2), hashOf(12), "1"));  // stored with its prints
     std::unique_ptr<ScoreStore> store;
     const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].replayHash, hashOf(1));
+    ASSERT_EQ(runs.size(), 2u);
+    VerifiedReplay upload;
+    ASSERT_NO_FATAL_FAILURE(bobsUpload(*store, hashOf(12), upload));
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store->addVerifiedUnlessCopied(upload, 40, "a copy", vwtest::sameChangesJudge(upload, shown), best,
+                                             copied, holder),
+              StoreStatus::Ok);
+    ASSERT_EQ(shown->size(), 1u) << "the other not filled in and of another path";
+    EXPECT_FALSE((*shown)[0].changesKnown);
+    EXPECT_TRUE((*shown)[0].samePath);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
