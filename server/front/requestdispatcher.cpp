@@ -1,6 +1,8 @@
 #include "requestdispatcher.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "protocolcodec.h"
 
@@ -27,23 +29,46 @@ ServiceReply busy(Operation op, const std::string& why, bool paced = false) {
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher(int workerThreads, const PasswordSettings& p, int verifyThreads)
+struct RequestDispatcher::Pending {
+    std::mutex lock;
+    std::condition_variable none;
+    size_t count = 0;
+};
+
+RequestDispatcher::RequestDispatcher(int workerThreads, const PasswordSettings& p, VerifyPool& verification)
     : loginWaitMilliseconds(std::max(0, p.waitMilliseconds)),
-      // The workers' and the uploads' queues are bounded by the connections
+      uploads(verification),
+      pendingUploads(std::make_shared<Pending>()),
+      // The workers' queue, as the uploads', is bounded by the connections
       // (and the uploads' bodies) the front lets in.
       workers(workerThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED),
-      // A verification runs for seconds; one address keeps at most one
-      // thread of them, so the others' uploads get theirs in turn, and the
-      // last free thread waits for an address that has used little: a
-      // player's upload then waits for no one's long runs.
-      uploads(verifyThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, FairPool::Clock::now, 1),
       logins(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
              static_cast<size_t>(std::max(1, p.waiting))) {}
 
-FairPool& RequestDispatcher::laneOf(Operation op) {
-    if (isLogin(op)) return logins;
-    if (op == Operation::SubmitReplays) return uploads;
-    return workers;
+RequestDispatcher::~RequestDispatcher() {
+    std::unique_lock<std::mutex> guard(pendingUploads->lock);
+    pendingUploads->none.wait(guard, [&] { return pendingUploads->count == 0; });
+}
+
+FairPool::Queued RequestDispatcher::submit(Operation op, const std::string& address,
+                                           FairPool::Clock::time_point deadline, FairPool::Job job) {
+    if (isLogin(op)) return logins.submit(address, deadline, std::move(job));
+    if (op != Operation::SubmitReplays) return workers.submit(address, deadline, std::move(job));
+    const std::shared_ptr<Pending> pending = pendingUploads;
+    {
+        std::lock_guard<std::mutex> guard(pending->lock);
+        ++pending->count;
+    }
+    const auto done = [pending] {
+        std::lock_guard<std::mutex> guard(pending->lock);
+        if (--pending->count == 0) pending->none.notify_all();
+    };
+    const FairPool::Queued q = uploads.submit(address, [job = std::move(job), done](FairPool::Call call) {
+        job(call);
+        done();
+    });
+    if (q != FairPool::Queued::Yes) done();  // never called
+    return q;
 }
 
 void RequestDispatcher::dispatch(Operation op, const std::string& address, Work work, Answer answer) {
@@ -74,7 +99,7 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
                 return answer(busy(op, "server stopping"));
         }
     };
-    switch (laneOf(op).submit(address, deadline, std::move(job))) {
+    switch (submit(op, address, deadline, std::move(job))) {
         case FairPool::Queued::Yes:
             return;
         case FairPool::Queued::AddressFull:

@@ -1,9 +1,9 @@
 #pragma once
 // Where the protocol work of a parsed request runs, so that no request holds
 // a thread while it waits: logins on as many threads as passwords may be
-// hashed at once, uploads on as many as replays may be verified at once
-// (each address running one at a time, one replay a turn), everything else
-// on the workers.
+// hashed at once, uploads on the verification pool's threads, which verify
+// their replays themselves (each address running one at a time, one replay a
+// turn, beside the background fill), everything else on the workers.
 // Each lane takes its jobs in turn between client addresses (FairPool). A
 // login refused a place, still waiting at its deadline, or whose place in a
 // full waiting room went to an address holding less is answered "busy" the
@@ -18,6 +18,7 @@
 #include "fairpool.h"
 #include "passwordhasher.h"
 #include "scoreservice.h"
+#include "verifypool.h"
 
 class RequestDispatcher {
 public:
@@ -30,23 +31,31 @@ public:
     using Answer = std::function<void(ServiceReply)>;
 
     // `logins`: the hasher's places (atOnce) and how logins wait for them.
-    RequestDispatcher(int workers, const PasswordSettings& logins, int verifyThreads);
+    // `verification` outlives the dispatcher, which stops it with its own
+    // lanes.
+    RequestDispatcher(int workers, const PasswordSettings& logins, VerifyPool& verification);
+    // Waits for the uploads' turns still queued on the verification pool.
+    ~RequestDispatcher();
 
     void dispatch(Operation op, const std::string& address, Work work, Answer answer);
     // From any thread, as often as wished; work running goes on to its end.
     void stop();
 
 private:
-    FairPool& laneOf(Operation op);
+    FairPool::Queued submit(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
+                            FairPool::Job job);
     // Queues the work's next step; `answer` is called at once when it finds
     // no place.
     void queue(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
                std::shared_ptr<Work> work, Answer answer);
 
     const int loginWaitMilliseconds;
+    VerifyPool& uploads;
+    // The uploads' turns not yet called: each holds the dispatcher.
+    struct Pending;
+    const std::shared_ptr<Pending> pendingUploads;
     // Their threads end (running or refusing what is queued) before the
     // dispatcher is gone.
     FairPool workers;
-    FairPool uploads;
     FairPool logins;
 };

@@ -80,8 +80,8 @@ public:
     // replay named at the largest size an upload may have, within the
     // client's bound; 0 for a body too short to be a list of replays).
     size_t replyBound(Operation op, const std::string& body) const;
-    // Replays verified at once: SubmitReplays runs on as many threads.
-    int verifyThreads() const { return verifier.threadCount(); }
+    // The threads SubmitReplays runs on, which verify its replays.
+    VerifyPool& verification() { return verifier; }
 
     // Uploads waiting for the verdict on a copy of their file that another
     // request is verifying.

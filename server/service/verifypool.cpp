@@ -1,41 +1,28 @@
 #include "verifypool.h"
 
 #include <exception>
-#include <string>
 
-struct VerifyPool::Job {
-    const std::vector<uint8_t>* bytes;
-    VerifyResult result;
-    bool done = false;
-    std::condition_variable finished;
-};
+const char* const VerifyPool::FILL_CLIENT = "(background fill)";
 
-VerifyPool::VerifyPool(int threadCount, int waitingMax, Verifier v)
-    : verifier(std::move(v)), maxWaiting(static_cast<size_t>(waitingMax < 1 ? 1 : waitingMax)) {
-    for (int i = 0; i < (threadCount < 1 ? 1 : threadCount); ++i) threads.emplace_back([this] { work(); });
+VerifyPool::VerifyPool(int n, Verifier v, std::function<FairPool::Clock::time_point()> now)
+    : verifier(std::move(v)),
+      threads(n < 1 ? 1 : n),
+      // A verification runs for seconds: one client keeps at most one
+      // thread, so the others get theirs in turn, and the last free thread
+      // waits for a client that has used little. The queue is bounded by
+      // its clients (see above), not here.
+      lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1) {}
+
+FairPool::Queued VerifyPool::submit(const std::string& client, FairPool::Job job) {
+    return lane.submit(client, FairPool::Clock::time_point::max(), std::move(job));
 }
 
-VerifyPool::~VerifyPool() {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ending = true;
-    }
-    jobsChanged.notify_all();
-    for (std::thread& t : threads) t.join();
+void VerifyPool::stop() {
+    stopping = true;
+    lane.stop();
 }
 
-VerifyResult VerifyPool::verify(const std::vector<uint8_t>& bytes) {
-    auto job = std::make_shared<Job>();
-    job->bytes = &bytes;
-    std::unique_lock<std::mutex> guard(lock);
-    jobsChanged.wait(guard, [&] { return waiting.size() < maxWaiting; });
-    waiting.push_back(job);
-    jobsChanged.notify_all();
-    job->finished.wait(guard, [&] { return job->done; });
-    return job->result;
-}
-
-VerifyResult VerifyPool::verifyGuarded(const std::vector<uint8_t>& bytes) {
+VerifyResult VerifyPool::verify(const std::vector<uint8_t>& bytes) const {
     // Our code throws nothing, but the standard library can (bad_alloc on a
     // hostile replay, or when memory is short): that replay is not verified,
     // and the server goes on.
@@ -49,21 +36,4 @@ VerifyResult VerifyPool::verifyGuarded(const std::vector<uint8_t>& bytes) {
         failed.reason = "an unknown exception";
     }
     return failed;
-}
-
-void VerifyPool::work() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-        jobsChanged.wait(guard, [&] { return ending || !waiting.empty(); });
-        if (waiting.empty()) return;  // ending, and nothing left
-        std::shared_ptr<Job> job = waiting.front();
-        waiting.pop_front();
-        jobsChanged.notify_all();  // room for a caller that waits for it
-        guard.unlock();
-        VerifyResult r = verifyGuarded(*job->bytes);
-        guard.lock();
-        job->result = r;
-        job->done = true;
-        job->finished.notify_all();
-    }
 }

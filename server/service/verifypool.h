@@ -1,45 +1,54 @@
 #pragma once
-// The replay verification on a fixed number of threads. A caller hands over one
-// replay and waits for its result; at most `maxWaiting` replays wait for a
-// thread, further callers wait for room, so neither threads nor queued replay
-// bytes grow with the load. A verifier that throws refuses that replay
-// (VerifyOutcome::Failed) and the pool goes on.
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
+// The replay verification's threads: one lane of a fixed number of threads
+// that run the verifier themselves, taking turns between the clients that
+// queue work on it (FairPool's rules): each address uploading, and the
+// background fill as a client of its own (FILL_CLIENT). So the fill never
+// takes a thread a player's turn would have had, nor do players keep it
+// waiting for good; each client runs one job at a time, and the last free
+// thread is kept for the clients that have used little of the threads'
+// time lately (a player's upload then waits for no one's long runs).
+// Neither threads nor queued work grow with the load: the front bounds the
+// uploads queued (by their bodies), and the fill queues one turn at a time.
+#include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "fairpool.h"
 #include "replayverifier.h"
 
 class VerifyPool {
 public:
     using Verifier = std::function<VerifyResult(const std::vector<uint8_t>&)>;
-    VerifyPool(int threads, int maxWaiting, Verifier verifier);
-    // Finishes every replay handed over, then ends the threads.
-    ~VerifyPool();
+    // `now` measures the threads' time each client uses (tests stand in a
+    // clock of their own).
+    VerifyPool(int threads, Verifier verifier, std::function<FairPool::Clock::time_point()> now = FairPool::Clock::now);
+    // Ends the threads once every turn queued has been called.
+    ~VerifyPool() = default;
     VerifyPool(const VerifyPool&) = delete;
     VerifyPool& operator=(const VerifyPool&) = delete;
 
-    // Verifies on one of the pool's threads; blocks until the result is there.
-    VerifyResult verify(const std::vector<uint8_t>& replayFileBytes);
+    // Queues a turn of `client`'s work, behind the other clients' turns.
+    FairPool::Queued submit(const std::string& client, FairPool::Job job);
+    // From any thread, as often as wished: every turn waiting is called
+    // Stopped; turns running go on to their end.
+    void stop();
+    // Once stop() was called: a client of its own (the fill) queues no more.
+    bool stopped() const { return stopping; }
+
+    // Verifies on the calling thread (a turn's, on one of the pool's). A
+    // verifier that throws refuses that replay (VerifyOutcome::Failed).
+    VerifyResult verify(const std::vector<uint8_t>& replayFileBytes) const;
+    FairPool::Load load() { return lane.load(); }
     // Replays verified at once.
-    int threadCount() const { return static_cast<int>(threads.size()); }
+    int threadCount() const { return threads; }
+
+    // The background fill's client key: no address looks like it.
+    static const char* const FILL_CLIENT;
 
 private:
-    struct Job;
-    void work();
-    // The verifier's result, or Failed when it threw.
-    VerifyResult verifyGuarded(const std::vector<uint8_t>& bytes);
-
-    Verifier verifier;
-    size_t maxWaiting;
-    std::mutex lock;
-    std::condition_variable jobsChanged;
-    std::deque<std::shared_ptr<Job>> waiting;
-    bool ending = false;
-    std::vector<std::thread> threads;
+    const Verifier verifier;
+    const int threads;
+    std::atomic<bool> stopping{false};
+    FairPool lane;
 };

@@ -70,7 +70,7 @@ struct HeldRun {
     bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
     std::vector<uint8_t> keyChanges;  // KeyChanges::encode
 };
-// Given the held runs of an upload's level (earliest stored first), the
+// Given the held runs of an upload's level (the first taken first), the
 // index of the one the upload was made from, or -1 when none.
 using CopyJudge = std::function<long(const std::vector<HeldRun>& held)>;
 
@@ -133,16 +133,16 @@ public:
     // changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
     // The same, unless the run is another account's: `judge` is shown every
-    // verified replay (not a refused one; best or superseded) of the same
-    // level held by another account (nameKey differs) whose key changes are
-    // kept or whose path is the upload's, earliest stored first, and
+    // verified replay (not a refused or held one; best or superseded) of the
+    // same level held by another account (nameKey differs) whose key changes
+    // are kept or whose path is the upload's, the first taken first, and
     // `copied` when it names one of them, which is then `holder`. A copy is
     // kept only as refused (its identity and `copyReason`, so it is never
     // listed, served or asked for). A replay it keeps has its fingerprints
     // and key changes stored (whether or not it became best). The check and
     // the insert are one transaction: of two uploads racing, exactly one
-    // holds. An identity already held changes nothing (Ok, neither flag, the
-    // judge not asked).
+    // holds. An identity already held changes nothing (Ok, neither flag,
+    // the judge not asked).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, const CopyJudge& judge,
                                                 bool& becameBest, bool& copied, RunHolder& holder) = 0;
@@ -156,13 +156,42 @@ public:
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                            const std::vector<uint64_t>& fingerprints,
                                            const std::vector<uint8_t>& keyChanges) = 0;
+    // A run the fill could not play: not returned by runsWithoutFingerprints
+    // again until retryPassedOverRuns (each pass of the fill tries it once),
+    // and its level no longer waits for it.
+    virtual StoreStatus passOverRun(const MD5Hash& replayHash) = 0;
+    virtual StoreStatus retryPassedOverRuns() = 0;
+
+    // Uploads on a level whose stored runs are not all filled in are held off
+    // the list until the fill has filled them in, then judged in the order
+    // they were taken: a copy of a run not yet filled in cannot be told.
+    // holdWhileLevelUnfilled holds `replay` (its identity, place and bytes,
+    // apart from the served ones; never listed, served or counted) when its
+    // level holds a run with bytes the fill has yet to fill in, or an upload
+    // held already; `held` says whether. Otherwise nothing is stored, and the
+    // caller stores the upload as any (addVerifiedUnlessCopied). An identity
+    // already held is not held again.
+    virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in, each
+    // level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Judges a held upload (as verified again) as addVerifiedUnlessCopied
+    // would, in the place and second it was taken. NotFound when it is held no
+    // longer (judged by another fill).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+                                          const CopyJudge& judge, bool& becameBest, bool& copied,
+                                          RunHolder& holder) = 0;
+    // Forgets a held upload that no longer verifies: its identity is asked for
+    // again, and the upload judged as any.
+    virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                          const std::string& reason, int64_t now) = 0;
 
     // The best `limit` scores of a level, one per player, lowest time first
-    // (ties: the earlier one first).
+    // (ties: in the order the store took the uploads, whatever their seconds).
     virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
     // The same for many levels in one query: `out[i]` holds the scores of
     // `levels[i]` (empty when it has none).

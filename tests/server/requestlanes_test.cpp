@@ -138,7 +138,9 @@ TEST_F(RequestLanesTest, AnUploadOfManyRunsTakesTurnsWithOtherAddressesRunByRun)
     std::condition_variable changed;
     std::vector<ServiceReply> replies;
     {
-        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), 1);
+        // One verification thread; the service verifies with its own verifier on it.
+        VerifyPool verification(1, nullptr);
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
         const auto send = [&](const std::string& address, const std::string& body) {
             lanes.dispatch(Operation::SubmitReplays, address,
                            server->service->start(Operation::SubmitReplays, body, RequestContext(address)),

@@ -184,12 +184,14 @@ public:
         accountSettings.accountsPerAddressPerHour = 1000;
         clock = [this] { return now.load(); };
         if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
-        pool.reset(new VerifyPool(2, 4, realVerifier));
+        pool.reset(new VerifyPool(2, realVerifier));
         accounts.reset(new AccountService(store, accountSettings, clock));
         served.reset(new FailingStore(store));
         service.reset(new ScoreService(*served, *accounts, *pool, tiers, serviceSet, clock,
                                        [this](const std::string& line) { addLog(line); }));
-        http.bindAddress = "127.0.0.1";
+        // Loopback only: a test that binds elsewhere names a loopback form
+        // (an IPv6 socket on ::ffff:127.0.0.1, say).
+        if (http.bindAddress == HttpSettings().bindAddress) http.bindAddress = "127.0.0.1";
         http.port = 0;
         front.reset(new HttpFront(*service, http, accountSettings.passwords,
                                   [this](const std::string& line) { addLog(line); }));

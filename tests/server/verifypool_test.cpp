@@ -1,0 +1,285 @@
+// The verification pool as the server uses it: uploads dispatched to it run
+// the service's verification on its threads, whose last free one waits for a
+// player that has used little of them; the background fill takes turns on
+// the same threads with the addresses uploading.
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "backgroundfill.h"
+#include "fingerprintbackfill.h"
+#include "replay.h"
+#include "requestdispatcher.h"
+#include "serverreply.h"
+#include "server_fixture.h"
+
+using namespace vwtest;
+
+namespace {
+
+using Clock = FairPool::Clock;
+
+// Verifies with the stand-in's verdicts, noting the time of each run it
+// starts; a run of COSTLY ms or longer moves `seconds` on by 2 as it is
+// verified (its client uses the threads' time), and a run whose time is
+// held waits until released.
+class GatedVerifier {
+public:
+    static constexpr int COSTLY = 5000;
+    GatedVerifier(StandInVerifier& v, std::atomic<int64_t>& s) : verdicts(v), seconds(s) {}
+    VerifyResult operator()(const std::vector<uint8_t>& bytes) {
+        Replay r;
+        r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            started.push_back(r.time);
+            changed.notify_all();
+            changed.wait(guard, [&] { return !held.count(r.time); });
+        }
+        if (r.time >= COSTLY) seconds += 2;
+        return verdicts(bytes);
+    }
+    void hold(int timeMs) {
+        std::lock_guard<std::mutex> guard(lock);
+        held.insert(timeMs);
+    }
+    void release(int timeMs) {
+        std::lock_guard<std::mutex> guard(lock);
+        held.erase(timeMs);
+        changed.notify_all();
+    }
+    void releaseAll() {
+        std::lock_guard<std::mutex> guard(lock);
+        held.clear();
+        changed.notify_all();
+    }
+    bool hasStarted(int timeMs) {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::find(started.begin(), started.end(), timeMs) != started.end();
+    }
+    // Up to 30 s for `n` runs to have started; their times, in the order
+    // they started.
+    std::vector<int> waitForStarts(size_t n) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return started.size() >= n; });
+        return started;
+    }
+
+private:
+    StandInVerifier& verdicts;
+    std::atomic<int64_t>& seconds;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<int> held;
+    std::vector<int> started;
+};
+
+// Replies by the time of the run they answer for.
+class Replies {
+public:
+    RequestDispatcher::Answer to(int timeMs) {
+        return [this, timeMs](ServiceReply r) {
+            std::lock_guard<std::mutex> guard(lock);
+            got[timeMs] = r;
+            changed.notify_all();
+        };
+    }
+    // Up to 30 s for the reply about `timeMs`; its result ("" for none).
+    std::string waitFor(int timeMs) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return got.count(timeMs) > 0; });
+        return got.count(timeMs) ? got[timeMs].result : "";
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<int, ServiceReply> got;
+};
+
+class VerifyPoolTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(),
+                                     AccountSettings(), true,
+                                     [this](const std::vector<uint8_t>& b) { return (*gated)(b); }));
+        gated.reset(new GatedVerifier(server->verifier, seconds));
+        server->verifier.win(level);
+        server->verifier.win(olderLevel);
+    }
+    void TearDown() override {
+        if (gated) gated->releaseAll();
+        server.reset();
+        TempDirTest::TearDown();
+    }
+    MD5Hash account(const std::string& name) {
+        LoginReply login;
+        EXPECT_TRUE(parseLoginReply(
+            exchange(server->port, "CreateProfile", buildLoginRequest(playerGUID(name), hashOf("pw"))).body(), login));
+        EXPECT_EQ(login.code, 0) << name;
+        return login.token;
+    }
+    std::vector<uint8_t> run(const std::string& name, int timeMs) {
+        return replayBytes(level, playerGUID(name), timeMs, timeMs);
+    }
+    // A run of another level, stored before fingerprints were kept: uploads
+    // of `level` are not held for it.
+    std::vector<uint8_t> olderRun(const std::string& name, int timeMs) {
+        return replayBytes(olderLevel, playerGUID(name), timeMs, timeMs);
+    }
+    // Dispatches an upload of one run of `name` (told apart by its time)
+    // from `address`; its reply goes to `replies`.
+    void upload(RequestDispatcher& lanes, const std::string& address, const std::string& name, int timeMs) {
+        bodies.push_back(std::make_unique<std::string>(buildSubmitRequest(tokens.at(name), {asString(run(name, timeMs))})));
+        lanes.dispatch(Operation::SubmitReplays, address,
+                       server->service->start(Operation::SubmitReplays, *bodies.back(), RequestContext(address)),
+                       replies.to(timeMs));
+    }
+    // The lane's clock: it moves only as the costly runs are verified.
+    Clock::time_point now() const { return Clock::time_point(std::chrono::seconds(seconds.load())); }
+
+    const MD5Hash level = hashOf("level");
+    const MD5Hash olderLevel = hashOf("older level");
+    std::atomic<int64_t> seconds{0};
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<GatedVerifier> gated;
+    std::map<std::string, MD5Hash> tokens;
+    std::vector<std::unique_ptr<std::string>> bodies;
+    Replies replies;
+};
+
+const std::string VERIFIED = "1 replays: 1 verified, 0 refused";
+
+// Two addresses whose runs are costly, each verifying one: the last thread
+// stays free for a player's upload, which is verified while theirs wait
+// (without it, a few dozen such hosts take every thread and a player's
+// upload of a few milliseconds waits for one of their long runs to end).
+TEST_F(VerifyPoolTest, TheLastThreadWaitsForAPlayerBehindCostlyAddresses) {
+    for (const char* name : {"Costly", "Other", "Player", "Quick"}) tokens[name] = account(name);
+    // The pool the server makes, on the test's clock.
+    VerifyPool verification(2, nullptr, [this] { return now(); });
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        // Each costly address uses 2 s of the threads.
+        upload(lanes, "127.0.8.1", "Costly", 6000);
+        ASSERT_EQ(replies.waitFor(6000), VERIFIED);
+        upload(lanes, "127.0.8.2", "Other", 6001);
+        ASSERT_EQ(replies.waitFor(6001), VERIFIED);
+        // A costly run (taken while both threads are free) and a quick one
+        // hold both threads; the other costly address's upload is queued
+        // behind them.
+        gated->hold(7000);
+        gated->hold(1500);
+        upload(lanes, "127.0.8.1", "Costly", 7000);
+        ASSERT_EQ(gated->waitForStarts(3).size(), 3u);
+        upload(lanes, "127.0.8.3", "Quick", 1500);
+        ASSERT_EQ(gated->waitForStarts(4).size(), 4u);
+        gated->hold(7001);
+        upload(lanes, "127.0.8.2", "Other", 7001);
+        // The quick run ends: its thread looks at the queue in the same hold
+        // of the pool's lock, and either takes the costly upload or leaves
+        // it queued (the last free thread).
+        gated->release(1500);
+        ASSERT_EQ(replies.waitFor(1500), VERIFIED);
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (!gated->hasStarted(7001) && Clock::now() < end) {
+            const FairPool::Load l = verification.load();
+            if (l.running == 1 && l.queued == 1) break;
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(gated->hasStarted(7001)) << "the last free thread went to an address that used seconds of them";
+        upload(lanes, "127.0.8.4", "Player", 1000);
+        EXPECT_EQ(replies.waitFor(1000), VERIFIED) << "the player's upload waited behind the costly runs";
+        gated->releaseAll();
+        EXPECT_EQ(replies.waitFor(7000), VERIFIED);
+        EXPECT_EQ(replies.waitFor(7001), VERIFIED);
+    }
+}
+
+// Runs stored before fingerprints were kept, as the server keeps them, each
+// a best of its player (the names' keys, in order).
+void storeUnprinted(ScoreStore& store, const std::vector<std::vector<uint8_t>>& files,
+                    const std::vector<std::string>& nameKeys) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::vector<uint8_t>& bytes = files[i];
+        const std::string& nameKey = nameKeys[i];
+        Replay r;
+        r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+        VerifiedReplay v;
+        v.replayHash = r.replayHash;
+        v.levelHash = r.levelHash;
+        v.nameKey = nameKey;
+        v.timeMs = r.time;
+        v.bytes = bytes;
+        bool best = false;
+        ASSERT_EQ(store.addVerifiedReplay(v, 1, best), StoreStatus::Ok);
+    }
+}
+
+// The fill is one more client of the pool: a player's uploads queued while
+// the fill verifies take turns with it, run by run, and the fill goes on
+// between them to its end. With one thread the turn order alone shows it.
+TEST_F(VerifyPoolTest, TheFillTakesTurnsWithTheUploads) {
+    tokens["Player"] = account("Player");
+    for (const char* name : {"Ada", "Bo", "Cy"}) account(name);
+    storeUnprinted(server->store, {olderRun("Ada", 100), olderRun("Bo", 101), olderRun("Cy", 102)},
+                   {"ADA", "BO", "CY"});
+    VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); }, [this] { return now(); });
+    FingerprintBackfill backfill(
+        server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        [](const std::string&) {});
+    FingerprintBackfill::Outcome o;
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        BackgroundFill filling(verification, backfill);
+        for (int fill : {100, 101, 102}) gated->hold(fill);
+        filling.start();
+        ASSERT_EQ(gated->waitForStarts(1).size(), 1u);
+        upload(lanes, "127.0.8.5", "Player", 1000);
+        upload(lanes, "127.0.8.5", "Player", 1001);
+        gated->releaseAll();
+        EXPECT_EQ(replies.waitFor(1000), VERIFIED);
+        EXPECT_EQ(replies.waitFor(1001), VERIFIED);
+        o = filling.wait();
+    }
+    EXPECT_EQ(o.filled, 3);
+    EXPECT_FALSE(o.stopped);
+    // The fill's runs in the store's order, the player's between them.
+    std::vector<int> order = gated->waitForStarts(5);
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[1], 1000);
+    EXPECT_EQ(order[3], 1001);
+    EXPECT_EQ(std::set<int>({order[0], order[2], order[4]}), std::set<int>({100, 101, 102}));
+}
+
+// A stop of the pool ends the fill at once: its queued turn is told so, and
+// it reports itself stopped, with the runs left for the next start.
+TEST_F(VerifyPoolTest, AStopOfThePoolEndsTheFill) {
+    tokens["Player"] = account("Player");
+    for (const char* name : {"Ada", "Bo"}) account(name);
+    storeUnprinted(server->store, {run("Ada", 100), run("Bo", 101)}, {"ADA", "BO"});
+    VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); });
+    FingerprintBackfill backfill(
+        server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        [](const std::string&) {});
+    BackgroundFill filling(verification, backfill);
+    gated->hold(100);
+    gated->hold(101);
+    filling.start();
+    const std::vector<int> first = gated->waitForStarts(1);
+    ASSERT_EQ(first.size(), 1u);
+    // The upload's turn is queued before the fill's next: both are told of
+    // the stop, the fill's once its running turn has ended.
+    RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+    upload(lanes, "127.0.8.5", "Player", 1000);
+    lanes.stop();
+    EXPECT_EQ(replies.waitFor(1000), "busy: server stopping");
+    gated->releaseAll();
+    const FingerprintBackfill::Outcome o = filling.wait();
+    EXPECT_EQ(o.filled, 1);
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(gated->waitForStarts(1), first) << "the fill went on after the stop";
+}
+
+}  // namespace
