@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // What a copy makes of its source, as a few models, each as likely: the
@@ -193,9 +194,11 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
     Judgement out;
     if (n == 0 || m == 0) return out;
     // A copy keeps near the diagonal: each tap added or dropped moves it by
-    // two, which the difference of the runs' counts allows for. The band
-    // bounds the work; within it, every alignment is weighed.
-    const int band = 8 + std::abs(n - m);
+    // two, which the difference of the runs' counts allows for. No alignment
+    // leaves out more than MOST_SKIPPED changes a step, so it drifts from the
+    // diagonal by at most that many times the shorter run's changes: the band
+    // bounds the work also for a run of very many changes against a short one.
+    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
     // Where an alignment starts: a copy starts where its source does, or a
     // few changes on; the prior halves with each change of either left out
     // (it sums to one over all pairs).
@@ -207,7 +210,7 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
     std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
     std::vector<int> from(trace ? static_cast<size_t>(n) * m : 0, -1);
     double top = NONE;
-    int topAt = -1;
+    int64_t topAt = -1;
     for (int i = 0; i < n; ++i) {
         double* row = &best[static_cast<size_t>(i % rows) * m];
         std::fill(row, row + m, NONE);
@@ -233,7 +236,7 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
             if (trace) from[static_cast<size_t>(i) * m + j] = came;
             if (s > top) {
                 top = s;
-                topAt = i * m + j;
+                topAt = static_cast<int64_t>(i) * m + j;
             }
         }
     }
@@ -242,7 +245,7 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
     // The counts of the best alignment need its steps: walked back when traced.
     if (trace) {
         std::vector<Step> back;
-        for (int at = topAt; from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
+        for (int at = static_cast<int>(topAt); from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
             const int i = at / m, j = at % m, pi = from[static_cast<size_t>(at)] / m,
                       pj = from[static_cast<size_t>(at)] % m;
             back.push_back({i - pi, j - pj, a[i].tick - a[pi].tick, b[j].tick - b[pj].tick});
