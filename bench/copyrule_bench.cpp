@@ -19,6 +19,7 @@
 
 #include "bench_accounts.h"
 #include "bench_shipped.h"
+#include "copyjudge.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
 #include "replayrecorder.h"
@@ -45,7 +46,8 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     const VerifiedReplay v = verifiedRunOf(r, name, bytes);
     bool best = false, copied = false;
     RunHolder holder;
-    if (store.addVerifiedUnlessCopied(v, 1, "a copy", best, copied, holder) != StoreStatus::Ok)
+    if (store.addVerifiedUnlessCopied(v, 1, "a copy", CopyJudgeOfUpload(v.keyChanges), best, copied, holder) !=
+        StoreStatus::Ok)
         fprintf(stderr, "the store failed\n");
     ++(copied ? t.copies : t.kept);
 }

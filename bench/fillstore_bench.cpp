@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "copyjudge.h"
 #include "fingerprintbackfill.h"
 #include "pgscorestore.h"
 #include "sqlitescorestore.h"
@@ -119,7 +120,9 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         r.fingerprints = v.fingerprints;
         bool copied = true;
         RunHolder holder;
-        if (store.addVerifiedUnlessCopied(r, ++now, "a copy", best, copied, holder) != StoreStatus::Ok || copied)
+        if (store.addVerifiedUnlessCopied(r, ++now, "a copy", CopyJudgeOfUpload(r.keyChanges), best, copied, holder) !=
+                StoreStatus::Ok ||
+            copied)
             return false;
     }
     const double anyMs = msSince(t);

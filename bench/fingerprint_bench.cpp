@@ -31,6 +31,7 @@
 
 #include "bench_accounts.h"
 #include "bench_shipped.h"
+#include "copyjudge.h"
 #include "game.h"
 #include "levelcatalog.h"
 #include "levelrun.h"
@@ -322,7 +323,8 @@ int main(int argc, char** argv) {
                     bool best = false, copied = false;
                     RunHolder holder;
                     const auto t0 = Clock::now();
-                    if (store.addVerifiedUnlessCopied(v, 1, "copy", best, copied, holder) != StoreStatus::Ok)
+                    if (store.addVerifiedUnlessCopied(v, 1, "copy", CopyJudgeOfUpload(v.keyChanges), best, copied, holder) !=
+                        StoreStatus::Ok)
                         fprintf(stderr, "the store failed\n");
                     micros[withPrints] +=
                         std::chrono::duration<double, std::micro>(Clock::now() - t0).count();

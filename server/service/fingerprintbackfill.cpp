@@ -1,5 +1,6 @@
 #include "fingerprintbackfill.h"
 
+#include "copyjudge.h"
 #include "verifiedrun.h"
 
 FingerprintBackfill::FingerprintBackfill(ScoreStore& s, Verifier v, Log l)
@@ -89,7 +90,7 @@ bool FingerprintBackfill::fill(const UnprintedRun& r) {
             v.reason + "); its fingerprints are those of its presses as played");
         ++done.unplayable;
     }
-    if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints) != StoreStatus::Ok) {
+    if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok) {
         done.storeFailed = true;
         return end();
     }
@@ -114,7 +115,8 @@ bool FingerprintBackfill::judge(const UnprintedRun& h) {
     } else {
         bool best = false, copied = false;
         RunHolder holder;
-        s = store.releaseHeldUpload(verifiedRunOf(v, h.nameKey, h.bytes), COPY_REASON, best, copied, holder);
+        const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
+        s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges), best, copied, holder);
         if (s == StoreStatus::Ok) {
             log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey + ", replay " +
                                      holder.replayHash.getString() + ")"

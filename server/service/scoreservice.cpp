@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include "copyjudge.h"
 #include "playername.h"
 #include "protocolcodec.h"
 #include "replay.h"
@@ -368,7 +369,8 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         bool best = false, copied = false;
         RunHolder holder;
         const std::string copyReason = COPY_REASON;
-        if (store.addVerifiedUnlessCopied(v, now(), copyReason, best, copied, holder) != StoreStatus::Ok)
+        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges), best, copied,
+                                          holder) != StoreStatus::Ok)
             return false;
         if (!copied) {
             logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +

@@ -21,6 +21,7 @@ inline VerifiedReplay verifiedRunOf(const VerifyResult& result, const std::strin
     v.timeMs = result.timeMs;
     v.pathDigest = result.pathDigest;
     v.fingerprints = result.fingerprints;
+    v.keyChanges = result.keyChanges;
     v.bytes = std::move(bytes);
     return v;
 }

@@ -14,6 +14,7 @@
 //   `nameKey` (the name with A-Z folded to upper case), which the caller makes.
 // - Times are seconds since 1970, given by the caller (no clock in the store).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,7 +56,23 @@ struct VerifiedReplay {
     // changes to tell: such a run is nobody's, never taken for a copy (not
     // even by its path) and never makes another a copy.
     std::vector<uint64_t> fingerprints;
+    // The run's key changes (KeyChanges::encode) up to its win: what the
+    // copy rule compares.
+    std::vector<uint8_t> keyChanges;
 };
+
+// A run of another account the store holds on an upload's level, as the copy
+// rule is shown it.
+struct HeldRun {
+    std::string nameKey;
+    MD5Hash replayHash;
+    bool samePath = false;            // it has the upload's path
+    bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
+    std::vector<uint8_t> keyChanges;  // KeyChanges::encode
+};
+// Given the held runs of an upload's level (the first taken first), the
+// index of the one the upload was made from, or -1 when none.
+using CopyJudge = std::function<long(const std::vector<HeldRun>& held)>;
 
 // A stored run that was verified before fingerprints were kept.
 struct UnprintedRun {
@@ -115,31 +132,30 @@ public:
     // identity is kept. `becameBest` says which. An identity already held
     // changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
-    // The same, unless the run is another account's: `copied` when another
-    // account (nameKey differs) holds a verified replay (not a refused one;
-    // best or superseded) of the same level that (a) has the same pathDigest,
-    // only when the upload's fingerprints are not empty and the held run's
-    // are not known to be empty, or (b) shares at least one fingerprint with
-    // the upload. `holder` is the first taken such replay. A copy is kept
-    // only as refused (its identity and `copyReason`, so it is never listed,
-    // served or asked for). A replay it keeps has its fingerprints stored
-    // (whether or not it became best). The check and the insert are one
-    // transaction: of two uploads racing, exactly one holds. Two runs with
-    // empty fingerprints and the same path are both stored and both listed
-    // (a tie keeps the upload taken first first). An identity already held
-    // changes nothing (Ok, neither flag).
+    // The same, unless the run is another account's: `judge` is shown every
+    // verified replay (not a refused or held one; best or superseded) of the
+    // same level held by another account (nameKey differs) whose key changes
+    // are kept or whose path is the upload's, the first taken first, and
+    // `copied` when it names one of them, which is then `holder`. A copy is
+    // kept only as refused (its identity and `copyReason`, so it is never
+    // listed, served or asked for). A replay it keeps has its fingerprints
+    // and key changes stored (whether or not it became best). The check and
+    // the insert are one transaction: of two uploads racing, exactly one
+    // holds. An identity already held changes nothing (Ok, neither flag,
+    // the judge not asked).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
-                                                const std::string& copyReason, bool& becameBest, bool& copied,
-                                                RunHolder& holder) = 0;
+                                                const std::string& copyReason, const CopyJudge& judge,
+                                                bool& becameBest, bool& copied, RunHolder& holder) = 0;
     // Up to `limit` verified replays whose bytes the store holds and whose
     // path and fingerprints were never filled in (stored before they were
     // kept, or through addVerifiedReplay), oldest first.
     virtual StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) = 0;
-    // Fills in such a run's path and fingerprints and marks it done (also
-    // when `fingerprints` is empty, so it is not returned again). NotFound
-    // when the store holds no verified replay of that identity.
+    // Fills in such a run's path, fingerprints and key changes and marks it
+    // done (also when `fingerprints` is empty, so it is not returned again).
+    // NotFound when the store holds no verified replay of that identity.
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                           const std::vector<uint64_t>& fingerprints) = 0;
+                                           const std::vector<uint64_t>& fingerprints,
+                                           const std::vector<uint8_t>& keyChanges) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),
     // and its level no longer waits for it.
@@ -163,7 +179,8 @@ public:
     // would, in the place and second it was taken. NotFound when it is held no
     // longer (judged by another fill).
     virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
-                                          bool& becameBest, bool& copied, RunHolder& holder) = 0;
+                                          const CopyJudge& judge, bool& becameBest, bool& copied,
+                                          RunHolder& holder) = 0;
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;

@@ -153,6 +153,17 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "CREATE INDEX replays_unfilled ON replays(level_hash) WHERE state = 1 AND fingerprints_state IS NULL",
              "CREATE INDEX replays_held ON replays(level_hash, taken_order) WHERE state = 3",
          }},
+        {8,
+         "key changes of runs",
+         {
+             // A verified run's key changes (KeyChanges::encode), which the
+             // copy rule aligns with an upload's; NULL until filled in.
+             "ALTER TABLE replays ADD COLUMN key_changes BLOB",
+             // Every run stored before is played again by the fill for its
+             // key changes (its prints are filled in again alike); until
+             // then its level's uploads are held.
+             "UPDATE replays SET fingerprints_state = NULL WHERE state = 1",
+         }},
     };
     return list;
 }

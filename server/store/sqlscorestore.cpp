@@ -77,6 +77,10 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
     else
         p.null();
     p.integer(place).integer(judgingHeld ? 1 : 0);
+    if (withFingerprints)
+        p.bytes(rep.keyChanges);
+    else
+        p.null();
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -134,26 +138,29 @@ StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const 
 }
 
 // The upload judged and stored inside the caller's transaction, which holds
-// the level's turn and gave the upload its place: refused as a copy when
-// another account holds a run of the level it was made from (the first taken
-// such is `holder`), else stored as verified with its fingerprints. With
+// the level's turn and gave the upload its place: refused as a copy when the
+// judge names a run of the level another account holds (`holder`), else
+// stored as verified with its fingerprints and key changes. With
 // `judgingHeld`, the upload is one held off the list until now.
 StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
-                              bool judgingHeld, const std::string& copyReason, bool& becameBest, bool& copied,
-                              RunHolder& holder) {
-    SqlRows first;
-    if (!db.run(S::COPY_HOLDER,
-                SqlParams()
-                    .hash(rep.levelHash)
-                    .text(rep.nameKey)
-                    .integer(rep.fingerprints.empty() ? 0 : 1)
-                    .hash(rep.pathDigest)
-                    .integerList(asStored(rep.fingerprints)),
-                &first))
+                              bool judgingHeld, const std::string& copyReason, const CopyJudge& judge,
+                              bool& becameBest, bool& copied, RunHolder& holder) {
+    SqlRows r;
+    if (!db.run(S::COPY_CANDIDATES, SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest), &r))
         return StoreStatus::Failed;
-    if (!first.empty()) {
-        holder.nameKey = first.text(0, 0);
-        holder.replayHash = first.hash(0, 1);
+    std::vector<HeldRun> candidates(r.size());
+    for (size_t row = 0; row < r.size(); ++row) {
+        HeldRun& h = candidates[row];
+        h.nameKey = r.text(row, 0);
+        h.replayHash = r.hash(row, 1);
+        h.samePath = !r.isNull(row, 2) && r.hash(row, 2) == rep.pathDigest;
+        h.changesKnown = !r.isNull(row, 3);
+        if (h.changesKnown) h.keyChanges = r.bytes(row, 3);
+    }
+    const long source = candidates.empty() || !judge ? -1 : judge(candidates);
+    if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
+        holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
+        holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
         copied = true;
         return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now, judgingHeld);
     }
@@ -402,8 +409,8 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
 }
 
 StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
-                                                   const std::string& copyReason, bool& becameBest,
-                                                   bool& copied, RunHolder& holder) {
+                                                   const std::string& copyReason, const CopyJudge& judge,
+                                                   bool& becameBest, bool& copied, RunHolder& holder) {
     becameBest = copied = false;
     return write([&](StoreConnection& db) {
         becameBest = copied = false;
@@ -412,7 +419,7 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         if (!held.empty()) return StoreStatus::Ok;
         int64_t place = 0;
         if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
-        return storeUnlessCopied(db, rep, now, place, false, copyReason, becameBest, copied, holder);
+        return storeUnlessCopied(db, rep, now, place, false, copyReason, judge, becameBest, copied, holder);
     });
 }
 
@@ -429,14 +436,16 @@ StoreStatus SqlScoreStore::runsWithoutFingerprints(int limit, std::vector<Unprin
 }
 
 StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                              const std::vector<uint64_t>& fingerprints) {
+                                              const std::vector<uint64_t>& fingerprints,
+                                              const std::vector<uint8_t>& keyChanges) {
     return write([&](StoreConnection& db) {
         SqlRows level;
         if (!db.run(S::FINGERPRINTS_SET,
                     SqlParams()
                         .hash(replayHash)
                         .hash(pathDigest)
-                        .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT),
+                        .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT)
+                        .bytes(keyChanges),
                     &level))
             return StoreStatus::Failed;
         const StoreStatus waited = waitForLevel(db, level);
@@ -501,7 +510,8 @@ StoreStatus SqlScoreStore::heldUploadsReady(int limit, std::vector<UnprintedRun>
 }
 
 StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
-                                             bool& becameBest, bool& copied, RunHolder& holder) {
+                                             const CopyJudge& judge, bool& becameBest, bool& copied,
+                                             RunHolder& holder) {
     becameBest = copied = false;
     return write([&](StoreConnection& db) {
         becameBest = copied = false;
@@ -511,8 +521,8 @@ StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const st
             !db.run(S::HELD_TAKE, SqlParams().hash(rep.replayHash), &taken))
             return StoreStatus::Failed;
         if (taken.empty()) return StoreStatus::NotFound;
-        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), true, copyReason, becameBest,
-                                 copied, holder);
+        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), true, copyReason, judge,
+                                 becameBest, copied, holder);
     });
 }
 

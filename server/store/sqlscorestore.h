@@ -38,17 +38,19 @@ public:
     StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) override;
     StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) override;
     StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
-                                        const std::string& copyReason, bool& becameBest, bool& copied,
-                                        RunHolder& holder) override;
+                                        const std::string& copyReason, const CopyJudge& judge,
+                                        bool& becameBest, bool& copied, RunHolder& holder) override;
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override;
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                   const std::vector<uint64_t>& fingerprints) override;
+                                   const std::vector<uint64_t>& fingerprints,
+                                   const std::vector<uint8_t>& keyChanges) override;
     StoreStatus passOverRun(const MD5Hash& replayHash) override;
     StoreStatus retryPassedOverRuns() override;
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;
     StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override;
-    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason, bool& becameBest,
-                                  bool& copied, RunHolder& holder) override;
+    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+                                  const CopyJudge& judge, bool& becameBest, bool& copied,
+                                  RunHolder& holder) override;
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                  const std::string& reason, int64_t now) override;

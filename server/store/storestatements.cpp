@@ -61,9 +61,10 @@ const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE re
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
     "path_digest,"
-    " fingerprints_state, taken_order) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8)"
+    " fingerprints_state, taken_order, key_changes) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8, ?10)"
     " ON CONFLICT (replay_hash) DO UPDATE SET state = 1, path_digest = excluded.path_digest,"
-    " fingerprints_state = excluded.fingerprints_state WHERE replays.state = 3 AND ?9 = 1";
+    " fingerprints_state = excluded.fingerprints_state, key_changes = excluded.key_changes"
+    " WHERE replays.state = 3 AND ?9 = 1";
 
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
@@ -90,17 +91,14 @@ const char* const StoreStatements::LEVEL_LOCK =
     " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at,"
     " taken_count = level_uploads.taken_count + 1 RETURNING taken_count";
 
-// The earliest stored verified run of the level, of another account, that
-// the upload was made from: the same path (?3 = 1 when the upload has
-// fingerprints; a held run known to have none is nobody's), or a fingerprint
-// in common.
-const char* const StoreStatements::COPY_HOLDER =
-    "SELECT r.name_key, r.replay_hash FROM replays r"
-    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2 AND ("
-    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state <> 0))"
-    "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
-    "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
-    " ORDER BY r.taken_order, r.replay_hash LIMIT 1";
+// The verified runs of the level, of other accounts, the upload may have
+// been made from: those whose key changes are kept, and those not yet filled
+// in that have its path; the first taken first.
+const char* const StoreStatements::COPY_CANDIDATES =
+    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes FROM replays r"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
+    " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)"
+    " ORDER BY r.taken_order, r.replay_hash";
 
 // The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
 const char* const StoreStatements::FINGERPRINTS_INSERT =
@@ -108,8 +106,8 @@ const char* const StoreStatements::FINGERPRINTS_INSERT =
     " SELECT ?1, CAST(value AS BIGINT), ?2 FROM json_each(?3) WHERE 1 = 1 ON CONFLICT DO NOTHING";
 
 const char* const StoreStatements::FINGERPRINTS_SET =
-    "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3 WHERE replay_hash = ?1 AND state = 1"
-    " RETURNING level_hash";
+    "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3, key_changes = ?4"
+    " WHERE replay_hash = ?1 AND state = 1 RETURNING level_hash";
 
 const char* const StoreStatements::RUNS_UNPRINTED =
     "SELECT r.replay_hash, r.level_hash, r.name_key, f.bytes FROM replays r"

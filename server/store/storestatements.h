@@ -19,7 +19,7 @@ struct StoreStatements {
     static const char* const REPLAY_FILE_SIZES;
     static const char* const REPLAY_FILES_BYTES;
     static const char* const LEVEL_LOCK;
-    static const char* const COPY_HOLDER;
+    static const char* const COPY_CANDIDATES;
     static const char* const FINGERPRINTS_INSERT;
     static const char* const FINGERPRINTS_SET;
     static const char* const RUNS_UNPRINTED;

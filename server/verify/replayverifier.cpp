@@ -22,6 +22,7 @@
 #include "odesetup.h"
 #include "replayshape.h"
 #include "runfingerprint.h"
+#include "keychanges.h"
 #include "runpath.h"
 #include "shiprun.h"
 
@@ -70,6 +71,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
     ShipRun run(level);
     RunPath path(replay.levelHash);
     RunFingerprint presses;
+    KeyChanges changes;
     int wonOn = -1;
     while (replay.currentTick < replay.numTicks && run.ship().playState != Player::DEAD) {
         const int tick = replay.currentTick;
@@ -97,6 +99,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
         }
         if (run.playing()) {
             presses.addTick(tick, stored.keyBits);
+            changes.addTick(tick, stored.keyBits);
             run.step(stored.keyBits);
             if (run.ship().playState == Player::WON) {
                 wonOn = tick;
@@ -108,6 +111,7 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
     }
     r.pathDigest = path.digest();
     r.fingerprints = presses.fingerprints();
+    r.keyChanges = changes.encode();
     r.ticks = run.ticks();
     const Player& ship = run.ship();
     const int coinsLeft = run.level().countObjects(2);

@@ -46,6 +46,9 @@ struct VerifyResult {
     // The run's press fingerprints (RunFingerprint) up to its win; empty when
     // it holds too few key changes to tell. Set once the ship was played.
     std::vector<uint64_t> fingerprints;
+    // The run's key changes up to its win (KeyChanges::encode): what the
+    // copy rule compares. Set once the ship was played.
+    std::vector<uint8_t> keyChanges;
 };
 
 // Safe to call from several threads at once: see replayverifier.cpp.

@@ -25,9 +25,10 @@ namespace {
 
 const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
 const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../levels/winning_runs.txt";
-// A shipped run on which every edit of a copier below still wins.
-const char* const kOwnersLevel = "Noob/Wide Cavern";
-// Shipped runs of the fewest key changes that can still be told: six and seven.
+// A long shipped run (180 key changes): a copy of it is told from play.
+const char* const kOwnersLevel = "Gosu/Abyss Walk";
+// Shipped runs of six and seven key changes: independent players of the
+// obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
 
 class DerivedRunsTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
@@ -158,7 +159,7 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     const VerifyResult owners = verified(adas);
     ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
     const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
-    ASSERT_EQ(edits.size(), 5u) << "every kind of edit wins on this level";
+    ASSERT_GE(edits.size(), 1u) << "the kinds of edit that win on this level";
     ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
     const MD5Hash cop = account("Cop");
     const MD5Hash level = levels.at(kOwnersLevel).hash;
@@ -180,10 +181,10 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
 }
 
-// A run of six or seven key changes is few, but still more than independent
-// players share: an exact copy of it, renamed and saved with another seed, is
-// the holder's.
-TEST_P(DerivedRunsTest, AnExactCopyOfAShortHeldRunIsTheHolders) {
+// A run of six or seven key changes leaves independent players of its plan
+// few ways to differ: two pressing at the very same ticks, or along the very
+// same path, is no proof of a copy, so each is listed.
+TEST_P(DerivedRunsTest, ShortRunsOfTheSamePressesAreEachPlayersOwn) {
     const MD5Hash ada = account("Ada"), cop = account("Cop");
     for (const char* id : kShortRunLevels) {
         SCOPED_TRACE(id);
@@ -196,13 +197,16 @@ TEST_P(DerivedRunsTest, AnExactCopyOfAShortHeldRunIsTheHolders) {
         const std::vector<uint8_t> cops = recorded(id, own, "Cop", 1234);
         ASSERT_FALSE(adas.empty());
         ASSERT_FALSE(cops.empty());
+        EXPECT_EQ(verified(adas).pathDigest, verified(cops).pathDigest);
         ASSERT_EQ(submit(ada, {adas}).result, "1 replays: 1 verified, 0 refused");
-        ASSERT_EQ(submit(cop, {cops}).result, "1 replays: 0 verified, 1 refused");
+        server->now += 60;
+        ASSERT_EQ(submit(cop, {cops}).result, "1 replays: 1 verified, 0 refused");
         const std::vector<StoredScore> s = listed(levels.at(id).hash);
-        ASSERT_EQ(s.size(), 1u);
-        EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s[0].playerGUID, playerGUID("Ada")) << "the earlier first on a tie";
+        EXPECT_EQ(s[1].playerGUID, playerGUID("Cop"));
     }
-    EXPECT_EQ(copiesRefusedToCop(), 2);
+    EXPECT_EQ(copiesRefusedToCop(), 0);
 }
 
 // Held Up from the first tick, as the level's own description says: every

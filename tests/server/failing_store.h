@@ -57,17 +57,20 @@ public:
         return fails("addVerifiedReplay") ? StoreStatus::Failed : real.addVerifiedReplay(r, now, best);
     }
     StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
-                                        bool& best, bool& copied, RunHolder& holder) override {
-        return fails("addVerifiedUnlessCopied") ? StoreStatus::Failed
-                                                : real.addVerifiedUnlessCopied(r, now, copyReason, best, copied, holder);
+                                        const CopyJudge& judge, bool& best, bool& copied,
+                                        RunHolder& holder) override {
+        return fails("addVerifiedUnlessCopied")
+                   ? StoreStatus::Failed
+                   : real.addVerifiedUnlessCopied(r, now, copyReason, judge, best, copied, holder);
     }
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
         return fails("runsWithoutFingerprints") ? StoreStatus::Failed
                                                 : real.runsWithoutFingerprints(limit, out);
     }
-    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path,
-                                   const std::vector<uint64_t>& fingerprints) override {
-        return fails("setRunFingerprints") ? StoreStatus::Failed : real.setRunFingerprints(r, path, fingerprints);
+    StoreStatus setRunFingerprints(const MD5Hash& r, const MD5Hash& path, const std::vector<uint64_t>& fingerprints,
+                                   const std::vector<uint8_t>& keyChanges) override {
+        return fails("setRunFingerprints") ? StoreStatus::Failed
+                                           : real.setRunFingerprints(r, path, fingerprints, keyChanges);
     }
     StoreStatus passOverRun(const MD5Hash& r) override {
         return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
@@ -81,10 +84,10 @@ public:
     StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override {
         return fails("heldUploadsReady") ? StoreStatus::Failed : real.heldUploadsReady(limit, out);
     }
-    StoreStatus releaseHeldUpload(const VerifiedReplay& r, const std::string& copyReason, bool& best, bool& copied,
-                                  RunHolder& holder) override {
+    StoreStatus releaseHeldUpload(const VerifiedReplay& r, const std::string& copyReason, const CopyJudge& judge,
+                                  bool& best, bool& copied, RunHolder& holder) override {
         return fails("releaseHeldUpload") ? StoreStatus::Failed
-                                          : real.releaseHeldUpload(r, copyReason, best, copied, holder);
+                                          : real.releaseHeldUpload(r, copyReason, judge, best, copied, holder);
     }
     StoreStatus dropHeldUpload(const MD5Hash& r) override {
         return fails("dropHeldUpload") ? StoreStatus::Failed : real.dropHeldUpload(r);

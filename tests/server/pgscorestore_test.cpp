@@ -14,6 +14,7 @@
 
 #include "pgconnection.h"
 #include "pgmigrations.h"
+#include "samechanges_judge.h"
 #include "schemamigrations.h"
 #include "temp_dir_test.h"
 #include "testdatabase.h"
@@ -216,13 +217,15 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
         ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
     std::atomic<int> kept{0}, copies{0}, failed{0};
     race(n, [&](ScoreStore& s, int i) {
-        // Each run of its own path, all sharing one fingerprint.
+        // Each run of its own path, all with the same key changes.
         VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000);
         r.pathDigest = hashOf(200 + i);
-        r.fingerprints = {static_cast<uint64_t>(1000 + i), 77};
+        r.keyChanges = {1, 77};
         bool best, copied;
         RunHolder holder;
-        if (s.addVerifiedUnlessCopied(r, 20, "a copy", best, copied, holder) != StoreStatus::Ok) ++failed;
+        if (s.addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), best, copied, holder) !=
+            StoreStatus::Ok)
+            ++failed;
         if (copied) ++copies;
         if (best) ++kept;
     });
@@ -247,8 +250,8 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
     race(n + 1, [&](ScoreStore& s, int i) {
         if (i == n) {
             // The fill: the one run filled in, then every upload held judged.
-            if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)}) !=
-                StoreStatus::Ok)
+            if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)},
+                                     {static_cast<uint8_t>(1000 + n)}) != StoreStatus::Ok)
                 ++failed;
             for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, ready) == StoreStatus::Ok && !ready.empty();)
                 for (const UnprintedRun& u : ready) {
@@ -256,9 +259,11 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
                     VerifiedReplay r = replay(id, u.nameKey, 5000 + id);
                     r.pathDigest = hashOf(200 + id);
                     r.fingerprints = {static_cast<uint64_t>(1000 + id)};
+                    r.keyChanges = {static_cast<uint8_t>(1000 + id)};
                     bool b, copied = true;
                     RunHolder holder;
-                    const StoreStatus st = s.releaseHeldUpload(r, "a copy", b, copied, holder);
+                    const StoreStatus st =
+                        s.releaseHeldUpload(r, "a copy", vwtest::sameChangesJudge(r), b, copied, holder);
                     if (st != StoreStatus::Ok || copied) ++failed;
                     ++judged;
                 }
@@ -267,12 +272,15 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
         VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000 + i);
         r.pathDigest = hashOf(200 + i);
         r.fingerprints = {static_cast<uint64_t>(1000 + i)};
+        r.keyChanges = {static_cast<uint8_t>(1000 + i)};
         bool b = false, h = false, copied = true;
         RunHolder holder;
         if (s.holdWhileLevelUnfilled(r, 20, h) != StoreStatus::Ok) ++failed;
         if (h)
             ++held;
-        else if (s.addVerifiedUnlessCopied(r, 20, "a copy", b, copied, holder) != StoreStatus::Ok || copied)
+        else if (s.addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), b, copied, holder) !=
+                     StoreStatus::Ok ||
+                 copied)
             ++failed;
     });
     EXPECT_EQ(failed.load(), 0);
@@ -329,7 +337,8 @@ protected:
     // checked for copies as the service stores it.
     static void uploadAsNewAccount(ScoreStore& store, const std::string& key, int guid, const MD5Hash& replay,
                                    int timeMs, const MD5Hash& path, uint64_t fingerprint, int64_t now,
-                                   bool& best, bool& copied, RunHolder& holder) {
+                                   bool& best, bool& copied, RunHolder& holder,
+                                   std::shared_ptr<std::vector<HeldRun>> shown = nullptr) {
         StoredAccount a;
         a.nameKey = key;
         a.playerGUID = hashOf(guid);
@@ -342,7 +351,10 @@ protected:
         r.timeMs = timeMs;
         r.pathDigest = path;
         r.fingerprints = {fingerprint};
-        ASSERT_EQ(store.addVerifiedUnlessCopied(r, now, "a copy", best, copied, holder), StoreStatus::Ok);
+        r.keyChanges = {static_cast<uint8_t>(fingerprint)};
+        ASSERT_EQ(store.addVerifiedUnlessCopied(r, now, "a copy", vwtest::sameChangesJudge(r, shown), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
     }
     // The schema as `version` left it, on the test's database.
     void schemaUpTo(int version) {
@@ -404,19 +416,28 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     EXPECT_EQ(holder.replayHash, hashOf(1));
 }
 
-// Runs of six and seven key changes were once stored as too short to print:
-// they are played again for their prints, while printed runs are left alone.
-TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
+// Runs stored before their key changes were kept, printed or not, are played
+// again for them; until then each is shown to the copy rule by its path only.
+TEST_P(MigrationTest, RunsStoredBeforeKeyChangesWereKeptAwaitThemAgain) {
     std::string error;
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
-    ASSERT_NO_FATAL_FAILURE(schemaUpTo(4));
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(5));
     ASSERT_NO_FATAL_FAILURE(addAnn());
     ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "0"));  // stored with no prints
     ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(2), hashOf(12), "1"));  // stored with its prints
     std::unique_ptr<ScoreStore> store;
     const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].replayHash, hashOf(1));
+    ASSERT_EQ(runs.size(), 2u);
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_NO_FATAL_FAILURE(
+        uploadAsNewAccount(*store, "BOB", 4, hashOf(5), 4000, hashOf(12), 3, 40, best, copied, holder, shown));
+    ASSERT_EQ(shown->size(), 1u) << "the other not filled in and of another path";
+    EXPECT_FALSE((*shown)[0].changesKnown);
+    EXPECT_TRUE((*shown)[0].samePath);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(2));
 }
 
 // The scores of an older schema keep the order they were listed in (by

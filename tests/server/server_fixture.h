@@ -27,6 +27,8 @@
 #include "accountservice.h"
 #include "failing_store.h"
 #include "httpfront.h"
+#include "keychanges.h"
+#include "playerstate.h"
 #include "replay.h"
 #include "scoreservice.h"
 #include "sendall.h"
@@ -85,6 +87,20 @@ inline MD5Hash standInPath(const Replay& r) {
     return h;
 }
 
+// The key changes of a stand-in run: 200 presses at intervals drawn from its
+// path, so that one path is one run and the copy rule refuses its copy, while
+// other paths share no more than independent players do.
+inline std::vector<uint8_t> standInChanges(uint64_t seed) {
+    KeyChanges k;
+    int tick = 0;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        tick += 20 + static_cast<int>((seed >> 33) % 100);
+        k.addTick(tick, i % 2 ? PlayerState::KEY_BIT_UP : PlayerState::KEY_BIT_RIGHT);
+    }
+    return k.encode();
+}
+
 // Verdicts by level: a replay of a level in `winning` is verified with the
 // fields it claims (its path is standInPath, and its one fingerprint is made
 // of it); any other is refused as a time
@@ -113,6 +129,7 @@ public:
         uint64_t print = 0;
         std::memcpy(&print, v.pathDigest.digest, sizeof print);
         v.fingerprints = {print};
+        v.keyChanges = standInChanges(print);
         std::lock_guard<std::mutex> g(lock);
         v.outcome = winning.count(r.levelHash) ? VerifyOutcome::Verified : VerifyOutcome::TimeMismatch;
         v.reason = v.outcome == VerifyOutcome::Verified ? "" : "the run ends at another time";

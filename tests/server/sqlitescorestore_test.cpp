@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "temp_dir_test.h"
+#include "samechanges_judge.h"
 #include "testdatabase.h"
 
 namespace {
@@ -209,10 +210,13 @@ TEST_P(StoreTest, TiesAreListedInTheOrderTheUploadsWereTaken) {
         VerifiedReplay r = replay(t.id, 7, t.key, 1650);
         r.pathDigest = hashOf(200 + t.id);
         r.fingerprints = {static_cast<uint64_t>(t.id)};
+        r.keyChanges = {static_cast<uint8_t>(t.id)};
         bool best = false, copied = false;
         RunHolder holder;
         if (t.checked)
-            ASSERT_EQ(store.addVerifiedUnlessCopied(r, t.at, "a copy", best, copied, holder), StoreStatus::Ok);
+            ASSERT_EQ(store.addVerifiedUnlessCopied(r, t.at, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                    holder),
+                      StoreStatus::Ok);
         else
             ASSERT_EQ(store.addVerifiedReplay(r, t.at, best), StoreStatus::Ok);
         ASSERT_TRUE(best);
@@ -230,41 +234,38 @@ TEST_P(StoreTest, TiesAreListedInTheOrderTheUploadsWereTaken) {
     }
 }
 
-TEST_P(StoreTest, ARunSharingAPathOrAFingerprintWithAnotherAccountsRunIsACopy) {
-    for (const char* key : {"ANN", "BOB", "CARA", "DAN", "EVE", "FAY", "GUS"})
+TEST_P(StoreTest, TheCopyRuleIsShownOtherAccountsHeldRunsOfTheLevelAndWhatItNamesIsACopy) {
+    for (const char* key : {"ANN", "BOB", "FAY", "GUS", "HAL"})
         ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     struct Upload {
         const char* what;
         int id;
         const char* key;
         int level, path;
-        std::vector<uint64_t> fingerprints;
+        std::vector<uint8_t> changes;
         int timeMs;
         bool copied;
         int holder;  // the replay id of the holder when copied
     } uploads[] = {
-        {"the first of a run holds it", 1, "ANN", 7, 1, {1, 2, 3, 0xffffffffffffff01u}, 5000, false, 0},
-        {"the same path, no fingerprint shared", 2, "BOB", 7, 1, {9}, 5000, true, 1},
-        {"one fingerprint shared, another path", 3, "BOB", 7, 2, {10, 3}, 4900, true, 1},
-        {"a fingerprint past INT64_MAX shared", 4, "BOB", 7, 3, {0xffffffffffffff01u}, 4900, true, 1},
-        {"the same fingerprint on another level", 5, "BOB", 8, 4, {1, 2}, 4900, false, 0},
-        {"another file of one's own run", 6, "ANN", 7, 1, {1, 2, 3}, 5000, false, 0},
-        {"too few key changes: the same path is nobody's", 7, "BOB", 7, 1, {}, 5000, false, 0},
-        {"a run known to have no fingerprints makes no copy", 8, "CARA", 9, 5, {}, 3000, false, 0},
-        {"", 9, "DAN", 9, 5, {}, 3000, false, 0},
-        {"", 10, "EVE", 9, 5, {30}, 3000, false, 0},
+        {"the first of a run holds it", 1, "ANN", 7, 1, {1, 2}, 5000, false, 0},
+        {"named by its path", 2, "BOB", 7, 1, {9}, 5000, true, 1},
+        {"named by its key changes", 3, "BOB", 7, 2, {1, 2}, 4900, true, 1},
+        {"the same changes on another level", 5, "BOB", 8, 4, {1, 2}, 4900, false, 0},
+        {"another file of one's own run", 6, "ANN", 7, 1, {1, 2}, 5000, false, 0},
         {"a superseded run still holds", 11, "ANN", 7, 6, {40}, 4000, false, 0},
-        {"", 12, "GUS", 7, 7, {2, 41}, 3900, true, 1},
-        {"a refused copy holds nothing", 13, "FAY", 7, 8, {10}, 3900, false, 0},
+        {"", 12, "GUS", 7, 7, {1, 2}, 3900, true, 1},
+        {"a refused copy holds nothing", 13, "FAY", 7, 8, {9}, 3900, false, 0},
     };
     for (const Upload& u : uploads) {
         SCOPED_TRACE(std::string(u.what) + " (" + std::to_string(u.id) + ")");
         VerifiedReplay r = replay(u.id, u.level, u.key, u.timeMs);
         r.pathDigest = hashOf(200 + u.path);
-        r.fingerprints = u.fingerprints;
+        r.keyChanges = u.changes;
         bool best = false, copied = false;
         RunHolder holder;
-        ASSERT_EQ(store.addVerifiedUnlessCopied(r, 20 + u.id, "a copy", best, copied, holder), StoreStatus::Ok);
+        ASSERT_EQ(store.addVerifiedUnlessCopied(r, 20 + u.id, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
         EXPECT_EQ(copied, u.copied);
         if (u.copied) {
             EXPECT_FALSE(best);
@@ -272,35 +273,59 @@ TEST_P(StoreTest, ARunSharingAPathOrAFingerprintWithAnotherAccountsRunIsACopy) {
             EXPECT_EQ(holder.replayHash, hashOf(100 + u.holder));
         }
     }
+    // What the rule is shown: every verified run of the level of another
+    // account, superseded ones too, never a refused one, the earliest first,
+    // each with its key changes and whether it has the upload's path.
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    VerifiedReplay hal = replay(14, 7, "HAL", 3000);
+    hal.pathDigest = hashOf(206);
+    hal.keyChanges = {77};
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(hal, 90, "a copy", vwtest::sameChangesJudge(hal, shown), best, copied,
+                                            holder),
+              StoreStatus::Ok);
+    EXPECT_TRUE(copied) << "the first it names";
+    EXPECT_EQ(holder.replayHash, hashOf(111));
+    ASSERT_EQ(shown->size(), 4u);
+    const int order[] = {101, 106, 111, 113};
+    for (size_t i = 0; i < shown->size(); ++i) {
+        EXPECT_EQ((*shown)[i].replayHash, hashOf(order[i])) << i;
+        EXPECT_TRUE((*shown)[i].changesKnown);
+        EXPECT_EQ((*shown)[i].samePath, order[i] == 111) << i;
+    }
+    EXPECT_EQ((*shown)[2].keyChanges, (std::vector<uint8_t>{40}));
     // Copies are held (never asked for again) and never listed or served.
     std::vector<bool> held;
-    ASSERT_EQ(store.replaysHeld({hashOf(102), hashOf(103), hashOf(104), hashOf(112)}, held), StoreStatus::Ok);
-    EXPECT_EQ(held, (std::vector<bool>{true, true, true, true}));
+    ASSERT_EQ(store.replaysHeld({hashOf(102), hashOf(103), hashOf(112)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true}));
     std::vector<uint8_t> bytes;
     EXPECT_EQ(store.replayBytes(hashOf(103), bytes), StoreStatus::NotFound);
     std::vector<MD5Hash> won;
     ASSERT_EQ(store.levelsWon("GUS", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty());
-    // An identity already held changes nothing, whatever it claims now.
+    // An identity already held changes nothing, whatever it claims now, and
+    // the rule is not asked.
     VerifiedReplay again = replay(2, 7, "BOB", 10);
     again.pathDigest = hashOf(250);
-    again.fingerprints = {99};
-    bool best = true, copied = true;
-    RunHolder holder;
-    ASSERT_EQ(store.addVerifiedUnlessCopied(again, 90, "a copy", best, copied, holder), StoreStatus::Ok);
+    bool asked = false;
+    best = copied = true;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(
+                  again, 95, "a copy",
+                  [&](const std::vector<HeldRun>&) {
+                      asked = true;
+                      return 0L;
+                  },
+                  best, copied, holder),
+              StoreStatus::Ok);
     EXPECT_FALSE(best);
     EXPECT_FALSE(copied);
-    // Level 7: Fay's and Ann's own runs and Bob's trivial one; level 9: the
-    // three identical trivial runs each listed, the earlier upload first.
+    EXPECT_FALSE(asked);
     std::vector<StoredScore> scores;
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
-    ASSERT_EQ(scores.size(), 3u);
+    ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(scores[0].replayHash, hashOf(113));
     EXPECT_EQ(scores[1].replayHash, hashOf(111));
-    EXPECT_EQ(scores[2].replayHash, hashOf(107));
-    ASSERT_EQ(store.bestScores(hashOf(9), 10, scores), StoreStatus::Ok);
-    ASSERT_EQ(scores.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(scores[static_cast<size_t>(i)].replayHash, hashOf(108 + i)) << i;
 }
 
 TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
@@ -326,12 +351,14 @@ TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
     ASSERT_EQ(store.runsWithoutFingerprints(1, runs), StoreStatus::Ok);
     EXPECT_EQ(runs.size(), 1u);
 
-    auto upload = [&](int id, int level, int path, std::vector<uint64_t> fingerprints, RunHolder& holder) {
+    auto upload = [&](int id, int level, int path, std::vector<uint8_t> changes, RunHolder& holder) {
         VerifiedReplay r = replay(id, level, "BOB", 4000);
         r.pathDigest = hashOf(200 + path);
-        r.fingerprints = std::move(fingerprints);
+        r.keyChanges = std::move(changes);
         bool copied = false;
-        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 50 + id, "a copy", best, copied, holder), StoreStatus::Ok);
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 50 + id, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
         return copied;
     };
     RunHolder holder;
@@ -339,14 +366,26 @@ TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
     EXPECT_TRUE(upload(10, 7, 2, {77}, holder));
     EXPECT_EQ(holder.replayHash, hashOf(102));
 
-    ASSERT_EQ(store.setRunFingerprints(hashOf(102), hashOf(250), {5, 6}), StoreStatus::Ok);
-    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(251), {}), StoreStatus::Ok);
-    EXPECT_EQ(store.setRunFingerprints(hashOf(99), hashOf(251), {1}), StoreStatus::NotFound);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(102), hashOf(250), {5, 6}, {5, 6}), StoreStatus::Ok);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(251), {}, {}), StoreStatus::Ok);
+    EXPECT_EQ(store.setRunFingerprints(hashOf(99), hashOf(251), {1}, {1}), StoreStatus::NotFound);
     ASSERT_EQ(store.runsWithoutFingerprints(10, runs), StoreStatus::Ok);
     EXPECT_TRUE(runs.empty()) << "filled in, also with no fingerprints";
-    EXPECT_TRUE(upload(11, 7, 250, {6, 78}, holder)) << "by the filled-in path";
-    EXPECT_TRUE(upload(12, 7, 90, {5}, holder)) << "by a filled-in fingerprint";
-    EXPECT_FALSE(upload(13, 8, 251, {79}, holder)) << "a run filled in with none makes no copy";
+    EXPECT_TRUE(upload(11, 7, 90, {5, 6}, holder)) << "by its filled-in key changes";
+    EXPECT_EQ(holder.replayHash, hashOf(102));
+    EXPECT_FALSE(upload(12, 7, 2, {77}, holder)) << "its old path is gone with the filling in";
+    // A run filled in with no key changes is shown with none, known.
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    VerifiedReplay r = replay(13, 8, "BOB", 4000);
+    r.pathDigest = hashOf(251);
+    bool copied = false;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(r, 70, "a copy", vwtest::sameChangesJudge(r, shown), best, copied, holder),
+              StoreStatus::Ok);
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_TRUE((*shown)[0].changesKnown);
+    EXPECT_TRUE((*shown)[0].samePath);
+    EXPECT_TRUE((*shown)[0].keyChanges.empty());
+    EXPECT_TRUE(copied) << "the stand-in names equal changes, none too";
 }
 
 // An upload is held only while its level has a run with bytes the fill has
@@ -364,13 +403,14 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     old(1, 7, 5000);                                                   // level 7: left to fill in
     old(2, 8, 5000);                                                   // level 8: superseded (no bytes) ...
     old(3, 8, 4000);                                                   // ... by a run filled in
-    ASSERT_EQ(store.setRunFingerprints(hashOf(103), hashOf(203), {3}), StoreStatus::Ok);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(103), hashOf(203), {3}, {3}), StoreStatus::Ok);
     old(4, 9, 5000);                                                   // level 9: passed over
     ASSERT_EQ(store.passOverRun(hashOf(104)), StoreStatus::Ok);
     auto upload = [&](int id, int level, const char* key, int timeMs) {
         VerifiedReplay r = replay(id, level, key, timeMs);
         r.pathDigest = hashOf(200 + id);
         r.fingerprints = {static_cast<uint64_t>(100 + id)};
+        r.keyChanges = {static_cast<uint8_t>(100 + id)};
         return r;
     };
     const struct {
@@ -397,7 +437,7 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
     EXPECT_TRUE(ready.empty()) << "its level is not filled in";
 
-    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(201), {1}), StoreStatus::Ok);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(201), {1}, {1}), StoreStatus::Ok);
     ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
     ASSERT_EQ(ready.size(), 2u);
     EXPECT_EQ(ready[0].replayHash, hashOf(110)) << "in the order taken";
@@ -410,15 +450,18 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
 
     bool copied = true;
     RunHolder holder;
-    ASSERT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder), StoreStatus::Ok);
+    const VerifiedReplay bobs = upload(10, 7, "BOB", 5000);
+    ASSERT_EQ(store.releaseHeldUpload(bobs, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
+              StoreStatus::Ok);
     EXPECT_FALSE(copied);
     EXPECT_TRUE(best) << "Bob's first of the level";
-    EXPECT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder),
+    EXPECT_EQ(store.releaseHeldUpload(bobs, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
               StoreStatus::NotFound)
         << "judged once";
     VerifiedReplay copy = upload(13, 7, "CARA", 4000);
-    copy.fingerprints = {1};  // Ann's, filled in
-    ASSERT_EQ(store.releaseHeldUpload(copy, "a copy", best, copied, holder), StoreStatus::Ok);
+    copy.keyChanges = {1};  // Ann's, filled in
+    ASSERT_EQ(store.releaseHeldUpload(copy, "a copy", vwtest::sameChangesJudge(copy), best, copied, holder),
+              StoreStatus::Ok);
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(101));
     ASSERT_EQ(store.dropHeldUpload(hashOf(114)), StoreStatus::Ok);

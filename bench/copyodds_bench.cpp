@@ -1,0 +1,524 @@
+// LIBS: vw_server vw_levelrun
+// The copy rule told by the odds of the whole run (CopyOdds): the honest
+// rates it rests on, how far independent players stay from refusal, what a
+// copier's search must change to be listed, and what a judgement costs.
+//
+// Honest runs: each level's shipped winning run and the level runner's
+// reaction-limited attempts (each attempt a player of its own), and on each
+// tutorial simulated players of its obvious plan (the shipped run's key
+// changes, each coming a reaction time of 1 to 5 ticks later, drawn per
+// change). Two sets: the tuning set (attempt seeds --seed.., the first half
+// of the simulated players), from which the rates are measured, and the
+// check set (seeds --check-seed.., the other half), which played no part.
+//
+// Derived runs: the owners' long runs edited as a copier's search edits them
+// (one edit every K changes: a press moved 1 to 3 ticks, or a one-tick tap;
+// with and without a key flipped near the end), each edit recording kept only
+// when it still wins.
+//
+//   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
+//                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
+//                  [--derived-levels A,B,...] [--held N]
+//
+// --runs FILE keeps the honest sets: read from FILE when it exists (the
+// attempts are not played again), written to it otherwise.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_accounts.h"
+#include "bench_shipped.h"
+#include "copieredit.h"
+#include "copyjudge.h"
+#include "copyodds.h"
+#include "game.h"
+#include "keychanges.h"
+#include "levelrun.h"
+#include "lookaheadplanner.h"
+#include "measure.h"
+#include "parallel.h"
+#include "player.h"
+#include "playerstate.h"
+#include "reactionplayer.h"
+#include "sqlitescorestore.h"
+#include "waypoints.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxChanges = 4096;
+struct Attempt {
+    int won = 0;
+    int changes = 0;
+    int32_t tick[kMaxChanges];
+    uint8_t keys[kMaxChanges];
+};
+
+struct Run {
+    int level = 0;
+    int player = 0;
+    KeyChanges changes;
+};
+
+std::vector<std::string> splitList(const char* s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(item);
+    return out;
+}
+
+std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> keys, bool& won) {
+    const levelrun::RunResult r = levelrun::playKeys(level, keys);
+    won = r.playState == Player::WON;
+    keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
+    return keys;
+}
+
+// Keys per tick of a list of changes, `ticks` long.
+std::vector<uint8_t> keysOf(const std::vector<KeyChanges::Change>& c, int ticks) {
+    std::vector<uint8_t> keys(static_cast<size_t>(std::max(ticks, 0)), 0);
+    for (const KeyChanges::Change& ch : c)
+        if (ch.tick < ticks) std::fill(keys.begin() + ch.tick, keys.end(), ch.keys);
+    return keys;
+}
+
+struct Counts {
+    long steps = 0, exact = 0, byOne = 0;
+};
+// Upper end of a 99.9 % interval of a rate (Wilson's, z = 3.29).
+double upper(long k, long n) {
+    if (n == 0) return 1;
+    const double z = 3.29, p = static_cast<double>(k) / static_cast<double>(n), nn = static_cast<double>(n);
+    return (p + z * z / (2 * nn) + z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn))) / (1 + z * z / nn);
+}
+
+struct PairFigures {
+    long pairs = 0, refused = 0;
+    double most = 0;
+    std::string mostWhat;
+    std::vector<long> atLeast = std::vector<long>(60, 0);  // pairs with evidence >= s, s = 0..59
+};
+
+// Every pair of two players' runs of one level: the rates of their best
+// alignments' steps (by the held run's interval), and their evidence.
+void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& names,
+                  std::map<int, Counts>& byBucket, std::map<std::pair<int, int>, Counts>& byLevel,
+                  PairFigures& f) {
+    std::map<int, std::vector<const Run*>> ofLevel;
+    for (const Run& r : runs) ofLevel[r.level].push_back(&r);
+    std::vector<CopyOdds::Step> steps;
+    for (const auto& l : ofLevel) {
+        const size_t held = l.second.size() - 1;
+        for (const Run* a : l.second)
+            for (const Run* b : l.second) {
+                if (a == b || a->player == b->player) continue;
+                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, &steps);
+                (void)steps;
+                ++f.pairs;
+                f.refused += CopyOdds::isCopy(j, held);
+                if (j.evidence > f.most) {
+                    f.most = j.evidence;
+                    f.mostWhat = names[static_cast<size_t>(l.first)] + ", " + std::to_string(a->changes.size()) +
+                                 " and " + std::to_string(b->changes.size()) + " changes, " +
+                                 std::to_string(j.exact) + " of " + std::to_string(j.steps) + " steps exact";
+                }
+                for (int s = 0; s < 60 && j.evidence >= s; ++s) ++f.atLeast[static_cast<size_t>(s)];
+                for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
+                    const int bucket = CopyOdds::rateOf(s.heldTicks).maxTicks;
+                    const int off = std::abs(s.uploadTicks - s.heldTicks);
+                    for (Counts* c : {&byBucket[bucket], &byLevel[{l.first, bucket}]}) {
+                        ++c->steps;
+                        c->exact += off == 0;
+                        c->byOne += off == 1;
+                    }
+                }
+            }
+    }
+}
+
+void printRates(const char* what, const std::map<int, Counts>& byBucket,
+                const std::map<std::pair<int, int>, Counts>& byLevel, const std::vector<std::string>& names) {
+    printf("%s: rates of agreement of independent players' aligned intervals\n", what);
+    printf("  %10s %9s %8s %8s %9s %9s %9s %9s  %s\n", "ticks <=", "steps", "exact", "by one", "exact hi",
+           "byone hi", "table ex", "table b1", "highest level (>= 300 steps): exact; highest by one");
+    for (const auto& b : byBucket) {
+        const Counts& c = b.second;
+        const CopyOdds::Rate& t = CopyOdds::rateOf(b.first);
+        double worst = 0, worstByOne = 0;
+        std::string worstName = "-";
+        for (const auto& l : byLevel)
+            if (l.first.second == b.first && l.second.steps >= 300) {
+                const double r = static_cast<double>(l.second.exact) / static_cast<double>(l.second.steps);
+                worstByOne = std::max(worstByOne, static_cast<double>(l.second.byOne) / static_cast<double>(l.second.steps));
+                if (r > worst) {
+                    worst = r;
+                    worstName = names[static_cast<size_t>(l.first.first)];
+                }
+            }
+        printf("  %10d %9ld %8.4f %8.4f %9.4f %9.4f %9.2f %9.2f  %s %.4f; %.4f%s\n", b.first, c.steps,
+               static_cast<double>(c.exact) / static_cast<double>(c.steps),
+               static_cast<double>(c.byOne) / static_cast<double>(c.steps), upper(c.exact, c.steps),
+               upper(c.byOne, c.steps), t.exact, t.byOne, worstName.c_str(), worst, worstByOne,
+               (upper(c.exact, c.steps) > t.exact || upper(c.byOne, c.steps) > t.byOne || worst > t.exact ||
+                worstByOne > t.byOne)
+                   ? "  ABOVE THE TABLE"
+                   : "");
+    }
+}
+
+void printPairs(const char* what, const PairFigures& f) {
+    printf("%s: %ld ordered pairs of two players' runs of a level, %ld refused; most evidence %.2f nats (%s)\n",
+           what, f.pairs, f.refused, f.most, f.mostWhat.c_str());
+    printf("  pairs with evidence >= s, against the bound e^-s:\n");
+    for (int s = 2; s < 60; s += 2) {
+        const long n = f.atLeast[static_cast<size_t>(s)];
+        printf("    s = %2d: %9ld (%.2e of pairs; bound %.2e)\n", s, n,
+               static_cast<double>(n) / static_cast<double>(std::max(f.pairs, 1L)), std::exp(-s));
+        if (n == 0) break;
+    }
+}
+
+// The simulated players of a tutorial's obvious plan: each change of the plan
+// a reaction of 1 to 5 ticks later, drawn per change.
+std::vector<uint8_t> reactingTo(const KeyChanges& plan, int ticks, std::mt19937& rng) {
+    std::uniform_int_distribution<int> late(1, 5);
+    std::vector<KeyChanges::Change> c = plan.list();
+    int last = -1;
+    for (KeyChanges::Change& ch : c) {
+        ch.tick = std::max(ch.tick + late(rng), last + 1);
+        last = ch.tick;
+    }
+    return keysOf(c, ticks + 6);
+}
+
+// One run a line: its set, level, player and changes (keys:ticks since the
+// change before).
+void writeRuns(std::ostream& out, const char* set, const std::vector<Run>& runs,
+               const std::vector<std::string>& names) {
+    for (const Run& r : runs) {
+        out << set << '\t' << names[static_cast<size_t>(r.level)] << '\t' << r.player << '\t';
+        int last = 0;
+        for (const KeyChanges::Change& c : r.changes.list()) {
+            out << ' ' << int(c.keys) << ':' << (c.tick - last);
+            last = c.tick;
+        }
+        out << '\n';
+    }
+}
+
+bool readRuns(const std::string& file, const std::map<std::string, int>& levelIndex, std::vector<Run>& tuning,
+              std::vector<Run>& check) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream f(line);
+        std::string set, level, player, changes;
+        if (!std::getline(f, set, '\t') || !std::getline(f, level, '\t') || !std::getline(f, player, '\t'))
+            continue;
+        std::getline(f, changes);
+        const auto l = levelIndex.find(level);
+        if (l == levelIndex.end()) continue;
+        Run r;
+        r.level = l->second;
+        r.player = atoi(player.c_str());
+        std::stringstream c(changes);
+        std::string item;
+        int tick = 0;
+        while (c >> item) {
+            const size_t colon = item.find(':');
+            tick += atoi(item.c_str() + colon + 1);
+            r.changes.addTick(tick, static_cast<uint8_t>(atoi(item.c_str())));
+        }
+        (set == "T" ? tuning : check).push_back(std::move(r));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int attempts = 25, workers = 4, players = 1000, recordings = 400, held = 10000;
+    unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
+    std::vector<std::string> only, derivedLevels;
+    std::string writeCheck, runsFile;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
+            attempts = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--seed") && i + 1 < argc) {
+            seed = static_cast<unsigned>(atol(argv[++i]));
+        } else if (!strcmp(argv[i], "--check-seed") && i + 1 < argc) {
+            checkSeed = static_cast<unsigned>(atol(argv[++i]));
+        } else if (!strcmp(argv[i], "--players") && i + 1 < argc) {
+            players = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--workers") && i + 1 < argc) {
+            workers = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--recordings") && i + 1 < argc) {
+            recordings = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--levels") && i + 1 < argc) {
+            only = splitList(argv[++i]);
+        } else if (!strcmp(argv[i], "--held") && i + 1 < argc) {
+            held = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--derived-levels") && i + 1 < argc) {
+            derivedLevels = splitList(argv[++i]);
+        } else if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runsFile = argv[++i];
+        } else if (!strcmp(argv[i], "--write-check") && i + 1 < argc) {
+            writeCheck = argv[++i];
+        } else {
+            fprintf(stderr,
+                    "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
+                    "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
+                    "                      [--derived-levels A,B,...] [--held N]\n");
+            return 1;
+        }
+    }
+    char dir[] = "/tmp/vw-copyodds-bench-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    ShippedLevels shippedLevels;
+    if (!loadShippedLevels(dir, shippedLevels, only)) return 1;
+    const std::vector<levelrun::Source*>& levels = shippedLevels.levels;
+    std::vector<std::string> names;
+    std::vector<KeyChanges> shipped;
+    std::vector<int> shippedTicks, limits;
+    std::vector<std::vector<uint8_t>> ownKeys;
+    for (const levelrun::Source* s : levels) {
+        names.push_back(s->id());
+        bool won = false;
+        const std::vector<uint8_t> keys =
+            keysUpToWin(s->level, levelrun::runKeys(shippedLevels.runs.at(s->id())), won);
+        shipped.push_back(KeyChanges::ofKeys(keys));
+        ownKeys.push_back(keys);
+        shippedTicks.push_back(static_cast<int>(keys.size()));
+        levelrun::Measure m;
+        m.wins = won;
+        m.seconds = static_cast<float>(keys.size()) * GAME_TICK;
+        limits.push_back(levelrun::playerTickLimit(m));
+    }
+
+    // The honest sets: attempts of two sets of seeds, wins and losses alike
+    // (a loss's presses are a player's too), the shipped run in the tuning set.
+    std::vector<Run> tuning, check;
+    std::map<std::string, int> levelIndex;
+    for (size_t l = 0; l < names.size(); ++l) levelIndex[names[l]] = static_cast<int>(l);
+    const bool loaded = !runsFile.empty() && readRuns(runsFile, levelIndex, tuning, check);
+    if (loaded) printf("honest sets read from %s: %zu and %zu runs\n", runsFile.c_str(), tuning.size(), check.size());
+    for (int set = 0; set < 2 && !loaded; ++set) {
+        const unsigned first = set == 0 ? seed : checkSeed;
+        std::vector<Attempt> slots(levels.size() * static_cast<size_t>(attempts));
+        std::vector<std::unique_ptr<levelrun::Waypoints>> waypoints(levels.size());
+        const auto t0 = Clock::now();
+        fflush(stdout);
+        levelrun::parallelFor(
+            static_cast<int>(slots.size()), workers, sizeof(Attempt), slots.data(), [&](int job, void* slot) {
+                const size_t l = static_cast<size_t>(job / attempts);
+                const unsigned s = first + static_cast<unsigned>(job % attempts);
+                if (!waypoints[l]) waypoints[l].reset(new levelrun::Waypoints(levels[l]->level));
+                levelrun::LookaheadPlanner planner(*waypoints[l], s);
+                std::vector<uint8_t> keys;
+                const levelrun::ReactionResult r =
+                    levelrun::playReactionLimited(levels[l]->level, planner, s, limits[l], &keys);
+                Attempt* a = static_cast<Attempt*>(slot);
+                a->won = r.playState == Player::WON;
+                a->changes = 0;
+                const KeyChanges k = KeyChanges::ofKeys(keys);
+                for (const KeyChanges::Change& c : k.list()) {
+                    if (a->changes == kMaxChanges) break;
+                    a->tick[a->changes] = c.tick;
+                    a->keys[a->changes++] = c.keys;
+                }
+            });
+        std::vector<Run>& out = set == 0 ? tuning : check;
+        int wins = 0;
+        for (size_t job = 0; job < slots.size(); ++job) {
+            Run r;
+            r.level = static_cast<int>(job / static_cast<size_t>(attempts));
+            r.player = 1 + static_cast<int>(job % static_cast<size_t>(attempts));
+            std::vector<uint8_t> keys;
+            for (int c = 0; c < slots[job].changes; ++c) r.changes.addTick(slots[job].tick[c], slots[job].keys[c]);
+            wins += slots[job].won;
+            out.push_back(std::move(r));
+        }
+        printf("attempts of seeds %u..: %zu on %zu levels, %d wins, played in %.0f s on %d workers\n", first,
+               slots.size(), levels.size(), wins, std::chrono::duration<double>(Clock::now() - t0).count(),
+               workers);
+    }
+    if (!loaded)
+        for (size_t l = 0; l < levels.size(); ++l) tuning.push_back({static_cast<int>(l), 0, shipped[l]});
+
+    // Simulated players of each tutorial's plan: half of them in each set.
+    std::mt19937 rng(12345);
+    int simulated = 0, simulatedWins = 0;
+    for (size_t l = 0; l < levels.size() && !loaded; ++l) {
+        if (names[l].rfind("Tutorials/", 0) != 0) continue;
+        for (int p = 0; p < players; ++p) {
+            bool won = false;
+            const std::vector<uint8_t> keys =
+                keysUpToWin(levels[l]->level, reactingTo(shipped[l], shippedTicks[l], rng), won);
+            ++simulated;
+            if (!won) continue;  // a player who misses plays again: his win counts
+            ++simulatedWins;
+            (p % 2 ? check : tuning).push_back({static_cast<int>(l), 1000 + p, KeyChanges::ofKeys(keys)});
+        }
+    }
+    if (!loaded)
+        printf("simulated tutorial players: %d, %d of them winning (each an account of its own)\n", simulated,
+               simulatedWins);
+    if (!loaded && !runsFile.empty()) {
+        std::ofstream out(runsFile);
+        for (int set = 0; set < 2; ++set) writeRuns(out, set == 0 ? "T" : "C", set == 0 ? tuning : check, names);
+    }
+
+    std::map<int, Counts> tuneRates, checkRates;
+    std::map<std::pair<int, int>, Counts> tuneLevels, checkLevels;
+    PairFigures tuneFig, checkFig;
+    const auto j0 = Clock::now();
+    measurePairs(tuning, names, tuneRates, tuneLevels, tuneFig);
+    const double judgeSeconds = std::chrono::duration<double>(Clock::now() - j0).count();
+    measurePairs(check, names, checkRates, checkLevels, checkFig);
+    printRates("tuning set", tuneRates, tuneLevels, names);
+    printRates("check set", checkRates, checkLevels, names);
+    printPairs("tuning set", tuneFig);
+    printPairs("check set", checkFig);
+    printf("judging took %.1f us a pair (tuning set, with the alignment traced)\n",
+           1e6 * judgeSeconds / static_cast<double>(std::max(tuneFig.pairs, 1L)));
+    printf("evidence needed: %.2f nats against 1 held run, %.2f against 10,000\n", CopyOdds::needed(1),
+           CopyOdds::needed(10000));
+
+    // Exact copies: the evidence of each shipped run judged against itself.
+    int nobodys = 0;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], shipped[l]);
+        if (!CopyOdds::isCopy(j, 1)) ++nobodys;
+        printf("  exact copy of %-28s %4d changes: evidence %7.2f%s\n", names[l].c_str(), shipped[l].size(),
+               j.evidence, CopyOdds::isCopy(j, 10000) ? "" : (CopyOdds::isCopy(j, 1) ? "  (refused at 1 held, not 10,000)" : "  nobody's"));
+    }
+    printf("shipped runs whose exact copy is not refused even against one held run: %d of %zu\n", nobodys,
+           levels.size());
+
+    if (!writeCheck.empty()) {
+        std::ofstream out(writeCheck);
+        writeRuns(out, "C", check, names);
+        printf("check set written to %s\n", writeCheck.c_str());
+    }
+
+    // Cost per upload with `held` runs stored on one level: simulated players
+    // of the longest shipped run's plan (a reaction of 1 to 5 ticks on each
+    // change), stored without judgement, then uploads judged by the rule.
+    if (held > 0) {
+        size_t l = 0;
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (shipped[i].size() > shipped[l].size()) l = i;
+        const std::string file = std::string(dir) + "/cost.sqlite";
+        SqliteScoreStore store;
+        std::string error;
+        if (store.open(file, error) != 0) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::mt19937 players(99);
+        auto upload = [&](int n, bool judged, double& micros, bool& copied) {
+            const std::string name = "P" + std::to_string(n);
+            createBenchAccount(store, name);
+            VerifiedReplay v;
+            v.replayHash.setPlainText(name.data(), static_cast<int>(name.size()));
+            v.levelHash = levels[l]->level.hash;
+            v.nameKey = name;
+            v.timeMs = shippedTicks[l];
+            v.pathDigest = v.replayHash;
+            v.keyChanges = KeyChanges::ofKeys(reactingTo(shipped[l], shippedTicks[l], players)).encode();
+            v.bytes.assign(1000, 7);
+            bool best = false;
+            RunHolder holder;
+            const auto t0 = Clock::now();
+            if (store.addVerifiedUnlessCopied(v, 1, "copy", judged ? CopyJudge(CopyJudgeOfUpload(v.keyChanges)) : CopyJudge(),
+                                              best, copied, holder) != StoreStatus::Ok)
+                fprintf(stderr, "the store failed\n");
+            micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            return v.keyChanges.size();
+        };
+        size_t changeBytes = 0;
+        double micros = 0;
+        bool copied = false;
+        for (int n = 0; n < held; ++n) changeBytes += upload(n, false, micros, copied);
+        const int judged = 20;
+        std::vector<double> times;
+        int refusedHere = 0;
+        for (int n = 0; n < judged; ++n) {
+            upload(held + n, true, micros, copied);
+            times.push_back(micros);
+            refusedHere += copied;
+        }
+        std::sort(times.begin(), times.end());
+        printf("cost: %d runs held on %s (%d changes), key changes %.0f bytes a run; an upload judged against all "
+               "of them: median %.1f ms, largest %.1f ms (%d of %d refused)\n",
+               held, names[l].c_str(), shipped[l].size(), static_cast<double>(changeBytes) / held,
+               times[times.size() / 2] / 1000, times.back() / 1000, refusedHere, judged);
+    }
+
+    // A copier's search on the long shipped runs, one job a run and kind of
+    // edit; each search seeded as the service test seeds it (derivedruns_test).
+    struct Search {
+        int level, every, tap, end;
+        int tried, winning, caught, firstWin;
+        double least;
+    };
+    std::vector<Search> searches;
+    for (size_t l = 0; l < levels.size(); ++l)
+        if (shipped[l].size() >= 38 &&
+            (derivedLevels.empty() || std::count(derivedLevels.begin(), derivedLevels.end(), names[l])))
+            for (int every = 2; every <= 5; ++every)
+                for (int tap = 0; tap < 2; ++tap)
+                    for (int end = 0; end < 2; ++end)
+                        searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, -1, 1e9});
+    const auto s0 = Clock::now();
+    fflush(stdout);
+    levelrun::parallelFor(static_cast<int>(searches.size()), workers, sizeof(Search), searches.data(),
+                          [&](int job, void* slot) {
+                              Search& r = *static_cast<Search*>(slot);
+                              r = searches[static_cast<size_t>(job)];
+                              const size_t l = static_cast<size_t>(r.level);
+                              levelrun::CopierEdit k;
+                              k.every = r.every;
+                              k.tap = r.tap != 0;
+                              k.endChanged = r.end != 0;
+                              std::mt19937 search(static_cast<unsigned>(100 * r.every + 10 * r.tap + r.end));
+                              for (; r.tried < recordings && r.winning < 20; ++r.tried) {
+                                  bool won = false;
+                                  const std::vector<uint8_t> keys = keysUpToWin(
+                                      levels[l]->level, levelrun::copierEdited(ownKeys[l], k, search), won);
+                                  if (!won) continue;
+                                  if (r.firstWin < 0) r.firstWin = r.tried;
+                                  ++r.winning;
+                                  const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], KeyChanges::ofKeys(keys));
+                                  r.least = std::min(r.least, j.evidence);
+                                  r.caught += CopyOdds::isCopy(j, 10000);
+                              }
+                          });
+    printf("a copier's search, up to %d recordings an edit kind and run, the first 20 winning ones judged\n"
+           "(caught: refused with 10,000 held runs compared), %.0f s on %d workers\n",
+           recordings, std::chrono::duration<double>(Clock::now() - s0).count(), workers);
+    printf("  %-28s %7s %5s %4s %5s %10s %9s %8s %8s %9s\n", "run", "changes", "every", "tap", "end",
+           "recordings", "first win", "winning", "caught", "least ev");
+    int winning = 0, caught = 0;
+    for (const Search& r : searches) {
+        const size_t l = static_cast<size_t>(r.level);
+        printf("  %-28s %7d %5d %4s %5s %10d %9d %8d %8d %9.1f\n", names[l].c_str(), shipped[l].size(), r.every,
+               r.tap ? "yes" : "no", r.end ? "chg" : "kept", r.tried, r.firstWin, r.winning, r.caught,
+               r.winning ? r.least : 0.0);
+        winning += r.winning;
+        caught += r.caught;
+    }
+    printf("edits that win: %d, refused: %d\n", winning, caught);
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "copyodds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// What a copy makes of its source, as a few models, each as likely: the
+// copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
+// of the held run and dj - 1 of the upload with a prior each. Any model whose
+// outcomes sum to one and whose priors sum to at most one keeps the bound;
+// these favour the edits a copier makes. Each model's steps sum to its
+// `carryOn`, the rest being the alignment's end, so the priors of all its
+// alignments sum to one.
+struct CopyOdds::Model {
+    double exact, byOne, miss;
+    double carryOn;
+    double same;                // di = dj = 1
+    double movedPress;          // di = dj = 2: a press moved, left out of both
+    double tapAddedOrDropped;   // (1, 3) and (3, 1), each
+    double oneAddedOrDropped;   // (1, 2) and (2, 1), each
+    double twoMoved;            // (3, 3)
+    double rest(int skipping) const {
+        return (carryOn - same - movedPress - 2 * tapAddedOrDropped - 2 * oneAddedOrDropped - twoMoved) /
+               (skipping * skipping - 7);
+    }
+};
+namespace {
+
+// Measured by bench/copyodds_bench.cpp on its tuning set (see bench/README.md):
+// for each length, the highest rate of any level (of 300 intervals or more)
+// of independent players, plus 0.03, so that the table is no lower than what
+// any level showed, the tutorials' players of one plan among them. The check
+// set's rates are pinned below these by tests/server/verify/copyodds_test.cpp.
+const std::vector<CopyOdds::Rate> RATES = {
+    {1, 0.68, 0.22},  {2, 0.22, 0.77},  {3, 0.21, 0.32},   {5, 0.15, 0.25},
+    {8, 0.13, 0.20},  {13, 0.12, 0.21}, {21, 0.32, 0.45},  {34, 0.19, 0.32},
+    {55, 0.20, 0.34}, {89, 0.20, 0.33}, {144, 0.20, 0.33}, {std::numeric_limits<int>::max(), 0.20, 0.32},
+};
+
+const CopyOdds::Model MODELS[] = {
+    // Renamed, re-seeded, shifted whole, an ending changed: nearly every step exact.
+    {0.96, 0.02, 0.02, 0.97, 0.95, 0.01, 0.002, 0.002, 0.002},
+    // An edit in every stretch of five changes or more.
+    {0.9, 0.06, 0.04, 0.97, 0.72, 0.15, 0.03, 0.01, 0.02},
+    // An edit in every stretch of three or four.
+    {0.9, 0.06, 0.04, 0.97, 0.55, 0.3, 0.04, 0.01, 0.02},
+    // A press moved in every stretch of two.
+    {0.9, 0.06, 0.04, 0.97, 0.3, 0.55, 0.03, 0.01, 0.04},
+    // A tap added in every stretch of two to four.
+    {0.9, 0.06, 0.04, 0.97, 0.4, 0.02, 0.26, 0.01, 0.01},
+};
+constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
+
+constexpr int SKIP = CopyOdds::MOST_SKIPPED + 1;  // the most changes a step spans
+const double NONE = -std::numeric_limits<double>::infinity();
+
+double stepPrior(const CopyOdds::Model& m, int di, int dj) {
+    if (di == 1 && dj == 1) return m.same;
+    if (di == 2 && dj == 2) return m.movedPress;
+    if ((di == 1 && dj == 3) || (di == 3 && dj == 1)) return m.tapAddedOrDropped;
+    if ((di == 1 && dj == 2) || (di == 2 && dj == 1)) return m.oneAddedOrDropped;
+    if (di == 3 && dj == 3) return m.twoMoved;
+    return m.rest(SKIP);
+}
+
+// The log of a step's likelihood ratio times its prior, for each model, step,
+// rate and outcome (exact, by one, other), worked out once: the alignment
+// weighs every step of every pair of runs compared.
+constexpr int OUTCOMES = 3;
+constexpr int SHORT_TICKS = 4096;  // intervals up to this find their rate in a table
+struct StepScores {
+    std::vector<double> score;
+    std::vector<uint8_t> rateOfTicks;  // index into RATES of each interval up to SHORT_TICKS
+    StepScores() {
+        const size_t rates = RATES.size();
+        score.resize(MODEL_COUNT * SKIP * SKIP * rates * OUTCOMES);
+        for (int mi = 0; mi < MODEL_COUNT; ++mi)
+            for (int di = 1; di <= SKIP; ++di)
+                for (int dj = 1; dj <= SKIP; ++dj)
+                    for (size_t r = 0; r < rates; ++r) {
+                        const CopyOdds::Model& m = MODELS[mi];
+                        const CopyOdds::Rate& rate = RATES[r];
+                        const double prior = stepPrior(m, di, dj);
+                        double ratios[OUTCOMES] = {m.exact / rate.exact, m.byOne / rate.byOne,
+                                                   m.miss / (1 - rate.exact - rate.byOne)};
+                        // The ratios fall from exact to by one to other, so
+                        // that a table no lower than the true chances of
+                        // agreeing exactly and within a tick keeps each
+                        // ratio's mean at most one. Where they would not,
+                        // outcomes are told apart less: by one counts as
+                        // other, or nothing is told.
+                        if (ratios[1] < ratios[2])
+                            ratios[1] = ratios[2] = (m.byOne + m.miss) / (1 - rate.exact);
+                        if (ratios[0] < ratios[1]) ratios[0] = ratios[1] = ratios[2] = 1;
+                        for (int o = 0; o < OUTCOMES; ++o)
+                            score[at(mi, di, dj, r, o)] = prior > 0 ? std::log(ratios[o] * prior) : NONE;
+                    }
+        for (int t = 0; t < SHORT_TICKS; ++t)
+            rateOfTicks.push_back(static_cast<uint8_t>(&CopyOdds::rateOf(t) - RATES.data()));
+    }
+    static size_t at(int model, int di, int dj, size_t rate, int outcome) {
+        return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
+                 static_cast<size_t>(dj - 1)) * RATES.size() + rate) * OUTCOMES + static_cast<size_t>(outcome);
+    }
+    double of(int model, int di, int dj, int heldTicks, int uploadTicks) const {
+        const size_t rate = heldTicks >= 0 && heldTicks < SHORT_TICKS
+                                ? rateOfTicks[static_cast<size_t>(heldTicks)]
+                                : static_cast<size_t>(&CopyOdds::rateOf(heldTicks) - RATES.data());
+        const int off = std::abs(uploadTicks - heldTicks);
+        return score[at(model, di, dj, rate, off < 2 ? off : 2)];
+    }
+};
+const StepScores& stepScores() {
+    static const StepScores s;
+    return s;
+}
+
+}  // namespace
+
+const std::vector<CopyOdds::Rate>& CopyOdds::rates() { return RATES; }
+
+const CopyOdds::Rate& CopyOdds::rateOf(int ticks) {
+    for (const Rate& r : RATES)
+        if (ticks <= r.maxTicks) return r;
+    return RATES.back();
+}
+
+std::vector<CopyOdds::Step> CopyOdds::correspondingSteps(const KeyChanges& held, const KeyChanges& upload) {
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const std::vector<KeyChanges::Change>& b = upload.list();
+    const size_t n = a.size(), m = b.size();
+    std::vector<int> common((n + 1) * (m + 1), 0);  // of the suffixes from (i, j)
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i * (m + 1) + j] = a[i].keys == b[j].keys
+                                          ? 1 + common[(i + 1) * (m + 1) + j + 1]
+                                          : std::max(common[(i + 1) * (m + 1) + j], common[i * (m + 1) + j + 1]);
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (a[i].keys == b[j].keys && common[i * (m + 1) + j] == 1 + common[(i + 1) * (m + 1) + j + 1]) {
+            pairs.emplace_back(i++, j++);
+        } else if (common[(i + 1) * (m + 1) + j] >= common[i * (m + 1) + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    std::vector<Step> out;
+    for (size_t k = 0; k < pairs.size(); ++k)
+        for (size_t back = 1; back <= k && back <= static_cast<size_t>(MOST_SKIPPED) + 1; ++back) {
+            const auto& p = pairs[k - back];
+            const int di = static_cast<int>(pairs[k].first - p.first), dj = static_cast<int>(pairs[k].second - p.second);
+            if (di > MOST_SKIPPED + 1 || dj > MOST_SKIPPED + 1) break;
+            out.push_back({di, dj, a[pairs[k].first].tick - a[p.first].tick, b[pairs[k].second].tick - b[p.second].tick});
+        }
+    return out;
+}
+
+double CopyOdds::mostEvidence(int heldChanges, int uploadChanges) {
+    // The start and the end add less than nothing; every step at most the most any step adds.
+    const std::vector<double>& all = stepScores().score;
+    const double step = std::max(0.0, *std::max_element(all.begin(), all.end()));
+    return std::max(0, std::min(heldChanges, uploadChanges) - 1) * step;
+}
+
+double CopyOdds::needed(size_t compared) {
+    return std::log(UPLOADS_EVER * static_cast<double>(std::max<size_t>(compared, 1)) / BOUND);
+}
+
+CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps) {
+    // The best of the models, less the log of their count (each has that prior).
+    Judgement out;
+    bool first = true;
+    std::vector<Step> mine;
+    for (int m = 0; m < MODEL_COUNT; ++m) {
+        const Judgement j = judgeBy(m, held, upload, steps ? &mine : nullptr);
+        if (first || j.evidence - std::log(MODEL_COUNT) > out.evidence) {
+            first = false;
+            out = j;
+            out.evidence = std::max(0.0, j.evidence - std::log(MODEL_COUNT));
+            if (steps) *steps = mine;
+        }
+    }
+    return out;
+}
+
+CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const KeyChanges& upload,
+                                      std::vector<Step>* steps) {
+    const StepScores& scores = stepScores();
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const std::vector<KeyChanges::Change>& b = upload.list();
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    Judgement out;
+    if (n == 0 || m == 0) return out;
+    // A copy keeps near the diagonal: each tap added or dropped moves it by
+    // two, which the difference of the runs' counts allows for. No alignment
+    // leaves out more than MOST_SKIPPED changes a step, so it drifts from the
+    // diagonal by at most that many times the shorter run's changes: the band
+    // bounds the work also for a run of very many changes against a short one.
+    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
+    // Where an alignment starts: a copy starts where its source does, or a
+    // few changes on; the prior halves with each change of either left out
+    // (it sums to one over all pairs).
+    const double halve = std::log(2.0);
+    // Rows of scores, SKIP + 1 of them in turn; with `steps`, every row and
+    // where each best came from.
+    const bool trace = steps != nullptr;
+    const int rows = trace ? n : SKIP + 1;
+    std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
+    std::vector<int> from(trace ? static_cast<size_t>(n) * m : 0, -1);
+    double top = NONE;
+    int64_t topAt = -1;
+    for (int i = 0; i < n; ++i) {
+        double* row = &best[static_cast<size_t>(i % rows) * m];
+        std::fill(row, row + m, NONE);
+        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
+        for (int j = jLo; j <= jHi; ++j) {
+            if (a[i].keys != b[j].keys) continue;
+            double s = -halve * (i + j + 2);
+            int came = -1;
+            for (int di = 1; di <= SKIP && di <= i; ++di) {
+                const double* prev = &best[static_cast<size_t>((i - di) % rows) * m];
+                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
+                    const double p = prev[j - dj];
+                    if (p == NONE) continue;
+                    const double c =
+                        p + scores.of(model, di, dj, a[i].tick - a[i - di].tick, b[j].tick - b[j - dj].tick);
+                    if (c > s) {
+                        s = c;
+                        came = (i - di) * m + (j - dj);
+                    }
+                }
+            }
+            row[j] = s;
+            if (trace) from[static_cast<size_t>(i) * m + j] = came;
+            if (s > top) {
+                top = s;
+                topAt = static_cast<int64_t>(i) * m + j;
+            }
+        }
+    }
+    if (topAt < 0) return out;
+    out.evidence = top + std::log(1 - MODELS[model].carryOn);
+    // The counts of the best alignment need its steps: walked back when traced.
+    if (trace) {
+        std::vector<Step> back;
+        for (int at = static_cast<int>(topAt); from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
+            const int i = at / m, j = at % m, pi = from[static_cast<size_t>(at)] / m,
+                      pj = from[static_cast<size_t>(at)] % m;
+            back.push_back({i - pi, j - pj, a[i].tick - a[pi].tick, b[j].tick - b[pj].tick});
+        }
+        steps->assign(back.rbegin(), back.rend());
+        out.steps = static_cast<int>(steps->size());
+        for (const Step& s : *steps) {
+            const int off = std::abs(s.uploadTicks - s.heldTicks);
+            out.exact += off == 0;
+            out.byOne += off == 1;
+        }
+    }
+    return out;
+}

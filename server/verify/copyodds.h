@@ -1,0 +1,83 @@
+#pragma once
+// Whether a run was made from a held run, told by the odds of the whole run.
+//
+// The two runs' key changes are aligned: the same keys in order, a few changes
+// of either left out between two aligned ones (a press moved, a tap added or
+// dropped). Each step from one aligned pair to the next spans an interval of
+// the held run and one of the upload; they agree exactly, within a tick, or
+// not. Independent players' intervals agree at rates measured on honest play
+// (by the interval's length: the table in copyodds.cpp). A step scores the
+// log of its likelihood ratio, what a copy makes of it against those rates,
+// and the log of its prior (how often a copy's alignment takes that step).
+// Each ratio averages at most one under independent play, so, by Markov's
+// inequality and a union over every alignment weighted by its prior, the
+// chance that an independent run reaches evidence s against one held run is
+// at most e^-s. That holds whatever the copy model's numbers are; what it
+// rests on is that honest rates are no higher than the table's and that
+// independent players' disjoint intervals agree independently (both measured:
+// bench/copyodds_bench.cpp, figures in bench/README.md).
+//
+// A copy is refused when that chance, multiplied by the held runs compared and
+// by every upload the server may ever take, is below BOUND. A run too short to
+// reach that even when copied exactly is nobody's, whatever its changes.
+#include <cstddef>
+#include <vector>
+
+#include "keychanges.h"
+
+class CopyOdds {
+public:
+    // The server may take this many uploads in its life, each compared with
+    // every held run of its level: a bound on the count of chances a false
+    // refusal has.
+    static constexpr double UPLOADS_EVER = 1e9;
+    // The chance, over all those uploads, that any honest one is refused.
+    static constexpr double BOUND = 1e-9;
+    // Changes of either run left out in a row between two aligned ones, at most.
+    static constexpr int MOST_SKIPPED = 2;
+
+    // Independent players' rates of agreement of an interval of up to
+    // `maxTicks` ticks (of the held run): exactly, and by exactly one tick.
+    struct Rate {
+        int maxTicks;
+        double exact;
+        double byOne;
+    };
+    static const std::vector<Rate>& rates();
+    static const Rate& rateOf(int ticks);
+
+    // One step of an alignment, for measuring: the changes it spans of each
+    // run, the held run's interval and the upload's.
+    struct Step {
+        int heldChanges, uploadChanges;
+        int heldTicks, uploadTicks;
+    };
+    struct Judgement {
+        double evidence = 0;  // nats: an independent run reaches it with chance <= e^-evidence
+        int steps = 0;        // of the best alignment
+        int exact = 0, byOne = 0;
+    };
+    // The intervals of independent runs that correspond, whatever their
+    // ticks: the changes aligned by their keys alone (the longest common
+    // sequence), and every interval between two aligned changes at most
+    // MOST_SKIPPED + 1 apart in the alignment. What honest rates are measured on: an
+    // alignment chosen by agreement would count what it chose.
+    static std::vector<Step> correspondingSteps(const KeyChanges& held, const KeyChanges& upload);
+    // `steps`, when given, gets the best alignment's steps in order.
+    static Judgement judge(const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps = nullptr);
+    // What a copy makes of its source (copyodds.cpp).
+    struct Model;
+
+private:
+    // By one model (an index of them).
+    static Judgement judgeBy(int model, const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps);
+
+public:
+    // The evidence a copy needs when `compared` held runs are compared.
+    static double needed(size_t compared);
+    // No alignment of runs of these many changes has more evidence: a
+    // candidate below what is needed is passed over unaligned.
+    static double mostEvidence(int heldChanges, int uploadChanges);
+    // Whether the evidence refuses an upload compared with `compared` held runs.
+    static bool isCopy(const Judgement& j, size_t compared) { return j.evidence >= needed(compared); }
+};

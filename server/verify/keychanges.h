@@ -1,0 +1,34 @@
+#pragma once
+// A run read as its key changes: each the keys the ship reads from then on and
+// the tick it came on, up to the win. What the copy rule compares (CopyOdds)
+// and what the store keeps of every verified run, in a compact form: per
+// change its keys (one byte) and the ticks since the change before (since
+// tick 0 for the first) as a little-endian base-128 number.
+#include <cstdint>
+#include <vector>
+
+class KeyChanges {
+public:
+    struct Change {
+        uint8_t keys;
+        int32_t tick;
+    };
+
+    // The keys played on a tick (PlayerState::KEY_BIT_*), ticks in order from
+    // the attempt's first. Before the first, no key is held. Bits the ship
+    // does not read are left out: they move nothing.
+    void addTick(int tick, uint8_t keyBits);
+    static KeyChanges ofKeys(const std::vector<uint8_t>& keysPerTick);
+
+    const std::vector<Change>& list() const { return changes; }
+    int size() const { return static_cast<int>(changes.size()); }
+
+    std::vector<uint8_t> encode() const;
+    // False (and `out` empty) on bytes encode() never makes: a number cut
+    // short or too large, ticks past what a replay can hold.
+    static bool decode(const std::vector<uint8_t>& bytes, KeyChanges& out);
+
+private:
+    uint8_t held = 0;
+    std::vector<Change> changes;
+};

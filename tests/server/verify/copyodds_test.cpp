@@ -1,0 +1,288 @@
+// The copy rule by the odds of the whole run: what it refuses (copies and the
+// edits of a copier's search on a long run), what it never refuses
+// (independent players of one plan, a run of few presses copied exactly),
+// the bound it keeps, and the key changes the store keeps for it.
+#include "copyodds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keychanges.h"
+#include "playerstate.h"
+
+namespace {
+
+const uint8_t U = PlayerState::KEY_BIT_UP, L = PlayerState::KEY_BIT_LEFT, R = PlayerState::KEY_BIT_RIGHT,
+              F = PlayerState::KEY_BIT_FIRE;
+
+KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
+    KeyChanges k;
+    for (const KeyChanges::Change& c : list) k.addTick(c.tick, c.keys);
+    return k;
+}
+
+// A plan of `n` changes at intervals of 5 to 120 ticks, drawn from `seed`.
+std::vector<KeyChanges::Change> plan(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    const uint8_t keys[] = {U, U | R, R, 0, L, U | L, F | R};
+    std::vector<KeyChanges::Change> out;
+    int tick = 0;
+    uint8_t last = 0;
+    for (int i = 0; i < n; ++i) {
+        uint8_t k;
+        do k = keys[rng() % 7];
+        while (k == last);
+        last = k;
+        out.push_back({k, tick});
+        tick += 5 + static_cast<int>(rng() % 116);
+    }
+    return out;
+}
+
+// An independent player of the plan: each change a reaction of 1 to 5 ticks
+// late, drawn per change.
+KeyChanges playerOf(const std::vector<KeyChanges::Change>& p, std::mt19937& rng) {
+    std::vector<KeyChanges::Change> c = p;
+    for (KeyChanges::Change& ch : c) ch.tick += 1 + static_cast<int>(rng() % 5);
+    return changesOf(c);
+}
+
+TEST(KeyChangesTest, EncodesCompactlyAndReadsBackOnlyWhatItWrites) {
+    KeyChanges k = changesOf({{U, 0}, {U | R, 30}, {0, 30 + 200}, {F, 30 + 200 + 70000}});
+    const std::vector<uint8_t> bytes = k.encode();
+    EXPECT_EQ(bytes.size(), 2u + 2 + 3 + 4) << "a byte of keys and the gap in 7-bit groups";
+    KeyChanges back;
+    ASSERT_TRUE(KeyChanges::decode(bytes, back));
+    ASSERT_EQ(back.size(), 4);
+    EXPECT_EQ(back.list()[3].tick, 70230);
+    EXPECT_EQ(back.encode(), bytes);
+    // Key bits the ship does not read move nothing and are not kept.
+    KeyChanges padded;
+    padded.addTick(0, U | 0x80);
+    padded.addTick(5, U);
+    EXPECT_EQ(padded.size(), 1);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } damaged[] = {
+        {"a gap cut short", {U, 0x83}},
+        {"keys with no gap", {U}},
+        {"keys the ship does not read", {0x80, 1}},
+        {"the same keys twice", {U, 1, U, 1}},
+        {"no tick between two changes", {U, 1, R, 0}},
+        {"a gap spelt with a last zero", {U, 0x81, 0x00}},
+        {"a gap past any replay", {U, 0xff, 0xff, 0xff, 0xff, 0x0f}},
+    };
+    for (const auto& d : damaged) {
+        KeyChanges out = k;
+        EXPECT_FALSE(KeyChanges::decode(d.bytes, out)) << d.what;
+        EXPECT_EQ(out.size(), 0) << d.what;
+    }
+}
+
+TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared) {
+    EXPECT_EQ(CopyOdds::UPLOADS_EVER, 1e9);
+    EXPECT_EQ(CopyOdds::BOUND, 1e-9);
+    EXPECT_NEAR(CopyOdds::needed(1), std::log(1e18), 1e-9);
+    EXPECT_NEAR(CopyOdds::needed(10000), std::log(1e22), 1e-9);
+    EXPECT_EQ(CopyOdds::needed(0), CopyOdds::needed(1));
+}
+
+// What a copier's edits leave of a long run (150 changes) is still told
+// apart from play; its exact copy and every kind of edit are refused with
+// 10,000 held runs compared.
+TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
+    const std::vector<KeyChanges::Change> own = plan(150, 7);
+    const KeyChanges owner = changesOf(own);
+    std::mt19937 rng(11);
+    auto moved = [&](int every, int most) {
+        std::vector<KeyChanges::Change> c = own;
+        for (size_t at = 1 + rng() % every; at + 1 < c.size(); at += static_cast<size_t>(every)) {
+            const int by = (1 + static_cast<int>(rng() % most)) * (rng() % 2 ? 1 : -1);
+            c[at].tick = std::max(c[at - 1].tick + 1, std::min(c[at + 1].tick - 1, c[at].tick + by));
+        }
+        return changesOf(c);
+    };
+    auto tapped = [&](int every) {
+        std::vector<KeyChanges::Change> c;
+        for (size_t i = 0; i < own.size(); ++i) {
+            c.push_back(own[i]);
+            if (i % static_cast<size_t>(every) == 0 && i + 1 < own.size() && own[i + 1].tick - own[i].tick > 2) {
+                c.push_back({static_cast<uint8_t>(own[i].keys ^ F), own[i].tick + 1});
+                c.push_back({own[i].keys, own[i].tick + 2});
+            }
+        }
+        return changesOf(c);
+    };
+    auto shifted = [&](int by) {
+        std::vector<KeyChanges::Change> c = own;
+        for (KeyChanges::Change& ch : c) ch.tick += by;
+        return changesOf(c);
+    };
+    auto endChanged = [&](KeyChanges k) {
+        std::vector<KeyChanges::Change> c = k.list();
+        c.resize(c.size() - 3);
+        c.push_back({static_cast<uint8_t>(c.back().keys ^ R), c.back().tick + 7});
+        return changesOf(c);
+    };
+    const struct {
+        const char* what;
+        KeyChanges copy;
+    } copies[] = {
+        {"an exact copy", owner},
+        {"every press 2 ticks later", shifted(2)},
+        {"a press moved 1-3 ticks every 2 changes", moved(2, 3)},
+        {"a press moved 1-3 ticks every 3 changes", moved(3, 3)},
+        {"a press moved 1-3 ticks every 4 changes", moved(4, 3)},
+        {"a press moved 1-3 ticks every 5 changes, the ending changed", endChanged(moved(5, 3))},
+        {"a one-tick tap every 2 changes", tapped(2)},
+        {"a one-tick tap every 4 changes, the ending changed", endChanged(tapped(4))},
+    };
+    for (const auto& c : copies) {
+        const CopyOdds::Judgement j = CopyOdds::judge(owner, c.copy);
+        EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
+        EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size()) + 1e-9) << c.what;
+    }
+}
+
+// Independent players of one plan, each a reaction of 1 to 5 ticks late on
+// every change, agree on a fifth of their intervals exactly: whatever the
+// run's length, none is refused, and few pairs even come near. The share of
+// pairs reaching evidence s stays within the bound e^-s.
+TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBound) {
+    std::mt19937 rng(3);
+    for (int changes : {6, 40, 150}) {
+        SCOPED_TRACE(changes);
+        const std::vector<KeyChanges::Change> p = plan(changes, 100 + static_cast<unsigned>(changes));
+        std::vector<KeyChanges> players;
+        for (int i = 0; i < 40; ++i) players.push_back(playerOf(p, rng));
+        long pairs = 0, atLeast[3] = {0, 0, 0};
+        double most = 0;
+        for (const KeyChanges& a : players)
+            for (const KeyChanges& b : players) {
+                if (&a == &b) continue;
+                const double e = CopyOdds::judge(a, b).evidence;
+                ++pairs;
+                most = std::max(most, e);
+                for (int s = 0; s < 3; ++s) atLeast[s] += e >= 2 * (s + 1);
+            }
+        EXPECT_LT(most, CopyOdds::needed(1) / 2);
+        for (int s = 0; s < 3; ++s)
+            EXPECT_LE(static_cast<double>(atLeast[s]) / static_cast<double>(pairs), std::exp(-2.0 * (s + 1)))
+                << "evidence " << 2 * (s + 1);
+    }
+}
+
+// A run of few presses can never reach the bound: even its exact copy, or
+// the same presses played by another player, is nobody's.
+TEST(CopyOddsTest, ARunTooShortToReachTheBoundIsNobodys) {
+    for (int changes : {1, 6, 12}) {
+        const KeyChanges run = changesOf(plan(changes, 5));
+        EXPECT_FALSE(CopyOdds::isCopy(CopyOdds::judge(run, run), 1)) << changes;
+        EXPECT_LT(CopyOdds::judge(run, run).evidence, CopyOdds::mostEvidence(changes, changes) + 1e-9);
+    }
+    EXPECT_EQ(CopyOdds::judge(KeyChanges(), KeyChanges()).evidence, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The check set of bench/copyodds_bench.cpp (a share of it): independent
+// players' runs that played no part in the table's rates. One run a line:
+// its set, level, player and changes (keys:ticks since the change before).
+struct HonestRun {
+    std::string level;
+    KeyChanges changes;
+};
+std::vector<HonestRun> checkRuns() {
+    std::vector<HonestRun> out;
+    std::ifstream in(std::string(VW_TEST_DATA_DIR) + "/honest_check_runs.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream f(line);
+        std::string set, level, player, item;
+        if (!std::getline(f, set, '\t') || !std::getline(f, level, '\t') || !std::getline(f, player, '\t')) continue;
+        HonestRun r;
+        r.level = level;
+        int tick = 0;
+        while (f >> item) {
+            tick += std::atoi(item.c_str() + item.find(':') + 1);
+            r.changes.addTick(tick, static_cast<uint8_t>(std::atoi(item.c_str())));
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The most evidence a pair of the check set reaches, measured: the rule
+// moving towards honest play shows here first.
+const double MOST_HONEST_EVIDENCE = 1.5;
+// The share of independent players' intervals of 22 ticks or more that agree
+// exactly, measured on the check set.
+const double LONG_INTERVALS_EXACT = 0.1344;
+
+TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) {
+    const std::vector<HonestRun> runs = checkRuns();
+    ASSERT_GE(runs.size(), 1300u);
+    std::map<std::string, std::vector<const HonestRun*>> byLevel;
+    for (const HonestRun& r : runs) byLevel[r.level].push_back(&r);
+    struct Counts {
+        long steps = 0, exact = 0, byOne = 0;
+    };
+    std::map<int, Counts> rates;
+    long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0};
+    double most = 0;
+    for (const auto& l : byLevel)
+        for (const HonestRun* a : l.second)
+            for (const HonestRun* b : l.second) {
+                if (a == b) continue;
+                for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
+                    Counts& c = rates[CopyOdds::rateOf(s.heldTicks).maxTicks];
+                    ++c.steps;
+                    c.exact += s.uploadTicks == s.heldTicks;
+                    c.byOne += std::abs(s.uploadTicks - s.heldTicks) == 1;
+                }
+                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes);
+                ++pairs;
+                refused += CopyOdds::isCopy(j, l.second.size() - 1);
+                most = std::max(most, j.evidence);
+                for (int s = 0; s < 4; ++s) atLeast[s] += j.evidence >= 2 * (s + 1);
+            }
+    EXPECT_EQ(refused, 0);
+    EXPECT_LT(most, MOST_HONEST_EVIDENCE) << "the most an honest pair reached moved";
+    printf("check set: %ld pairs, most evidence %.3f\n", pairs, most);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_LE(static_cast<double>(atLeast[s]) / static_cast<double>(pairs), std::exp(-2.0 * (s + 1)))
+            << "evidence " << 2 * (s + 1);
+    // Intervals of a third of a second or more, all together: the rate that
+    // gives a long run its weight, as measured on this set.
+    long longSteps = 0, longExact = 0;
+    for (const auto& r : rates)
+        if (r.first > 21) {
+            longSteps += r.second.steps;
+            longExact += r.second.exact;
+        }
+    EXPECT_NEAR(static_cast<double>(longExact) / static_cast<double>(longSteps), LONG_INTERVALS_EXACT, 0.005);
+    for (const auto& r : rates) {
+        if (r.second.steps < 300) continue;  // too few to say
+        const CopyOdds::Rate& t = CopyOdds::rateOf(r.first);
+        const double exact = static_cast<double>(r.second.exact) / static_cast<double>(r.second.steps);
+        const double byOne = static_cast<double>(r.second.byOne) / static_cast<double>(r.second.steps);
+        printf("  up to %d ticks: %ld steps, exact %.4f, by one %.4f\n", r.first, r.second.steps, exact, byOne);
+        EXPECT_LE(exact, t.exact) << "intervals up to " << r.first << " ticks";
+        EXPECT_LE(byOne, t.byOne) << "intervals up to " << r.first << " ticks";
+    }
+}
+
+}  // namespace
