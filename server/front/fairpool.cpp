@@ -45,39 +45,39 @@ FairPool::~FairPool() {
 size_t FairPool::held(const std::string& address) const {
     size_t n = 0;
     const auto q = queues.find(address);
-    if (q != queues.end()) n += q->second.size();
+    if (q != queues.end()) n += q->second.jobs.size();
     const auto r = running.find(address);
     if (r != running.end()) n += r->second;
     return n;
 }
 
-void FairPool::dropIfIdle(const std::string& address) {
-    const auto q = queues.find(address);
-    if (q == queues.end() || !q->second.empty()) return;
-    queues.erase(q);
-    turns.remove(address);
+FairPool::Entry FairPool::unqueue(std::map<std::string, Queue>::iterator queue, std::deque<Entry>::iterator at) {
+    Entry e = std::move(*at);
+    queue->second.jobs.erase(at);
+    --queued;
+    if (e.deadline != Clock::time_point::max()) deadlines.erase({e.deadline, e.number});
+    // An address is in the turns exactly while it has jobs queued.
+    if (queue->second.jobs.empty()) {
+        turns.erase(queue->second.turn);
+        queues.erase(queue);
+    }
+    return e;
 }
 
 bool FairPool::takePlaceFor(const std::string& address, Entry& victim) {
-    const std::string* most = nullptr;
+    auto most = queues.end();
     size_t mostHeld = 0;
-    for (const auto& [a, q] : queues) {
-        if (q.empty()) continue;
-        const size_t h = held(a);
+    for (auto q = queues.begin(); q != queues.end(); ++q) {
+        const size_t h = held(q->first);
         if (h > mostHeld) {
             mostHeld = h;
-            most = &a;
+            most = q;
         }
     }
     // Taking a place from an address that would then hold as much as the
     // newcomer only trades one for the other.
-    if (!most || mostHeld <= held(address) + 1) return false;
-    const std::string from = *most;
-    std::deque<Entry>& q = queues[from];
-    victim = std::move(q.front());
-    q.pop_front();
-    --queued;
-    dropIfIdle(from);
+    if (most == queues.end() || mostHeld <= held(address) + 1) return false;
+    victim = unqueue(most, most->second.jobs.begin());
     return true;
 }
 
@@ -93,11 +93,13 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
                 return Queued::Stopped;
         }
         const auto mine = queues.find(address);
-        if (mine != queues.end() && mine->second.size() >= perAddress) return Queued::AddressFull;
+        if (mine != queues.end() && mine->second.jobs.size() >= perAddress) return Queued::AddressFull;
         if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
-        std::deque<Entry>& q = queues[address];
-        if (q.empty()) turns.push_back(address);
-        q.push_back({deadline, std::move(job)});
+        const auto [q, fresh] = queues.try_emplace(address);
+        if (fresh) q->second.turn = turns.insert(turns.end(), address);
+        const uint64_t number = ++submitted;
+        q->second.jobs.push_back({deadline, number, std::move(job)});
+        if (deadline != Clock::time_point::max()) deadlines.emplace(std::make_pair(deadline, number), address);
         ++queued;
     }
     changed.notify_one();
@@ -111,9 +113,10 @@ void FairPool::stop() {
         std::lock_guard<std::mutex> guard(lock);
         stopped = true;
         for (auto& [address, q] : queues)
-            for (Entry& e : q) waiting.push_back(std::move(e));
+            for (Entry& e : q.jobs) waiting.push_back(std::move(e));
         queues.clear();
         turns.clear();
+        deadlines.clear();
         queued = 0;
     }
     changed.notify_all();
@@ -129,25 +132,17 @@ FairPool::Load FairPool::load() {
 }
 
 void FairPool::takeExpired(std::vector<Entry>& expired) {
+    if (deadlines.empty()) return;
     const Clock::time_point now = Clock::now();
-    for (auto& [address, q] : queues) {
-        for (auto e = q.begin(); e != q.end();) {
-            if (e->deadline > now) {
-                ++e;
-                continue;
-            }
-            expired.push_back(std::move(*e));
-            e = q.erase(e);
-            --queued;
-        }
+    while (!deadlines.empty() && deadlines.begin()->first.first <= now) {
+        const auto [key, address] = *deadlines.begin();
+        const auto q = queues.find(address);
+        // An address's jobs with deadlines are few (its bound), and the
+        // earliest is its oldest but for a job whose wait was shorter.
+        auto at = q->second.jobs.begin();
+        while (at->number != key.second) ++at;
+        expired.push_back(unqueue(q, at));
     }
-    // An address is in the turns exactly while it has jobs queued.
-    turns.remove_if([&](const std::string& a) {
-        auto q = queues.find(a);
-        if (q != queues.end() && !q->second.empty()) return false;
-        if (q != queues.end()) queues.erase(q);
-        return true;
-    });
 }
 
 double FairPool::Use::secondsAt(Clock::time_point when) const {
@@ -201,20 +196,14 @@ bool FairPool::take(Entry& next, std::string& address) {
         },
         rules);
     if (index == turns.size()) return false;
-    auto chosen = std::next(turns.begin(), static_cast<std::ptrdiff_t>(index));
-    address = *chosen;
-    turns.erase(chosen);
-    std::deque<Entry>& q = queues[address];
-    next = std::move(q.front());
-    q.pop_front();
-    --queued;
+    address = *std::next(turns.begin(), static_cast<std::ptrdiff_t>(index));
+    const auto q = queues.find(address);
+    next = unqueue(q, q->second.jobs.begin());
     ++running[address];
     ++runningTotal;
     // This address has had its turn: the others come before its next job.
-    if (q.empty())
-        queues.erase(address);
-    else
-        turns.push_back(address);
+    const auto left = queues.find(address);
+    if (left != queues.end()) turns.splice(turns.end(), turns, left->second.turn);
     return true;
 }
 

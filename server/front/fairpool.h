@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -68,11 +69,21 @@ public:
 private:
     struct Entry {
         Clock::time_point deadline;
+        uint64_t number = 0;  // in the order submitted
         Job job;
     };
+    // An address's jobs queued, and its place in the turns.
+    struct Queue {
+        std::deque<Entry> jobs;
+        std::list<std::string>::iterator turn;
+    };
     void work();
-    // Moves the jobs past their deadline to `expired`.
+    // Moves the jobs past their deadline to `expired`: in time that grows
+    // with those alone, not with the queue.
     void takeExpired(std::vector<Entry>& expired);
+    // Takes the job at `at` of `address`'s queue out of it (and out of the
+    // deadlines), and the address out of the turns once it has none.
+    Entry unqueue(std::map<std::string, Queue>::iterator queue, std::deque<Entry>::iterator at);
     // The next job in turn from the address running fewest (below its
     // running bound), and that address; false when there is none.
     bool take(Entry& next, std::string& address);
@@ -81,7 +92,6 @@ private:
     // The oldest waiting job of the address that holds the most, when that
     // is more than one past what `address` holds; false when there is none.
     bool takePlaceFor(const std::string& address, Entry& victim);
-    void dropIfIdle(const std::string& address);
     // The threads' time `address` has used lately, in whole quanta: what
     // it used halves every half-life.
     long long usedQuanta(const std::string& address, Clock::time_point now) const;
@@ -102,8 +112,11 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     // Jobs per address, and the addresses with jobs queued in their turn order.
-    std::map<std::string, std::deque<Entry>> queues;
+    std::map<std::string, Queue> queues;
     std::list<std::string> turns;
+    // The jobs queued that have a deadline, the earliest first, by address.
+    std::map<std::pair<Clock::time_point, uint64_t>, std::string> deadlines;
+    uint64_t submitted = 0;
     std::map<std::string, size_t> running;
     const std::function<Clock::time_point()> now;
     std::unordered_map<std::string, Use> used;

@@ -74,7 +74,7 @@ Clock::time_point frozen() { return Clock::time_point(); }
 TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
     Recorder r;
     {
-        FairPool pool(1, 3, 6, ANY, frozen);
+        FairPool pool(1, 3, 7, ANY, frozen);
         ASSERT_EQ(pool.submit("hold", later, r.job("hold")), Queued::Yes);
         r.waitFor(1);  // the one thread is held from here on
         for (const char* name : {"a1", "a2", "a3"})
@@ -82,10 +82,13 @@ TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
         EXPECT_EQ(pool.submit("a", later, r.job("a4")), Queued::AddressFull);
         EXPECT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
         EXPECT_EQ(pool.submit("c", Clock::now(), r.job("c1")), Queued::Yes);
+        // Expired behind a job of its own address that is not.
+        EXPECT_EQ(pool.submit("b", Clock::now(), r.job("bx")), Queued::Yes);
         EXPECT_EQ(pool.submit("b", later, r.job("b2")), Queued::Yes);
         r.release();
     }  // the pool finishes its queue before it ends
-    const std::vector<std::string> expected = {"hold", "c1 expired", "a1", "b1", "a2", "b2", "a3"};
+    // The expired first, in the order of their deadlines.
+    const std::vector<std::string> expected = {"hold", "c1 expired", "bx expired", "a1", "b1", "a2", "b2", "a3"};
     EXPECT_EQ(r.seen(), expected);
 }
 
