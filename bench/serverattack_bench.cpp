@@ -18,8 +18,8 @@
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
 //   fresh logins     300 logins at once of unknown names, each from an address
 //                    used once (127.64.0.1 and up)
-//   fresh uploads    100 accounts uploading ten runs of up to 30 minutes at
-//                    once, each upload from an address used once
+//   fresh uploads    100 uploads at once of ten runs of up to 30 minutes (one
+//                    account), each upload from an address used once
 // Each stage ends with a SIGTERM while the attack goes on (exit -1: killed 35 s
 // after it). Printed for each:
 // the honest GetScores' worst wait (and how many failed), the honest logins
@@ -397,11 +397,10 @@ void readSlowly(const Target& t, int i, int count, Clock::time_point end) {
 
 // Up to 30 minutes of one attempt claiming a win, saved again with new
 // seeds for every upload (ten files the server has never seen), from
-// `source()` each time, as account `name`, until `end`.
-void uploadLongRuns(const Target& t, int i, const std::string& name, const std::function<uint32_t()>& source,
-                    Clock::time_point end) {
-    MD5Hash token;
-    if (!t.longRun.win || login(source(), t.port(i), "CreateProfile", name, "attacker's", &token) != 0) return;
+// `source()` each time, as account `name` (logged in with `token`), until `end`.
+void uploadLongRuns(const Target& t, int i, const std::string& name, const MD5Hash& token,
+                    const std::function<uint32_t()>& source, Clock::time_point end) {
+    if (!t.longRun.win) return;
     // The attempt as recorded, claiming a win at its last tick: refused
     // only once it has been played through.
     Replay run = recordAttempt(t.longRun.win->played, t.longRun.keys, name, guidOf(name), 1).replay;
@@ -454,7 +453,10 @@ std::vector<Way> ways() {
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {
-                 uploadLongRuns(t, i, "Attacker" + std::to_string(i), [i] { return attacker(i); }, end);
+                 const std::string name = "Attacker" + std::to_string(i);
+                 MD5Hash token;
+                 if (login(attacker(i), t.port(i), "CreateProfile", name, "attacker's", &token) == 0)
+                     uploadLongRuns(t, i, name, token, [i] { return attacker(i); }, end);
              });
          }},
         {"slow readers",
@@ -487,10 +489,16 @@ std::vector<Way> ways() {
          }},
         {"fresh uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             // One account for all of them, made before their threads start:
+             // what is measured is the uploads, not a burst of 100 logins.
+             static MD5Hash token;
+             static bool made = false;
+             if (i == 0)
+                 made = t.longRun.win && login(freshAddress(), t.port(0), "CreateProfile", "FreshUploader",
+                                               "attacker's", &token) == 0;
+             if (!made) return;
              for (int k = 0; k < (i < 20 ? 3 : 2); ++k)
-                 th.emplace_back([&t, i, k, end] {
-                     uploadLongRuns(t, i, "Fresh" + std::to_string(i) + "x" + std::to_string(k), freshAddress, end);
-                 });
+                 th.emplace_back([&t, i, end] { uploadLongRuns(t, i, "FreshUploader", token, freshAddress, end); });
          }},
     };
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # serverload.sh [--build DIR] [--seconds S] [--clients LIST] [--requests N]
-#               [--login-every N] [--attacks] [--setups LIST]
+#               [--login-every N] [--attacks [--only WAY]] [--setups LIST]
 # The score server under load, side by side: one and two instances of
 # vaultwing-server on one SQLite file, then on one PostgreSQL database (a
 # throwaway cluster, scripts/with-test-postgres.sh), each loaded by
@@ -9,7 +9,8 @@
 # table per operation (requests/s, p50 and p99 in ms); the raw figures stay in
 # the CSV it names. --setups picks among sqlite1, sqlite2, pg1 and pg2 (all by
 # default); --attacks runs each stage again with serverattack_bench's attacks
-# beside it (every way at once, from 40 addresses). Pin the whole run to fewer
+# beside it (every way at once, from 40 addresses; with --only WAY, that way
+# alone, as serverattack_bench names it). Pin the whole run to fewer
 # processors with taskset:
 #   taskset -c 0,1 bench/serverload.sh
 set -euo pipefail
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 if [ -z "${VW_TEST_POSTGRES:-}" ]; then exec scripts/with-test-postgres.sh "$0" "$@"; fi
 
 build=build-release seconds=15 clients=1,8,32 requests=20000 login_every=0 attacks=0 setups=sqlite1,sqlite2,pg1,pg2
+only=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -26,7 +28,8 @@ while [ $# -gt 0 ]; do
     --login-every) login_every=$2; shift 2 ;;
     --attacks) attacks=1; shift ;;
     --setups) setups=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N] [--login-every N] [--attacks] [--setups LIST]" >&2; exit 2 ;;
+    --only) only=(--only "$2"); shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--seconds S] [--clients LIST] [--requests N] [--login-every N] [--attacks [--only WAY]] [--setups LIST]" >&2; exit 2 ;;
   esac
 done
 server=$build/server/vaultwing-server
@@ -82,7 +85,7 @@ run() {
     # The attacks last as long as every stage of the load together, and the
     # minute its slowest requests (logins) may take past a stage's end.
     "$attack" --beside "$ports" --seconds $(( (seconds + 60) * $(echo "$clients" | tr ',' '\n' | wc -l) )) \
-      > "$work/attack.txt" 2>&1 &
+      ${only[@]+"${only[@]}"} > "$work/attack.txt" 2>&1 &
     attacker=$!
     # The load starts once the attacks have (their account made, their runs played).
     for _ in $(seq 1 1800); do

@@ -13,10 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <deque>
 #include <limits>
-#include <list>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -59,10 +56,12 @@ const int ACCEPT_PAUSE_MILLISECONDS = 100;
 // in the loop, the queue overflowed, and the system dropped the handshakes
 // of players' connections (sent again only 1 s, then 3 s later).
 const int ACCEPT_BATCH = 64;
-// A connection past its address's bound is held (holdBackSeconds) before
-// it is closed, unread: a client that opens again as soon as it is closed then
-// waits too, instead of filling the queue of connections not yet accepted
-// (where every other client's connection waits behind its). At most
+// A connection past its address's bound is held, unread, until its address
+// is below the bound or holdBackSeconds pass: a client that opens again as
+// soon as it is closed then waits too, instead of filling the queue of
+// connections not yet accepted (where every other client's connection waits
+// behind its), and a client behind an address at its bound is taken in as
+// soon as a place of its address is free. At most
 // HOLD_BACK_TIMES its bound from one address and, in all, a quarter of the
 // process's descriptors (at most HOLD_BACK_MOST) are held; past them, one
 // is closed at once. Forty addresses each opening four times their bound

@@ -24,20 +24,22 @@ struct HttpSettings {
     // verification's, verifythreads).
     int threads = 16;
     // Connections open at once, in all and from one address (an IPv6
-    // address: its /64). A connection past its address's bound is closed as
-    // soon as it is taken; past the total, the address holding the most
-    // (when it holds more than the newcomer's) gives way with its oldest
-    // connection not being worked on, else the newcomer is closed.
-    // 0: as many as the process's descriptors and memory allow.
+    // address: its /64). A connection past its address's bound is held
+    // back; past the total, the address holding the most (when it holds
+    // more than the newcomer's) gives way with its oldest connection that
+    // is idle or slow (front/admission says which), else the newcomer is
+    // closed. 0: as many as the process's descriptors and memory allow.
     int maxConnections = 0;
     int connectionsPerAddress = 32;
-    // A connection past its address's bound is held this long, unread,
-    // before it is closed (up to four times the bound from one address).
+    // A connection past its address's bound is held, unread, until its
+    // address is below the bound (then taken in) or this long (then closed);
+    // up to four times the bound from one address.
     int holdBackSeconds = 2;
     // A request refused because its address asks more at once than its
     // share (a login past its address's waiting places, say) is answered
     // this long after: a few dozen hosts looping on such refusals made
     // thousands a second and took the event loop from every other client.
+    // Meanwhile it counts as held back, not as an open connection.
     int refusalPauseMilliseconds = 1000;
     // The request line and its headers must be whole within this many
     // seconds of the connection (however they trickle) and this many bytes.
@@ -71,7 +73,8 @@ struct HttpSettings {
     size_t replyBytesInFlight = 64u << 20;
     size_t replyBytesPerAddress = 16u << 20;
     // What the GetReplays replies, whose room is taken before their work,
-    // leave of the total to the other replies (at most a quarter of it).
+    // leave of the total to the other replies (at most a quarter of it, and
+    // never so much that the largest reply finds no room).
     size_t smallReplyReserve = 16u << 20;
     // The address of a reverse proxy in front of the server: on its
     // connections the client's address is the last hop of X-Forwarded-For.
