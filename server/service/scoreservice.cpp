@@ -231,6 +231,15 @@ void ScoreService::logFor(const Tally& tally, const std::string& line) {
     log(tally.request ? tally.request->tagged(line) : line);
 }
 
+void ScoreService::logRefusal(const Tally& tally, const std::string& line) {
+    // In the form of the request's own line, so that the log summarizes them
+    // by kind and client: an upload of a hundred junk files, again and
+    // again, would otherwise write a line for each.
+    if (!tally.request) return log(line);
+    log(tally.request->tagged(std::string(operationName(Operation::SubmitReplays)) + " from " +
+                              tally.request->address + ": " + line));
+}
+
 bool ScoreService::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {
     failed = false;
     if (ticks > budget.ticksLeft) return false;
@@ -252,7 +261,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     // before any of the work.
     UploadedReplay upload;
     if (!upload.read(body.data() + offset, size)) {
-        logFor(tally, "replay upload unreadable, dropped");
+        logRefusal(tally, "replay upload unreadable, dropped");
         ++tally.refused;
         return true;
     }
@@ -265,7 +274,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
             if (a.nameKey == nameKey(name)) owner = &a;
     if (!owner) {
         // Someone else's replay: recorded nowhere, so its player can still upload it.
-        logFor(tally, "replay " + id + " refused: it names another player than the token's");
+        logRefusal(tally, "replay " + id + " refused: it names another player than the token's");
         ++tally.refused;
         return true;
     }
@@ -282,7 +291,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     ThrottleState t;
     if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
     if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
-        logFor(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
         ++tally.refused;
         return true;
     }
@@ -303,8 +312,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
         bool failed = false;
         if (!chargeBudget(budget, upload.ticks(), failed)) {
             if (failed) return false;
-            logFor(tally, "replay " + id + " of " + name +
-                              " left for a later sync: the verification budget is spent");
+            logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
             ++tally.deferred;
             return true;
         }
@@ -321,7 +329,7 @@ bool ScoreService::refuse(const MD5Hash& identity, const StoredAccount& owner, c
     if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
         store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
-    logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
+    logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
     return true;
 }
@@ -336,15 +344,15 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     if (result.outcome == VerifyOutcome::Stopped) {
         // Abandoned for the stop: no verdict, so nothing is recorded and the
         // client offers it again at its next sync.
-        logFor(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
+        logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
         tally.stopped = true;
         return true;
     }
     if (result.outcome == VerifyOutcome::Failed) {
         // Nothing was found wrong with the replay: it stays unrecorded, and
         // is offered again at a later sync (within the budget, as any).
-        logFor(tally,
-               "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
+        logRefusal(tally,
+                   "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
         ++tally.refused;
         return true;
     }

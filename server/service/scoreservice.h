@@ -117,6 +117,9 @@ private:
                 const std::string& reason, bool record, Tally& tally);
     // A line of the log about one request's replays, tagged with its id.
     void logFor(const Tally& tally, const std::string& line);
+    // The same for a replay refused, dropped or left for later: a line the
+    // client causes, which the log summarizes by kind and client.
+    void logRefusal(const Tally& tally, const std::string& line);
     // Takes the replay's ticks from the request's and the address's budgets;
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
