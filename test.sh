@@ -125,16 +125,16 @@ VW_ROOT=$PWD
 . scripts/test-env.sh
 
 # CTest last, so that its summary closes the run. The ThreadSanitizer runs go
-# beside it, on the same X server: they wait on their servers and sockets
-# more than they compute, as the end-to-end tests wait on the program's clock,
-# and CTest alone leaves about a third of the processors idle. Their output
+# beside it, on the same X server, several gtest shards at once
+# (scripts/tsan-runs.sh): they wait on their servers and sockets more than
+# they compute, as the end-to-end tests wait on the program's clock. Their output
 # follows CTest's. The score server's storage tests run on SQLite and on
 # throwaway PostgreSQL clusters started for this run (one for each side).
 # CTest keeps the whole output of passed tests in its log, where the count below reads it.
 # A hung test ends within ten minutes: CTest's bound for the run, which no
 # test's own TIMEOUT may raise (VW_TEST_TIMEOUT in cmake/Vaultwing.cmake gives
 # each that much; the check reads CTest's list, so a test added any other way
-# is held to it too), and each ThreadSanitizer program's.
+# is held to it too), and each ThreadSanitizer shard's.
 test_timeout=600
 cmake -DBUILD="$build" -DLIMIT="$test_timeout" -P cmake/test_timeouts_check.cmake
 # The test programs note each test file whose tests start a thread here
@@ -154,8 +154,8 @@ scripts/with-test-postgres.sh "${xvfb[@]}" bash -c '
   exit "$s"' beside "$tsan" "$tsan_log" "$tsan_status" "$build" "$ctest_slots" "$test_timeout" || status=$?
 stage_done "ctest + tsan runs"
 scripts/threaded-files-check.sh "$build" "$thread_report" || status=1
-# Their whole output (the programs print as they go) when they failed, else
-# what each program passed; all of it stays in $tsan_log.
+# Their whole output when they failed, else what each shard passed; all of
+# it stays in $tsan_log.
 read -r tsan_exit tsan_seconds < "$tsan_status" || { tsan_exit=1 tsan_seconds=0; }
 stage_times+=("$(printf '%-18s %5d s (of the stage above)' "  tsan runs" "$tsan_seconds")")
 echo "ThreadSanitizer runs, beside CTest ($tsan_log):"

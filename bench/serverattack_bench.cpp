@@ -18,6 +18,10 @@
 //   re-opening       64 idle connections an address (twice its bound), each
 //                    opened again as soon as the server closes it
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
+//   fresh logins     300 logins at once of unknown names, each from an address
+//                    used once (127.64.0.1 and up)
+//   fresh uploads    100 accounts uploading ten runs of up to 30 minutes at
+//                    once, each upload from an address used once
 // Each stage ends with a SIGTERM while the attack goes on (exit -1: killed 35 s
 // after it). Printed for each:
 // the honest GetScores' worst wait (and how many failed), the honest logins
@@ -74,6 +78,14 @@ const auto STOP_WAIT = std::chrono::seconds(35);
 const uint32_t HONEST = (127u << 24) | 1u;
 
 uint32_t attacker(int i) { return (127u << 24) | static_cast<uint32_t>(2 + i % ATTACKERS); }
+
+// An address never used before: 127.64.0.1 and up (four million of them), as
+// a host given a fresh address for every request (or many hosts, each used
+// once) would come. Per-address fairness sees a newcomer every time.
+uint32_t freshAddress() {
+    static std::atomic<uint32_t> next{1};
+    return (127u << 24) | (64u << 16) | (next++ & 0x3fffffu);
+}
 
 // Set once the stage's server has ended: the attacks go on until then.
 std::atomic<bool> attacksOver{false};
@@ -385,6 +397,29 @@ void readSlowly(const Target& t, int i, int count, Clock::time_point end) {
         4096);
 }
 
+// Up to 30 minutes of one attempt claiming a win, saved again with new
+// seeds for every upload (ten files the server has never seen), from
+// `source()` each time, as account `name`, until `end`.
+void uploadLongRuns(const Target& t, int i, const std::string& name, const std::function<uint32_t()>& source,
+                    Clock::time_point end) {
+    MD5Hash token;
+    if (!t.longRun.win || login(source(), t.port(i), "CreateProfile", name, "attacker's", &token) != 0) return;
+    // The attempt as recorded, claiming a win at its last tick: refused
+    // only once it has been played through.
+    Replay run = recordAttempt(t.longRun.win->played, t.longRun.keys, name, guidOf(name), 1).replay;
+    run.completed = true;
+    run.time = run.numTicks * 1000 / 60;
+    std::string reply;
+    for (int seed = 1; going(end);) {
+        std::vector<std::string> runs;
+        for (int k = 0; k < 10; ++k, ++seed) {
+            const std::vector<char> file = run.buildFile(seed);
+            runs.emplace_back(file.begin(), file.end());
+        }
+        request(source(), t.port(i), "SubmitReplays", buildSubmitRequest(token, runs), reply);
+    }
+}
+
 // The ways, by name: each starts its threads for one attacking address.
 struct Way {
     const char* name;
@@ -421,27 +456,7 @@ std::vector<Way> ways() {
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {
-                 const std::string name = "Attacker" + std::to_string(i);
-                 MD5Hash token;
-                 if (!t.longRun.win ||
-                     login(attacker(i), t.port(i), "CreateProfile", name, "attacker's", &token) != 0)
-                     return;
-                 // The attempt as recorded, claiming a win at its last tick:
-                 // refused only once it has been played through.
-                 Replay run = recordAttempt(t.longRun.win->played, t.longRun.keys, name, guidOf(name), 1).replay;
-                 run.completed = true;
-                 run.time = run.numTicks * 1000 / 60;
-                 std::string reply;
-                 for (int seed = 1; going(end);) {
-                     // Saved again with new seeds, so each upload is ten files
-                     // the server has never seen.
-                     std::vector<std::string> runs;
-                     for (int k = 0; k < 10; ++k, ++seed) {
-                         const std::vector<char> file = run.buildFile(seed);
-                         runs.emplace_back(file.begin(), file.end());
-                     }
-                     request(attacker(i), t.port(i), "SubmitReplays", buildSubmitRequest(token, runs), reply);
-                 }
+                 uploadLongRuns(t, i, "Attacker" + std::to_string(i), [i] { return attacker(i); }, end);
              });
          }},
         {"junk uploads",
@@ -479,6 +494,23 @@ std::vector<Way> ways() {
         {"stop, bodies held",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] { holdBodies(t, i, 4, 4u << 20, 10240, end); });
+         }},
+        // 300 and 100 in all: 8 or 7, and 3 or 2, for each of the 40.
+        {"fresh logins",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             for (int k = 0; k < (i < 20 ? 8 : 7); ++k)
+                 th.emplace_back([&t, i, k, end] {
+                     for (int n = 0; going(end); ++n)
+                         login(freshAddress(), t.port(i), "RetrieveProfile",
+                               "fresh" + std::to_string(i) + "x" + std::to_string(k * 1000000 + n), "a guess");
+                 });
+         }},
+        {"fresh uploads",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             for (int k = 0; k < (i < 20 ? 3 : 2); ++k)
+                 th.emplace_back([&t, i, k, end] {
+                     uploadLongRuns(t, i, "Fresh" + std::to_string(i) + "x" + std::to_string(k), freshAddress, end);
+                 });
          }},
     };
 }
@@ -673,7 +705,8 @@ int main(int argc, char** argv) {
     }
     // The long uploads' run, found once.
     const LongAttempt longRun =
-        o.only.empty() || o.only == "long uploads" ? longestIdleAttempt(wins, 30) : LongAttempt();
+        o.only.empty() || o.only == "long uploads" || o.only == "fresh uploads" ? longestIdleAttempt(wins, 30)
+                                                                                : LongAttempt();
     if (!o.beside.empty()) {
         const int rc = attackBeside(o, wins, longRun, out);
         std::fflush(out);

@@ -319,9 +319,13 @@ function(vw_test_program target)
   endif()
 endfunction()
 
-# vw_tests(name LIBS libs... [MEASURES_FRAMES] [THREADED files...])
+# vw_tests(name LIBS libs... [MEASURES_FRAMES] [WAITING] [THREADED files...])
 # *_test.cpp -> <name>_tests (label unit); *_gltest.cpp -> <name>_gltests (label
 # gl), compiled optimised with MEASURES_FRAMES (VW_OPTIMISED_TEST_COMPILE_OPTIONS).
+# WAITING: the unit tests mostly wait (on sockets, servers, threads, timers)
+# and take one CTest processor each, as an end-to-end test does; their shards
+# are long, so they start before the other unit tests (after the drawing
+# ones), beside the tests that keep processors busy, and never end the run.
 # THREADED: the folder's test files whose tests start threads (every build
 # lists them in threaded-test-files.txt; after the sanitized build's tests,
 # scripts/threaded-files-check.sh fails for one that started a thread and is
@@ -330,7 +334,7 @@ endfunction()
 # (target threaded_tests makes them all, threaded-tests.txt lists them for
 # scripts/tsan-runs.sh).
 function(vw_tests name)
-  cmake_parse_arguments(A "MEASURES_FRAMES" "" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(A "MEASURES_FRAMES;WAITING" "" "LIBS;THREADED" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gl CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gltest.cpp)
   set(threaded)
@@ -349,7 +353,11 @@ function(vw_tests name)
   endif()
   if(unit)
     vw_test_program(${name}_tests LIBS ${A_LIBS} FILES ${unit})
-    vw_register_gtests(${name}_tests LABELS unit)
+    set(waiting "")
+    if(A_WAITING)
+      set(waiting WAITING COST 200)
+    endif()
+    vw_register_gtests(${name}_tests LABELS unit ${waiting})
   endif()
   if(gl)
     set(optimised "")

@@ -12,7 +12,11 @@ make_program=$(sed -n 's/^CMAKE_MAKE_PROGRAM:FILEPATH=//p' "$build/CMakeCache.tx
 case $generator in
   Ninja*)
     # Every command the target runs, made or not: the packer's names the package.
-    "$make_program" -C "$build" -t commands datapack | grep -q 'gamedata/data\.dat' ;;
+    # The listing is read whole before it is searched: it is longer than a pipe
+    # holds, and a search that stopped at its match would leave Ninja to die
+    # of SIGPIPE, which pipefail takes for a failed check.
+    commands=$("$make_program" -C "$build" -t commands datapack) &&
+      grep -q 'gamedata/data\.dat' <<< "$commands" ;;
   *Makefiles)
     # The target's own rules name the package.
     grep -q '^datapack:' "$build/Makefile" &&

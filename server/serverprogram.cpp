@@ -43,10 +43,48 @@ bool makeFolders(const std::string& path) {
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
-    if (o.filled == 0 && o.failed == 0 && !o.storeFailed) return;
+    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && !o.storeFailed && !o.stopped) return;
     serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
-              std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) + " left for later" +
+              std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
+              " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
+              std::to_string(o.dropped) + " forgotten" +
               (o.storeFailed ? "; the store failed" : o.stopped ? "; stopped" : ""));
+}
+
+// Fills in the fingerprints of the runs stored before they were kept, then
+// exits. SIGTERM or SIGINT stops it within a fraction of a second (the run
+// being played is abandoned); each run filled in is stored as it is done, so
+// what was filled in before the stop is kept and the next pass goes on from
+// there.
+int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, const sigset_t& stopSignals) {
+    std::atomic<bool> stop{false}, ended{false};
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        // Woken below because the fill ended by itself: no signal to report.
+        if (ended) return;
+        stop = true;
+        serverLog(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                  ": the fingerprints filled in so far are kept");
+    });
+    serverLog("filling in the fingerprints of the runs stored before they were kept (SIGTERM or SIGINT stops, "
+              "keeping what is filled in)");
+    FingerprintBackfill backfill(store,
+                                 [&catalog, &stop](const std::vector<uint8_t>& b) {
+                                     VerifyOptions options;
+                                     options.abandon = &stop;
+                                     return verifyReplay(b, catalog, options);
+                                 },
+                                 serverLog);
+    const FingerprintBackfill::Outcome o = backfill.run(stop);
+    ended = true;
+    // Wakes the signal thread when no signal came.
+    pthread_kill(signals.native_handle(), SIGTERM);
+    signals.join();
+    logBackfill(o);
+    const bool all = !o.storeFailed && !o.failed && !o.stopped;
+    serverLog(std::string("fingerprints of stored runs: ") + (all ? "all filled in" : "not all filled in"));
+    return all ? 0 : 1;
 }
 
 }  // namespace
@@ -117,15 +155,7 @@ int runServer(const std::vector<std::string>& args) {
     }
     LevelTiers tiers;
     for (int t = 0; t < UNLOCK_TIERS; ++t) tiers.tiers[t] = catalog.levelsOfTier(t);
-    if (settings.backfillFingerprintsOnly) {
-        std::atomic<bool> never{false};
-        FingerprintBackfill backfill(store, [&catalog](const std::vector<uint8_t>& b) { return verifyReplay(b, catalog); },
-                                     serverLog);
-        const FingerprintBackfill::Outcome o = backfill.run(never);
-        logBackfill(o);
-        serverLog("fingerprints of stored runs: " + std::string(o.storeFailed || o.failed ? "not all filled in" : "all filled in"));
-        return o.storeFailed || o.failed ? 1 : 0;
-    }
+    if (settings.backfillFingerprintsOnly) return fillFingerprintsAndExit(store, catalog, stopSignals);
     if (settings.fastPasswordHashing) serverLog("WARNING: fast password hashing (for tests only)");
     serverLog("database " + opened.description + " (schema " + std::to_string(opened.schemaVersion) + "), " +
               std::to_string(catalog.size()) + " levels");

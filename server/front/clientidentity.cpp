@@ -15,6 +15,16 @@ std::string canonical(const std::string& text) {
     return std::string();
 }
 
+// The address's bytes (an IPv4-mapped IPv6 address's as IPv4), or empty.
+std::string bytesOf(const std::string& text) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET, text.c_str(), bytes) == 1) return std::string(reinterpret_cast<char*>(bytes), 4);
+    if (inet_pton(AF_INET6, text.c_str(), bytes) != 1) return std::string();
+    if (std::memcmp(bytes, mapped, sizeof mapped) == 0) return std::string(reinterpret_cast<char*>(bytes + 12), 4);
+    return std::string(reinterpret_cast<char*>(bytes), 16);
+}
+
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t"), last = s.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
@@ -23,10 +33,15 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 std::string clientAddress(const std::string& peer, const std::string& forwardedFor, const std::string& trustedProxy) {
-    if (trustedProxy.empty() || peer != trustedProxy) return peer;
+    if (!sameAddress(peer, trustedProxy)) return peer;
     const size_t comma = forwardedFor.rfind(',');
     const std::string last = canonical(trimmed(comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1)));
     return last.empty() ? peer : last;
+}
+
+bool sameAddress(const std::string& a, const std::string& b) {
+    const std::string bytes = bytesOf(a);
+    return !bytes.empty() && bytes == bytesOf(b);
 }
 
 std::string clientKey(const std::string& address) {

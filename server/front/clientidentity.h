@@ -12,6 +12,11 @@
 // client's own word and counts for nothing.
 std::string clientAddress(const std::string& peer, const std::string& forwardedFor, const std::string& trustedProxy);
 
+// Whether `a` and `b` are one address, whatever their text: an IPv6 address
+// however written, an IPv4-mapped IPv6 address as its IPv4 (a dual-stack
+// socket shows IPv4 peers that way). False when either is no address.
+bool sameAddress(const std::string& a, const std::string& b);
+
 // The key every per-address bound counts `address` by: an IPv4 address as it
 // stands (an IPv4-mapped IPv6 address as its IPv4), an IPv6 address as its
 // /64 ("2001:db8:1:2::/64"); anything that is no address, as it stands.

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "acceptfaults.h"
-#include "addressbudget.h"
+#include "admission.h"
 #include "bodypacing.h"
 #include "clientidentity.h"
 #include "connectioncapacity.h"
@@ -92,8 +92,9 @@ RequestHead headOf(const http::request<http::buffer_body>& r) {
     return h;
 }
 
-// What a connection holds that others may need: each has its own budget.
-enum class Held { Connection, Body, Reply };
+using Budget = Admission::Budget;
+using Stage = Admission::Stage;
+using Verdict = Admission::Verdict;
 
 }  // namespace
 
@@ -104,14 +105,11 @@ public:
     Loop(ScoreService& s, const HttpSettings& h, const PasswordSettings& p, Log l)
         : service(s),
           settings(h),
-          proxyKey(h.trustedProxy.empty() ? std::string() : clientKey(h.trustedProxy)),
           log(std::move(l)),
           acceptor(io),
           retry(io),
           holdBackTimer(io),
-          connections(connectionBound(h, p), static_cast<size_t>(std::max(1, h.connectionsPerAddress))),
-          bodies(h.bodyBytesInFlight, h.bodyBytesPerAddress),
-          replies(h.replyBytesInFlight, h.replyBytesPerAddress),
+          admission(limitsOf(h, p)),
           dispatcher(h.threads, p, s.verification()) {}
     ~Loop() {
         if (own >= 0) close(own);
@@ -135,19 +133,38 @@ public:
         return connectionsAllowed(c);
     }
 
+    static Admission::Limits limitsOf(const HttpSettings& h, const PasswordSettings& p) {
+        Admission::Limits l;
+        l.connections = connectionBound(h, p);
+        l.connectionsPerAddress = static_cast<size_t>(std::max(1, h.connectionsPerAddress));
+        l.heldBackPerAddress = HOLD_BACK_TIMES * l.connectionsPerAddress;
+        l.heldBackMost = holdBackBound();
+        l.bodies = h.bodyBytesInFlight;
+        l.bodiesPerAddress = h.bodyBytesPerAddress;
+        l.smallBodyReserve = h.smallBodyReserve;
+        l.replies = h.replyBytesInFlight;
+        l.repliesPerAddress = h.replyBytesPerAddress;
+        l.smallReplyReserve = h.smallReplyReserve;
+        l.largestReply = ProtocolLimits::MAX_REPLY_BYTES;
+        l.proxyKey = h.trustedProxy.empty() ? std::string() : clientKey(h.trustedProxy);
+        return l;
+    }
+
     int bind();
     bool run();
     void stop();
 
-    // Makes room in `budget` for `key` to take `n` (keeping `keep` free),
-    // by having the addresses that hold more give way, oldest first; then
-    // takes it. False, and nothing taken, when it cannot.
-    AddressBudget::Room admit(AddressBudget& budget, Held what, const std::string& key, size_t n, size_t keep = 0,
-                              bool anyAmountPerAddress = false);
+    // Asks the admission, and has each connection it names give way (in
+    // `budget`) until it says yes or no.
+    template <class Ask>
+    Admission::Decision decide(Ask ask);
+    // Takes in the held connections whose address is below its bound now:
+    // on the loop's next turn, so that the place a newcomer made room for
+    // is its own.
+    void takeInHeldSoon();
 
     ScoreService& service;
     const HttpSettings settings;
-    const std::string proxyKey;
     const Log log;
     std::string problem;
     std::atomic<bool> serving{false};
@@ -155,25 +172,21 @@ public:
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retry;
-    // Connections past their address's bound, held until their time is up
-    // (oldest first), and how many each address has held.
+    // The sockets of the connections the admission holds back.
     struct HeldBack {
-        Clock::time_point until;
+        std::string peer;
         std::string key;
         tcp::socket socket;
     };
-    std::deque<HeldBack> heldBack;
-    std::unordered_map<std::string, size_t> heldBackBy;
-    const size_t heldBackMost = holdBackBound();
-    const size_t heldBackPerAddress = HOLD_BACK_TIMES * static_cast<size_t>(std::max(1, settings.connectionsPerAddress));
+    std::unordered_map<Admission::Id, HeldBack> heldBack;
     asio::steady_timer holdBackTimer;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     // Event-loop thread only.
-    AddressBudget connections;
-    AddressBudget bodies;
-    AddressBudget replies;
-    // The open sessions of each client key, oldest first.
-    std::map<std::string, std::list<Session*>> sessions;
+    Admission admission;
+    Admission::Id lastId = 0;
+    // The open sessions, by their admission's id.
+    std::unordered_map<Admission::Id, Session*> sessions;
+    bool takeInPosted = false;
     size_t open = 0;
     bool accepting = false;
     bool failedBySelf = false;
@@ -191,11 +204,11 @@ private:
     void accepted(const boost::system::error_code& ec, tcp::socket socket);
     // A connection accepted: served, held back or closed by the bounds.
     void take(tcp::socket socket);
+    // A connection the admission let in: its session starts.
+    void serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key);
+    void takeInHeld();
     void endAccepting();
     void stopSessions();
-    // Holds `socket` back when its address and the total have room; false
-    // (the socket left as it was) otherwise.
-    bool holdBack(const std::string& key, tcp::socket& socket);
     // Closes the held connections whose time is up (all of them on a stop).
     void releaseHeldBack(bool all);
     // Wakes releaseHeldBack when the oldest held connection's time is up.
@@ -206,6 +219,8 @@ public:
     void closed() {
         --open;
         if (!accepting && open == 0) guard.reset();
+        // Its place may be a held connection's now.
+        if (accepting && !stopping) takeInHeldSoon();
     }
 };
 
@@ -217,8 +232,9 @@ class HttpFront::Loop::Session : public std::enable_shared_from_this<Session> {
 public:
     enum class Phase { Headers, Body, Working, Writing, Lingering, Ended };
 
-    Session(Loop& l, tcp::socket s, std::string p, std::string k)
+    Session(Loop& l, Admission::Id i, tcp::socket s, std::string p, std::string k)
         : loop(l),
+          id(i),
           stream(std::move(s)),
           bodyTimer(l.io),
           buffer(l.settings.headerBytes + CHUNK),
@@ -232,7 +248,7 @@ public:
     }
 
     void start() {
-        listed = loop.sessions[key].insert(loop.sessions[key].end(), this);
+        loop.sessions[id] = this;
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(std::min<size_t>(loop.settings.headerBytes, 1u << 30)));
         parser->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -242,20 +258,10 @@ public:
         });
     }
 
-    Phase currentPhase() const { return phase; }
-    bool holds(Held what) const {
-        switch (what) {
-            case Held::Connection: return connectionHeld && phase != Phase::Working && phase != Phase::Ended;
-            case Held::Body: return phase == Phase::Body && charged > 0;
-            case Held::Reply: return phase == Phase::Writing && replyCharged > 0;
-        }
-        return false;
-    }
-
-    // Gives up what it holds for a newcomer from an address that holds
-    // less: a request being received is answered 503, anything else closed.
-    void giveWay(Held what) {
-        if (what == Held::Connection) releaseConnection();
+    // Gives up what it holds for a newcomer (the admission has counted its
+    // share back already): a request being received is answered 503,
+    // anything else closed.
+    void giveWay() {
         if (phase == Phase::Body) {
             cancelReading();
             return refuse(503, "busy: gave way to a client from another address");
@@ -297,7 +303,8 @@ private:
 
         const auto& request = parser->get();
         context.address = clientAddress(peer, lastForwardedFor(request), loop.settings.trustedProxy);
-        rekey(clientKey(context.address));
+        key = clientKey(context.address);
+        loop.admission.rekey(id, key);
         const RequestHead head = headOf(request);
         op = operationOfTarget(head.target);
         context.operation = op == Operation::Unknown ? "(unknown path)" : operationName(op);
@@ -315,6 +322,7 @@ private:
         pacing.emplace(rules, Clock::now());
         if (loop.stopping) pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
         phase = Phase::Body;
+        loop.admission.stage(id, Stage::Arriving, Clock::now());
         chunk.resize(CHUNK);
         // The body's deadlines are kept by a timer of its own rather than the
         // stream's, which would close the socket: a body cut off is answered.
@@ -343,40 +351,13 @@ private:
             // making replies of 4 MiB no room was left for, and the process
             // stalled on their memory.
             const size_t bound = loop.service.replyBound(op, body);
-            if (op == Operation::GetReplays && bound > 0) {
-                // These rooms leave a share of the reply bytes (at most a
-                // quarter) to the other replies, which find their room only
-                // once made: when
-                // every byte was taken by rooms whose replies were still
-                // being made, nothing could give way, and a player's reply
-                // of a few bytes was answered busy.
-                const size_t keep = std::min(loop.settings.smallReplyReserve, loop.settings.replyBytesInFlight / 4);
-                switch (loop.admit(loop.replies, Held::Reply, key, bound, keep)) {
-                    case AddressBudget::Room::Yes: break;
-                    case AddressBudget::Room::AddressFull:
-                        return refuse(503, "busy: too many reply bytes waiting for this address");
-                    case AddressBudget::Room::TotalFull: return refuse(503, "busy: too many reply bytes waiting");
-                }
-                replyCharged = bound;
-                return dispatch();
-            }
-            // An address whose replies not yet taken leave no room for this
-            // one (as large as its format allows) is answered busy before any
-            // work is done for it: slow readers asking again and again would
-            // otherwise keep the workers and the store busy making replies
-            // that are then refused. Its own size, not the largest reply's:
-            // a player still reading its last reply was refused a list of a
-            // few identities while slow readers held the rest.
-            const AddressBudget::Room room = loop.replies.room(key, bound);
-            if (room == AddressBudget::Room::AddressFull)
-                return refuse(503, "busy: too many reply bytes waiting for this address");
-            // The same when all is taken and this address, holding some,
-            // holds as much as anyone: no one would give way to its reply.
-            // (An address holding none is always worked for: its reply takes
-            // the place of the largest holder's.)
-            if (room == AddressBudget::Room::TotalFull && loop.replies.heldBy(key) > 0 &&
-                loop.replies.largerHolder(key, bound).empty())
-                return refuse(503, "busy: too many reply bytes waiting");
+            // Only a GetReplays reply is taken before the work; any other
+            // is only asked whether it could find room once made.
+            const bool takeRoom = op == Operation::GetReplays && bound > 0;
+            const Admission::Decision d = loop.decide(
+                [&] { return loop.admission.replyBeforeWork(id, bound, takeRoom, Clock::now()); });
+            if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
+                return;
             return dispatch();
         }
         parser->get().body().data = chunk.data();
@@ -392,14 +373,12 @@ private:
         if (n > 0) {
             // Counted as it arrives, never as announced. SubmitReplays keeps
             // out of the share held for the small requests.
-            const size_t keep = op == Operation::SubmitReplays ? loop.settings.smallBodyReserve : 0;
-            switch (loop.admit(loop.bodies, Held::Body, key, n, keep)) {
-                case AddressBudget::Room::Yes: break;
-                case AddressBudget::Room::AddressFull:
-                    return refuse(503, "busy: too many bodies being received from this address");
-                case AddressBudget::Room::TotalFull: return refuse(503, "busy: too many bodies being received");
-            }
-            charged += n;
+            const bool upload = op == Operation::SubmitReplays;
+            const Admission::Decision d =
+                loop.decide([&] { return loop.admission.body(id, n, upload, Clock::now()); });
+            if (refusedFor(d, "busy: too many bodies being received",
+                           "busy: too many bodies being received from this address"))
+                return;
             growBodyFor(n);
             body.append(chunk.data(), n);
             // Arrivals only move the deadline later: the timer, when it
@@ -443,6 +422,7 @@ private:
     // client by its /64), as every bound of the front does.
     void dispatch() {
         phase = Phase::Working;
+        loop.admission.stage(id, Stage::Working, Clock::now());
         bodyTimer.cancel();
         stream.expires_never();
         auto self = shared_from_this();
@@ -462,9 +442,13 @@ private:
         if (!reply.paced || pause <= 0 || loop.stopping) return answer(reply);
         releaseBody();
         pausing = true;
+        // Its place goes to whoever needs it meanwhile: counted as held back.
+        if (loop.admission.pause(id)) loop.takeInHeldSoon();
         bodyTimer.expires_after(std::chrono::milliseconds(pause));
         bodyTimer.async_wait([self = shared_from_this(), reply = std::move(reply)](
                                  const boost::system::error_code&) mutable {
+            // Closed meanwhile (it gave way): nothing left to answer.
+            if (self->phase != Phase::Working) return;
             self->pausing = false;
             self->answer(reply);
         });
@@ -474,20 +458,20 @@ private:
         releaseBody();
         // The reply's bytes are held until the client has taken them.
         const size_t bytes = reply.status == 200 ? reply.body.size() : 0;
-        if (replyCharged > 0 && bytes <= replyCharged) {
-            // Room taken before the work: what the reply does not use goes back.
-            loop.replies.give(key, replyCharged - bytes);
-            replyCharged = bytes;
-            return sendAnswer(reply);
-        }
-        releaseReply();
-        const AddressBudget::Room room = loop.admit(loop.replies, Held::Reply, key, bytes);
-        if (!reply.body.empty() && room != AddressBudget::Room::Yes) sodium_memzero(&reply.body[0], reply.body.size());
-        if (room == AddressBudget::Room::AddressFull)
-            return refuse(503, "busy: too many reply bytes waiting for this address");
-        if (room == AddressBudget::Room::TotalFull) return refuse(503, "busy: too many reply bytes waiting");
-        replyCharged = bytes;
+        const Admission::Decision d =
+            loop.decide([&] { return loop.admission.replyMade(id, bytes, Clock::now()); });
+        if (d.verdict != Verdict::Yes && !reply.body.empty()) sodium_memzero(&reply.body[0], reply.body.size());
+        if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
+            return;
         sendAnswer(reply);
+    }
+
+    // Answers 503 when the admission said no, with the words for the
+    // total's bound or the address's own. False when it said yes.
+    bool refusedFor(const Admission::Decision& d, const char* whyAll, const char* whyAddress) {
+        if (d.verdict == Verdict::Yes) return false;
+        refuse(503, d.verdict == Verdict::AddressFull ? whyAddress : whyAll);
+        return true;
     }
 
     void sendAnswer(ServiceReply& reply) {
@@ -508,6 +492,7 @@ private:
 
     void write(int status, std::string content) {
         phase = Phase::Writing;
+        loop.admission.stage(id, Stage::Writing, Clock::now());
         bodyTimer.cancel();
         reply.emplace();
         reply->version(10);
@@ -533,6 +518,7 @@ private:
     // it closes too (or a short while passes).
     void linger() {
         phase = Phase::Lingering;
+        loop.admission.stage(id, Stage::Lingering, Clock::now());
         beast::error_code ignored;
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.expires_after(std::chrono::seconds(LINGER_SECONDS));
@@ -562,51 +548,28 @@ private:
         end();
     }
 
-    // The client's key is known once its headers name it (behind a proxy).
-    void rekey(const std::string& k) {
-        if (k == key) return;
-        unlist();
-        key = k;
-        listed = loop.sessions[key].insert(loop.sessions[key].end(), this);
-    }
-    void unlist() {
-        auto it = loop.sessions.find(key);
-        if (it == loop.sessions.end()) return;
-        it->second.erase(listed);
-        if (it->second.empty()) loop.sessions.erase(it);
-    }
-
     void releaseBody() {
-        loop.bodies.give(key, charged);
-        charged = 0;
+        loop.admission.bodyDone(id);
         if (!body.empty()) sodium_memzero(&body[0], body.size());
         std::string().swap(body);
     }
-    void releaseReply() {
-        loop.replies.give(key, replyCharged);
-        replyCharged = 0;
-    }
-    void releaseConnection() {
-        if (!connectionHeld) return;
-        connectionHeld = false;
-        loop.connections.give(peerKey, 1);
-    }
+    void releaseReply() { loop.admission.replyTaken(id); }
 
     void end() {
         if (phase == Phase::Ended) return;
         phase = Phase::Ended;
         bodyTimer.cancel();
         releaseBody();
-        releaseReply();
-        unlist();
+        loop.sessions.erase(id);
+        loop.admission.close(id);
         beast::error_code ignored;
         stream.socket().close(ignored);
         loop.log(context.logLine() + (loop.stopRequested ? " (server stopping)" : ""));
-        releaseConnection();
         loop.closed();
     }
 
     Loop& loop;
+    const Admission::Id id;
     beast::tcp_stream stream;
     asio::steady_timer bodyTimer;
     beast::flat_buffer buffer;
@@ -617,7 +580,6 @@ private:
     // request is (the client's, behind a trusted proxy).
     const std::string peerKey;
     std::string key;
-    std::list<Session*>::iterator listed;
     std::vector<char> chunk;
     RequestContext context;
     Phase phase = Phase::Headers;
@@ -625,42 +587,46 @@ private:
     beast::error_code ignoredError;
     Operation op = Operation::Unknown;
     size_t length = 0;
-    size_t charged = 0;
-    size_t replyCharged = 0;
-    bool connectionHeld = true;
     size_t drained = 0;
     std::string body;
     std::optional<BodyPacing> pacing;
 };
 
-AddressBudget::Room HttpFront::Loop::admit(AddressBudget& budget, Held what, const std::string& key, size_t n,
-                                           size_t keep, bool anyAmountPerAddress) {
+template <class Ask>
+Admission::Decision HttpFront::Loop::decide(Ask ask) {
     for (;;) {
-        const AddressBudget::Room room = budget.room(key, n, keep, anyAmountPerAddress);
-        if (room == AddressBudget::Room::Yes) {
-            budget.take(key, n, keep, anyAmountPerAddress);
-            return room;
+        const Admission::Decision d = ask();
+        if (d.verdict != Verdict::GiveWay) return d;
+        // Its share is counted back already; the session does the rest.
+        auto yielder = sessions.find(d.yields);
+        if (yielder != sessions.end()) yielder->second->shared_from_this()->giveWay();
+    }
+}
+
+void HttpFront::Loop::takeInHeldSoon() {
+    if (takeInPosted) return;
+    takeInPosted = true;
+    asio::post(io, [this] {
+        takeInPosted = false;
+        takeInHeld();
+    });
+}
+
+void HttpFront::Loop::takeInHeld() {
+    for (Admission::Id id; (id = admission.heldToTakeIn()) != 0;) {
+        auto it = heldBack.find(id);
+        if (it == heldBack.end()) continue;
+        HeldBack h = std::move(it->second);
+        heldBack.erase(it);
+        const Admission::Decision d = decide([&] {
+            return admission.connect(id, h.key, sameAddress(h.peer, settings.trustedProxy), Clock::now());
+        });
+        if (d.verdict == Verdict::Yes) {
+            serve(id, std::move(h.socket), h.peer, h.key);
+        } else {
+            boost::system::error_code ignored;
+            h.socket.close(ignored);
         }
-        if (room == AddressBudget::Room::AddressFull) return room;
-        // The largest holder gives way with its oldest connection that holds
-        // some of it; one whose every share is in a request being worked on
-        // (a reply's room taken before its work) has none to give, and the
-        // next largest does.
-        Session* oldest = nullptr;
-        for (const std::string& larger : budget.largerHolders(key, n)) {
-            // A trusted proxy speaks for many clients: it never gives way.
-            if (what == Held::Connection && larger == proxyKey) continue;
-            auto list = sessions.find(larger);
-            if (list == sessions.end()) continue;
-            for (Session* s : list->second)
-                if (s->holds(what)) {
-                    oldest = s;
-                    break;
-                }
-            if (oldest) break;
-        }
-        if (!oldest) return room;
-        oldest->shared_from_this()->giveWay(what);
     }
 }
 
@@ -735,55 +701,51 @@ void HttpFront::Loop::take(tcp::socket socket) {
     if (peerError) return;
     const std::string peer = remote.address().to_string();
     const std::string key = clientKey(peer);
-    switch (admit(connections, Held::Connection, key, 1, 0, peer == settings.trustedProxy)) {
-        case AddressBudget::Room::Yes:
-            ++open;
-            std::make_shared<Session>(*this, std::move(socket), peer, key)->start();
-            break;
-        case AddressBudget::Room::AddressFull:
-        case AddressBudget::Room::TotalFull: {
-            const bool ownBound = connections.room(key, 1) == AddressBudget::Room::AddressFull;
-            if (ownBound && holdBack(key, socket)) {
-                log("(no request) from " + peer + ": held " + std::to_string(settings.holdBackSeconds) +
-                    " s and closed, too many connections from this address");
-                break;
-            }
-            boost::system::error_code ignored;
-            socket.close(ignored);
-            log("(no request) from " + peer + ": closed at once, too many connections" +
-                (ownBound ? " from this address" : ""));
-            break;
-        }
+    const Admission::Id id = ++lastId;
+    const Clock::time_point now = Clock::now();
+    const Admission::Decision d =
+        decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy), now); });
+    if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
+    const bool ownBound = d.verdict == Verdict::AddressFull;
+    if (ownBound && !stopping && admission.holdBack(id, key, now + std::chrono::seconds(settings.holdBackSeconds))) {
+        // Its line is written when it is closed: taken in, it is a
+        // connection like any other, with a line of its own.
+        heldBack.emplace(id, HeldBack{peer, key, std::move(socket)});
+        if (heldBack.size() == 1) armHoldBackTimer();
+        return;
     }
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    log("(no request) from " + peer + ": closed at once, too many connections" + (ownBound ? " from this address" : ""));
 }
 
-bool HttpFront::Loop::holdBack(const std::string& key, tcp::socket& socket) {
-    size_t& mine = heldBackBy[key];
-    if (stopping || mine >= heldBackPerAddress || heldBack.size() >= heldBackMost) {
-        if (mine == 0) heldBackBy.erase(key);
-        return false;
-    }
-    ++mine;
-    heldBack.push_back({Clock::now() + std::chrono::seconds(settings.holdBackSeconds), key, std::move(socket)});
-    if (heldBack.size() == 1) armHoldBackTimer();
-    return true;
+void HttpFront::Loop::serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key) {
+    ++open;
+    std::make_shared<Session>(*this, id, std::move(socket), peer, key)->start();
 }
 
 void HttpFront::Loop::armHoldBackTimer() {
-    holdBackTimer.expires_at(heldBack.front().until);
+    const Clock::time_point next = admission.nextHoldEnd();
+    if (next == Clock::time_point::max()) return;
+    holdBackTimer.expires_at(next);
     holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) releaseHeldBack(false);
     });
 }
 
 void HttpFront::Loop::releaseHeldBack(bool all) {
-    const Clock::time_point now = Clock::now();
-    while (!heldBack.empty() && (all || heldBack.front().until <= now)) {
-        HeldBack& h = heldBack.front();
+    const std::vector<Admission::Id> ended =
+        all ? admission.allHeldBack() : admission.heldBackEnded(Clock::now());
+    for (Admission::Id id : ended) {
+        auto it = heldBack.find(id);
+        if (it == heldBack.end()) continue;
         boost::system::error_code ignored;
-        h.socket.close(ignored);
-        if (--heldBackBy[h.key] == 0) heldBackBy.erase(h.key);
-        heldBack.pop_front();
+        it->second.socket.close(ignored);
+        log("(no request) from " + it->second.peer + ": " +
+            (all ? std::string("closed while held back, server stopping")
+                 : "held " + std::to_string(settings.holdBackSeconds) +
+                       " s and closed, too many connections from this address"));
+        heldBack.erase(it);
     }
     if (heldBack.empty())
         holdBackTimer.cancel();
@@ -804,8 +766,7 @@ void HttpFront::Loop::endAccepting() {
 void HttpFront::Loop::stopSessions() {
     stopping = true;
     std::vector<std::shared_ptr<Session>> all;
-    for (auto& byKey : sessions)
-        for (Session* s : byKey.second) all.push_back(s->shared_from_this());
+    for (auto& each : sessions) all.push_back(each.second->shared_from_this());
     for (auto& s : all) s->hurry();
 }
 

@@ -1,41 +1,64 @@
 #include "fingerprintbackfill.h"
 
+#include "verifiedrun.h"
+
 FingerprintBackfill::FingerprintBackfill(ScoreStore& s, Verifier v, Log l)
     : store(s), verify(std::move(v)), log(std::move(l)) {}
 
 FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& stop) {
     // A pass of its own, from the oldest run without prints.
     done = Outcome();
-    ended = fetched = anyTaken = false;
+    phase = Phase::Begin;
     batch.clear();
     next = 0;
-    passedOver.clear();
     while (!stop)
         if (!step()) return done;
     done.stopped = true;
     return done;
 }
 
+bool FingerprintBackfill::end() {
+    phase = Phase::Ended;
+    batch.clear();
+    return false;
+}
+
+bool FingerprintBackfill::fetch(Phase to) {
+    batch.clear();
+    next = 0;
+    phase = to;
+    const StoreStatus s =
+        to == Phase::Judge ? store.heldUploadsReady(BATCH, batch) : store.runsWithoutFingerprints(BATCH, batch);
+    if (s == StoreStatus::Ok) return true;
+    done.storeFailed = true;
+    return end();
+}
+
 bool FingerprintBackfill::step() {
-    while (!ended) {
+    if (phase == Phase::Begin) {
+        // Each pass tries the runs the last one passed over once more.
+        if (store.retryPassedOverRuns() != StoreStatus::Ok) {
+            done.storeFailed = true;
+            return end();
+        }
+        // Held uploads whose level an earlier pass filled in come first.
+        if (!fetch(Phase::Judge)) return false;
+    }
+    while (phase != Phase::Ended) {
         if (next < batch.size()) {
             const UnprintedRun& r = batch[next++];
-            if (passedOver.count(r.replayHash)) continue;
-            anyTaken = true;
-            return fill(r);
+            return phase == Phase::Judge ? judge(r) : fill(r);
         }
-        if (fetched && !anyTaken) break;
-        batch.clear();
-        next = 0;
-        fetched = true;
-        anyTaken = false;
-        if (store.runsWithoutFingerprints(BATCH + static_cast<int>(passedOver.size()), batch) != StoreStatus::Ok) {
-            done.storeFailed = true;
-            break;
+        if (phase == Phase::Judge) {
+            // More held uploads may be ready (also ones taken meanwhile);
+            // with none, the next batch of runs.
+            if (!fetch(Phase::Judge)) return false;
+            if (batch.empty() && !fetch(Phase::Fill)) return false;
+            if (batch.empty()) return end();
+        } else if (!fetch(Phase::Judge)) {
+            return false;
         }
     }
-    ended = true;
-    batch.clear();
     return false;
 }
 
@@ -43,13 +66,18 @@ bool FingerprintBackfill::fill(const UnprintedRun& r) {
     const VerifyResult v = verify(r.bytes);
     if (v.outcome == VerifyOutcome::Stopped) {
         done.stopped = true;
-        ended = true;
-        return false;
+        return end();
     }
     if (v.outcome == VerifyOutcome::Failed) {
+        // Passed over for this pass (the store no longer returns it), so
+        // that it holds no thread and its level's uploads no longer wait for
+        // it.
         log("fingerprints of replay " + r.replayHash.getString() +
-            " left for later: verification failed: " + v.reason);
-        passedOver.insert(r.replayHash);
+            " passed over until the next pass: verification failed: " + v.reason);
+        if (store.passOverRun(r.replayHash) != StoreStatus::Ok) {
+            done.storeFailed = true;
+            return end();
+        }
         ++done.failed;
         return true;
     }
@@ -63,9 +91,42 @@ bool FingerprintBackfill::fill(const UnprintedRun& r) {
     }
     if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints) != StoreStatus::Ok) {
         done.storeFailed = true;
-        ended = true;
-        return false;
+        return end();
     }
     ++done.filled;
+    return true;
+}
+
+bool FingerprintBackfill::judge(const UnprintedRun& h) {
+    const VerifyResult v = verify(h.bytes);
+    if (v.outcome == VerifyOutcome::Stopped) {
+        done.stopped = true;
+        return end();
+    }
+    const std::string what = "held replay " + h.replayHash.getString() + " of " + h.nameKey;
+    StoreStatus s;
+    if (v.outcome != VerifyOutcome::Verified || v.replayHash != h.replayHash) {
+        // Verified when it was taken: forgotten, so that its player's next
+        // sync offers it again and it is judged as any upload.
+        log(what + " forgotten, to be offered again: " + verifyOutcomeName(v.outcome) + ": " + v.reason);
+        s = store.dropHeldUpload(h.replayHash);
+        if (s == StoreStatus::Ok) ++done.dropped;
+    } else {
+        bool best = false, copied = false;
+        RunHolder holder;
+        s = store.releaseHeldUpload(verifiedRunOf(v, h.nameKey, h.bytes), COPY_REASON, best, copied, holder);
+        if (s == StoreStatus::Ok) {
+            log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey + ", replay " +
+                                     holder.replayHash.getString() + ")"
+                               : " listed: " + std::to_string(v.timeMs) + " ms on level " + v.levelHash.getString() +
+                                     (best ? ", a new best" : ", not a best")));
+            ++done.judged;
+        }
+    }
+    // NotFound: another server's fill judged it first.
+    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) {
+        done.storeFailed = true;
+        return end();
+    }
     return true;
 }

@@ -362,9 +362,20 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         reason = "verified replay is not the one uploaded";
     } else {
         const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
+        bool held = false;
+        if (store.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
+        if (held) {
+            // Its level's stored runs are not all filled in yet: a copy of
+            // one of them could not be told now. The fill judges it later.
+            logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +
+                              " ms on level " + v.levelHash.getString() +
+                              ", held off the list until the level's stored runs are filled in");
+            ++tally.verified;
+            return true;
+        }
         bool best = false, copied = false;
         RunHolder holder;
-        const std::string copyReason = "a copy of a run another player holds";
+        const std::string copyReason = COPY_REASON;
         if (store.addVerifiedUnlessCopied(v, now(), copyReason, best, copied, holder) != StoreStatus::Ok)
             return false;
         if (!copied) {

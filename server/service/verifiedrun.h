@@ -9,6 +9,9 @@
 #include "replayverifier.h"
 #include "scorestore.h"
 
+// Why a run made from another account's run is refused.
+constexpr const char* COPY_REASON = "a copy of a run another player holds";
+
 inline VerifiedReplay verifiedRunOf(const VerifyResult& result, const std::string& nameKey,
                                     std::vector<uint8_t> bytes) {
     VerifiedReplay v;

@@ -120,13 +120,13 @@ public:
     // best or superseded) of the same level that (a) has the same pathDigest,
     // only when the upload's fingerprints are not empty and the held run's
     // are not known to be empty, or (b) shares at least one fingerprint with
-    // the upload. `holder` is the earliest stored such replay. A copy is kept
+    // the upload. `holder` is the first taken such replay. A copy is kept
     // only as refused (its identity and `copyReason`, so it is never listed,
     // served or asked for). A replay it keeps has its fingerprints stored
     // (whether or not it became best). The check and the insert are one
     // transaction: of two uploads racing, exactly one holds. Two runs with
     // empty fingerprints and the same path are both stored and both listed
-    // (a tie keeps the earlier upload first). An identity already held
+    // (a tie keeps the upload taken first first). An identity already held
     // changes nothing (Ok, neither flag).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, bool& becameBest, bool& copied,
@@ -140,13 +140,41 @@ public:
     // when the store holds no verified replay of that identity.
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                            const std::vector<uint64_t>& fingerprints) = 0;
+    // A run the fill could not play: not returned by runsWithoutFingerprints
+    // again until retryPassedOverRuns (each pass of the fill tries it once),
+    // and its level no longer waits for it.
+    virtual StoreStatus passOverRun(const MD5Hash& replayHash) = 0;
+    virtual StoreStatus retryPassedOverRuns() = 0;
+
+    // Uploads on a level whose stored runs are not all filled in are held off
+    // the list until the fill has filled them in, then judged in the order
+    // they were taken: a copy of a run not yet filled in cannot be told.
+    // holdWhileLevelUnfilled holds `replay` (its identity, place and bytes,
+    // apart from the served ones; never listed, served or counted) when its
+    // level holds a run with bytes the fill has yet to fill in, or an upload
+    // held already; `held` says whether. Otherwise nothing is stored, and the
+    // caller stores the upload as any (addVerifiedUnlessCopied). An identity
+    // already held is not held again.
+    virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in, each
+    // level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Judges a held upload (as verified again) as addVerifiedUnlessCopied
+    // would, in the place and second it was taken. NotFound when it is held no
+    // longer (judged by another fill).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+                                          bool& becameBest, bool& copied, RunHolder& holder) = 0;
+    // Forgets a held upload that no longer verifies: its identity is asked for
+    // again, and the upload judged as any.
+    virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                          const std::string& reason, int64_t now) = 0;
 
     // The best `limit` scores of a level, one per player, lowest time first
-    // (ties: the earlier one first).
+    // (ties: in the order the store took the uploads, whatever their seconds).
     virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
     // The same for many levels in one query: `out[i]` holds the scores of
     // `levels[i]` (empty when it has none).

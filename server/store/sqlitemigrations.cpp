@@ -113,6 +113,47 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 0",
          }},
         {6,
+         "ties in the order the uploads were taken",
+         {
+             // Each level counts the uploads it takes; a verified replay keeps
+             // its place in that count, and a best score its replay's, so a tie
+             // is listed in the order the uploads were taken (a second holds
+             // many uploads, and a clock may go back).
+             "ALTER TABLE level_uploads ADD COLUMN taken_count BIGINT NOT NULL DEFAULT 0",
+             "ALTER TABLE replays ADD COLUMN taken_order BIGINT",
+             "ALTER TABLE scores ADD COLUMN taken_order BIGINT NOT NULL DEFAULT 0",
+             // The replays held so far take their places in the order they are
+             // listed in now: by second, then by identity.
+             "CREATE TABLE taken_places (replay_hash TEXT PRIMARY KEY, place BIGINT NOT NULL)",
+             "INSERT INTO taken_places (replay_hash, place) SELECT replay_hash,"
+             " ROW_NUMBER() OVER (PARTITION BY level_hash ORDER BY uploaded_at, replay_hash)"
+             " FROM replays WHERE state = 1",
+             "UPDATE replays SET taken_order ="
+             " (SELECT place FROM taken_places t WHERE t.replay_hash = replays.replay_hash) WHERE state = 1",
+             "UPDATE scores SET taken_order ="
+             " COALESCE((SELECT place FROM taken_places t WHERE t.replay_hash = scores.replay_hash), 0)",
+             "DROP TABLE taken_places",
+             "INSERT INTO level_uploads (level_hash, last_at, taken_count)"
+             " SELECT level_hash, MAX(uploaded_at), COUNT(*) FROM replays WHERE state = 1 GROUP BY level_hash"
+             " ON CONFLICT (level_hash) DO UPDATE SET taken_count = excluded.taken_count",
+             "DROP INDEX scores_by_time",
+             "CREATE INDEX scores_by_time_taken ON scores(level_hash, time_ms, taken_order)",
+         }},
+        {7,
+         "uploads held until their level's runs are filled in",
+         {
+             // replays.state 3: a verified upload on a level whose stored runs
+             // the fill has yet to reach, held off the list (its bytes here,
+             // apart from the served ones) until the fill judges it.
+             // fingerprints_state 2: a run the fill could not play in its
+             // current pass (each pass tries it once more).
+             "CREATE TABLE held_uploads ("
+             " replay_hash TEXT PRIMARY KEY REFERENCES replays(replay_hash),"
+             " bytes BLOB NOT NULL)",
+             "CREATE INDEX replays_unfilled ON replays(level_hash) WHERE state = 1 AND fingerprints_state IS NULL",
+             "CREATE INDEX replays_held ON replays(level_hash, taken_order) WHERE state = 3",
+         }},
+        {8,
          "throttle rows end with their window",
          {
              // When a row's window ends, after which it counts as none and

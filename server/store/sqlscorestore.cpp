@@ -47,11 +47,23 @@ StoreStatus insertToken(StoreConnection& db, const std::string& nameKey, const s
     return okOrFailed(db.run(S::TOKEN_INSERT, SqlParams().text(tokenDigest).text(nameKey).integer(now)));
 }
 
-// A verified replay, inside the caller's transaction: its row (nothing more
-// when the identity is held; `inserted` says which), and the best score with
-// its bytes when it beats the uploader's.
-StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, bool withFingerprints,
-                           bool& becameBest, bool& inserted) {
+// Takes the level's turn for an upload (held to the commit) and gives the
+// upload its place in the order the level's uploads were taken.
+StoreStatus takeLevelTurn(StoreConnection& db, const MD5Hash& levelHash, int64_t now, int64_t& place) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_LOCK, SqlParams().hash(levelHash).integer(now), &r) || r.size() != 1)
+        return StoreStatus::Failed;
+    place = r.integer(0, 0);
+    return StoreStatus::Ok;
+}
+
+// A verified replay, inside the caller's transaction (which holds the level's
+// turn and gave the upload its place): its row (nothing more when the
+// identity is held, unless `judgingHeld` and it is held off the list;
+// `inserted` says which), and the best score with its bytes when it beats
+// the uploader's.
+StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
+                           bool withFingerprints, bool judgingHeld, bool& becameBest, bool& inserted) {
     becameBest = inserted = false;
     SqlParams p;
     p.hash(rep.replayHash)
@@ -64,6 +76,7 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
         p.integer(rep.fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT);
     else
         p.null();
+    p.integer(place).integer(judgingHeld ? 1 : 0);
     if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
@@ -84,7 +97,8 @@ StoreStatus insertVerified(StoreConnection& db, const VerifiedReplay& rep, int64
                                      .text(rep.nameKey)
                                      .integer(rep.timeMs)
                                      .hash(rep.replayHash)
-                                     .integer(now)))
+                                     .integer(now)
+                                     .integer(place)))
         return StoreStatus::Failed;
     if (!oldReplay.empty() && !db.run(S::REPLAY_FILE_DELETE, SqlParams().text(oldReplay)))
         return StoreStatus::Failed;
@@ -110,9 +124,60 @@ StoreStatus insertFingerprints(StoreConnection& db, const std::string& levelHex,
 }
 
 StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now) {
-    return okOrFailed(db.run(S::REPLAY_INSERT_REFUSED,
-                             SqlParams().hash(replayHash).text(nameKey).text(reason).integer(now)));
+                          const std::string& reason, int64_t now, bool judgingHeld = false) {
+    return okOrFailed(db.run(S::REPLAY_INSERT_REFUSED, SqlParams()
+                                                           .hash(replayHash)
+                                                           .text(nameKey)
+                                                           .text(reason)
+                                                           .integer(now)
+                                                           .integer(judgingHeld ? 1 : 0)));
+}
+
+// The upload judged and stored inside the caller's transaction, which holds
+// the level's turn and gave the upload its place: refused as a copy when
+// another account holds a run of the level it was made from (the first taken
+// such is `holder`), else stored as verified with its fingerprints. With
+// `judgingHeld`, the upload is one held off the list until now.
+StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
+                              bool judgingHeld, const std::string& copyReason, bool& becameBest, bool& copied,
+                              RunHolder& holder) {
+    SqlRows first;
+    if (!db.run(S::COPY_HOLDER,
+                SqlParams()
+                    .hash(rep.levelHash)
+                    .text(rep.nameKey)
+                    .integer(rep.fingerprints.empty() ? 0 : 1)
+                    .hash(rep.pathDigest)
+                    .integerList(asStored(rep.fingerprints)),
+                &first))
+        return StoreStatus::Failed;
+    if (!first.empty()) {
+        holder.nameKey = first.text(0, 0);
+        holder.replayHash = first.hash(0, 1);
+        copied = true;
+        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now, judgingHeld);
+    }
+    bool inserted;
+    if (insertVerified(db, rep, now, place, true, judgingHeld, becameBest, inserted) != StoreStatus::Ok)
+        return StoreStatus::Failed;
+    return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
+                    : StoreStatus::Ok;
+}
+
+// Whether the level holds a run the fill has yet to fill in, or a held upload.
+StoreStatus levelUnfilled(StoreConnection& db, const MD5Hash& levelHash, bool& unfilled) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_UNFILLED, SqlParams().hash(levelHash), &r)) return StoreStatus::Failed;
+    unfilled = !r.empty();
+    return StoreStatus::Ok;
+}
+
+// A run's level waits for the uploads being judged on it (and they for it):
+// an upload that finds the level unfilled is held before the fill looks for
+// held uploads, or finds the level filled in.
+StoreStatus waitForLevel(StoreConnection& db, const SqlRows& level) {
+    if (level.empty()) return StoreStatus::NotFound;
+    return okOrFailed(db.run(S::LEVEL_WAIT, SqlParams().text(level.text(0, 0))));
 }
 
 }  // namespace
@@ -330,7 +395,9 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
     becameBest = false;
     return write([&](StoreConnection& db) {
         bool inserted;
-        return insertVerified(db, rep, now, false, becameBest, inserted);
+        int64_t place = 0;
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
+        return insertVerified(db, rep, now, place, false, false, becameBest, inserted);
     });
 }
 
@@ -343,28 +410,9 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         SqlRows held;
         if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &held)) return StoreStatus::Failed;
         if (!held.empty()) return StoreStatus::Ok;
-        SqlRows first;
-        if (!db.run(S::LEVEL_LOCK, SqlParams().hash(rep.levelHash).integer(now)) ||
-            !db.run(S::COPY_HOLDER,
-                    SqlParams()
-                        .hash(rep.levelHash)
-                        .text(rep.nameKey)
-                        .integer(rep.fingerprints.empty() ? 0 : 1)
-                        .hash(rep.pathDigest)
-                        .integerList(asStored(rep.fingerprints)),
-                    &first))
-            return StoreStatus::Failed;
-        if (!first.empty()) {
-            holder.nameKey = first.text(0, 0);
-            holder.replayHash = first.hash(0, 1);
-            copied = true;
-            return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now);
-        }
-        bool inserted;
-        if (insertVerified(db, rep, now, true, becameBest, inserted) != StoreStatus::Ok)
-            return StoreStatus::Failed;
-        return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
-                        : StoreStatus::Ok;
+        int64_t place = 0;
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
+        return storeUnlessCopied(db, rep, now, place, false, copyReason, becameBest, copied, holder);
     });
 }
 
@@ -391,8 +439,89 @@ StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const M
                         .integer(fingerprints.empty() ? FINGERPRINTS_NONE : FINGERPRINTS_KEPT),
                     &level))
             return StoreStatus::Failed;
-        if (level.empty()) return StoreStatus::NotFound;
+        const StoreStatus waited = waitForLevel(db, level);
+        if (waited != StoreStatus::Ok) return waited;
         return insertFingerprints(db, level.text(0, 0), replayHash, fingerprints);
+    });
+}
+
+StoreStatus SqlScoreStore::passOverRun(const MD5Hash& replayHash) {
+    return write([&](StoreConnection& db) {
+        SqlRows level;
+        if (!db.run(S::RUN_PASS_OVER, SqlParams().hash(replayHash), &level)) return StoreStatus::Failed;
+        return waitForLevel(db, level);
+    });
+}
+
+StoreStatus SqlScoreStore::retryPassedOverRuns() {
+    return write([&](StoreConnection& db) { return okOrFailed(db.run(S::RUNS_RETRY_PASSED_OVER, SqlParams())); });
+}
+
+StoreStatus SqlScoreStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64_t now, bool& held) {
+    held = false;
+    // Nearly always the level is filled in: a read, and no write, says so.
+    bool unfilled = false;
+    const StoreStatus looked = read([&](StoreConnection& db) { return levelUnfilled(db, rep.levelHash, unfilled); });
+    if (looked != StoreStatus::Ok || !unfilled) return looked;
+    return write([&](StoreConnection& db) {
+        held = false;
+        SqlRows known;
+        int64_t place = 0;
+        if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
+        if (!known.empty()) return StoreStatus::Ok;
+        // Under the level's turn: the fill may have filled it in meanwhile.
+        if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok ||
+            levelUnfilled(db, rep.levelHash, unfilled) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        if (!unfilled) return StoreStatus::Ok;
+        if (!db.run(S::REPLAY_INSERT_HELD, SqlParams()
+                                               .hash(rep.replayHash)
+                                               .text(rep.nameKey)
+                                               .hash(rep.levelHash)
+                                               .integer(rep.timeMs)
+                                               .integer(now)
+                                               .hash(rep.pathDigest)
+                                               .integer(place)) ||
+            !db.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)))
+            return StoreStatus::Failed;
+        held = true;
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::heldUploadsReady(int limit, std::vector<UnprintedRun>& out) {
+    out.clear();
+    return read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::HELD_READY, SqlParams().integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
+                                             bool& becameBest, bool& copied, RunHolder& holder) {
+    becameBest = copied = false;
+    return write([&](StoreConnection& db) {
+        becameBest = copied = false;
+        SqlRows taken;
+        if (!db.run(S::LEVEL_WAIT, SqlParams().hash(rep.levelHash)) ||
+            !db.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash)) ||
+            !db.run(S::HELD_TAKE, SqlParams().hash(rep.replayHash), &taken))
+            return StoreStatus::Failed;
+        if (taken.empty()) return StoreStatus::NotFound;
+        return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), true, copyReason, becameBest,
+                                 copied, holder);
+    });
+}
+
+StoreStatus SqlScoreStore::dropHeldUpload(const MD5Hash& replayHash) {
+    return write([&](StoreConnection& db) {
+        if (!db.run(S::HELD_BYTES_DELETE, SqlParams().hash(replayHash)) ||
+            !db.run(S::HELD_FORGET, SqlParams().hash(replayHash)))
+            return StoreStatus::Failed;
+        return db.changes() == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
     });
 }
 

@@ -43,6 +43,13 @@ public:
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override;
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                    const std::vector<uint64_t>& fingerprints) override;
+    StoreStatus passOverRun(const MD5Hash& replayHash) override;
+    StoreStatus retryPassedOverRuns() override;
+    StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;
+    StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override;
+    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason, bool& becameBest,
+                                  bool& copied, RunHolder& holder) override;
+    StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                  const std::string& reason, int64_t now) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;

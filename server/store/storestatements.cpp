@@ -54,15 +54,21 @@ const char* const StoreStatements::REPLAYS_HELD =
 const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE replay_hash = ?1";
 
 // Two stores storing the same replay: the second waits on the key for the
-// first to commit and then inserts nothing, so it counts once.
+// first to commit and then inserts nothing, so it counts once. A held upload
+// being judged (?9 = 1) has its row turned into the verified one in place:
+// deleting a replay's row would have the database look for rows naming it in
+// every table that does.
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
     "path_digest,"
-    " fingerprints_state) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+    " fingerprints_state, taken_order) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8)"
+    " ON CONFLICT (replay_hash) DO UPDATE SET state = 1, path_digest = excluded.path_digest,"
+    " fingerprints_state = excluded.fingerprints_state WHERE replays.state = 3 AND ?9 = 1";
 
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO NOTHING";
+    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO UPDATE SET state = 2,"
+    " reason = excluded.reason, level_hash = NULL, time_ms = NULL WHERE replays.state = 3 AND ?5 = 1";
 
 const char* const StoreStatements::REPLAY_FILE_INSERT =
     "INSERT INTO replay_files (replay_hash, bytes) VALUES (?1, ?2)";
@@ -77,10 +83,12 @@ const char* const StoreStatements::REPLAY_FILES_BYTES =
     "SELECT replay_hash, bytes FROM replay_files WHERE replay_hash IN (SELECT value FROM json_each(?1))";
 
 // Uploads of one level take turns from here to the commit (the second of two
-// at once waits on the row for the first to commit).
+// at once waits on the row for the first to commit), and each is given the
+// next place in the level's count of uploads taken.
 const char* const StoreStatements::LEVEL_LOCK =
-    "INSERT INTO level_uploads (level_hash, last_at) VALUES (?1, ?2)"
-    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at";
+    "INSERT INTO level_uploads (level_hash, last_at, taken_count) VALUES (?1, ?2, 1)"
+    " ON CONFLICT (level_hash) DO UPDATE SET last_at = excluded.last_at,"
+    " taken_count = level_uploads.taken_count + 1 RETURNING taken_count";
 
 // The earliest stored verified run of the level, of another account, that
 // the upload was made from: the same path (?3 = 1 when the upload has
@@ -89,10 +97,10 @@ const char* const StoreStatements::LEVEL_LOCK =
 const char* const StoreStatements::COPY_HOLDER =
     "SELECT r.name_key, r.replay_hash FROM replays r"
     " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2 AND ("
-    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 1))"
+    "  (?3 = 1 AND r.path_digest = ?4 AND (r.fingerprints_state IS NULL OR r.fingerprints_state <> 0))"
     "  OR r.replay_hash IN (SELECT f.replay_hash FROM run_fingerprints f WHERE f.level_hash = ?1"
     "   AND f.fingerprint IN (SELECT CAST(value AS BIGINT) FROM json_each(?5))))"
-    " ORDER BY r.uploaded_at, r.replay_hash LIMIT 1";
+    " ORDER BY r.taken_order, r.replay_hash LIMIT 1";
 
 // The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
 const char* const StoreStatements::FINGERPRINTS_INSERT =
@@ -108,26 +116,69 @@ const char* const StoreStatements::RUNS_UNPRINTED =
     " JOIN replay_files f ON f.replay_hash = r.replay_hash"
     " WHERE r.state = 1 AND r.fingerprints_state IS NULL ORDER BY r.uploaded_at, r.replay_hash LIMIT ?1";
 
+// A run the fill could not play is passed over for the rest of its pass.
+const char* const StoreStatements::RUN_PASS_OVER =
+    "UPDATE replays SET fingerprints_state = 2 WHERE replay_hash = ?1 AND state = 1"
+    " AND fingerprints_state IS NULL RETURNING level_hash";
+
+const char* const StoreStatements::RUNS_RETRY_PASSED_OVER =
+    "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 2";
+
+// Waits for the level's turn (the uploads' row lock) without taking a place.
+const char* const StoreStatements::LEVEL_WAIT = "UPDATE level_uploads SET last_at = last_at WHERE level_hash = ?1";
+
+// A row when the level holds a run the fill has yet to fill in (a best whose
+// bytes are held: the others can never be), or an upload held already.
+const char* const StoreStatements::LEVEL_UNFILLED =
+    "SELECT 1 FROM replays r JOIN replay_files f ON f.replay_hash = r.replay_hash"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.fingerprints_state IS NULL"
+    " UNION ALL SELECT 1 FROM replays WHERE level_hash = ?1 AND state = 3 LIMIT 1";
+
+const char* const StoreStatements::REPLAY_INSERT_HELD =
+    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, path_digest,"
+    " taken_order) VALUES (?1, ?2, ?3, ?4, 3, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+
+const char* const StoreStatements::HELD_BYTES_INSERT = "INSERT INTO held_uploads (replay_hash, bytes) VALUES (?1, ?2)";
+
+const char* const StoreStatements::HELD_BYTES_DELETE = "DELETE FROM held_uploads WHERE replay_hash = ?1";
+
+// The second and place of a held upload.
+const char* const StoreStatements::HELD_TAKE =
+    "SELECT uploaded_at, taken_order FROM replays WHERE replay_hash = ?1 AND state = 3";
+
+// A held upload forgotten (rare: one that no longer verifies).
+const char* const StoreStatements::HELD_FORGET = "DELETE FROM replays WHERE replay_hash = ?1 AND state = 3";
+
+// Held uploads of levels with no run left to fill in, each level's in the
+// order they were taken.
+const char* const StoreStatements::HELD_READY =
+    "SELECT r.replay_hash, r.level_hash, r.name_key, h.bytes FROM replays r"
+    " JOIN held_uploads h ON h.replay_hash = r.replay_hash WHERE r.state = 3 AND NOT EXISTS"
+    " (SELECT 1 FROM replays u JOIN replay_files f ON f.replay_hash = u.replay_hash"
+    "  WHERE u.level_hash = r.level_hash AND u.state = 1 AND u.fingerprints_state IS NULL)"
+    " ORDER BY r.level_hash, r.taken_order LIMIT ?1";
+
 const char* const StoreStatements::SCORE_OF_PLAYER =
     "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";
 
 const char* const StoreStatements::SCORE_UPSERT =
-    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at)"
-    " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
-    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at";
+    "INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at, taken_order)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (level_hash, name_key) DO UPDATE SET"
+    " time_ms = excluded.time_ms, replay_hash = excluded.replay_hash, achieved_at = excluded.achieved_at,"
+    " taken_order = excluded.taken_order";
 
-// One level's, through the index by level and time.
+// One level's, through the index by level, time and the order taken.
 const char* const StoreStatements::SCORES_BEST =
     "SELECT s.time_ms, a.player_guid, s.replay_hash FROM scores s"
     " JOIN accounts a ON a.name_key = s.name_key WHERE s.level_hash = ?1"
-    " ORDER BY s.time_ms, s.achieved_at, s.replay_hash LIMIT ?2";
+    " ORDER BY s.time_ms, s.taken_order, s.replay_hash LIMIT ?2";
 
 // The best of each level named, one per player: lowest time first, ties the
-// earlier first, ranked within each level.
+// one taken first, ranked within each level.
 const char* const StoreStatements::SCORES_BEST_OF_LEVELS =
     "SELECT level_hash, time_ms, player_guid, replay_hash FROM ("
     " SELECT s.level_hash, s.time_ms, a.player_guid, s.replay_hash, ROW_NUMBER() OVER"
-    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.achieved_at, s.replay_hash) AS place"
+    "  (PARTITION BY s.level_hash ORDER BY s.time_ms, s.taken_order, s.replay_hash) AS place"
     " FROM scores s JOIN accounts a ON a.name_key = s.name_key"
     " WHERE s.level_hash IN (SELECT value FROM json_each(?1))) ranked"
     " WHERE place <= ?2 ORDER BY level_hash, place";

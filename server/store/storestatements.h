@@ -23,6 +23,16 @@ struct StoreStatements {
     static const char* const FINGERPRINTS_INSERT;
     static const char* const FINGERPRINTS_SET;
     static const char* const RUNS_UNPRINTED;
+    static const char* const RUN_PASS_OVER;
+    static const char* const RUNS_RETRY_PASSED_OVER;
+    static const char* const LEVEL_WAIT;
+    static const char* const LEVEL_UNFILLED;
+    static const char* const REPLAY_INSERT_HELD;
+    static const char* const HELD_BYTES_INSERT;
+    static const char* const HELD_BYTES_DELETE;
+    static const char* const HELD_TAKE;
+    static const char* const HELD_FORGET;
+    static const char* const HELD_READY;
     static const char* const SCORE_OF_PLAYER;
     static const char* const SCORE_UPSERT;
     static const char* const SCORES_BEST;

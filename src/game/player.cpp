@@ -67,6 +67,7 @@ void Player::reset() {
     zoom = 0;
     gravity = Qor::Vector2<float>(0, -GRAVITY_STRENGTH);
     fireReleased = true;
+    input = keptInput = PlayerInput();
     turnRate = 0;
     tickCount = 0;
     pauseTicks = 0;
@@ -108,6 +109,9 @@ void Player::endPlay() {
 }
 
 void Player::pause() {
+    // Keys kept from frames without a tick belong to the play before the
+    // pause: one let go during it must not act on the first tick after it.
+    keptInput = PlayerInput();
     TetherixParamsLock lock;
     shipTetherixParams().paused = true;
 }

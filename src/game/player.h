@@ -81,6 +81,7 @@ public:
     // Start state of an attempt; does not move the ship (the owner places it).
     void reset();
     // The beam sound's ramps stand still while paused; the ship is paused by not stepping it.
+    // The keys kept for the next tick are dropped: what is held after the pause is read afresh.
     void pause();
     void unPause();
     void setSpeedScalar(float s);

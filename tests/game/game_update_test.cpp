@@ -126,6 +126,38 @@ TEST_F(GameUpdateTest, KeysOfAFrameWithoutATickReachTheNextTickOnly) {
     EXPECT_FALSE(g.ship->input.left) << "and only that one";
 }
 
+// A key seen in the frame that pauses, in which no tick ran, belongs to the
+// play before the pause: let go during it, it must not act on the first tick
+// after it (Fire would fire the beam). What is held after the pause counts.
+TEST_F(GameUpdateTest, KeysKeptForTheNextTickDoNotOutlastAPause) {
+    Game g;
+    g.playLevel(LEVEL, false);
+    finishCountdown(g);
+    runTicks(g, 1);
+
+    g.accumulator = 0;
+    hold(KEY_SPACE);
+    hold(KEY_LEFT);
+    press(RET);
+    frame(g, 0.25f * GAME_TICK);
+    ASSERT_EQ(g.state, STATE_PAUSED);
+    ASSERT_EQ(g.replay.numTicks, 1) << "the pausing frame ran no tick";
+    release(KEY_SPACE);
+    release(KEY_LEFT);
+    frame(g, 0.5f);
+    hold(KEY_UP);
+    press(RET);
+    frame(g, 0.02f);
+    finishResume(g);
+
+    runTicks(g, 1);
+    ASSERT_EQ(g.replay.numTicks, 2);
+    EXPECT_FALSE(g.ship->input.fire) << "Fire was let go during the pause";
+    EXPECT_FALSE(g.ship->input.left) << "Left was let go during the pause";
+    EXPECT_EQ(g.ship->grappleState, Player::GRAPPLE_IDLE);
+    EXPECT_TRUE(g.ship->input.up) << "held after the pause";
+}
+
 TEST_F(GameUpdateTest, PlaybackSpeedScalesPlayTimeAndStaysInRange) {
     writeLevel("lev/Noob/floor.quib", restingFloor());
     Game live;

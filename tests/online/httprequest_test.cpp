@@ -154,8 +154,9 @@ TEST_F(HttpRequestTest, CancelWhileWaitingForTheReplyEndsQuietly) {
         return r;
     });
     g_syncScoresStatus.setStatus("Downloading scores...");
-    std::thread canceller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Cancelled once the whole request has arrived: the client is reading.
+    std::thread canceller([this] {
+        server->waitForRequests(1);
         g_syncScoresStatus.cancelled = true;
     });
     auto start = std::chrono::steady_clock::now();

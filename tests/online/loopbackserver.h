@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,12 @@ public:
         for (const ReceivedRequest& r : requests()) out.push_back(r.path);
         return out;
     }
+    // Up to `ms` for `n` requests to have arrived whole; whether they did. A
+    // client that has sent its whole request is reading the reply by then.
+    bool waitForRequests(size_t n, int ms = 15000) {
+        std::unique_lock<std::mutex> g(lock);
+        return arrived.wait_for(g, std::chrono::milliseconds(ms), [&] { return received.size() >= n; });
+    }
 
 private:
     bool expired() const { return stop || std::chrono::steady_clock::now() > deadline; }
@@ -180,6 +187,7 @@ private:
         {
             std::lock_guard<std::mutex> g(lock);
             received.push_back(r);
+            arrived.notify_all();
         }
         ServerReply reply = handler(r);
         if (reply.stopListening) {
@@ -224,6 +232,7 @@ private:
     std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> stop{false};
     std::mutex lock;
+    std::condition_variable arrived;
     std::vector<ReceivedRequest> received;
     std::thread worker;
 };

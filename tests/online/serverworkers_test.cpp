@@ -111,7 +111,8 @@ TEST_F(ServerWorkersTest, CancelDuringGetScoresChangesNothingAndSaysNothing) {
         return r;
     });
     beginSyncingScores();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Cancelled while the reply is awaited, not before the request went out.
+    ASSERT_TRUE(server->waitForRequests(1));
     EXPECT_FALSE(g_syncScoresStatus.done);
     g_syncScoresStatus.cancelled = true;
     ASSERT_TRUE(waitDone(3000));
@@ -247,7 +248,7 @@ TEST_F(ServerWorkersTest, EndingTheWorkCancelsAndJoinsTheWorker) {
         return r;
     });
     beginSyncingScores();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(server->waitForRequests(1));
     ASSERT_FALSE(g_syncScoresStatus.done);
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(endServerWork(3000));
@@ -270,7 +271,11 @@ TEST_F(ServerWorkersTest, EndingTheWorkWaitsForAStuckConnectOnlyAsLongAsAllowed)
     g_config.entry("Online", "port").value = std::to_string(port);
 
     beginDownloadingReplays({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Until its connect hangs: ended sooner, the worker would start none.
+    const auto connecting = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (runningConnectThreads() == 0 && std::chrono::steady_clock::now() < connecting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(runningConnectThreads(), 1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(endServerWork(500));  // the worker ended; its connect thread did not
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));

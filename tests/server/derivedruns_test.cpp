@@ -16,6 +16,8 @@
 #include "replayverifier.h"
 #include "runfingerprint.h"
 #include "service_fixture.h"
+#include "playername.h"
+#include "verifiedrun.h"
 
 using namespace vwtest;
 
@@ -59,6 +61,27 @@ protected:
         return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
     }
     VerifyResult verified(const std::vector<uint8_t>& file) { return verifyReplay(file, catalog); }
+    // `name`'s verified run, stored as a server older than fingerprints
+    // stored it: no path, no prints, a best with its bytes.
+    void storeBeforeTheUpgrade(const std::string& name, const std::vector<uint8_t>& file) {
+        const VerifyResult v = verified(file);
+        ASSERT_EQ(v.outcome, VerifyOutcome::Verified) << name;
+        account(name);
+        VerifiedReplay before = verifiedRunOf(v, nameKey(name), file);
+        before.pathDigest = MD5Hash();
+        before.fingerprints.clear();
+        bool best = false;
+        ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
+        ASSERT_TRUE(best);
+    }
+    // One pass of the fill on the server's store; its log lines to `lines`.
+    FingerprintBackfill::Outcome fill(std::vector<std::string>& lines) {
+        FingerprintBackfill backfill(
+            server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+            [&](const std::string& l) { lines.push_back(l); });
+        std::atomic<bool> stop{false};
+        return backfill.run(stop);
+    }
     // The log's lines of Cop's uploads refused as copies of Ada's run.
     long copiesRefusedToCop() {
         const std::vector<std::string> log = server->log();
@@ -209,27 +232,13 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
     const std::vector<uint8_t> own = ownersKeys();
     const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
     const VerifyResult owners = verified(adas);
-    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
-    account("Ada");
-    VerifiedReplay before;
-    before.replayHash = owners.replayHash;
-    before.levelHash = owners.levelHash;
-    before.nameKey = "ADA";
-    before.timeMs = owners.timeMs;
-    before.bytes = adas;
-    bool best = false;
-    ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
-    ASSERT_TRUE(best);
+    ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Ada", adas));
 
     std::vector<std::string> lines;
-    FingerprintBackfill backfill(
-        server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
-        [&](const std::string& l) { lines.push_back(l); });
-    std::atomic<bool> stop{false};
-    const FingerprintBackfill::Outcome o = backfill.run(stop);
+    const FingerprintBackfill::Outcome o = fill(lines);
     EXPECT_EQ(o.filled, 1);
     EXPECT_FALSE(o.storeFailed);
-    EXPECT_EQ(backfill.run(stop).filled, 0) << "done once";
+    EXPECT_EQ(fill(lines).filled, 0) << "done once";
 
     const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
     ASSERT_TRUE(edits.count("a key flipped near the end"));
@@ -240,6 +249,50 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
     const std::vector<StoredScore> s = listed(levels.at(kOwnersLevel).hash);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+}
+
+// While the fill has yet to reach a level's runs, an upload on that level is
+// verified but held off the list: a copy made of a run not yet filled in is
+// refused once the fill reaches its source, and an honest upload is then
+// listed in the place it was taken.
+TEST_P(DerivedRunsTest, AnUploadOnALevelNotYetFilledInIsHeldOffTheListUntilTheFillJudgesIt) {
+    const std::vector<uint8_t> own = ownersKeys();
+    const std::vector<uint8_t> adas = recorded(kOwnersLevel, own, "Ada");
+    const std::vector<uint8_t> short1 = ownersKeys("Tutorials/1st Attempt");
+    const std::vector<uint8_t> beas = recorded("Tutorials/1st Attempt", short1, "Bea");
+    ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Ada", adas));
+    ASSERT_NO_FATAL_FAILURE(storeBeforeTheUpgrade("Bea", beas));
+    const VerifyResult owners = verified(adas);
+    const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
+    ASSERT_TRUE(edits.count("a key flipped near the end"));
+    const std::vector<uint8_t>& copy = edits.at("a key flipped near the end");
+    ASSERT_LE(verified(copy).timeMs, owners.timeMs) << "the copy would be listed with its owner";
+    // Cy plays Bea's run of too few key changes, as anyone may: the same time.
+    const std::vector<uint8_t> cys = recorded("Tutorials/1st Attempt", short1, "Cy");
+    ASSERT_EQ(submit(account("Cop"), {copy}).result, "1 replays: 1 verified, 0 refused");
+    ASSERT_EQ(submit(account("Cy"), {cys}).result, "1 replays: 1 verified, 0 refused");
+    EXPECT_EQ(listed(levels.at(kOwnersLevel).hash).size(), 1u) << "the copy is held off the list";
+    EXPECT_EQ(listed(levels.at("Tutorials/1st Attempt").hash).size(), 1u) << "Cy's run is held off the list";
+    EXPECT_TRUE(held(verified(copy).replayHash)) << "and never asked for again";
+
+    std::vector<std::string> lines;
+    const FingerprintBackfill::Outcome o = fill(lines);
+    EXPECT_EQ(o.filled, 2);
+    EXPECT_FALSE(o.storeFailed);
+    const std::vector<StoredScore> owner = listed(levels.at(kOwnersLevel).hash);
+    ASSERT_EQ(owner.size(), 1u);
+    EXPECT_EQ(owner[0].playerGUID, playerGUID("Ada")) << "the copy is refused once its source is filled in";
+    const std::vector<StoredScore> tie = listed(levels.at("Tutorials/1st Attempt").hash);
+    ASSERT_EQ(tie.size(), 2u);
+    EXPECT_EQ(tie[0].playerGUID, playerGUID("Bea"));
+    EXPECT_EQ(tie[1].playerGUID, playerGUID("Cy")) << "listed once judged, in the place it was taken";
+    EXPECT_EQ(tie[0].timeMs, tie[1].timeMs);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find("of COP refused: a copy of a run another player holds (ADA") !=
+                                      std::string::npos;
+                           }),
+              lines.end());
 }
 
 }  // namespace

@@ -69,6 +69,26 @@ public:
                                    const std::vector<uint64_t>& fingerprints) override {
         return fails("setRunFingerprints") ? StoreStatus::Failed : real.setRunFingerprints(r, path, fingerprints);
     }
+    StoreStatus passOverRun(const MD5Hash& r) override {
+        return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
+    }
+    StoreStatus retryPassedOverRuns() override {
+        return fails("retryPassedOverRuns") ? StoreStatus::Failed : real.retryPassedOverRuns();
+    }
+    StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& r, int64_t now, bool& held) override {
+        return fails("holdWhileLevelUnfilled") ? StoreStatus::Failed : real.holdWhileLevelUnfilled(r, now, held);
+    }
+    StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override {
+        return fails("heldUploadsReady") ? StoreStatus::Failed : real.heldUploadsReady(limit, out);
+    }
+    StoreStatus releaseHeldUpload(const VerifiedReplay& r, const std::string& copyReason, bool& best, bool& copied,
+                                  RunHolder& holder) override {
+        return fails("releaseHeldUpload") ? StoreStatus::Failed
+                                          : real.releaseHeldUpload(r, copyReason, best, copied, holder);
+    }
+    StoreStatus dropHeldUpload(const MD5Hash& r) override {
+        return fails("dropHeldUpload") ? StoreStatus::Failed : real.dropHeldUpload(r);
+    }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {
         return fails("addRefusedReplay") ? StoreStatus::Failed : real.addRefusedReplay(r, key, reason, now);

@@ -88,6 +88,13 @@ TEST(ClientIdentity, OnlyTheTrustedProxyNamesTheClient) {
         {"10.0.0.1", "203.0.113.7,", "10.0.0.1", "10.0.0.1"},
         {"10.0.0.2", "203.0.113.7", "10.0.0.1", "10.0.0.2"},
         {"10.0.0.1", "203.0.113.7", "", "10.0.0.1"},
+        // The proxy is an address, not a text: an IPv4 proxy reaching a
+        // dual-stack socket, and an IPv6 one written another way, are it.
+        {"::ffff:10.0.0.1", "203.0.113.7", "10.0.0.1", "203.0.113.7"},
+        {"10.0.0.1", "203.0.113.7", "::ffff:10.0.0.1", "203.0.113.7"},
+        {"2001:db8::5", "203.0.113.7", "2001:DB8:0:0::5", "203.0.113.7"},
+        {"::ffff:10.0.0.2", "203.0.113.7", "10.0.0.1", "::ffff:10.0.0.2"},
+        {"2001:db8::6", "203.0.113.7", "2001:db8::5", "2001:db8::6"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clientAddress(c.peer, c.forwarded, c.proxy), c.client) << c.peer << " / " << c.forwarded;

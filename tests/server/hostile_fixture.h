@@ -4,7 +4,9 @@
 // 127.0.0.1. The test holds connections from them, waits on the server's log
 // lines, and checks that the honest client is still served.
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <fstream>
@@ -69,6 +71,15 @@ protected:
     static bool stillOpenAfter(int fd, int ms) {
         pollfd p{fd, POLLIN, 0};
         return poll(&p, 1, ms) == 0;
+    }
+    // Waits until the peer has acknowledged every byte sent on `fd`; false
+    // after 30 s.
+    static bool delivered(int fd) {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        int queued = 1;
+        while ((ioctl(fd, SIOCOUTQ, &queued) != 0 || queued > 0) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return queued == 0;
     }
     // The honest client's request, answered in full.
     void expectServed() {

@@ -217,17 +217,18 @@ TEST_F(HostileTest, ConnectionsHeldBackAreBoundedPerAddress) {
     http.holdBackSeconds = 120;
     start(http);
     for (int i = 0; i < 2; ++i) hold("127.0.0.2");
-    // Eight held back, each seen by the server before the next.
-    for (int i = 0; i < 8; ++i) {
-        hold("127.0.0.2");
-        EXPECT_TRUE(waitForLog("127.0.0.2: held 120 s and closed", i + 1)) << i << "\n" << logText();
-    }
+    // Eight held back, then a ninth: the server takes them in the order
+    // they were made.
+    for (int i = 0; i < 8; ++i) hold("127.0.0.2");
     int ninth = connectFrom("127.0.0.2", server->port);
     ASSERT_GE(ninth, 0);
     EXPECT_TRUE(readUntilClosed(ninth, 20000).closed) << "held back past the bound";
     close(ninth);
     EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed at once, too many connections from this address"))
         << logText();
+    int stillHeld = 0;
+    for (int fd : held) stillHeld += stillOpenAfter(fd, 0);
+    EXPECT_EQ(stillHeld, 10);
     expectServed();
 }
 
@@ -376,15 +377,19 @@ TEST_F(HostileTest, OnlyTheTrustedProxyNamesTheClient) {
         const char* from;
         const char* forwarded;
         const char* logged;
+        const char* bind;
     } cases[] = {
-        {"127.0.0.2", "127.0.0.2", "10.9.9.9, 203.0.113.7", "from 203.0.113.7:"},
-        {"127.0.0.2", "127.0.0.2", "not an address", "from 127.0.0.2:"},
-        {"127.0.0.2", "127.0.0.3", "203.0.113.7", "from 127.0.0.3:"},
-        {"", "127.0.0.2", "203.0.113.7", "from 127.0.0.2:"},
+        {"127.0.0.2", "127.0.0.2", "10.9.9.9, 203.0.113.7", "from 203.0.113.7:", "0.0.0.0"},
+        {"127.0.0.2", "127.0.0.2", "not an address", "from 127.0.0.2:", "0.0.0.0"},
+        {"127.0.0.2", "127.0.0.3", "203.0.113.7", "from 127.0.0.3:", "0.0.0.0"},
+        {"", "127.0.0.2", "203.0.113.7", "from 127.0.0.2:", "0.0.0.0"},
+        // An IPv6 socket sees the IPv4 proxy as ::ffff:127.0.0.2.
+        {"127.0.0.2", "127.0.0.2", "203.0.113.7", "from 203.0.113.7:", "::ffff:127.0.0.1"},
     };
     for (const Case& c : cases) {
         HttpSettings http;
         http.trustedProxy = c.proxy;
+        http.bindAddress = c.bind;
         start(http);
         int fd = connectFrom(c.from, server->port);
         ASSERT_GE(fd, 0);

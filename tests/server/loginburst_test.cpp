@@ -54,6 +54,12 @@ std::vector<std::pair<int, RawReply>> repliesInOrder(const std::vector<int>& fds
     return done;
 }
 
+// Whether the server has sent something on `fd`, or closed it, by now.
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // Sends one request from `source` and leaves the connection open for the reply.
 int sendFrom(const char* source, int port, const std::string& op, const std::string& body) {
     int fd = connectFrom(source, port);
@@ -83,6 +89,17 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         holding = false;
         changed.notify_all();
+    }
+    // Holds them (as hold) until the scope of the value returned ends: made
+    // after the server, it lets them go before the server stops, which waits
+    // for its hasher.
+    struct Holding {
+        HeldHashes& hashes;
+        ~Holding() { hashes.release(); }
+    };
+    Holding holdUntilTheEnd() {
+        hold();
+        return Holding{*this};
     }
     // Up to 30 s for `n` hashes to have started; the count seen.
     int waitForStarted(int n) {
@@ -177,13 +194,17 @@ TEST_F(LoginBurstTest, ThirtyTwoPlayersLoggingInTogetherAreAllLetIn) {
 
 // Logins wait for the hasher on threads of their own: with two workers and
 // one password checked at a time, a sync sent behind twelve logins is
-// answered while they are still being checked, and every login is let in.
+// answered while every one of them is still waiting (the hasher is held
+// until the sync's answer has come), and every login is let in after.
 TEST_F(LoginBurstTest, LoginsWaitingForTheHasherHoldNoWorker) {
     HttpSettings http;
     http.threads = 2;
+    HeldHashes hashes;
     AccountSettings accounts;
     accounts.passwords.atOnce = 1;
-    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts, false);
+    accounts.passwords.beforeHash = hashes.hook();
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
+    const HeldHashes::Holding held = hashes.holdUntilTheEnd();
     const int logins = 12;
     std::vector<int> fds;
     for (int i = 0; i < logins; ++i) {
@@ -193,24 +214,21 @@ TEST_F(LoginBurstTest, LoginsWaitingForTheHasherHoldNoWorker) {
         ASSERT_GE(fd, 0);
         fds.push_back(fd);
     }
+    ASSERT_EQ(hashes.waitForStarted(1), 1);
     int sync = sendRequest(server.port, "GetScores", buildGetScoresRequest({}));
     ASSERT_GE(sync, 0);
-    fds.push_back(sync);
-    int loggedInBeforeSync = 0, loggedIn = 0;
-    bool syncSeen = false;
+    const std::vector<std::pair<int, RawReply>> synced = repliesInOrder({sync});
+    close(sync);
+    ASSERT_EQ(synced.size(), 1u);
+    EXPECT_EQ(synced[0].second.status(), 200) << "the sync waited behind the logins";
+    for (int fd : fds) EXPECT_FALSE(readable(fd)) << "a login answered before its password was checked";
+    hashes.release();
+    int loggedIn = 0;
     for (const auto& [fd, reply] : repliesInOrder(fds)) {
         close(fd);
-        if (fd == sync) {
-            EXPECT_EQ(reply.status(), 200);
-            syncSeen = true;
-            continue;
-        }
         EXPECT_EQ(codeOf(reply), 0) << reply.bytes;
         loggedIn += codeOf(reply) == 0;
-        if (!syncSeen) ++loggedInBeforeSync;
     }
-    EXPECT_TRUE(syncSeen);
-    EXPECT_LE(loggedInBeforeSync, logins / 2) << "the sync waited behind the logins";
     EXPECT_EQ(loggedIn, logins);
 }
 
@@ -266,11 +284,7 @@ TEST_F(LoginBurstTest, ALoginRefusedForItsAddressesShareIsAnsweredAfterAPause) {
     HttpSettings http;
     http.refusalPauseMilliseconds = 600;
     TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
-    hashes.hold();
-    struct Released {
-        HeldHashes& h;
-        ~Released() { h.release(); }
-    } releasedAtTheEnd{hashes};
+    const HeldHashes::Holding held = hashes.holdUntilTheEnd();
     const auto login = [&](int i) {
         return sendFrom("127.0.0.2", server.port, "RetrieveProfile",
                         buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x")));
@@ -325,25 +339,28 @@ TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAdd
     accounts.passwords.waiting = 64;
     accounts.passwords.beforeHash = hashes.hook();
     TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), accounts);
-    hashes.hold();
-    struct Released {
-        HeldHashes& h;
-        ~Released() { h.release(); }
-    } releasedAtTheEnd{hashes};
+    const HeldHashes::Holding held = hashes.holdUntilTheEnd();
     const int attackers = 10, perAttacker = accounts.passwords.waitingPerAddress;
     std::vector<int> flood;
-    for (int a = 0; a < attackers; ++a) {
+    const auto sendGuesses = [&](int a, int from, int to) {
         const std::string source = "127.0.5." + std::to_string(a + 1);
-        for (int i = 0; i < perAttacker; ++i)
+        for (int i = from; i < to; ++i)
             flood.push_back(
                 sendFrom(source.c_str(), server.port, "RetrieveProfile",
                          buildLoginRequest(playerGUID("guess" + std::to_string(i)), hashOf("x"))));
-    }
+    };
+    // The hasher's threads first: until they have taken their logins from
+    // the waiting room, those hold places in it, and how many of the rest
+    // find it full would depend on when the threads wake.
+    const int atOnce = accounts.passwords.atOnce;
+    sendGuesses(0, 0, atOnce);
+    ASSERT_EQ(hashes.waitForStarted(atOnce), atOnce);
+    sendGuesses(0, atOnce, perAttacker);
+    for (int a = 1; a < attackers; ++a) sendGuesses(a, 0, perAttacker);
     // Two hashing, 64 waiting: each of the rest is refused at once, or
-    // takes the place of an address that came before with more.
-    const int refusedAtOnce =
-        attackers * perAttacker - accounts.passwords.atOnce - accounts.passwords.waiting;
-    ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
+    // takes the place of an address that came before with more; in any
+    // order of arrival, one closed for each.
+    const int refusedAtOnce = attackers * perAttacker - atOnce - accounts.passwords.waiting;
     ASSERT_EQ(waitForClosed(flood, refusedAtOnce), refusedAtOnce);
     std::vector<int> honest;
     for (int i = 0; i < 8; ++i) {

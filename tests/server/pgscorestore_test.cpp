@@ -234,6 +234,57 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
     EXPECT_EQ(scores.size(), 1u);
 }
 
+// Uploads racing the fill of their level's one stored run: each is held or
+// stored as any, and the fill judges every one held; none is left held, and
+// each is listed once, whatever the order.
+TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeftHeld) {
+    const int n = 8;
+    for (int i = 0; i <= n; ++i)
+        ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
+    bool best = false;
+    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(n, "P" + std::to_string(n), 5000), 10, best), StoreStatus::Ok);
+    std::atomic<int> failed{0}, held{0}, judged{0};
+    race(n + 1, [&](ScoreStore& s, int i) {
+        if (i == n) {
+            // The fill: the one run filled in, then every upload held judged.
+            if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)}) !=
+                StoreStatus::Ok)
+                ++failed;
+            for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, ready) == StoreStatus::Ok && !ready.empty();)
+                for (const UnprintedRun& u : ready) {
+                    const int id = (u.replayHash.digest[0] | u.replayHash.digest[1] << 8) - 1000;
+                    VerifiedReplay r = replay(id, u.nameKey, 5000 + id);
+                    r.pathDigest = hashOf(200 + id);
+                    r.fingerprints = {static_cast<uint64_t>(1000 + id)};
+                    bool b, copied = true;
+                    RunHolder holder;
+                    const StoreStatus st = s.releaseHeldUpload(r, "a copy", b, copied, holder);
+                    if (st != StoreStatus::Ok || copied) ++failed;
+                    ++judged;
+                }
+            return;
+        }
+        VerifiedReplay r = replay(i, "P" + std::to_string(i), 5000 + i);
+        r.pathDigest = hashOf(200 + i);
+        r.fingerprints = {static_cast<uint64_t>(1000 + i)};
+        bool b = false, h = false, copied = true;
+        RunHolder holder;
+        if (s.holdWhileLevelUnfilled(r, 20, h) != StoreStatus::Ok) ++failed;
+        if (h)
+            ++held;
+        else if (s.addVerifiedUnlessCopied(r, 20, "a copy", b, copied, holder) != StoreStatus::Ok || copied)
+            ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(judged.load(), held.load());
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty()) << "an upload left held";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
@@ -273,6 +324,25 @@ protected:
         EXPECT_TRUE(store) << error;
         if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
         return runs;
+    }
+    // A new account `key` uploads run `replay` of level 07 in second `now`,
+    // checked for copies as the service stores it.
+    static void uploadAsNewAccount(ScoreStore& store, const std::string& key, int guid, const MD5Hash& replay,
+                                   int timeMs, const MD5Hash& path, uint64_t fingerprint, int64_t now,
+                                   bool& best, bool& copied, RunHolder& holder) {
+        StoredAccount a;
+        a.nameKey = key;
+        a.playerGUID = hashOf(guid);
+        a.passwordHash = "h";
+        ASSERT_EQ(store.createAccount(a, "", now), StoreStatus::Ok);
+        VerifiedReplay r;
+        r.replayHash = replay;
+        r.levelHash = hashOf(7);
+        r.nameKey = key;
+        r.timeMs = timeMs;
+        r.pathDigest = path;
+        r.fingerprints = {fingerprint};
+        ASSERT_EQ(store.addVerifiedUnlessCopied(r, now, "a copy", best, copied, holder), StoreStatus::Ok);
     }
     // The schema as `version` left it, on the test's database.
     void schemaUpTo(int version) {
@@ -327,21 +397,9 @@ TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStil
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
     EXPECT_EQ(runs[0].bytes, (std::vector<uint8_t>{1, 2}));
     // Before it is filled in, its path still tells a copy.
-    StoredAccount bob;
-    bob.nameKey = "BOB";
-    bob.playerGUID = hashOf(4);
-    bob.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(bob, "", 30), StoreStatus::Ok);
-    VerifiedReplay copy;
-    copy.replayHash = hashOf(5);
-    copy.levelHash = hashOf(7);
-    copy.nameKey = "BOB";
-    copy.timeMs = 4000;
-    copy.pathDigest = hashOf(2);
-    copy.fingerprints = {11};
     bool best = false, copied = false;
     RunHolder holder;
-    ASSERT_EQ(store->addVerifiedUnlessCopied(copy, 40, "a copy", best, copied, holder), StoreStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(uploadAsNewAccount(*store, "BOB", 4, hashOf(5), 4000, hashOf(2), 11, 40, best, copied, holder));
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(1));
 }
@@ -359,6 +417,46 @@ TEST_P(MigrationTest, RunsStoredAsTooShortToPrintAwaitTheirFingerprintsAgain) {
     const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].replayHash, hashOf(1));
+}
+
+// The scores of an older schema keep the order they were listed in (by
+// second, then by identity), and an upload taken after the upgrade comes
+// after every one of them on a tie.
+TEST_P(MigrationTest, TiesOfAnOlderSchemaKeepTheirOrderAndLaterUploadsComeAfter) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(5));
+    // Level 07 at 5000 ms: replays 3 and 1 in second 20, 2 in second 10;
+    // level 08: replay 4.
+    const struct {
+        int replay;
+        const char* key;
+        int level, guid, at;
+    } held[] = {{3, "ANN", 7, 30, 20}, {1, "BOB", 7, 31, 20}, {2, "CARA", 7, 32, 10}, {4, "DAN", 8, 33, 5}};
+    for (const auto& h : held) {
+        ASSERT_TRUE(run(std::string("INSERT INTO accounts VALUES ('") + h.key + "', '" + hashOf(h.guid).getString() +
+                        "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+        const std::string id = hashOf(h.replay).getString(), level = hashOf(h.level).getString();
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest, fingerprints_state) VALUES ('" + id + "', '" + h.key + "', '" + level +
+                        "', 5000, 1, " + std::to_string(h.at) + ", '" + id + "', 1)"));
+        ASSERT_TRUE(run("INSERT INTO scores VALUES ('" + level + "', '" + h.key + "', 5000, '" + id + "', " +
+                        std::to_string(h.at) + ")"));
+    }
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    // The lowest identity, and the earliest second.
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_NO_FATAL_FAILURE(uploadAsNewAccount(*store, "EVE", 34, hashOf(0), 5000, hashOf(90), 90, 1, best, copied, holder));
+    ASSERT_TRUE(best);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    std::vector<MD5Hash> ids;
+    for (const StoredScore& s : scores) ids.push_back(s.replayHash);
+    EXPECT_EQ(ids, (std::vector<MD5Hash>{hashOf(2), hashOf(1), hashOf(3), hashOf(0)}));
+    ASSERT_EQ(store->bestScores(hashOf(8), 10, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u) << "every row kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

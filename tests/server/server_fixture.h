@@ -172,7 +172,9 @@ public:
         served.reset(new FailingStore(store));
         service.reset(new ScoreService(*served, *accounts, *pool, tiers, serviceSet, clock,
                                        [this](const std::string& line) { addLog(line); }));
-        http.bindAddress = "127.0.0.1";
+        // Loopback only: a test that binds elsewhere names a loopback form
+        // (an IPv6 socket on ::ffff:127.0.0.1, say).
+        if (http.bindAddress == HttpSettings().bindAddress) http.bindAddress = "127.0.0.1";
         http.port = 0;
         front.reset(new HttpFront(*service, http, accountSettings.passwords,
                                   [this](const std::string& line) { addLog(line); }));

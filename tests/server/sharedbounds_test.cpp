@@ -3,8 +3,6 @@
 // from an address that holds little takes the place of the address holding
 // the most, rather than being shut out. Many hosts are stood for by many
 // loopback addresses; the honest client is on 127.0.0.1.
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <condition_variable>
@@ -62,15 +60,6 @@ protected:
         sendAll(fd, request);
         EXPECT_FALSE(stillOpenAfter(fd, 20000)) << source << ": no reply began";
         return fd;
-    }
-    // Waits until the peer has acknowledged every byte sent on `fd`; false
-    // after 30 s.
-    bool delivered(int fd) {
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        int queued = 1;
-        while ((ioctl(fd, SIOCOUTQ, &queued) != 0 || queued > 0) && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return queued == 0;
     }
     // Holds every GetReplays in its work (before its first store read) until
     // the gate opens, at the latest when the test ends; the server (whose
@@ -242,7 +231,13 @@ TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
     // 6,000 replay identities: 96,008 bytes, more than the 48 KiB left.
     std::vector<MD5Hash> ids;
     for (int i = 0; i < 6000; ++i) ids.push_back(hashOf("unknown " + std::to_string(i)));
-    RawReply r = exchange(server->port, "GetReplays", idList(ids));
+    // A body that came within the last two seconds at a player's pace is
+    // still arriving, and gives way to no one: asked again until the held
+    // bodies are seen held.
+    RawReply r;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while ((r = exchange(server->port, "GetReplays", idList(ids))).status() == 503 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(r.status(), 200) << r.bytes.substr(0, 200) << "\n" << logText();
     EXPECT_TRUE(waitForLog(": 503 busy: gave way to a client from another address")) << logText();
     int stillHeld = 0;
@@ -389,6 +384,51 @@ TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers
     }
     RawReply needed = exchange(server->port, "SubmitReplays", Body().i32(2).i32(1).hash(hashOf("t")).i32(0).bytes);
     EXPECT_EQ(needed.status(), 200) << logText();
+}
+
+// The smallest total of reply bytes the settings accept still serves the
+// largest GetReplays: a quarter of it kept for the other replies left no
+// room for one, and every player's GetReplays of a few long replays was
+// answered busy, for good.
+TEST_F(SharedBoundsTest, TheSmallestReplyTotalAcceptedServesTheLargestReply) {
+    HttpSettings http;
+    http.replyBytesInFlight = ProtocolLimits::MAX_REPLY_BYTES;
+    http.replyBytesPerAddress = ProtocolLimits::MAX_REPLY_BYTES;
+    start(http);
+    const std::string all = idList(storeLargeReplays(8, 500000));
+    RawReply r = exchange(server->port, "GetReplays", all);
+    EXPECT_EQ(r.status(), 200) << logText();
+    EXPECT_GT(r.body().size(), 4000000u);
+}
+
+// Every reply is asked for its room before its work, not only GetReplays':
+// an address whose replies not yet taken leave no room for the reply a
+// GetScores of many levels may make is answered busy before its scores are
+// read (slow readers asking again and again kept the workers and the store
+// making replies that were then refused).
+TEST_F(SharedBoundsTest, EveryReplyIsAskedForItsRoomBeforeItsWork) {
+    const size_t written = 8 + 2 * (4 + 1000000);
+    HttpSettings http = replyBounds(10u << 20);
+    http.replyBytesPerAddress = 2 * written + 50000;
+    start(http);
+    const std::vector<MD5Hash> ids = storeLargeReplays(2, 1000000);
+    const std::string two = idList(ids);
+    slowReader("127.0.0.2", requestHead("GetReplays", two.size()) + two);
+    slowReader("127.0.0.2", requestHead("GetReplays", two.size()) + two);
+    // 200 levels: a reply of up to 76,008 bytes, past the 49,968 left.
+    Body scores;
+    scores.i32(2).i32(10).i32(1).i32(200);
+    for (int i = 0; i < 200; ++i) scores.hash(hashOf("level " + std::to_string(i)));
+    const int readsBefore = server->served->callCount();
+    int fd = connectFrom("127.0.0.2", server->port);
+    sendAll(fd, requestHead("GetScores", scores.bytes.size()) + scores.bytes);
+    EXPECT_EQ(readUntilClosed(fd, 20000).status(), 503);
+    close(fd);
+    EXPECT_TRUE(waitForLog("GetScores from 127.0.0.2: 503 busy: too many reply bytes waiting for this address"))
+        << logText();
+    EXPECT_EQ(server->served->callCount(), readsBefore) << "the store was read for a reply refused";
+    // Another address's is worked for and answered.
+    EXPECT_EQ(exchange(server->port, "GetScores", scores.bytes).status(), 200) << logText();
 }
 
 }  // namespace

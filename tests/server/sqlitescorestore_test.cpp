@@ -18,14 +18,8 @@ MD5Hash hashOf(int n) {
 
 using vwtest::StoreKind;
 
-class StoreTest : public vwtest::TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+class StoreTest : public vwtest::StoreKindTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
-        ASSERT_TRUE(db.openInto(store, error)) << error;
-    }
     StoredAccount account(const std::string& key, int guidByte) {
         StoredAccount a;
         a.nameKey = key;
@@ -42,9 +36,6 @@ protected:
         r.bytes = {1, 2, 0, 3, static_cast<uint8_t>(id)};
         return r;
     }
-    vwtest::TestDatabase db;
-    std::unique_ptr<ScoreStore> owned = vwtest::TestDatabase::make(GetParam());
-    ScoreStore& store = *owned;
 };
 
 TEST_P(StoreTest, MigrationsAreAppliedOnceAndAFileReopens) {
@@ -201,6 +192,44 @@ TEST_P(StoreTest, AnEqualTimeLeavesTheEarlierBestInPlace) {
     EXPECT_EQ(store.replayBytes(hashOf(102), bytes), StoreStatus::NotFound);
 }
 
+// A tie is listed in the order the uploads were taken, whatever second each
+// bears: two uploads in one second (a copy made of a short run in its owner's
+// second), or a server whose clock went back. The replay identities are
+// chosen so that their order is the opposite of the order taken.
+TEST_P(StoreTest, TiesAreListedInTheOrderTheUploadsWereTaken) {
+    for (const char* key : {"ANN", "BOB", "CARA", "DAN"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    const struct {
+        int id;
+        const char* key;
+        int at;
+        bool checked;  // stored by the upload's path (else as a run from before fingerprints)
+    } taken[] = {{9, "ANN", 50, true}, {8, "BOB", 50, true}, {7, "CARA", 40, false}, {6, "DAN", 50, true}};
+    for (const auto& t : taken) {
+        VerifiedReplay r = replay(t.id, 7, t.key, 1650);
+        r.pathDigest = hashOf(200 + t.id);
+        r.fingerprints = {static_cast<uint64_t>(t.id)};
+        bool best = false, copied = false;
+        RunHolder holder;
+        if (t.checked)
+            ASSERT_EQ(store.addVerifiedUnlessCopied(r, t.at, "a copy", best, copied, holder), StoreStatus::Ok);
+        else
+            ASSERT_EQ(store.addVerifiedReplay(r, t.at, best), StoreStatus::Ok);
+        ASSERT_TRUE(best);
+    }
+    const std::vector<MD5Hash> inOrderTaken = {hashOf(109), hashOf(108), hashOf(107), hashOf(106)};
+    std::vector<StoredScore> one;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, one), StoreStatus::Ok);
+    std::vector<std::vector<StoredScore>> many;
+    ASSERT_EQ(store.bestScoresOfLevels({hashOf(7)}, 10, many), StoreStatus::Ok);
+    ASSERT_EQ(many.size(), 1u);
+    for (const std::vector<StoredScore>* list : {&one, &many[0]}) {
+        std::vector<MD5Hash> ids;
+        for (const StoredScore& s : *list) ids.push_back(s.replayHash);
+        EXPECT_EQ(ids, inOrderTaken);
+    }
+}
+
 TEST_P(StoreTest, ARunSharingAPathOrAFingerprintWithAnotherAccountsRunIsACopy) {
     for (const char* key : {"ANN", "BOB", "CARA", "DAN", "EVE", "FAY", "GUS"})
         ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
@@ -320,6 +349,94 @@ TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
     EXPECT_FALSE(upload(13, 8, 251, {79}, holder)) << "a run filled in with none makes no copy";
 }
 
+// An upload is held only while its level has a run with bytes the fill has
+// yet to fill in (or an upload held already); a held upload is never listed
+// or served, is judged in its place once the level is filled in, and one
+// forgotten is asked for again.
+TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    bool best = false;
+    auto old = [&](int id, int level, int timeMs) {
+        VerifiedReplay r = replay(id, level, "ANN", timeMs);
+        ASSERT_EQ(store.addVerifiedReplay(r, 20, best), StoreStatus::Ok);
+    };
+    old(1, 7, 5000);                                                   // level 7: left to fill in
+    old(2, 8, 5000);                                                   // level 8: superseded (no bytes) ...
+    old(3, 8, 4000);                                                   // ... by a run filled in
+    ASSERT_EQ(store.setRunFingerprints(hashOf(103), hashOf(203), {3}), StoreStatus::Ok);
+    old(4, 9, 5000);                                                   // level 9: passed over
+    ASSERT_EQ(store.passOverRun(hashOf(104)), StoreStatus::Ok);
+    auto upload = [&](int id, int level, const char* key, int timeMs) {
+        VerifiedReplay r = replay(id, level, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.fingerprints = {static_cast<uint64_t>(100 + id)};
+        return r;
+    };
+    const struct {
+        int id, level;
+        const char* key;
+        bool held;
+    } uploads[] = {{10, 7, "BOB", true}, {11, 8, "BOB", false}, {12, 9, "BOB", false}, {13, 7, "CARA", true},
+                   {10, 7, "BOB", false}};  // an identity held already
+    for (const auto& u : uploads) {
+        SCOPED_TRACE(u.id);
+        bool held = !u.held;
+        ASSERT_EQ(store.holdWhileLevelUnfilled(upload(u.id, u.level, u.key, 5000), 30 + u.id, held), StoreStatus::Ok);
+        EXPECT_EQ(held, u.held);
+    }
+    std::vector<bool> known;
+    ASSERT_EQ(store.replaysHeld({hashOf(110), hashOf(113)}, known), StoreStatus::Ok);
+    EXPECT_EQ(known, (std::vector<bool>{true, true})) << "never asked for again";
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(110), bytes), StoreStatus::NotFound) << "never served";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    EXPECT_EQ(scores.size(), 1u) << "never listed";
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty()) << "its level is not filled in";
+
+    ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(201), {1}), StoreStatus::Ok);
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    ASSERT_EQ(ready.size(), 2u);
+    EXPECT_EQ(ready[0].replayHash, hashOf(110)) << "in the order taken";
+    EXPECT_EQ(ready[0].nameKey, "BOB");
+    EXPECT_EQ(ready[0].bytes, upload(10, 7, "BOB", 5000).bytes);
+    EXPECT_EQ(ready[1].replayHash, hashOf(113));
+    bool held = true;
+    ASSERT_EQ(store.holdWhileLevelUnfilled(upload(14, 7, "ANN", 5000), 50, held), StoreStatus::Ok);
+    EXPECT_TRUE(held) << "behind the uploads held already";
+
+    bool copied = true;
+    RunHolder holder;
+    ASSERT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(best) << "Bob's first of the level";
+    EXPECT_EQ(store.releaseHeldUpload(upload(10, 7, "BOB", 5000), "a copy", best, copied, holder),
+              StoreStatus::NotFound)
+        << "judged once";
+    VerifiedReplay copy = upload(13, 7, "CARA", 4000);
+    copy.fingerprints = {1};  // Ann's, filled in
+    ASSERT_EQ(store.releaseHeldUpload(copy, "a copy", best, copied, holder), StoreStatus::Ok);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(holder.replayHash, hashOf(101));
+    ASSERT_EQ(store.dropHeldUpload(hashOf(114)), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({hashOf(110), hashOf(113), hashOf(114)}, known), StoreStatus::Ok);
+    EXPECT_EQ(known, (std::vector<bool>{true, true, false})) << "a forgotten upload is asked for again";
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(101));
+    EXPECT_EQ(scores[1].replayHash, hashOf(110)) << "listed, behind the run taken before it";
+    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    EXPECT_TRUE(ready.empty());
+
+    // The next pass of the fill waits for the run passed over again.
+    ASSERT_EQ(store.retryPassedOverRuns(), StoreStatus::Ok);
+    ASSERT_EQ(store.holdWhileLevelUnfilled(upload(15, 9, "CARA", 5000), 60, held), StoreStatus::Ok);
+    EXPECT_TRUE(held);
+}
+
 TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) {
     bool charged;
     ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);
@@ -386,8 +503,8 @@ TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
     for (int p = 0; p < 4; ++p)
         ASSERT_EQ(store.createAccount(account("P" + std::to_string(p), 1 + p), "", 10), StoreStatus::Ok);
     bool best;
-    // Level 7: four players, two of them tied (the earlier first); level 8:
-    // one; level 9: none.
+    // Level 7: four players, two of them tied (the one taken first first,
+    // though its second is later); level 8: one; level 9: none.
     const struct {
         int id, level, player, timeMs, at;
     } runs[] = {{1, 7, 0, 5000, 20}, {2, 7, 1, 4000, 22}, {3, 7, 2, 4000, 21}, {4, 7, 3, 6000, 20},
@@ -404,10 +521,10 @@ TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
         for (const StoredScore& s : l) v.push_back(s.replayHash);
         return v;
     };
-    const std::vector<MD5Hash> seven = {hashOf(103), hashOf(102), hashOf(106)};
+    const std::vector<MD5Hash> seven = {hashOf(102), hashOf(103), hashOf(106)};
     EXPECT_EQ(ids(out[1]), seven);
     EXPECT_EQ(out[1][0].timeMs, 4000);
-    EXPECT_EQ(out[1][0].playerGUID, hashOf(3));
+    EXPECT_EQ(out[1][0].playerGUID, hashOf(2));
     EXPECT_EQ(ids(out[2]), std::vector<MD5Hash>{hashOf(105)});
     EXPECT_EQ(ids(out[3]), seven) << "a level named twice";
     // The same lists as one level at a time.

@@ -18,6 +18,7 @@
 #include "pgscorestore.h"
 #include "scorestore.h"
 #include "sqlitescorestore.h"
+#include "temp_dir_test.h"
 
 namespace vwtest {
 
@@ -136,6 +137,21 @@ public:
 private:
     StoreKind kind_ = StoreKind::Sqlite;
     std::string sqlite_, base_, schema_;
+};
+
+// A test run on each kind of store, with a fresh database and a store open
+// on it.
+class StoreKindTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+        ASSERT_TRUE(db.openInto(store, error)) << error;
+    }
+    TestDatabase db;
+    std::unique_ptr<ScoreStore> owned = TestDatabase::make(GetParam());
+    ScoreStore& store = *owned;
 };
 
 }  // namespace vwtest

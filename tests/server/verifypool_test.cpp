@@ -106,6 +106,7 @@ protected:
                                      [this](const std::vector<uint8_t>& b) { return (*gated)(b); }));
         gated.reset(new GatedVerifier(server->verifier, seconds));
         server->verifier.win(level);
+        server->verifier.win(olderLevel);
     }
     void TearDown() override {
         if (gated) gated->releaseAll();
@@ -122,6 +123,11 @@ protected:
     std::vector<uint8_t> run(const std::string& name, int timeMs) {
         return replayBytes(level, playerGUID(name), timeMs, timeMs);
     }
+    // A run of another level, stored before fingerprints were kept: uploads
+    // of `level` are not held for it.
+    std::vector<uint8_t> olderRun(const std::string& name, int timeMs) {
+        return replayBytes(olderLevel, playerGUID(name), timeMs, timeMs);
+    }
     // Dispatches an upload of one run of `name` (told apart by its time)
     // from `address`; its reply goes to `replies`.
     void upload(RequestDispatcher& lanes, const std::string& address, const std::string& name, int timeMs) {
@@ -134,6 +140,7 @@ protected:
     Clock::time_point now() const { return Clock::time_point(std::chrono::seconds(seconds.load())); }
 
     const MD5Hash level = hashOf("level");
+    const MD5Hash olderLevel = hashOf("older level");
     std::atomic<int64_t> seconds{0};
     std::unique_ptr<TestServer> server;
     std::unique_ptr<GatedVerifier> gated;
@@ -216,7 +223,8 @@ void storeUnprinted(ScoreStore& store, const std::vector<std::vector<uint8_t>>& 
 TEST_F(VerifyPoolTest, TheFillTakesTurnsWithTheUploads) {
     tokens["Player"] = account("Player");
     for (const char* name : {"Ada", "Bo", "Cy"}) account(name);
-    storeUnprinted(server->store, {run("Ada", 100), run("Bo", 101), run("Cy", 102)}, {"ADA", "BO", "CY"});
+    storeUnprinted(server->store, {olderRun("Ada", 100), olderRun("Bo", 101), olderRun("Cy", 102)},
+                   {"ADA", "BO", "CY"});
     VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); }, [this] { return now(); });
     FingerprintBackfill backfill(
         server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },

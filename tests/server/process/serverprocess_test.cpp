@@ -73,6 +73,18 @@ protected:
         for (const auto& f : files) b.i32(static_cast<int32_t>(f.size())).raw(asString(f));
         return b.bytes;
     }
+    // A ship that touches no key for half an hour on an operator's level
+    // (`level`), claiming a win at its last tick: the server plays it through
+    // (seconds) before it finds it none.
+    Replay idleHalfHourClaimingAWin(MD5Hash& level) {
+        QuibLevel saved;
+        EXPECT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
+        Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
+        EXPECT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
+        idle.completed = true;
+        idle.time = ticksToMs(idle.numTicks);
+        return idle;
+    }
     // Waits (up to a minute each) until `text` has been logged `n` times.
     static bool loggedTimes(ServerProcess& p, const std::string& text, size_t n) {
         for (size_t at = 0, seen = 0; seen < n; ++seen, at = p.output.find(text, at) + 1)
@@ -250,6 +262,70 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
     EXPECT_TRUE(p.waitFor("of Cy refused: a copy of a run another player holds (")) << p.output;
 }
 
+// The command stops on SIGINT or SIGTERM, within a fraction of a second of
+// the run it is playing, and keeps every run it filled in before: the next
+// pass finds only the others. Its runs are half-hour idle ships claiming a
+// win (each takes seconds to play through, and is logged as one that no
+// longer verifies when it is filled in).
+TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
+    MD5Hash level;
+    Replay idle = idleHalfHourClaimingAWin(level);
+    ASSERT_FALSE(HasFailure());
+    const int runs = 6;
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
+        for (int n = 0; n < runs; ++n) {
+            StoredAccount a;
+            a.nameKey = "IDLER" + std::to_string(n);
+            a.playerGUID = playerGUID("Idler" + std::to_string(n));
+            a.passwordHash = "-";
+            ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+            const std::vector<char> file = idle.buildFile(n + 1);
+            VerifiedReplay r;
+            r.bytes.assign(file.begin(), file.end());
+            r.replayHash = replayIdentity(r.bytes);
+            r.levelHash = level;
+            r.nameKey = a.nameKey;
+            r.timeMs = idle.time;
+            bool best = false;
+            ASSERT_EQ(store.addVerifiedReplay(r, 1 + n, best), StoreStatus::Ok);
+        }
+    }
+    auto filledIn = [](const ServerProcess& c) {
+        const size_t at = c.output.find("fingerprints filled in for ");
+        return at == std::string::npos ? -1 : std::atoi(c.output.c_str() + at + 27);
+    };
+    int filled = 0;
+    const struct {
+        int sig;
+        const char* name;
+        const char* after;  // stopped once this is logged
+    } stops[] = {{SIGINT, "SIGINT", "no longer verifies"}, {SIGTERM, "SIGTERM", "filling in the fingerprints"}};
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.name);
+        ServerProcess command;
+        ASSERT_TRUE(command.start(args({"--backfill-fingerprints"})));
+        ASSERT_TRUE(command.waitFor(s.after)) << command.output;
+        command.signal(s.sig);
+        EXPECT_EQ(command.waitExit(), 1) << command.output;
+        EXPECT_NE(command.output.find(std::string("stopping on ") + s.name), std::string::npos) << command.output;
+        EXPECT_NE(command.output.find("not all filled in"), std::string::npos) << command.output;
+        const int now = filledIn(command);
+        EXPECT_GE(now, 0) << command.output;
+        EXPECT_LT(now, runs) << command.output;
+        filled += now;
+    }
+    EXPECT_GE(filled, 1) << "the first stop came after a run was filled in";
+    SqliteScoreStore store;
+    std::string error;
+    ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
+    std::vector<UnprintedRun> left;
+    ASSERT_EQ(store.runsWithoutFingerprints(100, left), StoreStatus::Ok);
+    EXPECT_EQ(static_cast<int>(left.size()), runs - filled) << "what was filled in is kept, and done once";
+}
+
 TEST_F(ServerProcessTest, SigtermFinishesTheRequestInFlightThenExitsWithZero) {
     ServerProcess p;
     ASSERT_TRUE(p.start(args({"--log-request-starts"})));
@@ -315,14 +391,8 @@ TEST_F(ServerProcessTest, SigtermWithBodiesHeldEndsWithinSecondsWithZero) {
 // seconds, however long the runs would take to play through.
 TEST_F(ServerProcessTest, SigtermAbandonsVerificationsAndEndsWithinSecondsWithZero) {
     MD5Hash level;
-    QuibLevel saved;
-    ASSERT_FALSE(operatorLevelWon("Tutorials/Simple", "Idler", level, &saved).empty());
-    // A ship that touches no key for half an hour, claiming a win at its
-    // last tick: the server plays it through before it finds it none.
-    Replay idle = recordAttempt(saved, std::vector<uint8_t>(30 * 3600, 0), "Idler", playerGUID("Idler"), 1).replay;
-    ASSERT_GT(idle.numTicks, 10 * 3600) << "the idle ship ends its attempt early";
-    idle.completed = true;
-    idle.time = ticksToMs(idle.numTicks);
+    Replay idle = idleHalfHourClaimingAWin(level);
+    ASSERT_FALSE(HasFailure());
     ServerProcess p;
     ASSERT_TRUE(p.start(args({"--log-request-starts"})));
     const int port = p.port();
