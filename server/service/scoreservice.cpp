@@ -45,15 +45,6 @@ ServiceReply ok(std::string body, std::string result) {
     return r;
 }
 
-const struct {
-    Operation op;
-    const char* name;
-} OPERATIONS[] = {
-    {Operation::CreateProfile, "CreateProfile"},       {Operation::RetrieveProfile, "RetrieveProfile"},
-    {Operation::UpdateUnlockedLevels, "UpdateUnlockedLevels"}, {Operation::GetScores, "GetScores"},
-    {Operation::GetNeededReplays, "GetNeededReplays"}, {Operation::SubmitReplays, "SubmitReplays"},
-    {Operation::GetReplays, "GetReplays"},
-};
 
 std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
 std::string verifyTicksKey(const std::string& address) { return "verify-ticks:" + address; }
@@ -62,41 +53,20 @@ const int64_t HOUR = 3600;
 
 }  // namespace
 
-Operation operationNamed(const std::string& name) {
-    for (const auto& o : OPERATIONS)
-        if (name == o.name) return o.op;
-    return Operation::Unknown;
-}
-
-const char* operationName(Operation op) {
-    for (const auto& o : OPERATIONS)
-        if (op == o.op) return o.name;
-    return "unknown";
-}
-
 ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
                            const ServiceSettings& set, Clock c, Log lg)
-    : store(s), accounts(a), verifier(v), levels(l), settings(set), now(std::move(c)), log(std::move(lg)) {}
+    : store(s),
+      accounts(a),
+      verifier(v),
+      bounds(set.maxWantedPerSync, set.maxReplayBytes),
+      levels(l),
+      settings(set),
+      now(std::move(c)),
+      log(std::move(lg)) {}
 
-size_t ScoreService::maxBody(Operation op) const {
-    switch (op) {
-        case Operation::CreateProfile:
-        case Operation::RetrieveProfile:
-            return ProtocolLimits::LOGIN_SIZE;
-        case Operation::UpdateUnlockedLevels:
-            return ProtocolLimits::UNLOCK_SIZE;
-        case Operation::GetScores:
-            return ProtocolLimits::getScoresSize(ProtocolLimits::MAX_LEVELS);
-        case Operation::GetNeededReplays:
-        case Operation::GetReplays:
-            return ProtocolLimits::idListSize(ProtocolLimits::MAX_IDS);
-        case Operation::SubmitReplays:
-            return ProtocolLimits::submitSize(settings.maxWantedPerSync, settings.maxReplayBytes);
-        case Operation::Unknown:
-            break;
-    }
-    return 0;
-}
+size_t ScoreService::maxBody(Operation op) const { return bounds.maxBody(op); }
+
+size_t ScoreService::replyBound(Operation op, const std::string& body) const { return bounds.replyBound(op, body); }
 
 ServiceReply ScoreService::handle(Operation op, const std::string& body, const RequestContext& request) {
     Steps steps = start(op, body, request);
@@ -451,35 +421,6 @@ bool ScoreService::stepUpload(Upload& u, ServiceReply& reply) {
     if (u.tally.deferred) result += ", " + std::to_string(u.tally.deferred) + " left for a later sync";
     reply = ok(submitReply(0), result);
     return true;
-}
-
-size_t ScoreService::replyBound(Operation op, const std::string& body) const {
-    // From the body's length alone (the identities it names, 16 bytes each,
-    // after its head), on the event loop: the work parses it.
-    const auto named = [&](size_t head) { return body.size() < head ? 0 : (body.size() - head) / 16; };
-    const size_t largest = ProtocolLimits::MAX_REPLY_BYTES;
-    switch (op) {
-        case Operation::CreateProfile:
-        case Operation::RetrieveProfile:
-            return 4 + 4 + 16 + 16;
-        case Operation::UpdateUnlockedLevels:
-            return 4 + 4 + 4 * ProtocolLimits::TIERS;
-        case Operation::GetScores:
-            // Each level: its identity, a count, and its best runs.
-            return std::min(largest, 8 + named(16) * (16 + 4 + ProtocolLimits::MAX_SCORES_PER_LEVEL * (4 + 16 + 16)));
-        case Operation::GetNeededReplays:
-            return 8 + 16 * std::min(named(8), static_cast<size_t>(std::max<int64_t>(0, settings.maxWantedPerSync)));
-        case Operation::SubmitReplays:
-            return 4 + 4;
-        case Operation::GetReplays: {
-            if (body.size() < 8) return 0;
-            const size_t each = 4 + static_cast<size_t>(std::max<int64_t>(0, settings.maxReplayBytes));
-            return std::min(largest, 8 + named(8) * each);
-        }
-        case Operation::Unknown:
-            break;
-    }
-    return 0;
 }
 
 ServiceReply ScoreService::getReplays(const std::string& body) {
