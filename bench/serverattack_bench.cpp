@@ -11,6 +11,8 @@
 //   10,000 levels    a GetScores naming 10,000 levels, again and again
 //   long uploads     an account an address, uploading ten runs of up to 30
 //                    minutes (the longest a ship touching no key lasts)
+//   junk uploads     one account (the first address), uploading a hundred
+//                    files a request, unreadable or another player's
 //   slow readers     2 GetReplays an address of 4 MiB replies, read 1 KiB a second
 //   held 4 MB bodies 2 uploads an address, sent but their last byte
 //   re-opening       64 idle connections an address (twice its bound), each
@@ -457,6 +459,24 @@ std::vector<Way> ways() {
                  MD5Hash token;
                  if (login(attacker(i), t.port(i), "CreateProfile", name, "attacker's", &token) == 0)
                      uploadLongRuns(t, i, name, token, [i] { return attacker(i); }, end);
+             });
+         }},
+        {"junk uploads",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             // One account on one connection at a time: each upload a hundred
+             // files, unreadable or another player's, every one refused.
+             if (i != 0) return;
+             th.emplace_back([&t, i, end] {
+                 MD5Hash token;
+                 if (login(attacker(i), t.port(i), "CreateProfile", "Junk", "attacker's", &token) != 0) return;
+                 MD5Hash id;
+                 const std::string others = benchserver::winFileOf((*t.wins)[0], "Other", guidOf("Other"), 1, id);
+                 std::vector<std::string> files;
+                 for (int k = 0; k < 100; ++k)
+                     files.push_back(k % 2 ? std::string(64, static_cast<char>('a' + k % 26)) : others);
+                 const std::string body = buildSubmitRequest(token, files);
+                 std::string reply;
+                 while (going(end)) request(attacker(i), t.port(i), "SubmitReplays", body, reply);
              });
          }},
         {"slow readers",

@@ -34,7 +34,8 @@ std::string withoutNumbers(const std::string& line) {
 
 }  // namespace
 
-LogSummary::LogSummary(int64_t interval, size_t kinds) : intervalMs(interval), maxKinds(kinds) {}
+LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most)
+    : intervalMs(interval), kindsPerClient(kinds < 1 ? 1 : kinds), maxClients(most < 1 ? 1 : most) {}
 
 bool LogSummary::refusalOf(const std::string& line, std::string& address, std::string& kind) {
     const size_t from = line.find(" from ");
@@ -46,9 +47,12 @@ bool LogSummary::refusalOf(const std::string& line, std::string& address, std::s
     if (address.find(' ') != std::string::npos) return false;
     const size_t rest = colon + 2;
     // A request served: its line is the record of it. Login and token
-    // refusals are answered 200 too, as the protocol wants.
+    // refusals are answered 200 too, as the protocol wants, and so is an
+    // upload of which nothing was taken.
     if (startsWith(line, rest, "200 ") && !startsWith(line, rest, "200 code ")) {
-        if (line.find("token refused", rest) == std::string::npos) return false;
+        if (line.find("token refused", rest) == std::string::npos &&
+            line.find(" replays: 0 verified", rest) == std::string::npos)
+            return false;
     }
     if (startsWith(line, rest, "200 code 0 ")) return false;
     // Said when a body starts to arrive: a diagnostic, not an answer.
@@ -72,36 +76,65 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
     }
     // Counted by the client's key, as every bound counts it: one IPv6 host
     // picks any address of its /64, and would otherwise fill every place.
-    const std::string key = clientKey(address) + '\n' + kind;
+    const std::string client = clientKey(address);
+    const std::string key = client + '\n' + kind;
     auto at = counting.find(key);
     if (at != counting.end()) {
         ++at->second.more;
         return out;
     }
-    if (counting.size() >= maxKinds) {
-        if (uncounted++ == 0) uncountedSince = nowMs;
+    auto c = clients.find(client);
+    if (c == clients.end()) {
+        if (clients.size() >= maxClients) {
+            if (uncounted++ == 0) uncountedSince = nowMs;
+            return out;
+        }
+        c = clients.emplace(client, Client{address, 0, 0, 0}).first;
+    }
+    if (c->second.kinds >= kindsPerClient) {
+        if (c->second.others++ == 0) {
+            c->second.othersSince = nowMs;
+            othersOldestFirst.push_back(client);
+        }
         return out;
     }
-    oldestFirst.push_back(counting.emplace(key, Counted{address, line, nowMs, 0}).first);
+    ++c->second.kinds;
+    oldestFirst.push_back(counting.emplace(key, Counted{client, address, line, nowMs, 0}).first);
     out.push_back(line);
     return out;
 }
 
+void LogSummary::dropIfIdle(std::unordered_map<std::string, Client>::iterator c) {
+    if (c->second.kinds == 0 && c->second.others == 0) clients.erase(c);
+}
+
 std::vector<std::string> LogSummary::due(int64_t nowMs) {
     std::vector<std::string> out;
+    const std::string within = " within " + std::to_string(intervalMs / 1000) + " s";
+    const auto ended = [&](int64_t since) { return nowMs == INT64_MAX || nowMs - since >= intervalMs; };
     // Counted in the order they began, so the first still counting ends the search.
-    while (!oldestFirst.empty()) {
-        const Counted& c = oldestFirst.front()->second;
-        if (nowMs != INT64_MAX && nowMs - c.since < intervalMs) break;
-        if (c.more > 0)
-            out.push_back(c.address + ": " + std::to_string(c.more) + " more like \"" + c.first + "\" within " +
-                          std::to_string(intervalMs / 1000) + " s");
+    while (!oldestFirst.empty() && ended(oldestFirst.front()->second.since)) {
+        const Counted& k = oldestFirst.front()->second;
+        if (k.more > 0)
+            out.push_back(k.address + ": " + std::to_string(k.more) + " more like \"" + k.first + "\"" + within);
+        const auto c = clients.find(k.client);
+        --c->second.kinds;
         counting.erase(oldestFirst.front());
         oldestFirst.pop_front();
+        dropIfIdle(c);
     }
-    if (uncounted > 0 && (nowMs == INT64_MAX || nowMs - uncountedSince >= intervalMs)) {
-        out.push_back(std::to_string(uncounted) + " refusals not written: more than " + std::to_string(maxKinds) +
-                      " kinds from all addresses within " + std::to_string(intervalMs / 1000) + " s");
+    while (!othersOldestFirst.empty()) {
+        const auto c = clients.find(othersOldestFirst.front());
+        if (!ended(c->second.othersSince)) break;
+        out.push_back(c->second.address + ": " + std::to_string(c->second.others) +
+                      " more refusals of other kinds" + within);
+        c->second.others = 0;
+        othersOldestFirst.pop_front();
+        dropIfIdle(c);
+    }
+    if (uncounted > 0 && ended(uncountedSince)) {
+        out.push_back(std::to_string(uncounted) + " refusals not written: more than " + std::to_string(maxClients) +
+                      " clients refused" + within);
         uncounted = 0;
     }
     return out;

@@ -46,15 +46,6 @@ ServiceReply ok(std::string body, std::string result) {
     return r;
 }
 
-const struct {
-    Operation op;
-    const char* name;
-} OPERATIONS[] = {
-    {Operation::CreateProfile, "CreateProfile"},       {Operation::RetrieveProfile, "RetrieveProfile"},
-    {Operation::UpdateUnlockedLevels, "UpdateUnlockedLevels"}, {Operation::GetScores, "GetScores"},
-    {Operation::GetNeededReplays, "GetNeededReplays"}, {Operation::SubmitReplays, "SubmitReplays"},
-    {Operation::GetReplays, "GetReplays"},
-};
 
 std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
 std::string verifyTicksKey(const std::string& address) { return "verify-ticks:" + address; }
@@ -63,41 +54,20 @@ const int64_t HOUR = 3600;
 
 }  // namespace
 
-Operation operationNamed(const std::string& name) {
-    for (const auto& o : OPERATIONS)
-        if (name == o.name) return o.op;
-    return Operation::Unknown;
-}
-
-const char* operationName(Operation op) {
-    for (const auto& o : OPERATIONS)
-        if (op == o.op) return o.name;
-    return "unknown";
-}
-
 ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
                            const ServiceSettings& set, Clock c, Log lg)
-    : store(s), accounts(a), verifier(v), levels(l), settings(set), now(std::move(c)), log(std::move(lg)) {}
+    : store(s),
+      accounts(a),
+      verifier(v),
+      bounds(set.maxWantedPerSync, set.maxReplayBytes),
+      levels(l),
+      settings(set),
+      now(std::move(c)),
+      log(std::move(lg)) {}
 
-size_t ScoreService::maxBody(Operation op) const {
-    switch (op) {
-        case Operation::CreateProfile:
-        case Operation::RetrieveProfile:
-            return ProtocolLimits::LOGIN_SIZE;
-        case Operation::UpdateUnlockedLevels:
-            return ProtocolLimits::UNLOCK_SIZE;
-        case Operation::GetScores:
-            return ProtocolLimits::getScoresSize(ProtocolLimits::MAX_LEVELS);
-        case Operation::GetNeededReplays:
-        case Operation::GetReplays:
-            return ProtocolLimits::idListSize(ProtocolLimits::MAX_IDS);
-        case Operation::SubmitReplays:
-            return ProtocolLimits::submitSize(settings.maxWantedPerSync, settings.maxReplayBytes);
-        case Operation::Unknown:
-            break;
-    }
-    return 0;
-}
+size_t ScoreService::maxBody(Operation op) const { return bounds.maxBody(op); }
+
+size_t ScoreService::replyBound(Operation op, const std::string& body) const { return bounds.replyBound(op, body); }
 
 ServiceReply ScoreService::handle(Operation op, const std::string& body, const RequestContext& request) {
     Steps steps = start(op, body, request);
@@ -232,6 +202,15 @@ void ScoreService::logFor(const Tally& tally, const std::string& line) {
     log(tally.request ? tally.request->tagged(line) : line);
 }
 
+void ScoreService::logRefusal(const Tally& tally, const std::string& line) {
+    // In the form of the request's own line, so that the log summarizes them
+    // by kind and client: an upload of a hundred junk files, again and
+    // again, would otherwise write a line for each.
+    if (!tally.request) return log(line);
+    log(tally.request->tagged(std::string(operationName(Operation::SubmitReplays)) + " from " +
+                              tally.request->address + ": " + line));
+}
+
 bool ScoreService::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {
     failed = false;
     if (ticks > budget.ticksLeft) return false;
@@ -253,7 +232,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     // before any of the work.
     UploadedReplay upload;
     if (!upload.read(body.data() + offset, size)) {
-        logFor(tally, "replay upload unreadable, dropped");
+        logRefusal(tally, "replay upload unreadable, dropped");
         ++tally.refused;
         return true;
     }
@@ -266,7 +245,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
             if (a.nameKey == nameKey(name)) owner = &a;
     if (!owner) {
         // Someone else's replay: recorded nowhere, so its player can still upload it.
-        logFor(tally, "replay " + id + " refused: it names another player than the token's");
+        logRefusal(tally, "replay " + id + " refused: it names another player than the token's");
         ++tally.refused;
         return true;
     }
@@ -283,7 +262,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
     ThrottleState t;
     if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
     if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
-        logFor(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
         ++tally.refused;
         return true;
     }
@@ -304,8 +283,7 @@ bool ScoreService::takeReplay(const std::string& body, size_t offset, size_t siz
         bool failed = false;
         if (!chargeBudget(budget, upload.ticks(), failed)) {
             if (failed) return false;
-            logFor(tally, "replay " + id + " of " + name +
-                              " left for a later sync: the verification budget is spent");
+            logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
             ++tally.deferred;
             return true;
         }
@@ -322,7 +300,7 @@ bool ScoreService::refuse(const MD5Hash& identity, const StoredAccount& owner, c
     if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
         store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
-    logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
+    logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
     return true;
 }
@@ -337,15 +315,15 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
     if (result.outcome == VerifyOutcome::Stopped) {
         // Abandoned for the stop: no verdict, so nothing is recorded and the
         // client offers it again at its next sync.
-        logFor(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
+        logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
         tally.stopped = true;
         return true;
     }
     if (result.outcome == VerifyOutcome::Failed) {
         // Nothing was found wrong with the replay: it stays unrecorded, and
         // is offered again at a later sync (within the budget, as any).
-        logFor(tally,
-               "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
+        logRefusal(tally,
+                   "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
         ++tally.refused;
         return true;
     }
@@ -445,35 +423,6 @@ bool ScoreService::stepUpload(Upload& u, ServiceReply& reply) {
     if (u.tally.deferred) result += ", " + std::to_string(u.tally.deferred) + " left for a later sync";
     reply = ok(submitReply(0), result);
     return true;
-}
-
-size_t ScoreService::replyBound(Operation op, const std::string& body) const {
-    // From the body's length alone (the identities it names, 16 bytes each,
-    // after its head), on the event loop: the work parses it.
-    const auto named = [&](size_t head) { return body.size() < head ? 0 : (body.size() - head) / 16; };
-    const size_t largest = ProtocolLimits::MAX_REPLY_BYTES;
-    switch (op) {
-        case Operation::CreateProfile:
-        case Operation::RetrieveProfile:
-            return 4 + 4 + 16 + 16;
-        case Operation::UpdateUnlockedLevels:
-            return 4 + 4 + 4 * ProtocolLimits::TIERS;
-        case Operation::GetScores:
-            // Each level: its identity, a count, and its best runs.
-            return std::min(largest, 8 + named(16) * (16 + 4 + ProtocolLimits::MAX_SCORES_PER_LEVEL * (4 + 16 + 16)));
-        case Operation::GetNeededReplays:
-            return 8 + 16 * std::min(named(8), static_cast<size_t>(std::max<int64_t>(0, settings.maxWantedPerSync)));
-        case Operation::SubmitReplays:
-            return 4 + 4;
-        case Operation::GetReplays: {
-            if (body.size() < 8) return 0;
-            const size_t each = 4 + static_cast<size_t>(std::max<int64_t>(0, settings.maxReplayBytes));
-            return std::min(largest, 8 + named(8) * each);
-        }
-        case Operation::Unknown:
-            break;
-    }
-    return 0;
 }
 
 ServiceReply ScoreService::getReplays(const std::string& body) {

@@ -8,6 +8,8 @@
 
 #include "accountservice.h"
 #include "inflight.h"
+#include "messagebounds.h"
+#include "operation.h"
 #include "requestcontext.h"
 #include "uploadedreplay.h"
 #include "scorestore.h"
@@ -49,12 +51,6 @@ struct ServiceReply {
     bool paced = false;
 };
 
-// The operations by name, as they follow the service path.
-enum class Operation { CreateProfile, RetrieveProfile, UpdateUnlockedLevels, GetScores, GetNeededReplays,
-                       SubmitReplays, GetReplays, Unknown };
-Operation operationNamed(const std::string& name);
-const char* operationName(Operation op);
-
 class ScoreService {
 public:
     using Clock = std::function<int64_t()>;
@@ -73,7 +69,8 @@ public:
     using Steps = std::function<bool(ServiceReply& reply)>;
     Steps start(Operation op, const std::string& body, const RequestContext& request);
 
-    // The largest body an operation may carry.
+    // The largest body an operation may carry (MessageBounds, with this
+    // service's settings).
     size_t maxBody(Operation op) const;
     // The most bytes the reply to `body` can take, from the formats: what
     // the reply's room is checked for before the work (a GetReplays: each
@@ -117,6 +114,9 @@ private:
                 const std::string& reason, bool record, Tally& tally);
     // A line of the log about one request's replays, tagged with its id.
     void logFor(const Tally& tally, const std::string& line);
+    // The same for a replay refused, dropped or left for later: a line the
+    // client causes, which the log summarizes by kind and client.
+    void logRefusal(const Tally& tally, const std::string& line);
     // Takes the replay's ticks from the request's and the address's budgets;
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
@@ -124,6 +124,7 @@ private:
     ScoreStore& store;
     AccountService& accounts;
     VerifyPool& verifier;
+    MessageBounds bounds;
     LevelTiers levels;
     ServiceSettings settings;
     Clock now;

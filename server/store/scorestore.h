@@ -212,6 +212,9 @@ public:
 
     // Counts one event under `key`: a count whose window began more than
     // `windowSeconds` ago starts over at 1. Returns the state after counting.
+    // A counter whose window has ended counts as none, and is removed by
+    // the calls that count (this one and chargeThrottle): the counters kept
+    // are those of the windows still open.
     virtual StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
                                      ThrottleState& after) = 0;
     // The state under `key` (all zero when none).

@@ -164,6 +164,16 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // then its level's uploads are held.
              "UPDATE replays SET fingerprints_state = NULL WHERE state = 1",
          }},
+        {9,
+         "throttle rows end with their window",
+         {
+             // When a row's window ends, after which it counts as none and
+             // is removed. The rows kept so far did not say how long their
+             // window is: they are given a day, the longest any counter has.
+             "ALTER TABLE throttles ADD COLUMN ends_at BIGINT NOT NULL DEFAULT 0",
+             "UPDATE throttles SET ends_at = window_start + 86400",
+             "CREATE INDEX throttles_by_end ON throttles(ends_at)",
+         }},
     };
     return list;
 }

@@ -609,7 +609,9 @@ StoreStatus SqlScoreStore::bumpThrottle(const std::string& key, int64_t now, int
                                         ThrottleState& after) {
     return write([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::THROTTLE_BUMP, SqlParams().text(key).integer(now).integer(windowSeconds), &r) ||
+        if (!db.run(S::THROTTLE_PRUNE, SqlParams().integer(now)) ||
+            !db.run(S::THROTTLE_BUMP,
+                    SqlParams().text(key).integer(now).integer(windowSeconds).integer(now + windowSeconds), &r) ||
             r.size() != 1)
             return StoreStatus::Failed;
         readThrottleRow(r, after);
@@ -641,9 +643,15 @@ StoreStatus SqlScoreStore::chargeThrottle(const std::string& key, int64_t amount
     }
     return write([&](StoreConnection& db) {
         charged = false;
-        if (!db.run(S::THROTTLE_MAKE, SqlParams().text(key).integer(now)) ||
-            !db.run(S::THROTTLE_CHARGE,
-                    SqlParams().text(key).integer(amount).integer(limit).integer(now).integer(windowSeconds)))
+        if (!db.run(S::THROTTLE_PRUNE, SqlParams().integer(now)) ||
+            !db.run(S::THROTTLE_MAKE, SqlParams().text(key).integer(now).integer(now + windowSeconds)) ||
+            !db.run(S::THROTTLE_CHARGE, SqlParams()
+                                            .text(key)
+                                            .integer(amount)
+                                            .integer(limit)
+                                            .integer(now)
+                                            .integer(windowSeconds)
+                                            .integer(now + windowSeconds)))
             return StoreStatus::Failed;
         charged = db.changes() == 1;
         return StoreStatus::Ok;

@@ -184,14 +184,17 @@ const char* const StoreStatements::SCORES_BEST_OF_LEVELS =
 const char* const StoreStatements::LEVELS_WON =
     "SELECT level_hash FROM scores WHERE name_key = ?1 ORDER BY level_hash";
 
-// One upsert: stores counting the same key at once each add one.
+// One upsert: stores counting the same key at once each add one. ?4 is the
+// end of a window that starts now.
 const char* const StoreStatements::THROTTLE_BUMP =
-    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?1, 1, ?2, ?2)"
+    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at, ends_at) VALUES (?1, 1, ?2, ?2, ?4)"
     " ON CONFLICT (throttle_key) DO UPDATE SET"
     " event_count = CASE WHEN throttles.window_start + ?3 < excluded.last_at THEN 1"
     "  ELSE throttles.event_count + 1 END,"
     " window_start = CASE WHEN throttles.window_start + ?3 < excluded.last_at"
     "  THEN excluded.last_at ELSE throttles.window_start END,"
+    " ends_at = CASE WHEN throttles.window_start + ?3 < excluded.last_at"
+    "  THEN excluded.ends_at ELSE throttles.window_start + ?3 END,"
     " last_at = excluded.last_at"
     " RETURNING event_count, window_start, last_at";
 
@@ -201,7 +204,7 @@ const char* const StoreStatements::THROTTLE_READ =
 const char* const StoreStatements::THROTTLE_CLEAR = "DELETE FROM throttles WHERE throttle_key = ?1";
 
 const char* const StoreStatements::THROTTLE_MAKE =
-    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES (?1, 0, ?2, ?2)"
+    "INSERT INTO throttles (throttle_key, event_count, window_start, last_at, ends_at) VALUES (?1, 0, ?2, ?2, ?3)"
     " ON CONFLICT (throttle_key) DO NOTHING";
 
 // One statement decides and charges under the row's lock, so two callers
@@ -209,9 +212,18 @@ const char* const StoreStatements::THROTTLE_MAKE =
 const char* const StoreStatements::THROTTLE_CHARGE =
     "UPDATE throttles SET"
     " event_count = (CASE WHEN window_start + ?5 < ?4 THEN 0 ELSE event_count END) + ?2,"
+    " ends_at = CASE WHEN window_start + ?5 < ?4 THEN ?6 ELSE window_start + ?5 END,"
     " window_start = CASE WHEN window_start + ?5 < ?4 THEN ?4 ELSE window_start END,"
     " last_at = ?4"
     " WHERE throttle_key = ?1 AND (CASE WHEN window_start + ?5 < ?4 THEN 0 ELSE event_count END) + ?2 <= ?3";
+
+// A few of the rows whose window has ended (each counts as none), the
+// earliest first: every call that may add a row takes them away, so the
+// table holds the counters of the windows still open, not of every key that
+// was ever counted.
+const char* const StoreStatements::THROTTLE_PRUNE =
+    "DELETE FROM throttles WHERE throttle_key IN"
+    " (SELECT throttle_key FROM throttles WHERE ends_at < ?1 ORDER BY ends_at LIMIT 4)";
 
 const char* const StoreStatements::MIGRATION_APPLIED = "SELECT 1 FROM schema_migrations WHERE version = ?1";
 

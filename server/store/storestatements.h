@@ -43,6 +43,7 @@ struct StoreStatements {
     static const char* const THROTTLE_CLEAR;
     static const char* const THROTTLE_MAKE;
     static const char* const THROTTLE_CHARGE;
+    static const char* const THROTTLE_PRUNE;
     static const char* const MIGRATION_APPLIED;
     static const char* const MIGRATION_RECORD;
     static const char* const SCHEMA_VERSION;

@@ -41,6 +41,9 @@ TEST(LogSummaryTest, TellsRefusalsFromRequestsServed) {
         {requestLine("UpdateUnlockedLevels", "10.1.2.3", 200, "token refused"), true},
         {requestLine("RetrieveProfile", "10.1.2.3", 200, "code 0 (logged in)"), false},
         {requestLine("GetScores", "10.1.2.3", 200, "3 of 5 levels with scores"), false},
+        {requestLine("SubmitReplays", "10.1.2.3", 200, "40 replays: 0 verified, 40 refused"), true},
+        {requestLine("SubmitReplays", "10.1.2.3", 200, "2 replays: 1 verified, 1 refused"), false},
+        {"#7 SubmitReplays from 10.1.2.3: replay upload unreadable, dropped", true},
         {"GetScores from 10.1.2.3: receiving 96 bytes", false},
         {"replay 0123 of Ann refused: too long: 1200 ticks", false},
         {"listening on 0.0.0.0 port 8080", false},
@@ -79,10 +82,14 @@ TEST(LogSummaryTest, OneKindFromOneAddressIsWrittenOnceAnIntervalWithACountOfThe
     take(served, 1002);
     take(served, 1003);
     EXPECT_EQ(written, (std::vector<std::string>{idleSlow, otherAddress, otherKind, served, served}));
-    // A fourth kind while three are counted: counted in all only.
-    take("(no request) from 127.0.0.7: closed at once, too many connections", 1004);
-    EXPECT_EQ(written.size(), 5u);
-    // The interval ends with the count; the next refusal starts another.
+    // A third kind from the address, then a fourth and fifth while three
+    // of its own are counted: those are counted with its other kinds only.
+    const std::string third = "GetScores from 127.0.0.5: 400 malformed, 0 ms";
+    take(third, 1004);
+    take("GetReplays from 127.0.0.5: 400 malformed, 0 ms", 1005);
+    take("GetNeededReplays from 127.0.0.5: 400 malformed, 0 ms", 1006);
+    EXPECT_EQ(written, (std::vector<std::string>{idleSlow, otherAddress, otherKind, served, served, third}));
+    // The interval ends with the counts; the next refusal starts another.
     written.clear();
     take(idle, 10000);
     ASSERT_EQ(written.size(), 2u);
@@ -90,9 +97,41 @@ TEST(LogSummaryTest, OneKindFromOneAddressIsWrittenOnceAnIntervalWithACountOfThe
     EXPECT_EQ(written[1], idle);
     written.clear();
     for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
-    EXPECT_EQ(written, (std::vector<std::string>{"1 refusals not written: more than 3 kinds from all addresses "
-                                                 "within 10 s"}))
+    EXPECT_EQ(written, (std::vector<std::string>{"127.0.0.5: 2 more refusals of other kinds within 10 s"}))
         << "a kind written once and never again has no count to write";
+}
+
+// One client's many kinds of refusal (its lines can name what it likes)
+// take its own places only: another client's refusal is still written, and
+// past the clients counted at once, the rest are counted in all.
+TEST(LogSummaryTest, OneClientsKindsNeverHideAnothers) {
+    LogSummary summary;
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    std::string word = "aaaa";
+    for (int i = 0; i < 5000; ++i) {
+        for (size_t at = 0; at < word.size() && ++word[at] > 'z'; ++at) word[at] = 'a';
+        take("SubmitReplays from 127.0.0.5: replay of " + word + " refused: unreadable", 1);
+    }
+    const size_t flooded = written.size();
+    EXPECT_LT(flooded, 100u);
+    const std::string other = "GetScores from 127.0.0.6: 400 malformed, 0 ms";
+    take(other, 2);
+    ASSERT_EQ(written.size(), flooded + 1) << "the other client's refusal was hidden";
+    EXPECT_EQ(written.back(), other);
+
+    LogSummary few(10000, 2, 2);
+    written.clear();
+    for (int i = 1; i <= 3; ++i) {
+        const std::string line = "GetScores from 127.0.1." + std::to_string(i) + ": 400 malformed, 0 ms";
+        for (const std::string& l : few.take(line, i)) written.push_back(l);
+    }
+    for (const std::string& l : few.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{"GetScores from 127.0.1.1: 400 malformed, 0 ms",
+                                                 "GetScores from 127.0.1.2: 400 malformed, 0 ms",
+                                                 "1 refusals not written: more than 2 clients refused within 10 s"}));
 }
 
 // The read end of a pipe, read as a test reads the log.

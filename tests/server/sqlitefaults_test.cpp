@@ -207,7 +207,10 @@ int openAsSomeoneWhoCannotWrite(const std::string& folder, const std::string& fi
     if (child == 0) {
         close(fds[0]);
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
-        SqliteScoreStore store;
+        // Says nothing: the server's log is another thread's, whose lock it
+        // may have held when the process forked (the child would wait for it
+        // for good).
+        SqliteScoreStore store([](const std::string&) {});
         std::string why;
         int rc = store.open(file, why);
         if (write(fds[1], why.data(), why.size()) < 0) _exit(101);

@@ -501,6 +501,30 @@ TEST_P(StoreTest, ABudgetIsChargedOnlyWithinItsLimitAndStartsOverWithItsWindow) 
     EXPECT_FALSE(charged) << "more than the whole budget";
 }
 
+// Each counter's row goes once its window has passed: a stream of new
+// addresses (each counted once, as hosts met once are) leaves the rows of
+// the last window, not one for every address ever seen; a counter still in
+// its window keeps counting.
+TEST_P(StoreTest, ThrottleRowsPastTheirWindowAreRemoved) {
+    const int64_t window = 60;
+    ThrottleState t;
+    ASSERT_EQ(store.bumpThrottle("login-failures-from:10.9.9.9", 0, 100000, t), StoreStatus::Ok);
+    const int addresses = 1000;
+    for (int i = 0; i < addresses; ++i) {
+        const std::string address = "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+        bool charged = false;
+        ASSERT_EQ(store.bumpThrottle("accounts-from:" + address, i, window, t), StoreStatus::Ok);
+        ASSERT_EQ(store.chargeThrottle("verify-ticks:" + address, 10, 100, i, window, charged), StoreStatus::Ok);
+        ASSERT_TRUE(charged);
+    }
+    // Two a second within the last window, and what is still to go.
+    EXPECT_LE(db.rows("throttles"), 2 * (window + 1) + 16);
+    ASSERT_EQ(store.readThrottle("login-failures-from:10.9.9.9", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1) << "a counter within its window was removed";
+    ASSERT_EQ(store.readThrottle("accounts-from:10.0.3.231", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1) << "the last address's counter";
+}
+
 TEST_P(StoreTest, AChargeBelowOneIsRefusedAndLiftsNoBudget) {
     bool charged = false;
     ASSERT_EQ(store.chargeThrottle("verify:A", 300, 500, 100, 3600, charged), StoreStatus::Ok);

@@ -6,6 +6,7 @@
 // says why: it never skips.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,28 @@ public:
         if (auto* p = dynamic_cast<PgScoreStore*>(&s)) return p->schemaVersion();
         if (auto* q = dynamic_cast<SqliteScoreStore*>(&s)) return q->schemaVersion();
         return -1;
+    }
+
+    // The rows of `table` (-1 when it cannot be read).
+    long long rows(const std::string& table) const {
+        const std::string sql = "SELECT COUNT(*) FROM " + table;
+        long long n = -1;
+        if (kind_ == StoreKind::Sqlite) {
+            sqlite3* db = nullptr;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_open_v2(sqlite_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            return n;
+        }
+        PGconn* c = PQconnectdb(url().c_str());
+        PGresult* r = PQstatus(c) == CONNECTION_OK ? PQexec(c, sql.c_str()) : nullptr;
+        if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::atoll(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        PQfinish(c);
+        return n;
     }
 
     // Runs one statement in this test's schema as the cluster's owner.
