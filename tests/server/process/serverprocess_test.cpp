@@ -200,7 +200,7 @@ TEST_F(ServerProcessTest, AVerifiedRunIsListedAndServedAndAForgedOneNeverAcrossA
 TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhileServing) {
     MD5Hash level;
     QuibLevel saved;
-    const std::vector<uint8_t> adas = operatorLevelWon("Noob/Wide Cavern", "Ada", level, &saved);
+    const std::vector<uint8_t> adas = operatorLevelWon("Gosu/Abyss Walk", "Ada", level, &saved);
     ASSERT_FALSE(adas.empty());
     LevelCatalog catalog;
     ASSERT_EQ(catalog.load("", path("data/levels")), LevelCatalog::LOADED) << catalog.problem();
@@ -234,10 +234,11 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
         EXPECT_EQ(command.output.find("listening on"), std::string::npos) << "it serves nothing";
     }
     // Another run stored the old way, for the server to fill in at its start.
-    std::vector<uint8_t> keys = levelrun::runKeys(levelrun::parseRuns(levelrun::readText(kRunsFile)).at("Noob/Wide Cavern"));
+    std::vector<uint8_t> keys = levelrun::runKeys(levelrun::parseRuns(levelrun::readText(kRunsFile)).at("Gosu/Abyss Walk"));
     keys.resize(static_cast<size_t>(levelrun::playKeys(saved, keys).ticks));
-    std::vector<uint8_t> later(1, 0);
-    later.insert(later.end(), keys.begin(), keys.end());
+    // Bob's presses are Ada's: a long run's presses shifted even a tick lose
+    // it, and what is tested here is the fill, not the copy rule's edits.
+    const std::vector<uint8_t> later = keys;
     const RecordedAttempt bobs = recordAttempt(saved, later, "Bob", playerGUID("Bob"), 3);
     ASSERT_TRUE(bobs.won);
     const std::vector<uint8_t> bobsFile(bobs.file.begin(), bobs.file.end());
@@ -248,11 +249,10 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
     const int port = p.port();
     ASSERT_GT(port, 0) << p.output;
     EXPECT_TRUE(p.waitFor("fingerprints filled in for 1 stored runs")) << p.output;
-    // Bob's run, stored before the rule, stays as it was listed; Cy's,
-    // made from it again a tick later, is Bob's.
-    std::vector<uint8_t> twoLater(1, 0);
-    twoLater.insert(twoLater.end(), later.begin(), later.end());
-    const RecordedAttempt cys = recordAttempt(saved, twoLater, "Cy", playerGUID("Cy"), 3);
+    // Bob's run, stored before the rule, stays as it was listed; Cy's, the
+    // same presses again, is a copy of a run held (a long run: its presses
+    // are more than independent players ever share).
+    const RecordedAttempt cys = recordAttempt(saved, later, "Cy", playerGUID("Cy"), 3);
     ASSERT_TRUE(cys.won);
     const MD5Hash cy = tokenOf(exchange(port, "CreateProfile", login("Cy", "pw")));
     ASSERT_EQ(exchange(port, "SubmitReplays", submit(cy, {std::vector<uint8_t>(cys.file.begin(), cys.file.end())}),
