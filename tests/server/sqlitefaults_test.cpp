@@ -207,7 +207,11 @@ int openAsSomeoneWhoCannotWrite(const std::string& folder, const std::string& fi
     if (child == 0) {
         close(fds[0]);
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
-        SqliteScoreStore store;
+        // Only this thread was copied: a lock another thread of the test held
+        // at the fork stays held here for ever. The server log's queue is one
+        // (its writer thread takes it whenever it wakes), so the store says
+        // nothing here; its answer is the error it gives.
+        SqliteScoreStore store([](const std::string&) {});
         std::string why;
         int rc = store.open(file, why);
         if (write(fds[1], why.data(), why.size()) < 0) _exit(101);
