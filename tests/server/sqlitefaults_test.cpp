@@ -207,9 +207,10 @@ int openAsSomeoneWhoCannotWrite(const std::string& folder, const std::string& fi
     if (child == 0) {
         close(fds[0]);
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
-        // Says nothing: the server's log is another thread's, whose lock it
-        // may have held when the process forked (the child would wait for it
-        // for good).
+        // Only this thread was copied: a lock another thread of the test held
+        // at the fork stays held here for ever. The server log's queue is one
+        // (its writer thread takes it whenever it wakes), so the store says
+        // nothing here; its answer is the error it gives.
         SqliteScoreStore store([](const std::string&) {});
         std::string why;
         int rc = store.open(file, why);
