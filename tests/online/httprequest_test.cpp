@@ -164,7 +164,10 @@ TEST_F(HttpRequestTest, CancelWhileWaitingForTheReplyEndsQuietly) {
     int result = request("", response);
     auto waited = std::chrono::steady_clock::now() - start;
     canceller.join();
-    EXPECT_EQ(result, HTTP_READ_FAILED);
+    // The server has the whole request as the client's last send returns: the
+    // cancel may still be seen by the sending loop's last look, or by the read.
+    // Either way the request ends at once and quietly.
+    EXPECT_TRUE(result == HTTP_READ_FAILED || result == HTTP_SEND_FAILED) << result;
     EXPECT_LT(waited, std::chrono::seconds(3));
     setErrorFromResponse(result, response);
     EXPECT_FALSE(failed());
