@@ -68,13 +68,7 @@ protected:
         server.reset();
         TempDirTest::TearDown();
     }
-    MD5Hash account(const std::string& name) {
-        LoginReply login;
-        EXPECT_TRUE(parseLoginReply(
-            exchange(server->port, "CreateProfile", buildLoginRequest(playerGUID(name), hashOf("pw"))).body(), login));
-        EXPECT_EQ(login.code, 0) << name;
-        return login.token;
-    }
+    MD5Hash account(const std::string& name) { return createdAccount(server->port, name); }
     // A SubmitReplays of `runs` winning runs of `name`, `timeMs` long and
     // longer by a millisecond each (which tells them apart).
     std::string submitBody(const MD5Hash& token, const std::string& name, int timeMs, int runs) {

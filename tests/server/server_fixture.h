@@ -25,6 +25,7 @@
 
 #include "../online/loopbackserver.h"
 #include "accountservice.h"
+#include "serverreply.h"
 #include "failing_store.h"
 #include "httpfront.h"
 #include "keychanges.h"
@@ -328,5 +329,15 @@ inline RawReply exchange(int port, const std::string& op, const std::string& bod
 }
 
 inline std::string asString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// A new account of `name` made through the server as the client makes one
+// (password "pw"); its login token, checked as let in.
+inline MD5Hash createdAccount(int port, const std::string& name) {
+    LoginReply login;
+    EXPECT_TRUE(parseLoginReply(
+        exchange(port, "CreateProfile", buildLoginRequest(playerGUID(name), hashOf("pw"))).body(), login));
+    EXPECT_EQ(login.code, 0) << name;
+    return login.token;
+}
 
 }  // namespace vwtest

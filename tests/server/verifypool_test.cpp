@@ -113,13 +113,7 @@ protected:
         server.reset();
         TempDirTest::TearDown();
     }
-    MD5Hash account(const std::string& name) {
-        LoginReply login;
-        EXPECT_TRUE(parseLoginReply(
-            exchange(server->port, "CreateProfile", buildLoginRequest(playerGUID(name), hashOf("pw"))).body(), login));
-        EXPECT_EQ(login.code, 0) << name;
-        return login.token;
-    }
+    MD5Hash account(const std::string& name) { return createdAccount(server->port, name); }
     std::vector<uint8_t> run(const std::string& name, int timeMs) {
         return replayBytes(level, playerGUID(name), timeMs, timeMs);
     }
