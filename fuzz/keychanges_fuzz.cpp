@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (k.list()[static_cast<size_t>(i)].tick <= k.list()[static_cast<size_t>(i) - 1].tick) std::abort();
     if (k.encode() != bytes) std::abort();
     // Aligned with itself, the evidence stays within its own bound.
-    const CopyOdds::Judgement j = CopyOdds::judge(k, k);
-    if (!(j.evidence >= 0) || j.evidence > CopyOdds::mostEvidence(k.size(), k.size()) + 1e-9) std::abort();
+    const LevelRates& rates = LevelRates::everyLevel();
+    const CopyOdds::Judgement j = CopyOdds::judge(k, k, rates);
+    if (!(j.evidence >= 0) || j.evidence > CopyOdds::mostEvidence(k.size(), k.size(), rates) + 1e-9) std::abort();
     return 0;
 }

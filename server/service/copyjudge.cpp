@@ -2,7 +2,8 @@
 
 #include "copyodds.h"
 
-CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges) {
+CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates)
+    : rates(&levelRates) {
     // The verifier made these bytes: they always decode.
     KeyChanges::decode(uploadChanges, upload);
 }
@@ -23,8 +24,8 @@ long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
         } else {
             continue;
         }
-        if (CopyOdds::mostEvidence(source.size(), upload.size()) < needed) continue;
-        if (CopyOdds::judge(source, upload).evidence >= needed) return static_cast<long>(i);
+        if (CopyOdds::mostEvidence(source.size(), upload.size(), *rates) < needed) continue;
+        if (CopyOdds::judge(source, upload, *rates).evidence >= needed) return static_cast<long>(i);
     }
     return -1;
 }

@@ -116,7 +116,7 @@ bool FingerprintBackfill::judge(const UnprintedRun& h) {
         bool best = false, copied = false;
         RunHolder holder;
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
-        s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges), best, copied, holder);
+        s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
         if (s == StoreStatus::Ok) {
             log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey + ", replay " +
                                      holder.replayHash.getString() + ")"

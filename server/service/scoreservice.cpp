@@ -347,7 +347,7 @@ bool ScoreService::verifyAndRecord(const std::vector<uint8_t>& bytes, const Uplo
         bool best = false, copied = false;
         RunHolder holder;
         const std::string copyReason = COPY_REASON;
-        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges), best, copied,
+        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges, *result.copyRates), best, copied,
                                           holder) != StoreStatus::Ok)
             return false;
         if (!copied) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 // What a copy makes of its source, as a few models, each as likely: the
 // copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
@@ -27,28 +28,19 @@ struct CopyOdds::Model {
 };
 namespace {
 
-// Measured by bench/copyodds_bench.cpp on its tuning set (see bench/README.md):
-// for each length, the highest rate of any level (of 300 intervals or more)
-// of independent players, plus 0.03, so that the table is no lower than what
-// any level showed, the tutorials' players of one plan among them. The check
-// set's rates are pinned below these by tests/server/verify/copyodds_test.cpp.
-const std::vector<CopyOdds::Rate> RATES = {
-    {1, 0.68, 0.22},  {2, 0.22, 0.77},  {3, 0.21, 0.32},   {5, 0.15, 0.25},
-    {8, 0.13, 0.20},  {13, 0.12, 0.21}, {21, 0.32, 0.45},  {34, 0.19, 0.32},
-    {55, 0.20, 0.34}, {89, 0.20, 0.33}, {144, 0.20, 0.33}, {std::numeric_limits<int>::max(), 0.20, 0.32},
-};
-
 const CopyOdds::Model MODELS[] = {
     // Renamed, re-seeded, shifted whole, an ending changed: nearly every step exact.
-    {0.96, 0.02, 0.02, 0.97, 0.95, 0.01, 0.002, 0.002, 0.002},
-    // An edit in every stretch of five changes or more.
-    {0.9, 0.06, 0.04, 0.97, 0.72, 0.15, 0.03, 0.01, 0.02},
-    // An edit in every stretch of three or four.
-    {0.9, 0.06, 0.04, 0.97, 0.55, 0.3, 0.04, 0.01, 0.02},
+    {0.97, 0.02, 0.01, 0.97, 0.95, 0.01, 0.002, 0.002, 0.002},
+    // An edit now and then, in stretches of six changes or more.
+    {0.97, 0.02, 0.01, 0.97, 0.83, 0.07, 0.02, 0.005, 0.01},
+    // An edit in every stretch of four or five changes.
+    {0.97, 0.02, 0.01, 0.97, 0.69, 0.17, 0.03, 0.01, 0.02},
+    // An edit in every stretch of three.
+    {0.97, 0.02, 0.01, 0.97, 0.54, 0.27, 0.05, 0.01, 0.03},
     // A press moved in every stretch of two.
-    {0.9, 0.06, 0.04, 0.97, 0.3, 0.55, 0.03, 0.01, 0.04},
+    {0.97, 0.02, 0.01, 0.97, 0.29, 0.53, 0.03, 0.01, 0.06},
     // A tap added in every stretch of two to four.
-    {0.9, 0.06, 0.04, 0.97, 0.4, 0.02, 0.26, 0.01, 0.01},
+    {0.97, 0.02, 0.01, 0.97, 0.45, 0.02, 0.22, 0.02, 0.01},
 };
 constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
 
@@ -71,19 +63,24 @@ constexpr int OUTCOMES = 3;
 constexpr int SHORT_TICKS = 4096;  // intervals up to this find their rate in a table
 struct StepScores {
     std::vector<double> score;
-    std::vector<uint8_t> rateOfTicks;  // index into RATES of each interval up to SHORT_TICKS
-    StepScores() {
-        const size_t rates = RATES.size();
+    std::vector<uint8_t> rateOfTicks;  // index into the rates of each interval up to SHORT_TICKS
+    size_t rateCount;
+    explicit StepScores(const LevelRates& table) : rateCount(table.rates().size()) {
+        const std::vector<CopyOdds::Rate>& tableRates = table.rates();
+        const size_t rates = tableRates.size();
         score.resize(MODEL_COUNT * SKIP * SKIP * rates * OUTCOMES);
         for (int mi = 0; mi < MODEL_COUNT; ++mi)
             for (int di = 1; di <= SKIP; ++di)
                 for (int dj = 1; dj <= SKIP; ++dj)
                     for (size_t r = 0; r < rates; ++r) {
                         const CopyOdds::Model& m = MODELS[mi];
-                        const CopyOdds::Rate& rate = RATES[r];
+                        const CopyOdds::Rate& rate = tableRates[r];
                         const double prior = stepPrior(m, di, dj);
+                        // Rates of agreeing exactly or by one that leave no room for
+                        // a miss tell nothing by one (it counts as a miss below).
+                        const double missRate = 1 - rate.exact - rate.byOne;
                         double ratios[OUTCOMES] = {m.exact / rate.exact, m.byOne / rate.byOne,
-                                                   m.miss / (1 - rate.exact - rate.byOne)};
+                                                   missRate > 0 ? m.miss / missRate : HUGE_VAL};
                         // The ratios fall from exact to by one to other, so
                         // that a table no lower than the true chances of
                         // agreeing exactly and within a tick keeps each
@@ -96,35 +93,35 @@ struct StepScores {
                         for (int o = 0; o < OUTCOMES; ++o)
                             score[at(mi, di, dj, r, o)] = prior > 0 ? std::log(ratios[o] * prior) : NONE;
                     }
-        for (int t = 0; t < SHORT_TICKS; ++t)
-            rateOfTicks.push_back(static_cast<uint8_t>(&CopyOdds::rateOf(t) - RATES.data()));
+        for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
     }
-    static size_t at(int model, int di, int dj, size_t rate, int outcome) {
+    size_t at(int model, int di, int dj, size_t rate, int outcome) const {
         return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
-                 static_cast<size_t>(dj - 1)) * RATES.size() + rate) * OUTCOMES + static_cast<size_t>(outcome);
+                 static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
     }
     double of(int model, int di, int dj, int heldTicks, int uploadTicks) const {
         const size_t rate = heldTicks >= 0 && heldTicks < SHORT_TICKS
                                 ? rateOfTicks[static_cast<size_t>(heldTicks)]
-                                : static_cast<size_t>(&CopyOdds::rateOf(heldTicks) - RATES.data());
+                                : LevelRates::bucketOf(heldTicks);
         const int off = std::abs(uploadTicks - heldTicks);
         return score[at(model, di, dj, rate, off < 2 ? off : 2)];
     }
 };
-const StepScores& stepScores() {
-    static const StepScores s;
-    return s;
+// Every measured table's scores, worked out once for all; a table of no
+// level (a test's own) has its scores worked out in `own`.
+const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores>& own) {
+    static const std::vector<StepScores> all = [] {
+        std::vector<StepScores> s;
+        for (const LevelRates& r : LevelRates::all()) s.emplace_back(r);
+        return s;
+    }();
+    const std::vector<LevelRates>& tables = LevelRates::all();
+    if (rates.index() < tables.size() && &tables[rates.index()] == &rates) return all[rates.index()];
+    own.reset(new StepScores(rates));
+    return *own;
 }
 
 }  // namespace
-
-const std::vector<CopyOdds::Rate>& CopyOdds::rates() { return RATES; }
-
-const CopyOdds::Rate& CopyOdds::rateOf(int ticks) {
-    for (const Rate& r : RATES)
-        if (ticks <= r.maxTicks) return r;
-    return RATES.back();
-}
 
 std::vector<CopyOdds::Step> CopyOdds::correspondingSteps(const KeyChanges& held, const KeyChanges& upload) {
     const std::vector<KeyChanges::Change>& a = held.list();
@@ -157,9 +154,10 @@ std::vector<CopyOdds::Step> CopyOdds::correspondingSteps(const KeyChanges& held,
     return out;
 }
 
-double CopyOdds::mostEvidence(int heldChanges, int uploadChanges) {
+double CopyOdds::mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates) {
     // The start and the end add less than nothing; every step at most the most any step adds.
-    const std::vector<double>& all = stepScores().score;
+    std::unique_ptr<StepScores> own;
+    const std::vector<double>& all = stepScores(rates, own).score;
     const double step = std::max(0.0, *std::max_element(all.begin(), all.end()));
     return std::max(0, std::min(heldChanges, uploadChanges) - 1) * step;
 }
@@ -168,13 +166,14 @@ double CopyOdds::needed(size_t compared) {
     return std::log(UPLOADS_EVER * static_cast<double>(std::max<size_t>(compared, 1)) / BOUND);
 }
 
-CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps) {
+CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                                    std::vector<Step>* steps) {
     // The best of the models, less the log of their count (each has that prior).
     Judgement out;
     bool first = true;
     std::vector<Step> mine;
     for (int m = 0; m < MODEL_COUNT; ++m) {
-        const Judgement j = judgeBy(m, held, upload, steps ? &mine : nullptr);
+        const Judgement j = judgeBy(m, held, upload, rates, steps ? &mine : nullptr);
         if (first || j.evidence - std::log(MODEL_COUNT) > out.evidence) {
             first = false;
             out = j;
@@ -186,8 +185,9 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& up
 }
 
 CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const KeyChanges& upload,
-                                      std::vector<Step>* steps) {
-    const StepScores& scores = stepScores();
+                                      const LevelRates& rates, std::vector<Step>* steps) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(rates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
     const std::vector<KeyChanges::Change>& b = upload.list();
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());

@@ -6,7 +6,7 @@
 // dropped). Each step from one aligned pair to the next spans an interval of
 // the held run and one of the upload; they agree exactly, within a tick, or
 // not. Independent players' intervals agree at rates measured on honest play
-// (by the interval's length: the table in copyodds.cpp). A step scores the
+// (by the interval's length and the level: LevelRates). A step scores the
 // log of its likelihood ratio, what a copy makes of it against those rates,
 // and the log of its prior (how often a copy's alignment takes that step).
 // Each ratio averages at most one under independent play, so, by Markov's
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "keychanges.h"
+#include "levelrates.h"
 
 class CopyOdds {
 public:
@@ -36,15 +37,7 @@ public:
     // Changes of either run left out in a row between two aligned ones, at most.
     static constexpr int MOST_SKIPPED = 2;
 
-    // Independent players' rates of agreement of an interval of up to
-    // `maxTicks` ticks (of the held run): exactly, and by exactly one tick.
-    struct Rate {
-        int maxTicks;
-        double exact;
-        double byOne;
-    };
-    static const std::vector<Rate>& rates();
-    static const Rate& rateOf(int ticks);
+    using Rate = LevelRates::Rate;
 
     // One step of an alignment, for measuring: the changes it spans of each
     // run, the held run's interval and the upload's.
@@ -63,21 +56,24 @@ public:
     // MOST_SKIPPED + 1 apart in the alignment. What honest rates are measured on: an
     // alignment chosen by agreement would count what it chose.
     static std::vector<Step> correspondingSteps(const KeyChanges& held, const KeyChanges& upload);
-    // `steps`, when given, gets the best alignment's steps in order.
-    static Judgement judge(const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps = nullptr);
+    // Against the rates of the runs' level. `steps`, when given, gets the best
+    // alignment's steps in order.
+    static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                           std::vector<Step>* steps = nullptr);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
 
 private:
     // By one model (an index of them).
-    static Judgement judgeBy(int model, const KeyChanges& held, const KeyChanges& upload, std::vector<Step>* steps);
+    static Judgement judgeBy(int model, const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                             std::vector<Step>* steps);
 
 public:
     // The evidence a copy needs when `compared` held runs are compared.
     static double needed(size_t compared);
     // No alignment of runs of these many changes has more evidence: a
     // candidate below what is needed is passed over unaligned.
-    static double mostEvidence(int heldChanges, int uploadChanges);
+    static double mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates);
     // Whether the evidence refuses an upload compared with `compared` held runs.
     static bool isCopy(const Judgement& j, size_t compared) { return j.evidence >= needed(compared); }
 };

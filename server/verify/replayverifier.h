@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "levelcatalog.h"
+#include "levelrates.h"
 #include "md5hash.h"
 #include "statedrift.h"
 
@@ -49,6 +50,10 @@ struct VerifyResult {
     // The run's key changes up to its win (KeyChanges::encode): what the
     // copy rule compares. Set once the ship was played.
     std::vector<uint8_t> keyChanges;
+    // The rates of agreement of the level's independent players, by which a
+    // copy of another run of it is told (LevelRates): the level's own once it
+    // is known, else the highest of any level's, which refuses least.
+    const LevelRates* copyRates = &LevelRates::everyLevel();
 };
 
 // Safe to call from several threads at once: see replayverifier.cpp.
