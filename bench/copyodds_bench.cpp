@@ -18,12 +18,13 @@
 //
 //   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
-//                  [--derived-levels A,B,...] [--held N]
+//                  [--derived-levels A,B,...] [--held N] [--write-rates FILE]
 //
 // --runs FILE keeps the honest sets: read from FILE when it exists (the
 // attempts are not played again), written to it otherwise.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,9 @@
 #include "copyodds.h"
 #include "game.h"
 #include "keychanges.h"
+#include "levelrates.h"
 #include "levelrun.h"
+#include "measuredrates.h"
 #include "lookaheadplanner.h"
 #include "measure.h"
 #include "parallel.h"
@@ -94,12 +97,49 @@ std::vector<uint8_t> keysOf(const std::vector<KeyChanges::Change>& c, int ticks)
 
 struct Counts {
     long steps = 0, exact = 0, byOne = 0;
+    // By held run (a cluster: each run takes part in every pair of its level,
+    // so its intervals are not independent draws): how many runs, and the
+    // sums of squares that give the rates' variance over runs.
+    long runs = 0;
+    double n2 = 0, exact2 = 0, exactN = 0, byOne2 = 0, byOneN = 0;
+    void addRun(const Counts& r) {
+        steps += r.steps;
+        exact += r.exact;
+        byOne += r.byOne;
+        ++runs;
+        const double n = static_cast<double>(r.steps), e = static_cast<double>(r.exact),
+                     b = static_cast<double>(r.byOne);
+        n2 += n * n;
+        exact2 += e * e;
+        exactN += e * n;
+        byOne2 += b * b;
+        byOneN += b * n;
+    }
 };
 // Upper end of a 99.9 % interval of a rate (Wilson's, z = 3.29).
 double upper(long k, long n) {
     if (n == 0) return 1;
     const double z = 3.29, p = static_cast<double>(k) / static_cast<double>(n), nn = static_cast<double>(n);
     return (p + z * z / (2 * nn) + z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn))) / (1 + z * z / nn);
+}
+
+// Upper end of a 99.9 % interval of a rate measured over every pair of a
+// level's runs, and never below Wilson's. A rate over pairs is a U-statistic:
+// its variance is about four times that of the mean over one side's runs,
+// which the ratio of sums' spread over the held runs (clusters) gives.
+double upperOverRuns(long k, long n, double k2, double kn, double n2, long runs) {
+    if (n == 0 || runs < 2) return 1;
+    const double p = static_cast<double>(k) / static_cast<double>(n), nn = static_cast<double>(n);
+    const double variance = 4 * std::max(0.0, k2 - 2 * p * kn + p * p * n2) / (nn * nn) *
+                            static_cast<double>(runs) / static_cast<double>(runs - 1);
+    return std::max(upper(k, n), p + 3.29 * std::sqrt(variance));
+}
+
+// Lower end of the same interval.
+double lower(long k, long n) {
+    if (n == 0) return 0;
+    const double z = 3.29, p = static_cast<double>(k) / static_cast<double>(n), nn = static_cast<double>(n);
+    return (p + z * z / (2 * nn) - z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn))) / (1 + z * z / nn);
 }
 
 struct PairFigures {
@@ -109,20 +149,38 @@ struct PairFigures {
     std::vector<long> atLeast = std::vector<long>(60, 0);  // pairs with evidence >= s, s = 0..59
 };
 
+// Players of two kinds: the level runner's attempts (and the shipped run),
+// and simulated players of a tutorial's plan. Their pairs agree at rates of
+// their own, so each kind of pair is measured apart and a level's table takes
+// the highest: it holds whatever the mix of players a level meets. A pair of
+// one of each (agreeing less than either kind's own pairs) is left to the
+// evidence of honest pairs: its rate hangs on the few attempts of a tutorial,
+// which the spread over held runs does not show.
+constexpr int PAIR_KINDS = 2;
+bool simulated(const Run& r) { return r.player >= 1000; }
+int pairKind(const Run& a, const Run& b) {
+    if (simulated(a) != simulated(b)) return 2;
+    return simulated(a) ? 1 : 0;
+}
+int groupOf(int level, int kind) { return level * PAIR_KINDS + kind; }
+int levelOfGroup(int group) { return group / PAIR_KINDS; }
+
 // Every pair of two players' runs of one level: the rates of their best
 // alignments' steps (by the held run's interval), and their evidence.
 void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& names,
                   std::map<int, Counts>& byBucket, std::map<std::pair<int, int>, Counts>& byLevel,
-                  PairFigures& f) {
+                  std::map<std::pair<int, int>, Counts>& byGroup, PairFigures& f) {
     std::map<int, std::vector<const Run*>> ofLevel;
     for (const Run& r : runs) ofLevel[r.level].push_back(&r);
     std::vector<CopyOdds::Step> steps;
     for (const auto& l : ofLevel) {
         const size_t held = l.second.size() - 1;
-        for (const Run* a : l.second)
+        for (const Run* a : l.second) {
+            std::map<std::pair<int, int>, Counts> ofRun;  // by length and kind of pair
             for (const Run* b : l.second) {
                 if (a == b || a->player == b->player) continue;
-                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, &steps);
+                const CopyOdds::Judgement j =
+                    CopyOdds::judge(a->changes, b->changes, LevelRates::named(names[static_cast<size_t>(l.first)]), &steps);
                 (void)steps;
                 ++f.pairs;
                 f.refused += CopyOdds::isCopy(j, held);
@@ -134,15 +192,27 @@ void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& 
                 }
                 for (int s = 0; s < 60 && j.evidence >= s; ++s) ++f.atLeast[static_cast<size_t>(s)];
                 for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
-                    const int bucket = CopyOdds::rateOf(s.heldTicks).maxTicks;
+                    const int bucket = LevelRates::bucketLimits()[LevelRates::bucketOf(s.heldTicks)];
                     const int off = std::abs(s.uploadTicks - s.heldTicks);
-                    for (Counts* c : {&byBucket[bucket], &byLevel[{l.first, bucket}]}) {
-                        ++c->steps;
-                        c->exact += off == 0;
-                        c->byOne += off == 1;
-                    }
+                    Counts& c = ofRun[{bucket, pairKind(*a, *b)}];
+                    ++c.steps;
+                    c.exact += off == 0;
+                    c.byOne += off == 1;
                 }
             }
+            std::map<int, Counts> pooled;
+            for (const auto& r : ofRun) {
+                Counts& p = pooled[r.first.first];
+                p.steps += r.second.steps;
+                p.exact += r.second.exact;
+                p.byOne += r.second.byOne;
+                if (r.first.second < PAIR_KINDS) byGroup[{groupOf(l.first, r.first.second), r.first.first}].addRun(r.second);
+            }
+            for (const auto& r : pooled) {
+                byBucket[r.first].addRun(r.second);
+                byLevel[{l.first, r.first}].addRun(r.second);
+            }
+        }
     }
 }
 
@@ -153,7 +223,7 @@ void printRates(const char* what, const std::map<int, Counts>& byBucket,
            "byone hi", "table ex", "table b1", "highest level (>= 300 steps): exact; highest by one");
     for (const auto& b : byBucket) {
         const Counts& c = b.second;
-        const CopyOdds::Rate& t = CopyOdds::rateOf(b.first);
+        const CopyOdds::Rate& t = LevelRates::everyLevel().rateOf(b.first);
         double worst = 0, worstByOne = 0;
         std::string worstName = "-";
         for (const auto& l : byLevel)
@@ -245,13 +315,141 @@ bool readRuns(const std::string& file, const std::map<std::string, int>& levelIn
     return true;
 }
 
+// Each level's rates as the rule weighs them: the upper end of a 99.9 %
+// interval of the tuning set's rate, its spread measured over the runs (a
+// level's intervals are not independent draws: each run takes part in every
+// pair of its level), times the length's margin, never below the floor. The
+// margin is what that interval cannot see (players differ in kind, so a
+// sample of them can differ by more than its spread says): for each length,
+// the most by which one half of the tuning set's players exceeded the other
+// half's bound on any level (at least 1), a quarter again, as two halves
+// share their tuning set's draw and a new set of players does not. A length of too few intervals on a
+// level takes the highest of the levels that have enough (or, where none has,
+// the same bound on all levels together).
+constexpr double RATE_FLOOR = 0.02;  // no agreement weighs more than ln(0.96 / 0.02), 3.9 nats
+constexpr long ENOUGH_INTERVALS = 300;
+// A rate is read from enough intervals of enough held runs: the spread over
+// runs says little from a few.
+bool enough(const Counts& c, long intervals) { return c.steps >= intervals && c.runs >= 10; }
+double upperOf(const Counts& c, bool exact) {
+    return exact ? upperOverRuns(c.exact, c.steps, c.exact2, c.exactN, c.n2, c.runs)
+                 : upperOverRuns(c.byOne, c.steps, c.byOne2, c.byOneN, c.n2, c.runs);
+}
+double tableRate(const Counts& c, bool exact, double margin) {
+    return std::min(0.95, std::max(RATE_FLOOR, margin * upperOf(c, exact)));
+}
+
+// Each length's margin from the two halves' rates by level.
+std::vector<double> halvesMargins(const std::map<std::pair<int, int>, Counts>& a,
+                                  const std::map<std::pair<int, int>, Counts>& b) {
+    const std::vector<int>& limits = LevelRates::bucketLimits();
+    std::vector<double> out(limits.size(), 1.0);
+    const double again = 1.25;
+    for (const auto& x : a) {
+        const auto y = b.find(x.first);
+        // Halves of small cells differ by chance, which their bounds already
+        // allow for: the margin is read where both halves have many intervals.
+        if (y == b.end() || !enough(x.second, 1000) || !enough(y->second, 1000)) continue;
+        double& m = out[LevelRates::bucketOf(x.first.second)];
+        for (bool exact : {true, false})
+            for (int side = 0; side < 2; ++side) {
+                const Counts& bounded = side ? y->second : x.second;
+                const Counts& seen = side ? x.second : y->second;
+                const double rate = static_cast<double>(exact ? seen.exact : seen.byOne) / static_cast<double>(seen.steps);
+                const double bound = upperOf(bounded, exact);
+                if (bound > 0) m = std::max(m, rate / bound);
+            }
+    }
+    for (double& m : out) m *= again;
+    return out;
+}
+struct LevelTable {
+    double exact[MeasuredLevelRates::BUCKETS];
+    double byOne[MeasuredLevelRates::BUCKETS];
+};
+std::vector<LevelTable> levelTables(const std::map<int, Counts>& pooled,
+                                    const std::map<std::pair<int, int>, Counts>& byGroup, size_t levels,
+                                    const std::vector<double>& margins) {
+    const std::vector<int>& limits = LevelRates::bucketLimits();
+    std::vector<LevelTable> out(levels);
+    for (size_t b = 0; b < limits.size(); ++b) {
+        double highest[2] = {-1, -1};
+        for (size_t l = 0; l < levels; ++l) {
+            out[l].exact[b] = out[l].byOne[b] = -1;
+            for (int kind = 0; kind < PAIR_KINDS; ++kind) {
+                const auto it = byGroup.find({groupOf(static_cast<int>(l), kind), limits[b]});
+                if (it == byGroup.end() || !enough(it->second, ENOUGH_INTERVALS)) continue;
+                out[l].exact[b] = std::max(out[l].exact[b], tableRate(it->second, true, margins[b]));
+                out[l].byOne[b] = std::max(out[l].byOne[b], tableRate(it->second, false, margins[b]));
+            }
+            highest[0] = std::max(highest[0], out[l].exact[b]);
+            highest[1] = std::max(highest[1], out[l].byOne[b]);
+        }
+        if (highest[0] < 0) {
+            const auto it = pooled.find(limits[b]);
+            const Counts c = it == pooled.end() ? Counts() : it->second;
+            highest[0] = tableRate(c, true, margins[b]);
+            highest[1] = tableRate(c, false, margins[b]);
+        }
+        for (LevelTable& t : out) {
+            if (t.exact[b] < 0) t.exact[b] = highest[0];
+            if (t.byOne[b] < 0) t.byOne[b] = highest[1];
+        }
+    }
+    return out;
+}
+
+bool writeRatesSource(const std::string& file, const std::vector<LevelTable>& tables,
+                      const std::vector<std::string>& names, const std::vector<std::string>& contents) {
+    FILE* f = fopen(file.c_str(), "w");
+    if (!f) return false;
+    fprintf(f, "// Written by bench/copyodds_bench --write-rates; measured again, not edited.\n"
+               "#include \"measuredrates.h\"\n\nconst MeasuredLevelRates MEASURED_LEVEL_RATES[] = {\n");
+    for (size_t l = 0; l < tables.size(); ++l) {
+        fprintf(f, "    {\"%s\",\n     \"%s\",\n     {", names[l].c_str(), contents[l].c_str());
+        for (size_t b = 0; b < MeasuredLevelRates::BUCKETS; ++b) fprintf(f, "%s%.4f", b ? ", " : "", tables[l].exact[b]);
+        fprintf(f, "},\n     {");
+        for (size_t b = 0; b < MeasuredLevelRates::BUCKETS; ++b) fprintf(f, "%s%.4f", b ? ", " : "", tables[l].byOne[b]);
+        fprintf(f, "}},\n");
+    }
+    fprintf(f, "};\nconst size_t MEASURED_LEVEL_RATES_COUNT = sizeof MEASURED_LEVEL_RATES / sizeof MEASURED_LEVEL_RATES[0];\n");
+    return fclose(f) == 0;
+}
+
+// The check set against the rule's tables (compiled in): each level and
+// length of enough intervals whose rate is above its table, and those whose
+// 99.9 % interval lies wholly above it.
+void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, const std::vector<std::string>& names) {
+    int cells = 0, above = 0, clearlyAbove = 0;
+    const char* const kinds[] = {"attempts", "simulated players"};
+    for (const auto& l : byGroup) {
+        const Counts& c = l.second;
+        if (!enough(c, ENOUGH_INTERVALS)) continue;
+        ++cells;
+        const std::string& name = names[static_cast<size_t>(levelOfGroup(l.first.first))];
+        const CopyOdds::Rate& t = LevelRates::named(name).rateOf(l.first.second);
+        const double exact = static_cast<double>(c.exact) / static_cast<double>(c.steps);
+        const double byOne = static_cast<double>(c.byOne) / static_cast<double>(c.steps);
+        if (exact > t.exact || byOne > t.byOne) {
+            ++above;
+            const bool clearly = lower(c.exact, c.steps) > t.exact || lower(c.byOne, c.steps) > t.byOne;
+            clearlyAbove += clearly;
+            printf("  %s, %s, up to %d ticks: %ld intervals, exact %.4f (table %.4f), by one %.4f (table %.4f)%s\n",
+                   name.c_str(), kinds[l.first.first % PAIR_KINDS], l.first.second, c.steps, exact, t.exact, byOne,
+                   t.byOne, clearly ? "  CLEARLY ABOVE" : "");
+        }
+    }
+    printf("check set against the levels' tables: %d levels and lengths of %ld intervals or more, %d above their "
+           "table, %d clearly (99.9 %%)\n", cells, ENOUGH_INTERVALS, above, clearlyAbove);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int attempts = 25, workers = 4, players = 1000, recordings = 400, held = 10000;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
-    std::string writeCheck, runsFile;
+    std::string writeCheck, runsFile, writeRates;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
             attempts = atoi(argv[++i]);
@@ -273,13 +471,15 @@ int main(int argc, char** argv) {
             derivedLevels = splitList(argv[++i]);
         } else if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
             runsFile = argv[++i];
+        } else if (!strcmp(argv[i], "--write-rates") && i + 1 < argc) {
+            writeRates = argv[++i];
         } else if (!strcmp(argv[i], "--write-check") && i + 1 < argc) {
             writeCheck = argv[++i];
         } else {
             fprintf(stderr,
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
-                    "                      [--derived-levels A,B,...] [--held N]\n");
+                    "                      [--derived-levels A,B,...] [--held N] [--write-rates FILE]\n");
             return 1;
         }
     }
@@ -380,14 +580,36 @@ int main(int argc, char** argv) {
     }
 
     std::map<int, Counts> tuneRates, checkRates;
-    std::map<std::pair<int, int>, Counts> tuneLevels, checkLevels;
+    std::map<std::pair<int, int>, Counts> tuneLevels, checkLevels, tuneGroups, checkGroups;
     PairFigures tuneFig, checkFig;
     const auto j0 = Clock::now();
-    measurePairs(tuning, names, tuneRates, tuneLevels, tuneFig);
+    measurePairs(tuning, names, tuneRates, tuneLevels, tuneGroups, tuneFig);
     const double judgeSeconds = std::chrono::duration<double>(Clock::now() - j0).count();
-    measurePairs(check, names, checkRates, checkLevels, checkFig);
+    measurePairs(check, names, checkRates, checkLevels, checkGroups, checkFig);
     printRates("tuning set", tuneRates, tuneLevels, names);
     printRates("check set", checkRates, checkLevels, names);
+    compareWithTables(checkGroups, names);
+    if (!writeRates.empty()) {
+        std::vector<std::string> contents;
+        for (const levelrun::Source* s : levels) contents.push_back(LevelRates::contentOf(s->level));
+        // The tuning set's runs of each level dealt into two halves.
+        std::vector<Run> halves[2];
+        std::map<int, int> dealt;
+        for (const Run& r : tuning) halves[dealt[r.level]++ % 2].push_back(r);
+        std::map<int, Counts> halfRates[2];
+        std::map<std::pair<int, int>, Counts> halfLevels[2], halfGroups[2];
+        PairFigures unused;
+        for (int h = 0; h < 2; ++h) measurePairs(halves[h], names, halfRates[h], halfLevels[h], halfGroups[h], unused);
+        const std::vector<double> margins = halvesMargins(halfGroups[0], halfGroups[1]);
+        printf("margins by length (the most one half of the tuning set's players exceeded the other's bound):");
+        for (double m : margins) printf(" %.2f", m);
+        printf("\n");
+        if (!writeRatesSource(writeRates, levelTables(tuneRates, tuneGroups, levels.size(), margins), names, contents)) {
+            fprintf(stderr, "cannot write %s\n", writeRates.c_str());
+            return 1;
+        }
+        printf("levels' rates written to %s\n", writeRates.c_str());
+    }
     printPairs("tuning set", tuneFig);
     printPairs("check set", checkFig);
     printf("judging took %.1f us a pair (tuning set, with the alignment traced)\n",
@@ -398,7 +620,7 @@ int main(int argc, char** argv) {
     // Exact copies: the evidence of each shipped run judged against itself.
     int nobodys = 0;
     for (size_t l = 0; l < levels.size(); ++l) {
-        const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], shipped[l]);
+        const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], shipped[l], LevelRates::named(names[l]));
         if (!CopyOdds::isCopy(j, 1)) ++nobodys;
         printf("  exact copy of %-28s %4d changes: evidence %7.2f%s\n", names[l].c_str(), shipped[l].size(),
                j.evidence, CopyOdds::isCopy(j, 10000) ? "" : (CopyOdds::isCopy(j, 1) ? "  (refused at 1 held, not 10,000)" : "  nobody's"));
@@ -441,7 +663,7 @@ int main(int argc, char** argv) {
             bool best = false;
             RunHolder holder;
             const auto t0 = Clock::now();
-            if (store.addVerifiedUnlessCopied(v, 1, "copy", judged ? CopyJudge(CopyJudgeOfUpload(v.keyChanges)) : CopyJudge(),
+            if (store.addVerifiedUnlessCopied(v, 1, "copy", judged ? CopyJudge(CopyJudgeOfUpload(v.keyChanges, LevelRates::everyLevel())) : CopyJudge(),
                                               best, copied, holder) != StoreStatus::Ok)
                 fprintf(stderr, "the store failed\n");
             micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
@@ -470,8 +692,9 @@ int main(int argc, char** argv) {
     // edit; each search seeded as the service test seeds it (derivedruns_test).
     struct Search {
         int level, every, tap, end;
-        int tried, winning, caught, firstWin;
+        int tried, winning, caught, caughtByOne, firstWin;
         double least;
+        int fastestListed;  // ticks more than the owner's run, of the fastest edit not refused
     };
     std::vector<Search> searches;
     for (size_t l = 0; l < levels.size(); ++l)
@@ -480,7 +703,7 @@ int main(int argc, char** argv) {
             for (int every = 2; every <= 5; ++every)
                 for (int tap = 0; tap < 2; ++tap)
                     for (int end = 0; end < 2; ++end)
-                        searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, -1, 1e9});
+                        searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, 0, -1, 1e9, INT_MAX});
     const auto s0 = Clock::now();
     fflush(stdout);
     levelrun::parallelFor(static_cast<int>(searches.size()), workers, sizeof(Search), searches.data(),
@@ -500,25 +723,36 @@ int main(int argc, char** argv) {
                                   if (!won) continue;
                                   if (r.firstWin < 0) r.firstWin = r.tried;
                                   ++r.winning;
-                                  const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], KeyChanges::ofKeys(keys));
+                                  const CopyOdds::Judgement j =
+                                      CopyOdds::judge(shipped[l], KeyChanges::ofKeys(keys), LevelRates::named(names[l]));
                                   r.least = std::min(r.least, j.evidence);
-                                  r.caught += CopyOdds::isCopy(j, 10000);
+                                  const bool caught = CopyOdds::isCopy(j, 10000);
+                                  r.caught += caught;
+                                  r.caughtByOne += CopyOdds::isCopy(j, 1);
+                                  if (!caught)
+                                      r.fastestListed = std::min(r.fastestListed,
+                                                                 static_cast<int>(keys.size()) - shippedTicks[l]);
                               }
                           });
     printf("a copier's search, up to %d recordings an edit kind and run, the first 20 winning ones judged\n"
-           "(caught: refused with 10,000 held runs compared), %.0f s on %d workers\n",
+           "(caught: refused with 10,000 held runs compared; by 1: with the source alone), %.0f s on %d workers\n",
            recordings, std::chrono::duration<double>(Clock::now() - s0).count(), workers);
-    printf("  %-28s %7s %5s %4s %5s %10s %9s %8s %8s %9s\n", "run", "changes", "every", "tap", "end",
-           "recordings", "first win", "winning", "caught", "least ev");
-    int winning = 0, caught = 0;
+    printf("  %-28s %7s %5s %4s %5s %10s %9s %8s %8s %5s %9s %14s\n", "run", "changes", "every", "tap", "end",
+           "recordings", "first win", "winning", "caught", "by 1", "least ev", "listed slower");
+    int winning = 0, caught = 0, caughtByOne = 0;
     for (const Search& r : searches) {
         const size_t l = static_cast<size_t>(r.level);
-        printf("  %-28s %7d %5d %4s %5s %10d %9d %8d %8d %9.1f\n", names[l].c_str(), shipped[l].size(), r.every,
-               r.tap ? "yes" : "no", r.end ? "chg" : "kept", r.tried, r.firstWin, r.winning, r.caught,
-               r.winning ? r.least : 0.0);
+        char slower[32] = "-";
+        if (r.fastestListed != INT_MAX)
+            snprintf(slower, sizeof slower, "%+.0f ms", 1000.0 * GAME_TICK * r.fastestListed);
+        printf("  %-28s %7d %5d %4s %5s %10d %9d %8d %8d %5d %9.1f %14s\n", names[l].c_str(), shipped[l].size(),
+               r.every, r.tap ? "yes" : "no", r.end ? "chg" : "kept", r.tried, r.firstWin, r.winning, r.caught,
+               r.caughtByOne, r.winning ? r.least : 0.0, slower);
         winning += r.winning;
         caught += r.caught;
+        caughtByOne += r.caughtByOne;
     }
-    printf("edits that win: %d, refused: %d\n", winning, caught);
+    printf("edits that win: %d, refused: %d with 10,000 held runs compared, %d with the source alone\n", winning,
+           caught, caughtByOne);
     return 0;
 }

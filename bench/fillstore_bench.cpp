@@ -120,7 +120,7 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         r.fingerprints = v.fingerprints;
         bool copied = true;
         RunHolder holder;
-        if (store.addVerifiedUnlessCopied(r, ++now, "a copy", CopyJudgeOfUpload(r.keyChanges), best, copied, holder) !=
+        if (store.addVerifiedUnlessCopied(r, ++now, "a copy", CopyJudgeOfUpload(r.keyChanges, LevelRates::everyLevel()), best, copied, holder) !=
                 StoreStatus::Ok ||
             copied)
             return false;

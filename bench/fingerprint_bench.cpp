@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
                     bool best = false, copied = false;
                     RunHolder holder;
                     const auto t0 = Clock::now();
-                    if (store.addVerifiedUnlessCopied(v, 1, "copy", CopyJudgeOfUpload(v.keyChanges), best, copied, holder) !=
+                    if (store.addVerifiedUnlessCopied(v, 1, "copy", CopyJudgeOfUpload(v.keyChanges, LevelRates::ofLevel(levels[static_cast<size_t>(r.level)]->level)), best, copied, holder) !=
                         StoreStatus::Ok)
                         fprintf(stderr, "the store failed\n");
                     micros[withPrints] +=
