@@ -9,13 +9,16 @@
 #include <atomic>
 #include <map>
 
+#include "copieredit.h"
 #include "fingerprintbackfill.h"
 #include "levelcatalog.h"
+#include "levelrates.h"
 #include "levelrun.h"
 #include "replayrecorder.h"
 #include "replayverifier.h"
 #include "runfingerprint.h"
 #include "service_fixture.h"
+#include "player.h"
 #include "playername.h"
 #include "verifiedrun.h"
 
@@ -27,6 +30,10 @@ const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
 const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../levels/winning_runs.txt";
 // A long shipped run (180 key changes): a copy of it is told from play.
 const char* const kOwnersLevel = "Gosu/Abyss Walk";
+// A shipped run of 38 key changes, the fewest of any run a copier's search
+// edits into a win: a copy edited everywhere still shares with it far more than
+// the level's independent players share.
+const char* const kFewChangesLevel = "Gosu/Narrow Way";
 // Shipped runs of six and seven key changes: independent players of the
 // obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
@@ -39,7 +46,7 @@ protected:
         ASSERT_TRUE(database.create(GetParam(), tempDir(), error)) << error;
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
-            if (s.id() == kOwnersLevel || s.id() == "Tutorials/1st Attempt" ||
+            if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == "Tutorials/1st Attempt" ||
                 std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()))
                 levels[s.id()] = s.level;
         for (const std::string& e : errors) ADD_FAILURE() << e;
@@ -149,6 +156,18 @@ protected:
     LevelCatalog catalog;
 };
 
+// Every shipped level is weighed by its own independent players' rates: a
+// level changed since they were measured would fall back to the highest
+// rates of any level, and its copies would go unrefused unnoticed.
+TEST(LevelRatesTest, EveryShippedLevelHasItsOwnMeasuredRates) {
+    std::vector<std::string> errors;
+    const std::vector<levelrun::Source> all = levelrun::loadLevels(kLevelRoot, errors);
+    for (const std::string& e : errors) ADD_FAILURE() << e;
+    ASSERT_GE(all.size(), 50u);
+    for (const levelrun::Source& s : all) EXPECT_EQ(LevelRates::ofLevel(s.level).name(), s.id());
+    EXPECT_TRUE(LevelRates::everyLevel().name().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, DerivedRunsTest,
                          ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeKindName);
 
@@ -179,6 +198,49 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     ASSERT_EQ(server->store.levelsWon("COP", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty()) << "counted for no unlocking";
     EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
+}
+
+// A copier's search on a run of 38 key changes: one edit in every four or
+// five changes (a press moved 1 to 3 ticks, or a one-tick tap), the first
+// recording of each kind that still wins, as bench/copyodds_bench.cpp's search
+// draws them. Weighed against the rates of the level's own independent
+// players, each is refused.
+TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
+    const QuibLevel& level = levels.at(kFewChangesLevel);
+    ASSERT_EQ(LevelRates::ofLevel(level).name(), kFewChangesLevel) << "the level's measured rates";
+    const std::vector<uint8_t> own = ownersKeys(kFewChangesLevel);
+    const std::vector<uint8_t> adas = recorded(kFewChangesLevel, own, "Ada");
+    ASSERT_FALSE(adas.empty());
+    ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
+    const MD5Hash cop = account("Cop");
+    const struct {
+        const char* what;
+        int every;
+        bool tap;
+    } kinds[] = {{"a press moved in every 4 changes", 4, false},
+                 {"a press moved in every 5 changes", 5, false},
+                 {"a tap in every 5 changes", 5, true}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        levelrun::CopierEdit edit;
+        edit.every = k.every;
+        edit.tap = k.tap;
+        std::mt19937 search(static_cast<unsigned>(100 * k.every + 10 * k.tap));
+        std::vector<uint8_t> file;
+        for (int tries = 0; tries < 300 && file.empty(); ++tries) {
+            std::vector<uint8_t> keys = levelrun::copierEdited(own, edit, search);
+            const levelrun::RunResult r = levelrun::playKeys(level, keys);
+            if (r.playState != Player::WON) continue;
+            keys.resize(static_cast<size_t>(r.ticks));
+            file = recorded(kFewChangesLevel, keys, "Cop", 1234);
+        }
+        ASSERT_FALSE(file.empty()) << "no recording of this kind won";
+        EXPECT_EQ(submit(cop, {file}).result, "1 replays: 0 verified, 1 refused");
+    }
+    const std::vector<StoredScore> s = listed(level.hash);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+    EXPECT_EQ(copiesRefusedToCop(), 3);
 }
 
 // A run of six or seven key changes leaves independent players of its plan

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ namespace {
 
 const uint8_t U = PlayerState::KEY_BIT_UP, L = PlayerState::KEY_BIT_LEFT, R = PlayerState::KEY_BIT_RIGHT,
               F = PlayerState::KEY_BIT_FIRE;
+
+// Synthetic runs are of no shipped level: the highest rates of any level,
+// which the tutorials' players of one plan set.
+const LevelRates& anyLevel() { return LevelRates::everyLevel(); }
 
 KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
     KeyChanges k;
@@ -99,9 +104,15 @@ TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared
 }
 
 // What a copier's edits leave of a long run (150 changes) is still told
-// apart from play; its exact copy and every kind of edit are refused with
-// 10,000 held runs compared.
+// apart from play on a level whose independent players agree as the long
+// levels' do (a twentieth of intervals of a third of a second and more
+// exactly); its exact copy and every kind of edit are refused with 10,000
+// held runs compared.
 TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
+    std::vector<LevelRates::Rate> rates;
+    for (int limit : LevelRates::bucketLimits())
+        rates.push_back({limit, limit <= 5 ? 0.3 : limit <= 13 ? 0.12 : 0.05, limit <= 5 ? 0.4 : limit <= 13 ? 0.2 : 0.1});
+    const LevelRates longLevel("a long level", "", rates, 0);
     const std::vector<KeyChanges::Change> own = plan(150, 7);
     const KeyChanges owner = changesOf(own);
     std::mt19937 rng(11);
@@ -149,9 +160,12 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
         {"a one-tick tap every 4 changes, the ending changed", endChanged(tapped(4))},
     };
     for (const auto& c : copies) {
-        const CopyOdds::Judgement j = CopyOdds::judge(owner, c.copy);
+        const CopyOdds::Judgement j = CopyOdds::judge(owner, c.copy, longLevel);
         EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
-        EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size()) + 1e-9) << c.what;
+        EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size(), longLevel) + 1e-9) << c.what;
+        // Against the highest rates of any level, the tutorials' players of
+        // one plan, the same edits keep less evidence.
+        EXPECT_LT(CopyOdds::judge(owner, c.copy, anyLevel()).evidence, j.evidence) << c.what;
     }
 }
 
@@ -171,7 +185,7 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
         for (const KeyChanges& a : players)
             for (const KeyChanges& b : players) {
                 if (&a == &b) continue;
-                const double e = CopyOdds::judge(a, b).evidence;
+                const double e = CopyOdds::judge(a, b, anyLevel()).evidence;
                 ++pairs;
                 most = std::max(most, e);
                 for (int s = 0; s < 3; ++s) atLeast[s] += e >= 2 * (s + 1);
@@ -188,10 +202,10 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
 TEST(CopyOddsTest, ARunTooShortToReachTheBoundIsNobodys) {
     for (int changes : {1, 6, 12}) {
         const KeyChanges run = changesOf(plan(changes, 5));
-        EXPECT_FALSE(CopyOdds::isCopy(CopyOdds::judge(run, run), 1)) << changes;
-        EXPECT_LT(CopyOdds::judge(run, run).evidence, CopyOdds::mostEvidence(changes, changes) + 1e-9);
+        EXPECT_FALSE(CopyOdds::isCopy(CopyOdds::judge(run, run, anyLevel()), 1)) << changes;
+        EXPECT_LT(CopyOdds::judge(run, run, anyLevel()).evidence, CopyOdds::mostEvidence(changes, changes, anyLevel()) + 1e-9);
     }
-    EXPECT_EQ(CopyOdds::judge(KeyChanges(), KeyChanges()).evidence, 0);
+    EXPECT_EQ(CopyOdds::judge(KeyChanges(), KeyChanges(), anyLevel()).evidence, 0);
 }
 
 }  // namespace
@@ -203,6 +217,7 @@ namespace {
 // its set, level, player and changes (keys:ticks since the change before).
 struct HonestRun {
     std::string level;
+    bool simulated;  // a simulated player of a tutorial's plan, else a level runner's attempt
     KeyChanges changes;
 };
 std::vector<HonestRun> checkRuns() {
@@ -215,6 +230,7 @@ std::vector<HonestRun> checkRuns() {
         if (!std::getline(f, set, '\t') || !std::getline(f, level, '\t') || !std::getline(f, player, '\t')) continue;
         HonestRun r;
         r.level = level;
+        r.simulated = std::atoi(player.c_str()) >= 1000;
         int tick = 0;
         while (f >> item) {
             tick += std::atoi(item.c_str() + item.find(':') + 1);
@@ -225,12 +241,21 @@ std::vector<HonestRun> checkRuns() {
     return out;
 }
 
-// The most evidence a pair of the check set reaches, measured: the rule
-// moving towards honest play shows here first.
-const double MOST_HONEST_EVIDENCE = 1.5;
+// The most evidence a pair of this share reaches (measured: 0.0; 1.06 nats
+// on the whole check set): the rule moving towards honest play shows here first.
+const double MOST_HONEST_EVIDENCE = 0.5;
 // The share of independent players' intervals of 22 ticks or more that agree
 // exactly, measured on the check set.
 const double LONG_INTERVALS_EXACT = 0.1344;
+
+// The lower end of a 99.9 % interval (Wilson's) of a rate of k in n
+// intervals of `runs` held runs. A level's intervals are not independent
+// draws (each run takes part in every pair of its level), so the interval is
+// as wide as the runs' count makes it, not the intervals'.
+double lowerEnd(long k, long n, size_t runs) {
+    const double z = 3.29, p = static_cast<double>(k) / static_cast<double>(n), nn = static_cast<double>(runs);
+    return (p + z * z / (2 * nn) - z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn))) / (1 + z * z / nn);
+}
 
 TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) {
     const std::vector<HonestRun> runs = checkRuns();
@@ -239,8 +264,10 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
     for (const HonestRun& r : runs) byLevel[r.level].push_back(&r);
     struct Counts {
         long steps = 0, exact = 0, byOne = 0;
+        std::set<const HonestRun*> held;
     };
-    std::map<int, Counts> rates;
+    // By level, kind of pair (two attempts, two simulated players) and length.
+    std::map<std::pair<std::string, int>, Counts> rates, sameKind[2];
     long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0};
     double most = 0;
     for (const auto& l : byLevel)
@@ -248,12 +275,17 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
             for (const HonestRun* b : l.second) {
                 if (a == b) continue;
                 for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
-                    Counts& c = rates[CopyOdds::rateOf(s.heldTicks).maxTicks];
-                    ++c.steps;
-                    c.exact += s.uploadTicks == s.heldTicks;
-                    c.byOne += std::abs(s.uploadTicks - s.heldTicks) == 1;
+                    const std::pair<std::string, int> cell{l.first,
+                                                           LevelRates::bucketLimits()[LevelRates::bucketOf(s.heldTicks)]};
+                    for (Counts* c : {&rates[cell], a->simulated == b->simulated ? &sameKind[a->simulated][cell] : nullptr}) {
+                        if (!c) continue;
+                        ++c->steps;
+                        c->held.insert(a);
+                        c->exact += s.uploadTicks == s.heldTicks;
+                        c->byOne += std::abs(s.uploadTicks - s.heldTicks) == 1;
+                    }
                 }
-                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes);
+                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, LevelRates::named(l.first));
                 ++pairs;
                 refused += CopyOdds::isCopy(j, l.second.size() - 1);
                 most = std::max(most, j.evidence);
@@ -269,19 +301,21 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
     // gives a long run its weight, as measured on this set.
     long longSteps = 0, longExact = 0;
     for (const auto& r : rates)
-        if (r.first > 21) {
+        if (r.first.second > 21) {
             longSteps += r.second.steps;
             longExact += r.second.exact;
         }
     EXPECT_NEAR(static_cast<double>(longExact) / static_cast<double>(longSteps), LONG_INTERVALS_EXACT, 0.005);
-    for (const auto& r : rates) {
-        if (r.second.steps < 300) continue;  // too few to say
-        const CopyOdds::Rate& t = CopyOdds::rateOf(r.first);
-        const double exact = static_cast<double>(r.second.exact) / static_cast<double>(r.second.steps);
-        const double byOne = static_cast<double>(r.second.byOne) / static_cast<double>(r.second.steps);
-        printf("  up to %d ticks: %ld steps, exact %.4f, by one %.4f\n", r.first, r.second.steps, exact, byOne);
-        EXPECT_LE(exact, t.exact) << "intervals up to " << r.first << " ticks";
-        EXPECT_LE(byOne, t.byOne) << "intervals up to " << r.first << " ticks";
+    // Each level's, kind's and length's rate against its table, where this
+    // share has enough intervals to say: the table is too low only where the
+    // share's 99.9 % interval lies wholly above it (the share is small).
+    for (const auto& kind : sameKind)
+    for (const auto& r : kind) {
+        if (r.second.steps < 300) continue;
+        const CopyOdds::Rate& t = LevelRates::named(r.first.first).rateOf(r.first.second);
+        const size_t runs = r.second.held.size();
+        EXPECT_LE(lowerEnd(r.second.exact, r.second.steps, runs), t.exact) << r.first.first << ", up to " << r.first.second;
+        EXPECT_LE(lowerEnd(r.second.byOne, r.second.steps, runs), t.byOne) << r.first.first << ", up to " << r.first.second;
     }
 }
 
