@@ -18,7 +18,7 @@
 //
 //   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
-//                  [--derived-levels A,B,...] [--held N] [--write-rates FILE]
+//                  [--derived-levels A,B,...] [--held N] [--write-rates FILE] [--imitators N]
 //
 // --runs FILE keeps the honest sets: read from FILE when it exists (the
 // attempts are not played again), written to it otherwise.
@@ -446,7 +446,7 @@ void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, con
 }  // namespace
 
 int main(int argc, char** argv) {
-    int attempts = 25, workers = 4, players = 1000, recordings = 400, held = 10000;
+    int attempts = 25, workers = 4, players = 1000, recordings = 400, held = 10000, imitators = 0;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
     std::string writeCheck, runsFile, writeRates;
@@ -471,6 +471,8 @@ int main(int argc, char** argv) {
             derivedLevels = splitList(argv[++i]);
         } else if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
             runsFile = argv[++i];
+        } else if (!strcmp(argv[i], "--imitators") && i + 1 < argc) {
+            imitators = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--write-rates") && i + 1 < argc) {
             writeRates = argv[++i];
         } else if (!strcmp(argv[i], "--write-check") && i + 1 < argc) {
@@ -479,7 +481,7 @@ int main(int argc, char** argv) {
             fprintf(stderr,
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
-                    "                      [--derived-levels A,B,...] [--held N] [--write-rates FILE]\n");
+                    "                      [--derived-levels A,B,...] [--held N] [--write-rates FILE] [--imitators N]\n");
             return 1;
         }
     }
@@ -627,6 +629,44 @@ int main(int argc, char** argv) {
     }
     printf("shipped runs whose exact copy is not refused even against one held run: %d of %zu\n", nobodys,
            levels.size());
+
+    // Imitators on the other levels: players of the shipped run's plan with a
+    // human's timing, as on the tutorials. Such a player rarely wins a long
+    // level; one who does must not be taken for a copier of the shipped run
+    // (nor of another imitator), whatever the level's runner-measured rates.
+    if (imitators > 0) {
+        std::mt19937 imitate(777);
+        int tried = 0, won = 0, refused = 0;
+        double most = 0;
+        std::string mostWhat = "-";
+        for (size_t l = 0; l < levels.size(); ++l) {
+            if (names[l].rfind("Tutorials/", 0) == 0) continue;
+            std::vector<KeyChanges> winners;
+            for (int p = 0; p < imitators; ++p) {
+                bool w = false;
+                const std::vector<uint8_t> keys =
+                    keysUpToWin(levels[l]->level, reactingTo(shipped[l], shippedTicks[l], imitate), w);
+                ++tried;
+                if (w) winners.push_back(KeyChanges::ofKeys(keys));
+            }
+            won += static_cast<int>(winners.size());
+            const LevelRates& rates = LevelRates::named(names[l]);
+            for (size_t i = 0; i < winners.size(); ++i) {
+                std::vector<const KeyChanges*> held = {&shipped[l]};
+                for (size_t k = 0; k < i; ++k) held.push_back(&winners[k]);
+                for (const KeyChanges* h : held) {
+                    const CopyOdds::Judgement j = CopyOdds::judge(*h, winners[i], rates);
+                    refused += CopyOdds::isCopy(j, held.size());
+                    if (j.evidence > most) {
+                        most = j.evidence;
+                        mostWhat = names[l] + ", " + std::to_string(winners[i].size()) + " changes";
+                    }
+                }
+            }
+        }
+        printf("imitators of the shipped runs on the other levels: %d played, %d won, %d judgements refused; "
+               "most evidence %.2f nats (%s)\n", tried, won, refused, most, mostWhat.c_str());
+    }
 
     if (!writeCheck.empty()) {
         std::ofstream out(writeCheck);
