@@ -124,7 +124,14 @@ int request(uint32_t source, uint16_t port, const std::string& op, const std::st
             int timeoutMs = 30000) {
     reply.clear();
     const int fd = connectFrom(source, port);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // Refused: the server has stopped listening. Asking again at once
+        // (hundreds of threads of the login ways) took half the machine's
+        // processors from the stopping server, whose hashes in flight then
+        // took seconds: the stop measured this program, not the server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return -1;
+    }
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string all;
     if (sendAll(fd, head(op, body.size()) + body)) {
