@@ -125,6 +125,19 @@ bool serverSpoke(int fd, int ms) {
     return poll(&p, 1, ms) > 0;
 }
 
+// What the server sends on `fd` until it closes, or until `end`.
+std::string readUntilClosed(int fd, Clock::time_point end) {
+    std::string all;
+    char buf[65536];
+    while (Clock::now() < end) {
+        if (!serverSpoke(fd, 100)) continue;
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
 std::string head(const std::string& op, size_t length) {
     return "GET " + ROOT + op + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) +
            "\r\n\r\n";
@@ -146,15 +159,7 @@ int request(uint32_t source, uint16_t port, const std::string& op, const std::st
     }
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string all;
-    if (sendAll(fd, head(op, body.size()) + body)) {
-        char buf[65536];
-        while (Clock::now() < end) {
-            if (!serverSpoke(fd, 100)) continue;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            all.append(buf, static_cast<size_t>(n));
-        }
-    }
+    if (sendAll(fd, head(op, body.size()) + body)) all = readUntilClosed(fd, end);
     close(fd);
     const size_t at = all.find("\r\n\r\n");
     if (all.compare(0, 5, "HTTP/") != 0 || at == std::string::npos) return -1;
@@ -226,15 +231,7 @@ int pacedUpload(uint16_t port, const MD5Hash& token, size_t bytes) {
         next += std::chrono::milliseconds(50);
         std::this_thread::sleep_until(next);
     }
-    std::string reply;
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    char buf[4096];
-    while (Clock::now() < end) {
-        if (!serverSpoke(fd, 100)) continue;
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        reply.append(buf, static_cast<size_t>(n));
-    }
+    const std::string reply = readUntilClosed(fd, Clock::now() + std::chrono::seconds(30));
     close(fd);
     return reply.compare(0, 5, "HTTP/") == 0 ? std::atoi(reply.c_str() + 9) : -1;
 }

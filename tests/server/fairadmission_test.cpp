@@ -73,14 +73,7 @@ TEST_F(FairAdmissionTest, ClientsBehindOneAddressAreNeverResetAtItsBound) {
 // held as much as any host, it was answered "busy" (no one held more than
 // it to give way).
 TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies) {
-    HttpSettings http;
-    http.bodyBytesInFlight = 4u << 20;
-    http.bodyBytesPerAddress = 4u << 20;
-    http.smallBodyReserve = 0;
-    http.bodySilenceSeconds = 120;
-    http.bodyMinBytesPerSecond = 0;
-    http.logRequestStarts = true;
-    start(http);
+    start(heldBodyBounds(4u << 20, 4u << 20));
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
     const std::vector<const char*> hosts = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     for (const char* source : hosts)
@@ -117,14 +110,8 @@ TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies)
 // again at once and took the place of every slow body as soon as there was
 // one: a player's upload at its line's pace found no room (3 of 6 busy).
 TEST_F(FairAdmissionTest, ABodyTurnedAwayIsAnsweredAfterThePauseHoldingNothing) {
-    HttpSettings http;
-    http.bodyBytesInFlight = 2u << 20;
-    http.bodyBytesPerAddress = 1u << 20;
-    http.smallBodyReserve = 0;
-    http.bodySilenceSeconds = 120;
-    http.bodyMinBytesPerSecond = 0;
+    HttpSettings http = heldBodyBounds(2u << 20, 1u << 20);
     http.refusalPauseMilliseconds = 1500;
-    http.logRequestStarts = true;
     start(http);
     const auto pause = std::chrono::milliseconds(http.refusalPauseMilliseconds);
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);

@@ -38,7 +38,14 @@ TEST(ServerSettingsTest, DatabaseUrls) {
     }
 }
 
-class SettingsFileTest : public vwtest::TempDirTest {};
+class SettingsFileTest : public vwtest::TempDirTest {
+protected:
+    // The start's verdict on a settings file of `text` in the data folder.
+    int loadFile(const char* text, ServerSettings& s, std::string& message) {
+        EXPECT_TRUE(writeFile(path("server.ini"), text));
+        return loadServerSettings({"--data", tempDir()}, s, message);
+    }
+};
 
 TEST_F(SettingsFileTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     ASSERT_TRUE(writeFile(path("server.ini"), "[Server]\nport=9000\nthreads=4\nbind=127.0.0.1\n"
@@ -122,10 +129,9 @@ TEST_F(SettingsFileTest, SettingsThatContradictEachOtherRefuseTheStartNamingBoth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(writeFile(path("server.ini"), c.text));
         ServerSettings s;
         std::string message;
-        const int rc = loadServerSettings({"--data", tempDir()}, s, message);
+        const int rc = loadFile(c.text, s, message);
         if (!c.lower) {
             EXPECT_EQ(rc, 0) << message;
             continue;
@@ -163,10 +169,9 @@ TEST_F(SettingsFileTest, EveryBodyBoundTheStartAcceptsTakesTheLargestUpload) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(writeFile(path("server.ini"), c.text));
         ServerSettings s;
         std::string message;
-        const int rc = loadServerSettings({"--data", tempDir()}, s, message);
+        const int rc = loadFile(c.text, s, message);
         if (rc == 0) {
             const size_t largest = MessageBounds(s.service.maxWantedPerSync, s.service.maxReplayBytes)
                                        .maxBody(Operation::SubmitReplays);
