@@ -70,7 +70,7 @@ Admission::Id Admission::bodyYielder(Id asker, const std::string& key, size_t n,
     std::vector<Id> stillInPace;
     for (auto it = paceEnds.begin(); it != paceEnds.end() && it->first <= now; ++it) {
         const Holder& h = holders.at(it->second);
-        if (keepsPace(h, now)) {
+        if (!mayGiveWay(h, Budget::Body, now)) {
             // Back at the pace since it was listed (its two seconds' bytes
             // span less now): listed again by its next end.
             stillInPace.push_back(h.id);
