@@ -1,13 +1,14 @@
 // LIBS: vw_verify vw_levelrun vw_online vw_records vw_core
 // Hostile hosts against the score server, and what an honest player still
 // gets. 40 attacking addresses (127.0.0.2 to 127.0.0.41 stand for 40 other
-// machines) attack in one way a stage, each stage on a fresh server with its
+// machines; --attackers N for another number, at most 200) attack in one way a stage, each stage on a fresh server with its
 // default settings (real password hashing), while an honest player on
 // 127.0.0.1 asks for the scores every 250 ms, logs in every second and
 // uploads a win every 1.5 s. The ways:
 //   idle             32 connections an address, sending nothing
 //   slow headers     32 connections an address, a header byte a second
-//   looping logins   8 connections an address, logging in unknown names
+//   looping logins   8 connections an address (--logins-each N), logging in
+//                    unknown names
 //   10,000 levels    a GetScores naming 10,000 levels, again and again
 //   long uploads     an account an address, uploading ten runs of up to 30
 //                    minutes (the longest a ship touching no key lasts)
@@ -15,6 +16,7 @@
 //                    files a request, unreadable or another player's
 //   slow readers     2 GetReplays an address of 4 MiB replies, read 1 KiB a second
 //   held 4 MB bodies 2 uploads an address, sent but their last byte
+//   held 2 MB bodies one upload an address, 2 MB sent, its last byte not
 //   re-opening       64 idle connections an address (twice its bound), each
 //                    opened again as soon as the server closes it
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
@@ -30,7 +32,11 @@
 // took to end it and its exit code.
 //
 //   serverattack_bench --server PATH --package DATA.DAT [--seconds 15] [--only WAY] [--keep yes]
-// (--keep yes: the servers' data folders and whole logs are kept, and named)
+//                      [--attackers 40] [--logins-each 8] [--config FILE] [--paced-upload KB]
+// (--keep yes: the servers' data folders and whole logs are kept, and named;
+// --config: the servers' settings file; --paced-upload: the honest player
+// also uploads, one after another, bodies of KB kilobytes sent at 300 KB/s,
+// a player's line, and counts those answered other than 503)
 //
 // With --beside P[,P2], every way at once (but the stop; --only WAY: that one) against servers
 // already running (bench/serverload.sh --attacks), for --seconds.
@@ -71,7 +77,12 @@ using Qor::sendAll;
 using bench::connectFrom;
 using benchserver::Win;
 const std::string ROOT = "/vaultwing/vaultwingservice.asmx/";
-const int ATTACKERS = 40;
+int ATTACKERS = 40;
+// Connections an address of the looping logins.
+int LOGINS_EACH = 8;
+// The honest player's paced uploads: their size, 0 for none, and their pace.
+size_t PACED_UPLOAD_BYTES = 0;
+const size_t PACED_BYTES_PER_SECOND = 300000;
 // A server still running this long after its SIGTERM is killed (a supervisor
 // would have by then): past the 30 s a stop may take.
 const auto STOP_WAIT = std::chrono::seconds(35);
@@ -99,6 +110,7 @@ struct Options {
     int seconds = 15;
     std::string only;
     bool keep = false;  // the servers' data folders and logs
+    std::string config;  // the servers' settings file
 };
 
 // Drops the connection with a reset: no TIME_WAIT left on the attacker's side.
@@ -113,6 +125,19 @@ bool serverSpoke(int fd, int ms) {
     return poll(&p, 1, ms) > 0;
 }
 
+// What the server sends on `fd` until it closes, or until `end`.
+std::string readUntilClosed(int fd, Clock::time_point end) {
+    std::string all;
+    char buf[65536];
+    while (Clock::now() < end) {
+        if (!serverSpoke(fd, 100)) continue;
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
 std::string head(const std::string& op, size_t length) {
     return "GET " + ROOT + op + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) +
            "\r\n\r\n";
@@ -124,18 +149,17 @@ int request(uint32_t source, uint16_t port, const std::string& op, const std::st
             int timeoutMs = 30000) {
     reply.clear();
     const int fd = connectFrom(source, port);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // Refused: the server has stopped listening. Asking again at once
+        // (hundreds of threads of the login ways) took half the machine's
+        // processors from the stopping server, whose hashes in flight then
+        // took seconds: the stop measured this program, not the server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return -1;
+    }
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string all;
-    if (sendAll(fd, head(op, body.size()) + body)) {
-        char buf[65536];
-        while (Clock::now() < end) {
-            if (!serverSpoke(fd, 100)) continue;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            all.append(buf, static_cast<size_t>(n));
-        }
-    }
+    if (sendAll(fd, head(op, body.size()) + body)) all = readUntilClosed(fd, end);
     close(fd);
     const size_t at = all.find("\r\n\r\n");
     if (all.compare(0, 5, "HTTP/") != 0 || at == std::string::npos) return -1;
@@ -186,6 +210,32 @@ LongAttempt longestIdleAttempt(const std::vector<Win>& wins, int minutes) {
     return best;
 }
 
+// An upload of `bytes` (files of 500 kB the service refuses unread) from
+// the honest address, sent at a player's line of 300 KB/s: the reply's
+// status, -1 when none came within 30 s of its last byte.
+int pacedUpload(uint16_t port, const MD5Hash& token, size_t bytes) {
+    const size_t each = 500000;
+    std::vector<std::string> files;
+    for (size_t at = 0; at < bytes; at += each)
+        files.emplace_back(std::min(each, bytes - at), static_cast<char>('a' + files.size() % 26));
+    const std::string body = buildSubmitRequest(token, files);
+    const std::string all = head("SubmitReplays", body.size()) + body;
+    const int fd = connectFrom(HONEST, port);
+    if (fd < 0) return -1;
+    const size_t piece = PACED_BYTES_PER_SECOND / 20;
+    auto next = Clock::now();
+    for (size_t at = 0; at < all.size(); at += piece) {
+        const size_t n = std::min(piece, all.size() - at);
+        // A refusal closes the connection: its reply is read below.
+        if (!sendAll(fd, all.substr(at, n))) break;
+        next += std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(next);
+    }
+    const std::string reply = readUntilClosed(fd, Clock::now() + std::chrono::seconds(30));
+    close(fd);
+    return reply.compare(0, 5, "HTTP/") == 0 ? std::atoi(reply.c_str() + 9) : -1;
+}
+
 // What the honest player saw in a stage.
 struct Honest {
     std::mutex lock;
@@ -193,6 +243,7 @@ struct Honest {
     long scores = 0, scoresFailed = 0;
     long logins = 0, loginsIn = 0;
     long uploads = 0, uploadsTaken = 0;
+    long paced = 0, pacedTaken = 0;
     // The newest login's: the server keeps a few tokens an account, so an
     // upload uses the newest.
     MD5Hash token;
@@ -290,6 +341,20 @@ void playHonestly(const Target& t, const MD5Hash& token, Clock::time_point end, 
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(1500));
         }
     });
+    if (PACED_UPLOAD_BYTES > 0)
+        threads.emplace_back([&t, end, &h] {
+            for (int n = 0; Clock::now() < end; ++n) {
+                MD5Hash token;
+                {
+                    std::lock_guard<std::mutex> g(h.lock);
+                    token = h.token;
+                }
+                const bool taken = pacedUpload(t.port(n), token, PACED_UPLOAD_BYTES) == 200;
+                std::lock_guard<std::mutex> g(h.lock);
+                ++h.paced;
+                h.pacedTaken += taken ? 1 : 0;
+            }
+        });
 }
 
 // One connection an attack holds open: its socket and the bytes it sent.
@@ -435,7 +500,7 @@ std::vector<Way> ways() {
          }},
         {"looping logins",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
-             for (int k = 0; k < 8; ++k)
+             for (int k = 0; k < LOGINS_EACH; ++k)
                  th.emplace_back([&t, i, k, end] {
                      for (int n = 0; going(end); ++n)
                          login(attacker(i), t.port(i), "RetrieveProfile",
@@ -486,6 +551,10 @@ std::vector<Way> ways() {
         {"held 4 MB bodies",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] { holdBodies(t, i, 2, 4u << 20, 0, end); });
+         }},
+        {"held 2 MB bodies",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdBodies(t, i, 1, (2u << 20) + 1, 0, end); });
          }},
         {"re-opening",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
@@ -543,6 +612,7 @@ public:
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
         std::vector<std::string> args = {o.server,  "--bind", "127.0.0.1", "--port", "0", "--data", folder,
                                          "--levels-package", o.package};
+        if (!o.config.empty()) args.insert(args.end(), {"--config", o.config});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
@@ -643,6 +713,14 @@ bool parse(int argc, char** argv, Options& o) {
             o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
         } else if (k == "--only") {
             o.only = v;
+        } else if (k == "--attackers") {
+            ATTACKERS = std::clamp(std::atoi(v.c_str()), 1, 200);
+        } else if (k == "--logins-each") {
+            LOGINS_EACH = std::clamp(std::atoi(v.c_str()), 1, 256);
+        } else if (k == "--config") {
+            o.config = v;
+        } else if (k == "--paced-upload") {
+            PACED_UPLOAD_BYTES = static_cast<size_t>(std::clamp(std::atoi(v.c_str()), 0, 64 * 1024)) * 1000;
         } else if (k == "--keep") {
             o.keep = v == "1" || v == "yes";
         } else if (k == "--beside") {
@@ -693,6 +771,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: serverattack_bench --server PATH --package DATA.DAT [--seconds S] [--only WAY] [--keep yes]\n"
+                     "                          [--attackers N] [--logins-each N] [--config FILE] [--paced-upload KB]\n"
                      "       serverattack_bench --beside P[,P2] [--seconds S] [--only WAY]\n"
                      "Attacks score servers on 127.0.0.1 only.\n");
         return 2;
@@ -727,7 +806,8 @@ int main(int argc, char** argv) {
                  "the long uploads' runs: %.1f minutes each\n",
                  ATTACKERS, o.seconds, std::thread::hardware_concurrency(), longRun.ticks / 3600.0);
     std::fprintf(out, "| way | honest GetScores worst ms (failed) | honest logins let in | honest uploads taken | "
-                      "peak MB | log bytes | stop s | exit |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+                      "paced uploads taken | peak MB | log bytes | stop s | exit |\n"
+                      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(out);
     std::vector<Way> all = ways();
     all.insert(all.begin(), Way{"(none)", [](const Target&, int, Clock::time_point, std::vector<std::thread>&) {}});
@@ -772,11 +852,12 @@ int main(int argc, char** argv) {
         server.stop(stopSeconds, code);
         attacksOver = true;
         for (std::thread& th : threads) th.join();
-        std::fprintf(out, "| %s | %.0f (%ld of %ld) | %ld of %ld | %ld of %ld | %ld | %lld | %.1f | %d |\n", w.name,
-                     h.scoresWorstMs, h.scoresFailed, h.scores, h.loginsIn, h.logins, h.uploadsTaken, h.uploads,
-                     peak, logBytes, stopSeconds, code);
+        std::fprintf(out, "| %s | %.0f (%ld of %ld) | %ld of %ld | %ld of %ld | %ld of %ld | %ld | %lld | %.1f | %d |\n",
+                     w.name, h.scoresWorstMs, h.scoresFailed, h.scores, h.loginsIn, h.logins, h.uploadsTaken,
+                     h.uploads, h.pacedTaken, h.paced, peak, logBytes, stopSeconds, code);
         std::fflush(out);
-        failures += h.scoresFailed > 0 || h.loginsIn < h.logins || h.uploadsTaken < h.uploads || code != 0;
+        failures += h.scoresFailed > 0 || h.loginsIn < h.logins || h.uploadsTaken < h.uploads ||
+                    h.pacedTaken < h.paced || code != 0;
     }
     if (o.keep) {
         std::fprintf(out, "(the servers' data folders and logs are in %s)\n", folder);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "iniparse.h"
+#include "messagebounds.h"
 
 const char* const SERVER_USAGE =
     "usage: vaultwing-server [options]\n"
@@ -188,6 +189,34 @@ const std::vector<SettingOrder>& settingOrders() {
     return list;
 }
 
+// The body bounds against the largest upload the replay settings allow
+// (every replay a sync asks for, each of the longest length): a bound below
+// it would answer such an upload busy for every player, for good. Every other
+// body is far below the least bound (1 MiB). False, with a message naming the
+// bound and the replay settings, when it is below.
+bool bodyBoundsHoldTheLargestUpload(const ServerSettings& s, std::string& message) {
+    const size_t largest =
+        MessageBounds(s.service.maxWantedPerSync, s.service.maxReplayBytes).maxBody(Operation::SubmitReplays);
+    const size_t mib = size_t(1) << 20;
+    const std::string upload = "the largest upload, [Replays] maxwantedpersync (" +
+                               std::to_string(s.service.maxWantedPerSync) + ") replays of [Replays] maxminutes (" +
+                               std::to_string(s.service.maxReplayTicks / 3600) + ") (" +
+                               std::to_string((largest + mib - 1) / mib) + " MiB)";
+    const std::string why = ": such an upload would be answered busy for good (raise the bound or lower those)";
+    if (s.http.bodyBytesPerAddress < largest) {
+        message = "contradictory settings: [Server] bodymegabytesperaddress (" +
+                  std::to_string(s.http.bodyBytesPerAddress >> 20) + ") must hold " + upload + why;
+        return false;
+    }
+    if (s.http.bodyBytesInFlight < s.http.smallBodyReserve + largest) {
+        message = "contradictory settings: [Server] bodymegabytesinflight (" +
+                  std::to_string(s.http.bodyBytesInFlight >> 20) + ") less [Server] smallbodymegabytes (" +
+                  std::to_string(s.http.smallBodyReserve >> 20) + ") must hold " + upload + why;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseDatabaseUrl(const std::string& url, DatabaseLocation& out, std::string& error) {
@@ -346,5 +375,5 @@ bool settingsAgree(const ServerSettings& s, std::string& message) {
                   (o.equalAllowed ? "at most " : "below ") + o.higher + " (" + std::to_string(high) + "): " + o.why;
         return false;
     }
-    return true;
+    return bodyBoundsHoldTheLargestUpload(s, message);
 }

@@ -263,7 +263,7 @@ public:
     void giveWay() {
         if (phase == Phase::Body) {
             cancelReading();
-            return refuse(503, "busy: gave way to a client from another address");
+            return refuseAfterPause("busy: gave way to a client from another address");
         }
         closeNow(phase == Phase::Writing ? "reply dropped: gave way to a client from another address"
                                          : "closed: gave way to a client from another address");
@@ -375,9 +375,10 @@ private:
             const bool upload = op == Operation::SubmitReplays;
             const Admission::Decision d =
                 loop.decide([&] { return loop.admission.body(id, n, upload, Clock::now()); });
-            if (refusedFor(d, "busy: too many bodies being received",
-                           "busy: too many bodies being received from this address"))
-                return;
+            if (d.verdict != Verdict::Yes)
+                return refuseAfterPause(d.verdict == Verdict::AddressFull
+                                            ? "busy: too many bodies being received from this address"
+                                            : "busy: too many bodies being received");
             growBodyFor(n);
             body.append(chunk.data(), n);
             // Arrivals only move the deadline later: the timer, when it
@@ -450,6 +451,29 @@ private:
             if (self->phase != Phase::Working) return;
             self->pausing = false;
             self->answer(reply);
+        });
+    }
+
+    // A body turned away (its bytes past a bound, or it gave way for being
+    // slow) is answered 503 after the pause, holding nothing meanwhile.
+    // Answered at once, each of fifty hosts holding 2 MB sent its body again
+    // at once and took the place of the next slow one as soon as there was
+    // one: every body stayed young, and a player's upload at its line's
+    // pace found no room (3 of 6 answered busy).
+    void refuseAfterPause(const char* why) {
+        const int pause = loop.settings.refusalPauseMilliseconds;
+        if (pause <= 0 || loop.stopping) return refuse(503, why);
+        releaseBody();
+        context.result = why;
+        phase = Phase::Working;
+        pausing = true;
+        if (loop.admission.pause(id)) loop.takeInHeldSoon();
+        bodyTimer.expires_after(std::chrono::milliseconds(pause));
+        bodyTimer.async_wait([self = shared_from_this(), why](const boost::system::error_code&) {
+            // Closed meanwhile (it gave way): nothing left to answer.
+            if (self->phase != Phase::Working) return;
+            self->pausing = false;
+            self->refuse(503, why);
         });
     }
 

@@ -63,6 +63,45 @@ TEST(ArrivalRate, APaceIsJudgedOnTheLastTwoSeconds) {
     }
 }
 
+// Where a body's pace ends if no more bytes come: the first instant at which
+// keepsPace() is false. The admission looks for a body that may give way
+// only among those past it: an instant too late would keep a slow body from
+// giving way; one too early only costs a look.
+TEST(ArrivalRate, ThePaceEndsWhereKeepsPaceFirstTurnsFalse) {
+    const Clock::time_point t0 = Clock::now();
+    struct Arrival {
+        int atMs;
+        size_t bytes;
+    };
+    const std::vector<std::vector<Arrival>> patterns = {
+        {},
+        {{10, 2 * MiB}},
+        {{500, LINE / 2}},
+        {{500, 5 * LINE}, {1500, LINE}},
+        // Below the pace at 1.5 s, back at it at 2 s for a millisecond.
+        {{100, LINE / 2}, {1100, LINE}},
+        {{2300, LINE}, {3300, 3 * LINE / 2}, {3400, 7}},
+    };
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        ArrivalRate rate(t0);
+        int last = 0;
+        for (const Arrival& a : patterns[p]) {
+            rate.arrived(a.bytes, t0 + milliseconds(a.atMs));
+            last = a.atMs;
+        }
+        for (int after : {0, 300, 999, 1000, 1700, 2500, 4000}) {
+            const Clock::time_point asked = t0 + milliseconds(last + after);
+            const Clock::time_point end = rate.paceEndsAt(LINE, asked);
+            ASSERT_GE(end, asked);
+            ASSERT_LE(end, asked + std::chrono::seconds(3)) << p << " " << after;
+            EXPECT_FALSE(rate.keepsPace(LINE, end)) << p << " " << after;
+            for (Clock::time_point t = asked; t < end; t += milliseconds(1))
+                ASSERT_TRUE(rate.keepsPace(LINE, t)) << "pattern " << p << ", asked " << after << " ms after";
+        }
+    }
+    EXPECT_EQ(ArrivalRate(t0).paceEndsAt(0, t0), Clock::time_point::max()) << "no pace asked: it never ends";
+}
+
 // Each connection of a table is opened in order (ids 1, 2, ...), from its
 // address, and brought to its stage; then a newcomer asks.
 struct Held {
@@ -180,6 +219,38 @@ TEST_F(AdmissionTest, ABodyArrivingAtAPlayersPaceNeverGivesWay) {
     const Admission::Decision stalled = a.body(host, 2 * MiB, true, later + std::chrono::seconds(3));
     EXPECT_EQ(stalled.verdict, Verdict::GiveWay);
     EXPECT_EQ(stalled.yields, player);
+}
+
+// Which body gives way when the total is full: of the addresses that may
+// give one (holding more than the asker would, or any other when the asker
+// keeps a player's pace), the one holding the most, its oldest body below
+// the pace; an address whose bodies all keep the pace is passed over,
+// however much it holds.
+TEST_F(AdmissionTest, TheBodyThatGivesWayIsTheLargestSlowHoldersOldest) {
+    Admission::Limits limits = smallLimits();
+    limits.bodies = 8 * MiB;
+    limits.bodiesPerAddress = 4 * MiB;
+    limits.connectionsPerAddress = 4;
+    Admission a(limits);
+    open(a, {{"a", Stage::Arriving, 2 * MiB, 0},
+             {"a", Stage::Arriving, MiB, 0},
+             {"b", Stage::Arriving, 2 * MiB, 0},
+             {"c", Stage::Arriving, MiB, 0},
+             {"n", Stage::Arriving, 64 * 1024, 0}});
+    // Address a's bodies are still arriving; the rest were sent and held.
+    for (Admission::Id id : {1, 2}) ASSERT_EQ(a.body(id, MiB / 2, true, later - milliseconds(100)).verdict, Verdict::Yes);
+    const Admission::Decision slowAsker = a.body(5, MiB, true, later);
+    EXPECT_EQ(slowAsker.verdict, Verdict::GiveWay);
+    EXPECT_EQ(slowAsker.yields, 3u) << "a holds the most but keeps the pace; c holds less than the asker would";
+    ASSERT_EQ(a.body(5, MiB, true, later).verdict, Verdict::Yes);
+    // A player's body, at its pace from its first bytes: n's just took a
+    // MiB and keeps the pace too, so c's, the one slow body left, gives way
+    // though c holds the least.
+    ASSERT_EQ(a.connect(6, "p", false, later).verdict, Verdict::Yes);
+    a.stage(6, Stage::Arriving, later);
+    const Admission::Decision player = a.body(6, 2 * MiB, true, later + milliseconds(200));
+    EXPECT_EQ(player.verdict, Verdict::GiveWay);
+    EXPECT_EQ(player.yields, 4u);
 }
 
 // A connection past its address's bound is held back: taken in as soon as

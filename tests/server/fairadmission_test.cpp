@@ -73,14 +73,7 @@ TEST_F(FairAdmissionTest, ClientsBehindOneAddressAreNeverResetAtItsBound) {
 // held as much as any host, it was answered "busy" (no one held more than
 // it to give way).
 TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies) {
-    HttpSettings http;
-    http.bodyBytesInFlight = 4u << 20;
-    http.bodyBytesPerAddress = 4u << 20;
-    http.smallBodyReserve = 0;
-    http.bodySilenceSeconds = 120;
-    http.bodyMinBytesPerSecond = 0;
-    http.logRequestStarts = true;
-    start(http);
+    start(heldBodyBounds(4u << 20, 4u << 20));
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
     const std::vector<const char*> hosts = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     for (const char* source : hosts)
@@ -109,6 +102,50 @@ TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies)
     EXPECT_TRUE(waitForLog("SubmitReplays from 127.0.0.1: ")) << logText();
     EXPECT_FALSE(server->logHas("SubmitReplays from 127.0.0.1: 503")) << logText();
     EXPECT_TRUE(server->logHas("503 busy: gave way to a client from another address")) << logText();
+}
+
+// A body turned away, past its address's bound or giving way for being
+// slow, is answered 503 only after the refusal's pause, its bytes given back
+// at once. Answered at once, fifty hosts each holding 2 MB sent their bodies
+// again at once and took the place of every slow body as soon as there was
+// one: a player's upload at its line's pace found no room (3 of 6 busy).
+TEST_F(FairAdmissionTest, ABodyTurnedAwayIsAnsweredAfterThePauseHoldingNothing) {
+    HttpSettings http = heldBodyBounds(2u << 20, 1u << 20);
+    http.refusalPauseMilliseconds = 1500;
+    start(http);
+    const auto pause = std::chrono::milliseconds(http.refusalPauseMilliseconds);
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+
+    // Past its address's bound.
+    int greedy = hold("127.0.0.4");
+    auto sent = Clock::now();
+    ASSERT_TRUE(sendAll(greedy, requestHead("SubmitReplays", largest, "POST") + std::string((1u << 20) + 65536, '\0')));
+    RawReply r = readUntilClosed(greedy, 30000);
+    EXPECT_EQ(r.status(), 503);
+    EXPECT_GE(Clock::now() - sent, pause) << "answered before its pause";
+    EXPECT_TRUE(waitForLog("SubmitReplays from 127.0.0.4: 503 busy: too many bodies being received from this address"))
+        << logText();
+
+    // Two hosts fill the total and hold it; a player's body, at its pace,
+    // takes a place: one of them gives way, and is answered after the pause
+    // while the player's upload, in the bytes given back, is answered.
+    for (const char* source : {"127.0.0.2", "127.0.0.3"})
+        ASSERT_TRUE(sendAll(hold(source), requestHead("SubmitReplays", largest, "POST") + std::string(1u << 20, '\0')));
+    ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.2: receiving"));
+    ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.3: receiving"));
+    for (size_t k = 1; k < held.size(); ++k) ASSERT_TRUE(delivered(held[k]));
+    pastTheArrivalWindow();
+    Body upload;
+    upload.i32(2).i32(1).hash(hashOf("token")).i32(1).i32(500000).bytes += std::string(500000, '\1');
+    sent = Clock::now();
+    RawReply player = exchange(server->port, "SubmitReplays", upload.bytes, "POST", 30000);
+    EXPECT_EQ(player.status(), 200) << logText();
+    pollfd hosts[] = {{held[1], POLLIN, 0}, {held[2], POLLIN, 0}};
+    ASSERT_EQ(poll(hosts, 2, 30000), 1) << "one host, and only one, gave way";
+    const int yielded = hosts[0].revents ? held[1] : held[2];
+    EXPECT_GE(Clock::now() - sent, pause) << "answered before its pause";
+    EXPECT_EQ(readUntilClosed(yielded, 30000).status(), 503);
+    EXPECT_TRUE(waitForLog("503 busy: gave way to a client from another address")) << logText();
 }
 
 // Hosts whose logins are refused for their address's share, each refusal

@@ -26,6 +26,20 @@ protected:
     void start(HttpSettings http = HttpSettings()) {
         server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http));
     }
+    // Bounds for tests of bodies held: `total` bytes of bodies, `perAddress`
+    // of them from one address, no share kept for the small requests, no
+    // body cut for its silence or its pace while a test holds it, and a line
+    // as each body starts to arrive.
+    static HttpSettings heldBodyBounds(size_t total, size_t perAddress) {
+        HttpSettings http;
+        http.bodyBytesInFlight = total;
+        http.bodyBytesPerAddress = perAddress;
+        http.smallBodyReserve = 0;
+        http.bodySilenceSeconds = 120;
+        http.bodyMinBytesPerSecond = 0;
+        http.logRequestStarts = true;
+        return http;
+    }
     void TearDown() override {
         for (int fd : held) close(fd);
         server.reset();

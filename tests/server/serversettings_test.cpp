@@ -2,6 +2,8 @@
 // settings file over the defaults.
 #include <cstdlib>
 
+#include "addressbudget.h"
+#include "messagebounds.h"
 #include "serversettings.h"
 #include "temp_dir_test.h"
 
@@ -36,7 +38,14 @@ TEST(ServerSettingsTest, DatabaseUrls) {
     }
 }
 
-class SettingsFileTest : public vwtest::TempDirTest {};
+class SettingsFileTest : public vwtest::TempDirTest {
+protected:
+    // The start's verdict on a settings file of `text` in the data folder.
+    int loadFile(const char* text, ServerSettings& s, std::string& message) {
+        EXPECT_TRUE(writeFile(path("server.ini"), text));
+        return loadServerSettings({"--data", tempDir()}, s, message);
+    }
+};
 
 TEST_F(SettingsFileTest, TheCommandLineOverridesTheFileWhichOverridesTheDefaults) {
     ASSERT_TRUE(writeFile(path("server.ini"), "[Server]\nport=9000\nthreads=4\nbind=127.0.0.1\n"
@@ -105,8 +114,9 @@ TEST_F(SettingsFileTest, SettingsThatContradictEachOtherRefuseTheStartNamingBoth
         const char* higher;
     } cases[] = {
         {"", nullptr, nullptr},
-        {"[Server]\nsmallbodymegabytes=16\nbodymegabytesinflight=17\nbodymegabytesperaddress=17\n", nullptr,
-         nullptr},
+        {"[Server]\nsmallbodymegabytes=16\nbodymegabytesinflight=17\nbodymegabytesperaddress=17\n"
+         "[Replays]\nmaxwantedpersync=1\n",
+         nullptr, nullptr},
         {"[Server]\nsmallbodymegabytes=16\nbodymegabytesinflight=16\nbodymegabytesperaddress=8\n",
          "smallbodymegabytes", "bodymegabytesinflight"},
         {"[Server]\nsmallbodymegabytes=300\n", "smallbodymegabytes", "bodymegabytesinflight"},
@@ -119,10 +129,9 @@ TEST_F(SettingsFileTest, SettingsThatContradictEachOtherRefuseTheStartNamingBoth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(writeFile(path("server.ini"), c.text));
         ServerSettings s;
         std::string message;
-        const int rc = loadServerSettings({"--data", tempDir()}, s, message);
+        const int rc = loadFile(c.text, s, message);
         if (!c.lower) {
             EXPECT_EQ(rc, 0) << message;
             continue;
@@ -130,6 +139,50 @@ TEST_F(SettingsFileTest, SettingsThatContradictEachOtherRefuseTheStartNamingBoth
         EXPECT_EQ(rc, 2);
         EXPECT_NE(message.find(c.lower), std::string::npos) << message;
         EXPECT_NE(message.find(c.higher), std::string::npos) << message;
+    }
+}
+
+// Whatever body bounds the start accepts, the largest upload (every replay a
+// sync asks for, each of the longest length) finds room when nothing else is
+// held: within its address's bound, and within the total less the share kept
+// for the small requests. A bound below it answered that upload busy, for
+// every player, for good; the start now refuses it, naming the bound and the
+// replay setting that sizes the upload.
+TEST_F(SettingsFileTest, EveryBodyBoundTheStartAcceptsTakesTheLargestUpload) {
+    struct Case {
+        const char* text;
+        bool starts;
+        const char* bound;  // named when refused, with the replay setting
+    } cases[] = {
+        {"", true, nullptr},
+        {"[Server]\nbodymegabytesperaddress=8\n", false, "[Server] bodymegabytesperaddress"},
+        {"[Server]\nbodymegabytesperaddress=8\n[Replays]\nmaxwantedpersync=10\n", true, nullptr},
+        {"[Server]\nbodymegabytesinflight=64\nsmallbodymegabytes=32\n", false, "[Server] smallbodymegabytes"},
+        {"[Server]\nbodymegabytesinflight=96\nsmallbodymegabytes=32\n", true, nullptr},
+        {"[Server]\nbodymegabytesinflight=2\nbodymegabytesperaddress=1\nsmallbodymegabytes=1\n"
+         "[Replays]\nmaxminutes=1\nmaxwantedpersync=40\n",
+         true, nullptr},
+        {"[Server]\nbodymegabytesinflight=2\nbodymegabytesperaddress=2\nsmallbodymegabytes=1\n"
+         "[Replays]\nmaxminutes=1\nmaxwantedpersync=100\n",
+         false, "[Server] smallbodymegabytes"},
+        {"[Replays]\nmaxminutes=120\n", false, "[Server] bodymegabytesperaddress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServerSettings s;
+        std::string message;
+        const int rc = loadFile(c.text, s, message);
+        if (rc == 0) {
+            const size_t largest = MessageBounds(s.service.maxWantedPerSync, s.service.maxReplayBytes)
+                                       .maxBody(Operation::SubmitReplays);
+            AddressBudget bodies(s.http.bodyBytesInFlight, s.http.bodyBytesPerAddress);
+            EXPECT_EQ(bodies.room("player", largest, s.http.smallBodyReserve), AddressBudget::Room::Yes)
+                << "an upload of " << largest << " bytes is refused for good";
+        }
+        EXPECT_EQ(rc == 0, c.starts) << message;
+        if (rc == 0 || !c.bound) continue;
+        EXPECT_NE(message.find(c.bound), std::string::npos) << message;
+        EXPECT_NE(message.find("[Replays] maxwantedpersync"), std::string::npos) << message;
     }
 }
 

@@ -214,13 +214,7 @@ TEST_F(SharedBoundsTest, BodiesFromOneAddressAreBoundedWhileOthersGoOn) {
 // takes the place of the oldest body of the one holding the most, rather
 // than being answered busy.
 TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
-    HttpSettings http;
-    http.bodyBytesInFlight = 2u << 20;
-    http.bodyBytesPerAddress = 1u << 20;
-    http.smallBodyReserve = 0;
-    http.bodySilenceSeconds = 120;
-    http.logRequestStarts = true;
-    start(http);
+    start(heldBodyBounds(2u << 20, 1u << 20));
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
     const std::string part = requestHead("SubmitReplays", largest, "POST") + std::string(500u << 10, '\0');
     for (const char* source : {"127.0.0.2", "127.0.0.3"})

@@ -40,6 +40,52 @@ void Admission::giveBack(Holder& h, Budget b) {
     size_t& share = shareOf(h, b);
     budgetOf(b).give(h.key, share);
     share = 0;
+    if (b == Budget::Body) unlistByPace(h);
+}
+
+void Admission::listByPace(Holder& h, Clock::time_point now) {
+    unlistByPace(h);
+    if (h.stage != Stage::Arriving || h.body == 0) return;
+    h.paceEnd = h.arrivals.paceEndsAt(PLAYER_LINE_BYTES_PER_SECOND, now);
+    paceEnds.emplace(h.paceEnd, h.id);
+    h.listedByPace = true;
+}
+
+void Admission::unlistByPace(Holder& h) {
+    if (!h.listedByPace) return;
+    paceEnds.erase({h.paceEnd, h.id});
+    h.listedByPace = false;
+}
+
+Admission::Id Admission::bodyYielder(Id asker, const std::string& key, size_t n, Clock::time_point now) {
+    auto self = holders.find(asker);
+    const bool selfKeepsPace = self != holders.end() && keepsPace(self->second, now);
+    const size_t mine = bodies.heldBy(key);
+    const size_t after = n > limits.bodies - std::min(mine, limits.bodies) ? limits.bodies : mine + n;
+    // As the rule reads: the address holding the most first (of two holding
+    // as much, the one whose key sorts last, as AddressBudget lists them),
+    // its oldest body.
+    Id best = 0;
+    std::pair<size_t, std::string> bestRank;
+    std::vector<Id> stillInPace;
+    for (auto it = paceEnds.begin(); it != paceEnds.end() && it->first <= now; ++it) {
+        const Holder& h = holders.at(it->second);
+        if (!mayGiveWay(h, Budget::Body, now)) {
+            // Back at the pace since it was listed (its two seconds' bytes
+            // span less now): listed again by its next end.
+            stillInPace.push_back(h.id);
+            continue;
+        }
+        const size_t amount = bodies.heldBy(h.key);
+        if (!(amount > after || (selfKeepsPace && h.key != key))) continue;
+        const std::pair<size_t, std::string> rank(amount, h.key);
+        if (best == 0 || rank > bestRank || (rank == bestRank && h.id < best)) {
+            best = h.id;
+            bestRank = rank;
+        }
+    }
+    for (Id id : stillInPace) listByPace(holders.at(id), now);
+    return best;
 }
 
 void Admission::list(Id id, const std::string& key) { byKey[key].insert(id); }
@@ -94,15 +140,15 @@ Admission::Decision Admission::admit(Budget b, Id asker, const std::string& key,
     d.verdict = room == AddressBudget::Room::AddressFull ? Verdict::AddressFull : Verdict::TotalFull;
     if (room == AddressBudget::Room::AddressFull) return d;
     Id yielder = 0;
-    // The addresses holding more than this one would, the largest first.
-    for (const std::string& larger : budget.largerHolders(key, n))
-        if ((yielder = yielderOf(larger, b, now)) != 0) break;
-    // A body at a player's pace takes the place of a slow one, whatever its
-    // address holds.
-    auto self = holders.find(asker);
-    if (!yielder && b == Budget::Body && self != holders.end() && keepsPace(self->second, now))
-        for (const std::string& other : budget.largerHolders(std::string(), 0))
-            if (other != key && (yielder = yielderOf(other, b, now)) != 0) break;
+    if (b == Budget::Body) {
+        // A body at a player's pace also takes the place of a slow one,
+        // whatever its address holds.
+        yielder = bodyYielder(asker, key, n, now);
+    } else {
+        // The addresses holding more than this one would, the largest first.
+        for (const std::string& larger : budget.largerHolders(key, n))
+            if ((yielder = yielderOf(larger, b, now)) != 0) break;
+    }
     if (!yielder) return d;
     giveBack(holders.at(yielder), b);
     d.verdict = Verdict::GiveWay;
@@ -113,7 +159,7 @@ Admission::Decision Admission::admit(Budget b, Id asker, const std::string& key,
 Admission::Decision Admission::connect(Id id, const std::string& key, bool fromProxy, Clock::time_point now) {
     const Decision d = admit(Budget::Connection, id, key, 1, 0, fromProxy, now);
     if (d.verdict != Verdict::Yes) return d;
-    auto made = holders.emplace(id, Holder(now)).first;
+    auto made = holders.emplace(id, Holder(id, now)).first;
     made->second.peerKey = key;
     made->second.key = key;
     made->second.connection = true;
@@ -212,6 +258,7 @@ void Admission::stage(Id id, Stage s, Clock::time_point now) {
     it->second.stage = s;
     it->second.stagedAt = now;
     if (s == Stage::Arriving) it->second.arrivals = ArrivalRate(now);
+    listByPace(it->second, now);
 }
 
 void Admission::rekey(Id id, const std::string& key) {
@@ -230,6 +277,7 @@ bool Admission::pause(Id id) {
     if (it == holders.end()) return false;
     Holder& h = it->second;
     h.stage = Stage::Pausing;
+    unlistByPace(h);
     if (!h.connection || !holdRoom(h.peerKey)) return false;
     giveBack(h, Budget::Connection);
     h.pausing = true;
@@ -244,6 +292,7 @@ Admission::Decision Admission::body(Id id, size_t n, bool upload, Clock::time_po
     if (d.verdict == Verdict::Yes) {
         it->second.body += n;
         it->second.arrivals.arrived(n, now);
+        listByPace(it->second, now);
     }
     return d;
 }
@@ -303,6 +352,7 @@ void Admission::close(Id id) {
     giveBack(h, Budget::Reply);
     giveBack(h, Budget::Connection);
     if (h.pausing) countHold(h.peerKey, -1);
+    unlistByPace(h);
     unlist(id, h.key);
     holders.erase(it);
 }

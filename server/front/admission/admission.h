@@ -127,6 +127,7 @@ public:
 
 private:
     struct Holder {
+        Id id;
         std::string peerKey;  // its connection's
         std::string key;      // its request's
         Stage stage = Stage::Waiting;
@@ -136,7 +137,10 @@ private:
         size_t reply = 0;
         ArrivalRate arrivals;
         Clock::time_point stagedAt;
-        explicit Holder(Clock::time_point now) : arrivals(now), stagedAt(now) {}
+        // Listed in paceEnds at this instant: a body arriving with bytes held.
+        bool listedByPace = false;
+        Clock::time_point paceEnd;
+        Holder(Id i, Clock::time_point now) : id(i), arrivals(now), stagedAt(now) {}
     };
     struct Hold {
         Clock::time_point until;
@@ -146,6 +150,13 @@ private:
 
     Decision admit(Budget budget, Id asker, const std::string& key, size_t n, size_t keep, bool anyAmount,
                    Clock::time_point now);
+    // The body that gives way to `asker`'s `n` more bytes of `key`: of the
+    // address holding the most above what `key` would (or of any other when
+    // the asker keeps a player's pace), the oldest; 0: none.
+    Id bodyYielder(Id asker, const std::string& key, size_t n, Clock::time_point now);
+    // Keeps `h` in paceEnds while it is a body arriving with bytes held.
+    void listByPace(Holder& h, Clock::time_point now);
+    void unlistByPace(Holder& h);
     // The oldest connection of `key` that may give way in `budget`; 0: none.
     Id yielderOf(const std::string& key, Budget budget, Clock::time_point now) const;
     bool mayGiveWay(const Holder& h, Budget budget, Clock::time_point now) const;
@@ -168,6 +179,11 @@ private:
     std::unordered_map<Id, Holder> holders;
     // Each key's connections, oldest first (ids grow with time).
     std::map<std::string, std::set<Id>> byKey;
+    // The bodies arriving with bytes held, by the instant each may fall below
+    // a player's pace: only those at the front may give way in the bodies,
+    // so a full total where every body keeps the pace is seen at once, not
+    // by asking every holder on every piece read.
+    std::set<std::pair<Clock::time_point, Id>> paceEnds;
     // Held connections: each address's in order, and all by the end of their hold.
     std::unordered_map<std::string, std::deque<Id>> heldByKey;
     std::deque<Hold> holds;

@@ -1,5 +1,7 @@
 #include "arrivalrate.h"
 
+#include <algorithm>
+
 ArrivalRate::ArrivalRate(Clock::time_point s) : start(s) {}
 
 long long ArrivalRate::secondOf(Clock::time_point t) const {
@@ -32,4 +34,20 @@ bool ArrivalRate::keepsPace(size_t bytesPerSecond, Clock::time_point now) const 
     // recent / span >= rate, without dividing; `recent` is at most a body's size.
     return static_cast<unsigned long long>(recent) * 1000u >=
            static_cast<unsigned long long>(bytesPerSecond) * static_cast<unsigned long long>(spanMs);
+}
+
+ArrivalRate::Clock::time_point ArrivalRate::paceEndsAt(size_t bytesPerSecond, Clock::time_point now) const {
+    if (bytesPerSecond == 0) return Clock::time_point::max();
+    // Second by second from now, as keepsPace() sees each: the bytes it
+    // counts, and the longest span (from the start of the second before)
+    // they keep the pace over. Two seconds past the last arrival nothing is
+    // counted, so this ends by then.
+    for (long long s = std::max(1LL, secondOf(now));; ++s) {
+        const size_t recent = s == second ? current + previous : s == second + 1 ? current : 0;
+        const unsigned long long longest = static_cast<unsigned long long>(recent) * 1000u / bytesPerSecond;
+        const Clock::time_point from = start + std::chrono::seconds(s - 1);
+        // The span is a second at the start of second `s`, and just under two at its end.
+        if (longest < 1000) return std::max(now, start + std::chrono::seconds(s));
+        if (longest < 1999) return std::max(now, from + std::chrono::milliseconds(longest + 1));
+    }
 }

@@ -17,6 +17,10 @@ public:
     // True in the body's first second, and after it when the bytes of this
     // second and the one before came at `bytesPerSecond` or more.
     bool keepsPace(size_t bytesPerSecond, Clock::time_point now) const;
+    // The first instant from `now` on at which keepsPace() is false if no
+    // more bytes arrive (`now` itself when it is false already; max() for a
+    // pace of 0). More bytes only ever move it later.
+    Clock::time_point paceEndsAt(size_t bytesPerSecond, Clock::time_point now) const;
 
 private:
     // The whole seconds since the start, at `t`.

@@ -1,0 +1,270 @@
+#include "replayuploads.h"
+
+#include <memory>
+#include <utility>
+
+#include <sodium.h>
+
+#include "copyjudge.h"
+#include "operation.h"
+#include "playername.h"
+#include "protocolcodec.h"
+#include "replay.h"
+#include "verifiedrun.h"
+
+namespace {
+
+std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
+std::string verifyTicksKey(const std::string& address) { return "verify-ticks:" + address; }
+const int64_t DAY = 24 * 3600;
+const int64_t HOUR = 3600;
+
+}  // namespace
+
+ReplayUploads::ReplayUploads(ScoreStore& s, AccountService& a, VerifyPool& v, const ServiceSettings& set, Clock c,
+                             Log lg)
+    : store(s), accounts(a), verifier(v), settings(set), now(std::move(c)), log(std::move(lg)) {}
+
+struct ReplayUploads::VerifyBudget {
+    int64_t ticksLeft = 0;    // of the request's budget
+    std::string addressKey;  // the address's budget in the store
+};
+
+struct ReplayUploads::Tally {
+    int verified = 0, refused = 0, deferred = 0;
+    int verifications = 0;  // the verifier's calls
+    bool stopped = false;  // the server stops: no more is verified
+    const RequestContext* request = nullptr;  // whose replays: its id tags their log lines
+};
+
+void ReplayUploads::logFor(const Tally& tally, const std::string& line) {
+    log(tally.request ? tally.request->tagged(line) : line);
+}
+
+void ReplayUploads::logRefusal(const Tally& tally, const std::string& line) {
+    // In the form of the request's own line, so that the log summarizes them
+    // by kind and client: an upload of a hundred junk files, again and
+    // again, would otherwise write a line for each.
+    if (!tally.request) return log(line);
+    log(tally.request->tagged(std::string(operationName(Operation::SubmitReplays)) + " from " +
+                              tally.request->address + ": " + line));
+}
+
+bool ReplayUploads::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {
+    failed = false;
+    if (ticks > budget.ticksLeft) return false;
+    bool charged = false;
+    if (store.chargeThrottle(budget.addressKey, ticks, settings.verifyTicksPerAddressPerHour, now(), HOUR,
+                             charged) != StoreStatus::Ok) {
+        failed = true;
+        return false;
+    }
+    if (charged) budget.ticksLeft -= ticks;
+    return charged;
+}
+
+bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t size,
+                              const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally) {
+    if (size == 0) return true;  // the client's file was missing
+    // The header names the replay's player and length, and the bytes its
+    // identity: enough to decide whether this upload may be verified at all,
+    // before any of the work.
+    UploadedReplay upload;
+    if (!upload.read(body.data() + offset, size)) {
+        logRefusal(tally, "replay upload unreadable, dropped");
+        ++tally.refused;
+        return true;
+    }
+    const MD5Hash& identity = upload.identity();
+    const std::string id = identity.getString();
+    std::string name;
+    const StoredAccount* owner = nullptr;
+    if (onlinePlayerName(upload.playerGUID(), name))
+        for (const StoredAccount& a : uploaders)
+            if (a.nameKey == nameKey(name)) owner = &a;
+    if (!owner) {
+        // Someone else's replay: recorded nowhere, so its player can still upload it.
+        logRefusal(tally, "replay " + id + " refused: it names another player than the token's");
+        ++tally.refused;
+        return true;
+    }
+    std::vector<bool> held;
+    if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
+    if (held[0]) return true;
+    // Copies of one file arriving at once: one is verified, the others wait
+    // for its verdict and find it held.
+    InFlight::Turn turn = verifying.enter(identity);
+    if (turn.waited()) {
+        if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
+        if (held[0]) return true;
+    }
+    ThrottleState t;
+    if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
+    if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
+        logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        ++tally.refused;
+        return true;
+    }
+    std::string reason;
+    if (upload.ticks() <= 0) {
+        // No run is that short, and a charge of no ticks or fewer than none
+        // would lift the budgets instead of spending them.
+        reason = "unreadable: it claims " + std::to_string(upload.ticks()) + " ticks";
+    } else if (static_cast<int64_t>(size) > settings.maxReplayBytes) {
+        reason = "too long: " + std::to_string(size) + " bytes";
+    } else if (upload.ticks() > settings.maxReplayTicks) {
+        reason = "too long: " + std::to_string(upload.ticks()) + " ticks";
+    } else if (!upload.trailerIsItsIdentity()) {
+        // Known by what it holds, not by the identity it claims, so it keeps
+        // no other file from being asked for.
+        reason = "unreadable: its trailer is not the digest of its content";
+    } else {
+        bool failed = false;
+        if (!chargeBudget(budget, upload.ticks(), failed)) {
+            if (failed) return false;
+            logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
+            ++tally.deferred;
+            return true;
+        }
+        const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
+                                         body.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        return verifyAndRecord(bytes, upload, *owner, name, tally);
+    }
+    return refuse(identity, *owner, name, reason, true, tally);
+}
+
+bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                          const std::string& reason, bool record, Tally& tally) {
+    ThrottleState t;
+    if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
+        store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
+        return false;
+    logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
+    ++tally.refused;
+    return true;
+}
+
+bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload,
+                                   const StoredAccount& owner, const std::string& name, Tally& tally) {
+    const MD5Hash& identity = upload.identity();
+    const std::string id = identity.getString();
+    ++tally.verifications;
+    const VerifyResult result = verifier.verify(bytes);
+    std::string reason;
+    if (result.outcome == VerifyOutcome::Stopped) {
+        // Abandoned for the stop: no verdict, so nothing is recorded and the
+        // client offers it again at its next sync.
+        logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
+        tally.stopped = true;
+        return true;
+    }
+    if (result.outcome == VerifyOutcome::Failed) {
+        // Nothing was found wrong with the replay: it stays unrecorded, and
+        // is offered again at a later sync (within the budget, as any).
+        logRefusal(tally,
+                   "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
+        ++tally.refused;
+        return true;
+    }
+    if (result.outcome != VerifyOutcome::Verified) {
+        reason = std::string(verifyOutcomeName(result.outcome)) + ": " + result.reason;
+    } else if (result.replayHash != identity || result.playerGUID != upload.playerGUID()) {
+        reason = "verified replay is not the one uploaded";
+    } else {
+        const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
+        bool held = false;
+        if (store.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
+        if (held) {
+            // Its level's stored runs are not all filled in yet: a copy of
+            // one of them could not be told now. The fill judges it later.
+            logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +
+                              " ms on level " + v.levelHash.getString() +
+                              ", held off the list until the level's stored runs are filled in");
+            ++tally.verified;
+            return true;
+        }
+        bool best = false, copied = false;
+        RunHolder holder;
+        const std::string copyReason = COPY_REASON;
+        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges, *result.copyRates), best, copied,
+                                          holder) != StoreStatus::Ok)
+            return false;
+        if (!copied) {
+            logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +
+                              " ms on level " + v.levelHash.getString() +
+                              (best ? ", a new best" : ", not a best"));
+            ++tally.verified;
+            return true;
+        }
+        // Recorded as refused by the store already, in the same transaction.
+        return refuse(identity, owner, name,
+                      copyReason + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() + ")", false,
+                      tally);
+    }
+    return refuse(identity, owner, name, reason, true, tally);
+}
+
+struct ReplayUploads::Upload {
+    Upload(const std::string& b, const RequestContext& c) : body(b), context(c) { tally.request = &context; }
+    const std::string& body;
+    const RequestContext context;
+    bool begun = false;
+    SubmitRequest request;
+    std::vector<StoredAccount> uploaders;
+    VerifyBudget budget;
+    Tally tally;
+    size_t next = 0;  // the first file not yet taken
+};
+
+bool ReplayUploads::beginUpload(Upload& u, ServiceReply& reply) {
+    u.begun = true;
+    if (!parseSubmitRequest(u.body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, u.request)) {
+        reply = ServiceReply::badRequest("malformed");
+        return false;
+    }
+    for (MD5Hash& token : u.request.tokens) {
+        StoredAccount a;
+        StoreStatus s = accounts.accountOfToken(token, a);
+        sodium_memzero(token.digest, sizeof token.digest);
+        if (s == StoreStatus::Ok) {
+            u.uploaders.push_back(a);
+        } else if (s != StoreStatus::NotFound) {
+            reply = ServiceReply::storeFailed();
+            return false;
+        }
+    }
+    if (u.uploaders.empty()) {
+        reply = ServiceReply::ok(submitReply(1), "token refused");
+        return false;
+    }
+    u.budget.ticksLeft = settings.verifyTicksPerRequest;
+    u.budget.addressKey = verifyTicksKey(u.context.address);
+    return true;
+}
+
+bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
+    if (!u.begun && !beginUpload(u, reply)) return true;
+    const int verifiedBefore = u.tally.verifications;
+    while (u.next < u.request.files.size() && u.tally.verifications == verifiedBefore) {
+        const SubmitRequest::File& f = u.request.files[u.next++];
+        if (!takeReplay(u.body, f.offset, f.size, u.uploaders, u.budget, u.tally)) {
+            reply = ServiceReply::storeFailed();
+            return true;
+        }
+        if (u.tally.stopped) {
+            reply = ServiceReply::serverStopping();
+            return true;
+        }
+    }
+    if (u.next < u.request.files.size()) return false;
+    std::string result = std::to_string(u.request.files.size()) + " replays: " + std::to_string(u.tally.verified) +
+                         " verified, " + std::to_string(u.tally.refused) + " refused";
+    if (u.tally.deferred) result += ", " + std::to_string(u.tally.deferred) + " left for a later sync";
+    reply = ServiceReply::ok(submitReply(0), result);
+    return true;
+}
+
+ReplayUploads::Steps ReplayUploads::start(const std::string& body, const RequestContext& request) {
+    auto upload = std::make_shared<Upload>(body, request);
+    return [this, upload](ServiceReply& reply) { return stepUpload(*upload, reply); };
+}

@@ -1,0 +1,73 @@
+#pragma once
+// SubmitReplays: the uploaded files of a player, each read, charged to the
+// request's and the address's verification budgets, verified and recorded
+// (or refused, dropped or left for a later sync), one verification a step so
+// that the uploads' lane takes turns between addresses between them.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accountservice.h"
+#include "inflight.h"
+#include "requestcontext.h"
+#include "scorestore.h"
+#include "servicereply.h"
+#include "servicesettings.h"
+#include "uploadedreplay.h"
+#include "verifypool.h"
+
+class ReplayUploads {
+public:
+    using Clock = std::function<int64_t()>;
+    using Log = std::function<void(const std::string&)>;
+    using Steps = std::function<bool(ServiceReply& reply)>;
+    ReplayUploads(ScoreStore& store, AccountService& accounts, VerifyPool& verifier, const ServiceSettings& settings,
+                  Clock now, Log log);
+
+    // The upload's steps: each verifies at most one replay, and returns true
+    // once `reply` holds the answer. `body` must outlive them.
+    Steps start(const std::string& body, const RequestContext& request);
+
+    // Uploads waiting for the verdict on a copy of their file that another
+    // request is verifying.
+    int awaitingAVerdict() { return verifying.waiting(); }
+
+private:
+    struct VerifyBudget;
+    struct Upload;
+    struct Tally;
+    // Reads the upload's tokens; false, with the reply, when it goes no
+    // further.
+    bool beginUpload(Upload& upload, ServiceReply& reply);
+    // Takes the upload's files up to and including the next one verified.
+    bool stepUpload(Upload& upload, ServiceReply& reply);
+    // One uploaded file: verified and stored, refused and recorded, or skipped.
+    // False when the store failed.
+    bool takeReplay(const std::string& body, size_t offset, size_t size, const std::vector<StoredAccount>& uploaders,
+                    VerifyBudget& budget, Tally& tally);
+    // Verifies a file that is its uploader's and not held, and records the
+    // verdict. False when the store failed.
+    bool verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload, const StoredAccount& owner,
+                         const std::string& name, Tally& tally);
+    // Counts a refusal against the player's day and logs it; with `record`,
+    // keeps the identity as refused. False when the store failed.
+    bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
+                const std::string& reason, bool record, Tally& tally);
+    // A line of the log about one request's replays, tagged with its id.
+    void logFor(const Tally& tally, const std::string& line);
+    // The same for a replay refused, dropped or left for later: a line the
+    // client causes, which the log summarizes by kind and client.
+    void logRefusal(const Tally& tally, const std::string& line);
+    // Takes the replay's ticks from the request's and the address's budgets;
+    // false (nothing taken) when they do not fit. `failed` when the store did.
+    bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
+
+    ScoreStore& store;
+    AccountService& accounts;
+    VerifyPool& verifier;
+    ServiceSettings settings;
+    Clock now;
+    Log log;
+    InFlight verifying;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The operations that read what the store lists, each in one or two queries
+// whatever is asked: GetScores (the best runs of the levels named),
+// GetNeededReplays (which of the replays offered the server still wants) and
+// GetReplays (the replays' bytes, within the reply's bound).
+#include <cstdint>
+#include <string>
+
+#include "scorestore.h"
+#include "servicereply.h"
+
+class ScoreReads {
+public:
+    // `maxWantedPerSync`: the most replays one GetNeededReplays asks for.
+    ScoreReads(ScoreStore& store, int64_t maxWantedPerSync);
+
+    ServiceReply getScores(const std::string& body);
+    ServiceReply getNeededReplays(const std::string& body);
+    ServiceReply getReplays(const std::string& body);
+
+private:
+    ScoreStore& store;
+    int64_t maxWantedPerSync;
+};
