@@ -116,6 +116,28 @@ const StepScores& stepScores() {
     return s;
 }
 
+// Each step's score under the model that scores it most, and the most any
+// model's end adds: an alignment scored so is scored no lower than by any
+// model, and the best of them no lower than any model's best.
+struct MostScores {
+    std::vector<double> score;  // as StepScores::at(0, ...)
+    double end = NONE;
+    MostScores() {
+        const std::vector<double>& all = stepScores().score;
+        const size_t perModel = all.size() / MODEL_COUNT;
+        score.assign(perModel, NONE);
+        for (int m = 0; m < MODEL_COUNT; ++m) {
+            for (size_t k = 0; k < perModel; ++k)
+                score[k] = std::max(score[k], all[static_cast<size_t>(m) * perModel + k]);
+            end = std::max(end, std::log(1 - MODELS[m].carryOn));
+        }
+    }
+};
+const MostScores& mostScores() {
+    static const MostScores s;
+    return s;
+}
+
 }  // namespace
 
 const std::vector<CopyOdds::Rate>& CopyOdds::rates() { return RATES; }
@@ -259,4 +281,52 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
         }
     }
     return out;
+}
+
+double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload) {
+    const StepScores& steps = stepScores();
+    const MostScores& most = mostScores();
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const std::vector<KeyChanges::Change>& b = upload.list();
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (n == 0 || m == 0) return 0;
+    // judgeBy's alignment, its band and start alike, each step by its most:
+    // every model's best alignment is one of these, scored no higher.
+    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
+    const double halve = std::log(2.0);
+    const int rows = SKIP + 1;
+    std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
+    double top = NONE;
+    for (int i = 0; i < n; ++i) {
+        double* row = &best[static_cast<size_t>(i % rows) * m];
+        std::fill(row, row + m, NONE);
+        // The held run's intervals ending here, and their rates, once a row.
+        int heldTicks[SKIP + 1];
+        size_t rate[SKIP + 1];
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            heldTicks[di] = a[i].tick - a[i - di].tick;
+            rate[di] = heldTicks[di] >= 0 && heldTicks[di] < SHORT_TICKS
+                           ? steps.rateOfTicks[static_cast<size_t>(heldTicks[di])]
+                           : static_cast<size_t>(&rateOf(heldTicks[di]) - RATES.data());
+        }
+        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
+        for (int j = jLo; j <= jHi; ++j) {
+            if (a[i].keys != b[j].keys) continue;
+            double s = -halve * (i + j + 2);
+            for (int di = 1; di <= SKIP && di <= i; ++di) {
+                const double* prev = &best[static_cast<size_t>((i - di) % rows) * m];
+                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
+                    const double p = prev[j - dj];
+                    if (p == NONE) continue;
+                    const int off = std::abs(b[j].tick - b[j - dj].tick - heldTicks[di]);
+                    const double c = p + most.score[StepScores::at(0, di, dj, rate[di], off < 2 ? off : 2)];
+                    if (c > s) s = c;
+                }
+            }
+            row[j] = s;
+            top = std::max(top, s);
+        }
+    }
+    if (top == NONE) return 0;
+    return top + most.end - std::log(MODEL_COUNT);
 }

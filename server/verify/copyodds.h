@@ -78,6 +78,11 @@ public:
     // No alignment of runs of these many changes has more evidence: a
     // candidate below what is needed is passed over unaligned.
     static double mostEvidence(int heldChanges, int uploadChanges);
+    // No model's alignment of these runs has more evidence than this: one
+    // alignment, each step scored by the model that scores it most (the
+    // work of one model's of judge's five). A held run below what is needed
+    // is passed over without being judged.
+    static double evidenceBound(const KeyChanges& held, const KeyChanges& upload);
     // Whether the evidence refuses an upload compared with `compared` held runs.
     static bool isCopy(const Judgement& j, size_t compared) { return j.evidence >= needed(compared); }
 };
