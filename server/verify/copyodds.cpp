@@ -328,5 +328,5 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload)
         }
     }
     if (top == NONE) return 0;
-    return top + most.end - std::log(MODEL_COUNT);
+    return std::max(0.0, top + most.end - std::log(MODEL_COUNT));
 }

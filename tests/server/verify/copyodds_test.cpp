@@ -152,6 +152,7 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
         const CopyOdds::Judgement j = CopyOdds::judge(owner, c.copy);
         EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
         EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size()) + 1e-9) << c.what;
+        EXPECT_LE(j.evidence, CopyOdds::evidenceBound(owner, c.copy)) << c.what << ": the bound would pass it over";
     }
 }
 
@@ -166,17 +167,23 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
         const std::vector<KeyChanges::Change> p = plan(changes, 100 + static_cast<unsigned>(changes));
         std::vector<KeyChanges> players;
         for (int i = 0; i < 40; ++i) players.push_back(playerOf(p, rng));
-        long pairs = 0, atLeast[3] = {0, 0, 0};
+        long pairs = 0, atLeast[3] = {0, 0, 0}, aligned = 0;
         double most = 0;
         for (const KeyChanges& a : players)
             for (const KeyChanges& b : players) {
                 if (&a == &b) continue;
                 const double e = CopyOdds::judge(a, b).evidence;
+                const double bound = CopyOdds::evidenceBound(a, b);
+                EXPECT_LE(e, bound);
+                aligned += bound >= CopyOdds::needed(10000);
                 ++pairs;
                 most = std::max(most, e);
                 for (int s = 0; s < 3; ++s) atLeast[s] += e >= 2 * (s + 1);
             }
         EXPECT_LT(most, CopyOdds::needed(1) / 2);
+        // The bound is what makes judging many held runs cheap: it passes
+        // over every one of these.
+        EXPECT_EQ(aligned, 0) << "honest pairs the bound leaves to be aligned";
         for (int s = 0; s < 3; ++s)
             EXPECT_LE(static_cast<double>(atLeast[s]) / static_cast<double>(pairs), std::exp(-2.0 * (s + 1)))
                 << "evidence " << 2 * (s + 1);
@@ -241,7 +248,7 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
         long steps = 0, exact = 0, byOne = 0;
     };
     std::map<int, Counts> rates;
-    long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0};
+    long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0}, boundBelow = 0, aligned = 0;
     double most = 0;
     for (const auto& l : byLevel)
         for (const HonestRun* a : l.second)
@@ -254,12 +261,17 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                     c.byOne += std::abs(s.uploadTicks - s.heldTicks) == 1;
                 }
                 const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes);
+                const double bound = CopyOdds::evidenceBound(a->changes, b->changes);
+                if (j.evidence > bound) ++boundBelow;
+                aligned += bound >= CopyOdds::needed(l.second.size() - 1);
                 ++pairs;
                 refused += CopyOdds::isCopy(j, l.second.size() - 1);
                 most = std::max(most, j.evidence);
                 for (int s = 0; s < 4; ++s) atLeast[s] += j.evidence >= 2 * (s + 1);
             }
     EXPECT_EQ(refused, 0);
+    EXPECT_EQ(boundBelow, 0) << "pairs whose evidence bound is below their evidence";
+    EXPECT_EQ(aligned, 0) << "pairs the bound leaves to be aligned";
     EXPECT_LT(most, MOST_HONEST_EVIDENCE) << "the most an honest pair reached moved";
     printf("check set: %ld pairs, most evidence %.3f\n", pairs, most);
     for (int s = 0; s < 4; ++s)
