@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench_accounts.h"
+#include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "copieredit.h"
 #include "copyjudge.h"
@@ -81,14 +82,6 @@ std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> ke
     const levelrun::RunResult r = levelrun::playKeys(level, keys);
     won = r.playState == Player::WON;
     keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
-    return keys;
-}
-
-// Keys per tick of a list of changes, `ticks` long.
-std::vector<uint8_t> keysOf(const std::vector<KeyChanges::Change>& c, int ticks) {
-    std::vector<uint8_t> keys(static_cast<size_t>(std::max(ticks, 0)), 0);
-    for (const KeyChanges::Change& ch : c)
-        if (ch.tick < ticks) std::fill(keys.begin() + ch.tick, keys.end(), ch.keys);
     return keys;
 }
 
@@ -186,19 +179,6 @@ void printPairs(const char* what, const PairFigures& f) {
                static_cast<double>(n) / static_cast<double>(std::max(f.pairs, 1L)), std::exp(-s));
         if (n == 0) break;
     }
-}
-
-// The simulated players of a tutorial's obvious plan: each change of the plan
-// a reaction of 1 to 5 ticks later, drawn per change.
-std::vector<uint8_t> reactingTo(const KeyChanges& plan, int ticks, std::mt19937& rng) {
-    std::uniform_int_distribution<int> late(1, 5);
-    std::vector<KeyChanges::Change> c = plan.list();
-    int last = -1;
-    for (KeyChanges::Change& ch : c) {
-        ch.tick = std::max(ch.tick + late(rng), last + 1);
-        last = ch.tick;
-    }
-    return keysOf(c, ticks + 6);
 }
 
 // One run a line: its set, level, player and changes (keys:ticks since the

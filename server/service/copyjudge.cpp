@@ -41,7 +41,7 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
         source = upload;
     }
     w.evidence = CopyOdds::mostEvidence(source.size(), upload.size());
-    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, upload);
+    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, upload, needed);
     if (w.evidence >= needed) {
         w.evidence = CopyOdds::judge(source, upload).evidence;
         w.judged = true;

@@ -283,32 +283,51 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
     return out;
 }
 
-double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload) {
+double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload, double below) {
     const StepScores& steps = stepScores();
     const MostScores& most = mostScores();
     const std::vector<KeyChanges::Change>& a = held.list();
     const std::vector<KeyChanges::Change>& b = upload.list();
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (n == 0 || m == 0) return 0;
+    // As judge works it out, in the same order: the same sums round alike.
+    auto evidenceOf = [&](double alignment) { return std::max(0.0, alignment + most.end - std::log(MODEL_COUNT)); };
+    const int rows = SKIP + 1;
+    // The held run's intervals ending at each change and their rates, once;
+    // and after[i], the most that steps ending at the changes after i add
+    // (each change ends one step of an alignment at most).
+    std::vector<int> heldTicks(static_cast<size_t>(n) * rows, 0);
+    std::vector<size_t> rate(static_cast<size_t>(n) * rows, 0);
+    std::vector<double> after(static_cast<size_t>(n), 0);
+    double later = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        after[static_cast<size_t>(i)] = later;
+        double here = 0;
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const int t = a[i].tick - a[i - di].tick;
+            const size_t r = t >= 0 && t < SHORT_TICKS ? steps.rateOfTicks[static_cast<size_t>(t)]
+                                                       : static_cast<size_t>(&rateOf(t) - RATES.data());
+            heldTicks[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = t;
+            rate[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = r;
+            for (int dj = 1; dj <= SKIP; ++dj)
+                for (int o = 0; o < OUTCOMES; ++o) here = std::max(here, most.score[StepScores::at(0, di, dj, r, o)]);
+        }
+        later += here;
+    }
     // judgeBy's alignment, its band and start alike, each step by its most:
     // every model's best alignment is one of these, scored no higher.
     const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
     const double halve = std::log(2.0);
-    const int rows = SKIP + 1;
     std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
+    double rowTop[SKIP + 1];
+    std::fill(rowTop, rowTop + rows, NONE);
     double top = NONE;
     for (int i = 0; i < n; ++i) {
         double* row = &best[static_cast<size_t>(i % rows) * m];
         std::fill(row, row + m, NONE);
-        // The held run's intervals ending here, and their rates, once a row.
-        int heldTicks[SKIP + 1];
-        size_t rate[SKIP + 1];
-        for (int di = 1; di <= SKIP && di <= i; ++di) {
-            heldTicks[di] = a[i].tick - a[i - di].tick;
-            rate[di] = heldTicks[di] >= 0 && heldTicks[di] < SHORT_TICKS
-                           ? steps.rateOfTicks[static_cast<size_t>(heldTicks[di])]
-                           : static_cast<size_t>(&rateOf(heldTicks[di]) - RATES.data());
-        }
+        const int* ticks = &heldTicks[static_cast<size_t>(i) * rows];
+        const size_t* rates = &rate[static_cast<size_t>(i) * rows];
+        double thisRow = NONE;
         const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
         for (int j = jLo; j <= jHi; ++j) {
             if (a[i].keys != b[j].keys) continue;
@@ -318,15 +337,24 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload)
                 for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
                     const double p = prev[j - dj];
                     if (p == NONE) continue;
-                    const int off = std::abs(b[j].tick - b[j - dj].tick - heldTicks[di]);
-                    const double c = p + most.score[StepScores::at(0, di, dj, rate[di], off < 2 ? off : 2)];
+                    const int off = std::abs(b[j].tick - b[j - dj].tick - ticks[di]);
+                    const double c = p + most.score[StepScores::at(0, di, dj, rates[di], off < 2 ? off : 2)];
                     if (c > s) s = c;
                 }
             }
             row[j] = s;
-            top = std::max(top, s);
+            thisRow = std::max(thisRow, s);
         }
+        rowTop[i % rows] = thisRow;
+        top = std::max(top, thisRow);
+        if (below == NONE || i + 1 == n) continue;
+        // Any alignment still to end goes on from one of the last SKIP rows
+        // or starts after this one, and adds at most `after` from here.
+        double from = -halve * (i + 3);
+        for (int r = 0; r < rows; ++r)
+            if (r != (i + 1) % rows) from = std::max(from, rowTop[r]);
+        const double most1 = evidenceOf(std::max(top, from + after[static_cast<size_t>(i)]));
+        if (most1 < below) return most1;
     }
-    if (top == NONE) return 0;
-    return std::max(0.0, top + most.end - std::log(MODEL_COUNT));
+    return top == NONE ? 0 : evidenceOf(top);
 }

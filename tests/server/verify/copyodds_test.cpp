@@ -153,6 +153,7 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
         EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
         EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size()) + 1e-9) << c.what;
         EXPECT_LE(j.evidence, CopyOdds::evidenceBound(owner, c.copy)) << c.what << ": the bound would pass it over";
+        EXPECT_GE(CopyOdds::evidenceBound(owner, c.copy, CopyOdds::needed(10000)), CopyOdds::needed(10000)) << c.what;
     }
 }
 
@@ -175,6 +176,12 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
                 const double e = CopyOdds::judge(a, b).evidence;
                 const double bound = CopyOdds::evidenceBound(a, b);
                 EXPECT_LE(e, bound);
+                // Given up early, looser but telling the same, whatever is needed.
+                for (double needed : {2.0, 10.0, CopyOdds::needed(10000)}) {
+                    const double early = CopyOdds::evidenceBound(a, b, needed);
+                    EXPECT_LE(e, early);
+                    EXPECT_EQ(early < needed, bound < needed) << needed;
+                }
                 aligned += bound >= CopyOdds::needed(10000);
                 ++pairs;
                 most = std::max(most, e);
@@ -262,15 +269,18 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                 }
                 const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes);
                 const double bound = CopyOdds::evidenceBound(a->changes, b->changes);
-                if (j.evidence > bound) ++boundBelow;
-                aligned += bound >= CopyOdds::needed(l.second.size() - 1);
+                // Given up early, the bound is looser but tells the same.
+                const double needed = CopyOdds::needed(l.second.size() - 1);
+                const double early = CopyOdds::evidenceBound(a->changes, b->changes, needed);
+                if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed)) ++boundBelow;
+                aligned += bound >= needed;
                 ++pairs;
                 refused += CopyOdds::isCopy(j, l.second.size() - 1);
                 most = std::max(most, j.evidence);
                 for (int s = 0; s < 4; ++s) atLeast[s] += j.evidence >= 2 * (s + 1);
             }
     EXPECT_EQ(refused, 0);
-    EXPECT_EQ(boundBelow, 0) << "pairs whose evidence bound is below their evidence";
+    EXPECT_EQ(boundBelow, 0) << "pairs whose evidence bound is below their evidence, or tells otherwise given up early";
     EXPECT_EQ(aligned, 0) << "pairs the bound leaves to be aligned";
     EXPECT_LT(most, MOST_HONEST_EVIDENCE) << "the most an honest pair reached moved";
     printf("check set: %ld pairs, most evidence %.3f\n", pairs, most);
