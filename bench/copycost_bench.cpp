@@ -4,8 +4,8 @@
 // level holds --held runs, each an account of its own: simulated players of
 // its plan (a reaction of 1 to 5 ticks on each change), then the level
 // runner's reaction-limited attempts (--attempts of them, held again and
-// again under other names). Uploads of the same kind are then judged three
-// ways on one SQLite store:
+// again under other names). The same uploads of that kind are then judged
+// three ways, each on a copy of that SQLite store:
 //   inside   every held run aligned inside the write, no bound (as before)
 //   split    aligned before the write, the write judging the runs taken since
 //   bounded  split, each held run first bounded (CopyOdds::evidenceBound)
@@ -13,11 +13,14 @@
 // alignment, and the bound, a held run.
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -135,8 +138,8 @@ int main(int argc, char** argv) {
         m.wins = true;
         m.seconds = static_cast<float>(planTicks) * GAME_TICK;
         const auto t0 = Clock::now();
-        // Those held, then fresh ones for the uploads of each way.
-        played = runnersAttempts(source->level, attempts + 3 * uploads, levelrun::playerTickLimit(m), workers);
+        // Those held, then those uploaded.
+        played = runnersAttempts(source->level, attempts + uploads, levelrun::playerTickLimit(m), workers);
         double changes = 0;
         for (const KeyChanges& k : played) changes += k.size();
         printf("runner's attempts: %zu played in %.0f s on %d workers, %.0f key changes on average\n",
@@ -160,14 +163,10 @@ int main(int argc, char** argv) {
     int account = 0;
     std::vector<KeyChanges> someHeld;
     for (size_t p = 0; p < populations.size(); ++p) {
-        const std::string file = std::string(dir) + "/cost" + std::to_string(p) + ".sqlite";
-        SqliteScoreStore store;
-        std::string error;
-        if (store.open(file, error) != 0) {
-            fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        auto upload = [&](const KeyChanges& k, const CopyJudge& judge, bool& copied) {
+        // The held runs stored once; each way judges the same uploads on a
+        // copy of that store, as the first to come after them.
+        const std::string base = std::string(dir) + "/held" + std::to_string(p) + ".sqlite";
+        auto upload = [&](SqliteScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied) {
             const std::string name = "P" + std::to_string(account++);
             createBenchAccount(store, name);
             VerifiedReplay v;
@@ -184,21 +183,43 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "the store failed\n");
             return v.keyChanges.size();
         };
-        size_t bytes = 0;
-        bool copied = false;
-        const auto t0 = Clock::now();
-        for (int n = 0; n < held; ++n) {
-            const KeyChanges k = populations[p].held(n);
-            if (p == 0 && n < 200) someHeld.push_back(k);
-            bytes += upload(k, CopyJudge(), copied);
+        {
+            SqliteScoreStore store;
+            std::string error;
+            if (store.open(base, error) != 0) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            size_t bytes = 0;
+            bool copied = false;
+            const auto t0 = Clock::now();
+            for (int n = 0; n < held; ++n) {
+                const KeyChanges k = populations[p].held(n);
+                if (p == 0 && n < 200) someHeld.push_back(k);
+                bytes += upload(store, k, CopyJudge(), copied);
+            }
+            printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
+                   held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
         }
-        printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what, held,
-               msSince(t0) / 1000, static_cast<double>(bytes) / held);
+        std::vector<KeyChanges> uploaded;
+        for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
         const char* ways[] = {"inside", "split", "bounded"};
         for (int way = 0; way < 3; ++way) {
+            const std::string file = base + "." + ways[way];
+            {
+                std::ifstream in(base, std::ios::binary);
+                std::ofstream out(file, std::ios::binary);
+                out << in.rdbuf();
+            }
+            chmod(file.c_str(), 0600);  // as the store keeps its own
+            SqliteScoreStore store;
+            std::string error;
+            if (store.open(file, error) != 0) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
             Costs c;
-            for (int n = 0; n < uploads; ++n) {
-                const KeyChanges k = populations[p].upload(way * uploads + n);
+            for (const KeyChanges& k : uploaded) {
                 const std::vector<uint8_t> changes = k.encode();
                 // Each call of the judge timed; the last is the one inside the write.
                 double last = 0;
@@ -215,8 +236,9 @@ int main(int argc, char** argv) {
                     last = msSince(j0);
                     return answer;
                 };
+                bool copied = false;
                 const auto u0 = Clock::now();
-                upload(k, timed, copied);
+                upload(store, k, timed, copied);
                 c.total.push_back(msSince(u0));
                 c.inside.push_back(last);
                 c.refused += copied;

@@ -158,15 +158,12 @@ StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& t
     return StoreStatus::Ok;
 }
 
-// Appends the held runs `sql` finds (COPY_CANDIDATES or _SINCE, after the
-// `since`th upload) to `out`.
-StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, const char* sql, int64_t since,
-                         std::vector<HeldRun>& out) {
+// Appends the held runs of the uploads taken after the `since`th (-1: all) to `out`.
+StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, std::vector<HeldRun>& out) {
     SqlRows r;
-    SqlParams p;
-    p.hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest);
-    if (sql == S::COPY_CANDIDATES_SINCE) p.integer(since);
-    if (!db.run(sql, p, &r)) return StoreStatus::Failed;
+    if (!db.run(S::COPY_CANDIDATES,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since), &r))
+        return StoreStatus::Failed;
     for (size_t row = 0; row < r.size(); ++row) {
         out.emplace_back();
         HeldRun& h = out.back();
@@ -192,14 +189,14 @@ StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, in
                               bool judgingHeld, const std::string& copyReason, const CopyJudge& judge,
                               HeldRunsRead& before, bool& becameBest, bool& copied, RunHolder& holder) {
     int64_t taken = 0, altered = 0;
-    if (levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
+    // Without a judge nothing is a copy: nothing to read.
+    if (judge && levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
     const bool stands = before.read && altered == before.altered;
     std::vector<HeldRun> again;
     std::vector<HeldRun>& candidates = stands ? before.runs : again;
     // `before` is left as it was read: the transaction may be run again.
     const size_t readBefore = before.runs.size();
-    const StoreStatus found = readHeldRuns(db, rep, stands ? S::COPY_CANDIDATES_SINCE : S::COPY_CANDIDATES,
-                                           before.taken, candidates);
+    const StoreStatus found = judge ? readHeldRuns(db, rep, stands ? before.taken : -1, candidates) : StoreStatus::Ok;
     const long source = found != StoreStatus::Ok || candidates.empty() || !judge ? -1 : judge(candidates);
     if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
         holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
@@ -468,7 +465,7 @@ void SqlScoreStore::judgeBeforeWrite(const VerifiedReplay& rep, const CopyJudge&
         // The counts before the runs: whatever the runs show that came
         // after the counts is read again under the level's turn.
         if (levelTurns(db, rep.levelHash, out.taken, out.altered) != StoreStatus::Ok) return StoreStatus::Failed;
-        return readHeldRuns(db, rep, S::COPY_CANDIDATES, 0, out.runs);
+        return readHeldRuns(db, rep, -1, out.runs);
     });
     if (s != StoreStatus::Ok) {
         // The write reads them all itself.
