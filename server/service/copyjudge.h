@@ -18,7 +18,8 @@ public:
     // that all of `held` are compared; -1 when none. What it works out of
     // each run is kept (in every copy of this judge) for the next question:
     // asked of the runs read before the store's write and then, inside it,
-    // of those and the few taken since, it aligns each run once.
+    // of those and the few taken since, it aligns each run once. One
+    // upload's judge, asked by one thread at a time.
     long operator()(const std::vector<HeldRun>& held) const;
 
 private:
