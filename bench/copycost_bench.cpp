@@ -256,13 +256,16 @@ int main(int argc, char** argv) {
     for (size_t t = 0; t < taps.size(); t += 4) taps[t] ^= PlayerState::KEY_BIT_FIRE;
     const KeyChanges many = KeyChanges::ofKeys(taps);
     const KeyChanges ordinary = KeyChanges::ofKeys(reactingTo(plan, planTicks, rng));
-    double judgeOrdinary = 0, judgeMany = 0, boundMany = 0;
+    double judgeOrdinary = 0, boundOrdinary = 0, judgeMany = 0, boundMany = 0;
     int passedOver = 0;
     const double needed = CopyOdds::needed(static_cast<size_t>(held));
     for (const KeyChanges& h : someHeld) {
         auto t0 = Clock::now();
         CopyOdds::judge(h, ordinary);
         judgeOrdinary += msSince(t0);
+        t0 = Clock::now();
+        CopyOdds::evidenceBound(h, ordinary, needed);
+        boundOrdinary += msSince(t0);
         t0 = Clock::now();
         CopyOdds::judge(h, many);
         judgeMany += msSince(t0);
@@ -271,6 +274,8 @@ int main(int argc, char** argv) {
         boundMany += msSince(t0);
     }
     const double n = static_cast<double>(std::max<size_t>(someHeld.size(), 1));
+    printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run, bounded %.3f ms a run\n",
+           ordinary.size(), someHeld.size(), plan.size(), judgeOrdinary / n, boundOrdinary / n);
     printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run (%.0f times an "
            "upload of %d), bounded %.3f ms a run; the bound passed over %d of them\n",
            many.size(), someHeld.size(), plan.size(), judgeMany / n, judgeMany / std::max(judgeOrdinary, 1e-9),
