@@ -122,6 +122,10 @@ const StepScores& stepScores() {
 struct MostScores {
     std::vector<double> score;  // as StepScores::at(0, ...)
     double end = NONE;
+    // The most a step back over di changes of the held run, its interval of
+    // rate r, adds however far back in the upload and whatever the outcome
+    // (at least nothing): at di * RATES.size() + r.
+    std::vector<double> back;
     MostScores() {
         const std::vector<double>& all = stepScores().score;
         const size_t perModel = all.size() / MODEL_COUNT;
@@ -131,6 +135,14 @@ struct MostScores {
                 score[k] = std::max(score[k], all[static_cast<size_t>(m) * perModel + k]);
             end = std::max(end, std::log(1 - MODELS[m].carryOn));
         }
+        back.assign((SKIP + 1) * RATES.size(), 0);
+        for (int di = 1; di <= SKIP; ++di)
+            for (size_t r = 0; r < RATES.size(); ++r)
+                for (int dj = 1; dj <= SKIP; ++dj)
+                    for (int o = 0; o < OUTCOMES; ++o)
+                        back[static_cast<size_t>(di) * RATES.size() + r] =
+                            std::max(back[static_cast<size_t>(di) * RATES.size() + r],
+                                     score[StepScores::at(0, di, dj, r, o)]);
     }
 };
 const MostScores& mostScores() {
@@ -309,8 +321,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
                                                        : static_cast<size_t>(&rateOf(t) - RATES.data());
             heldTicks[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = t;
             rate[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = r;
-            for (int dj = 1; dj <= SKIP; ++dj)
-                for (int o = 0; o < OUTCOMES; ++o) here = std::max(here, most.score[StepScores::at(0, di, dj, r, o)]);
+            here = std::max(here, most.back[static_cast<size_t>(di) * RATES.size() + r]);
         }
         later += here;
     }
