@@ -1,7 +1,8 @@
 // LIBS: vw_server vw_levelrun
 // The copy rule told by the odds of the whole run (CopyOdds): the honest
 // rates it rests on, how far independent players stay from refusal, what a
-// copier's search must change to be listed, and what a judgement costs.
+// copier's search must change to be listed (what a judgement costs:
+// copycost_bench).
 //
 // Honest runs: each level's shipped winning run and the level runner's
 // reaction-limited attempts (each attempt a player of its own), and on each
@@ -18,7 +19,7 @@
 //
 //   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
-//                  [--derived-levels A,B,...] [--held N] [--write-rates FILE] [--imitators N]
+//                  [--derived-levels A,B,...] [--write-rates FILE] [--imitators N]
 //
 // --runs FILE keeps the honest sets: read from FILE when it exists (the
 // attempts are not played again), written to it otherwise.
@@ -35,10 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_accounts.h"
+#include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "copieredit.h"
-#include "copyjudge.h"
 #include "copyodds.h"
 #include "game.h"
 #include "keychanges.h"
@@ -51,7 +51,6 @@
 #include "player.h"
 #include "playerstate.h"
 #include "reactionplayer.h"
-#include "sqlitescorestore.h"
 #include "waypoints.h"
 
 namespace {
@@ -84,14 +83,6 @@ std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> ke
     const levelrun::RunResult r = levelrun::playKeys(level, keys);
     won = r.playState == Player::WON;
     keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
-    return keys;
-}
-
-// Keys per tick of a list of changes, `ticks` long.
-std::vector<uint8_t> keysOf(const std::vector<KeyChanges::Change>& c, int ticks) {
-    std::vector<uint8_t> keys(static_cast<size_t>(std::max(ticks, 0)), 0);
-    for (const KeyChanges::Change& ch : c)
-        if (ch.tick < ticks) std::fill(keys.begin() + ch.tick, keys.end(), ch.keys);
     return keys;
 }
 
@@ -256,19 +247,6 @@ void printPairs(const char* what, const PairFigures& f) {
                static_cast<double>(n) / static_cast<double>(std::max(f.pairs, 1L)), std::exp(-s));
         if (n == 0) break;
     }
-}
-
-// The simulated players of a tutorial's obvious plan: each change of the plan
-// a reaction of 1 to 5 ticks later, drawn per change.
-std::vector<uint8_t> reactingTo(const KeyChanges& plan, int ticks, std::mt19937& rng) {
-    std::uniform_int_distribution<int> late(1, 5);
-    std::vector<KeyChanges::Change> c = plan.list();
-    int last = -1;
-    for (KeyChanges::Change& ch : c) {
-        ch.tick = std::max(ch.tick + late(rng), last + 1);
-        last = ch.tick;
-    }
-    return keysOf(c, ticks + 6);
 }
 
 // One run a line: its set, level, player and changes (keys:ticks since the
@@ -446,7 +424,7 @@ void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, con
 }  // namespace
 
 int main(int argc, char** argv) {
-    int attempts = 25, workers = 4, players = 1000, recordings = 400, held = 10000, imitators = 0;
+    int attempts = 25, workers = 4, players = 1000, recordings = 400, imitators = 0;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
     std::string writeCheck, runsFile, writeRates;
@@ -465,8 +443,6 @@ int main(int argc, char** argv) {
             recordings = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--levels") && i + 1 < argc) {
             only = splitList(argv[++i]);
-        } else if (!strcmp(argv[i], "--held") && i + 1 < argc) {
-            held = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--derived-levels") && i + 1 < argc) {
             derivedLevels = splitList(argv[++i]);
         } else if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
@@ -481,7 +457,7 @@ int main(int argc, char** argv) {
             fprintf(stderr,
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
-                    "                      [--derived-levels A,B,...] [--held N] [--write-rates FILE] [--imitators N]\n");
+                    "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N]\n");
             return 1;
         }
     }
@@ -672,60 +648,6 @@ int main(int argc, char** argv) {
         std::ofstream out(writeCheck);
         writeRuns(out, "C", check, names);
         printf("check set written to %s\n", writeCheck.c_str());
-    }
-
-    // Cost per upload with `held` runs stored on one level: simulated players
-    // of the longest shipped run's plan (a reaction of 1 to 5 ticks on each
-    // change), stored without judgement, then uploads judged by the rule.
-    if (held > 0) {
-        size_t l = 0;
-        for (size_t i = 0; i < levels.size(); ++i)
-            if (shipped[i].size() > shipped[l].size()) l = i;
-        const std::string file = std::string(dir) + "/cost.sqlite";
-        SqliteScoreStore store;
-        std::string error;
-        if (store.open(file, error) != 0) {
-            fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        std::mt19937 players(99);
-        auto upload = [&](int n, bool judged, double& micros, bool& copied) {
-            const std::string name = "P" + std::to_string(n);
-            createBenchAccount(store, name);
-            VerifiedReplay v;
-            v.replayHash.setPlainText(name.data(), static_cast<int>(name.size()));
-            v.levelHash = levels[l]->level.hash;
-            v.nameKey = name;
-            v.timeMs = shippedTicks[l];
-            v.pathDigest = v.replayHash;
-            v.keyChanges = KeyChanges::ofKeys(reactingTo(shipped[l], shippedTicks[l], players)).encode();
-            v.bytes.assign(1000, 7);
-            bool best = false;
-            RunHolder holder;
-            const auto t0 = Clock::now();
-            if (store.addVerifiedUnlessCopied(v, 1, "copy", judged ? CopyJudge(CopyJudgeOfUpload(v.keyChanges, LevelRates::everyLevel())) : CopyJudge(),
-                                              best, copied, holder) != StoreStatus::Ok)
-                fprintf(stderr, "the store failed\n");
-            micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-            return v.keyChanges.size();
-        };
-        size_t changeBytes = 0;
-        double micros = 0;
-        bool copied = false;
-        for (int n = 0; n < held; ++n) changeBytes += upload(n, false, micros, copied);
-        const int judged = 20;
-        std::vector<double> times;
-        int refusedHere = 0;
-        for (int n = 0; n < judged; ++n) {
-            upload(held + n, true, micros, copied);
-            times.push_back(micros);
-            refusedHere += copied;
-        }
-        std::sort(times.begin(), times.end());
-        printf("cost: %d runs held on %s (%d changes), key changes %.0f bytes a run; an upload judged against all "
-               "of them: median %.1f ms, largest %.1f ms (%d of %d refused)\n",
-               held, names[l].c_str(), shipped[l].size(), static_cast<double>(changeBytes) / held,
-               times[times.size() / 2] / 1000, times.back() / 1000, refusedHere, judged);
     }
 
     // A copier's search on the long shipped runs, one job a run and kind of

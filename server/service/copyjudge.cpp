@@ -2,30 +2,50 @@
 
 #include "copyodds.h"
 
-CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates)
-    : rates(&levelRates) {
+CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
+                                     bool bounded)
+    : rates(&levelRates), bounded(bounded), weighed(std::make_shared<std::map<MD5Hash, Weighed>>()) {
     // The verifier made these bytes: they always decode.
     KeyChanges::decode(uploadChanges, upload);
 }
 
 long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
     const double needed = CopyOdds::needed(held.size());
-    for (size_t i = 0; i < held.size(); ++i) {
-        const HeldRun& h = held[i];
-        KeyChanges source;
-        if (h.changesKnown) {
-            // A stored value that does not decode is damage: it is nobody's
-            // source rather than a reason to refuse anyone.
-            if (!KeyChanges::decode(h.keyChanges, source)) continue;
-        } else if (h.samePath) {
-            // Not yet filled in, but the same path is the same presses, up
-            // to presses that move nothing: judged as the upload's own.
-            source = upload;
-        } else {
-            continue;
-        }
-        if (CopyOdds::mostEvidence(source.size(), upload.size(), *rates) < needed) continue;
-        if (CopyOdds::judge(source, upload, *rates).evidence >= needed) return static_cast<long>(i);
-    }
+    for (size_t i = 0; i < held.size(); ++i)
+        if (refuses(held[i], needed)) return static_cast<long>(i);
     return -1;
+}
+
+bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
+    // Known only while the run is as it was shown then (the fill may have
+    // filled it in since); a bound known only while below what is needed.
+    const auto was = weighed->find(h.replayHash);
+    if (was != weighed->end()) {
+        const Weighed& w = was->second;
+        if (w.samePath == h.samePath && w.changesKnown == h.changesKnown && w.keyChanges == h.keyChanges &&
+            (w.judged || w.evidence < needed))
+            return w.evidence >= needed;
+    }
+    Weighed& w = (*weighed)[h.replayHash];
+    w = Weighed();
+    w.samePath = h.samePath;
+    w.changesKnown = h.changesKnown;
+    w.keyChanges = h.keyChanges;
+    KeyChanges source;
+    if (h.changesKnown) {
+        // A stored value that does not decode is damage: it is nobody's
+        // source rather than a reason to refuse anyone.
+        if (!KeyChanges::decode(h.keyChanges, source)) source = KeyChanges();
+    } else if (h.samePath) {
+        // Not yet filled in, but the same path is the same presses, up
+        // to presses that move nothing: judged as the upload's own.
+        source = upload;
+    }
+    w.evidence = CopyOdds::mostEvidence(source.size(), upload.size(), *rates);
+    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, upload, *rates, needed);
+    if (w.evidence >= needed) {
+        w.evidence = CopyOdds::judge(source, upload, *rates).evidence;
+        w.judged = true;
+    }
+    return w.evidence >= needed;
 }

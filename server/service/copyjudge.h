@@ -1,6 +1,8 @@
 #pragma once
 // The copy rule as the store asks it (CopyJudge): which held run of the level,
 // if any, an upload was made from, by the odds of the whole run (CopyOdds).
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "keychanges.h"
@@ -11,12 +13,32 @@ class CopyJudgeOfUpload {
 public:
     // `uploadChanges`: the upload's KeyChanges::encode; `rates`: its level's
     // honest players' rates of agreement, which the evidence is weighed by.
-    CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates);
+    // `bounded`: held runs whose evidence bound is below what is needed are
+    // passed over without being judged (false only to check that the bound
+    // changes nothing).
+    CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true);
     // The earliest held run whose alignment with the upload refuses it, given
-    // that all of `held` are compared; -1 when none.
+    // that all of `held` are compared; -1 when none. What it works out of
+    // each run is kept (in every copy of this judge) for the next question:
+    // asked of the runs read before the store's write and then, inside it,
+    // of those and the few taken since, it aligns each run once. One
+    // upload's judge, asked by one thread at a time.
     long operator()(const std::vector<HeldRun>& held) const;
 
 private:
+    // What is known of one held run as last shown: its evidence, or a bound
+    // on it when it was not judged.
+    struct Weighed {
+        bool samePath = false, changesKnown = false;
+        std::vector<uint8_t> keyChanges;
+        bool judged = false;
+        double evidence = 0;  // judged: the evidence; otherwise no more than this
+    };
+    // Whether `h`'s evidence reaches `needed`, worked out as far as that asks.
+    bool refuses(const HeldRun& h, double needed) const;
+
     KeyChanges upload;
     const LevelRates* rates;
+    bool bounded;
+    std::shared_ptr<std::map<MD5Hash, Weighed>> weighed;
 };

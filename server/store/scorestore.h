@@ -69,9 +69,14 @@ struct HeldRun {
     bool samePath = false;            // it has the upload's path
     bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
     std::vector<uint8_t> keyChanges;  // KeyChanges::encode
+    int64_t takenOrder = 0;           // its place in the order the level's uploads were taken
 };
 // Given the held runs of an upload's level (the first taken first), the
-// index of the one the upload was made from, or -1 when none.
+// index of the one the upload was made from, or -1 when none. A store may ask
+// it first outside its write, of the runs it read there, so that a judge that
+// keeps what it worked out of each run (CopyJudgeOfUpload) does the costly
+// part holding up no other write; only the answer asked inside the write,
+// of every run held then, counts.
 using CopyJudge = std::function<long(const std::vector<HeldRun>& held)>;
 
 // A stored run that was verified before fingerprints were kept.
@@ -135,7 +140,8 @@ public:
     // The same, unless the run is another account's: `judge` is shown every
     // verified replay (not a refused or held one; best or superseded) of the
     // same level held by another account (nameKey differs) whose key changes
-    // are kept or whose path is the upload's, the first taken first, and
+    // are kept or whose path is the upload's, the first taken first (and may
+    // be shown those it could read before the transaction, first), and
     // `copied` when it names one of them, which is then `holder`. A copy is
     // kept only as refused (its identity and `copyReason`, so it is never
     // listed, served or asked for). A replay it keeps has its fingerprints

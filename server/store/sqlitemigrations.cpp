@@ -174,6 +174,17 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "UPDATE throttles SET ends_at = window_start + 86400",
              "CREATE INDEX throttles_by_end ON throttles(ends_at)",
          }},
+        {10,
+         "levels count what alters their held runs",
+         {
+             // Bumped whenever a run of the level becomes one an upload is
+             // judged against other than by being taken (the fill fills it
+             // in, a held upload is listed): an upload read the level's
+             // runs before its write and judged them there, and under the
+             // level's turn it learns from this whether that reading still
+             // stands or must be done again.
+             "ALTER TABLE level_uploads ADD COLUMN altered_count BIGINT NOT NULL DEFAULT 0",
+         }},
     };
     return list;
 }

@@ -137,38 +137,82 @@ StoreStatus insertRefused(StoreConnection& db, const MD5Hash& replayHash, const 
                                                            .integer(judgingHeld ? 1 : 0)));
 }
 
-// The upload judged and stored inside the caller's transaction, which holds
-// the level's turn and gave the upload its place: refused as a copy when the
-// judge names a run of the level another account holds (`holder`), else
-// stored as verified with its fingerprints and key changes. With
-// `judgingHeld`, the upload is one held off the list until now.
-StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
-                              bool judgingHeld, const std::string& copyReason, const CopyJudge& judge,
-                              bool& becameBest, bool& copied, RunHolder& holder) {
+}  // namespace
+
+// What an upload read of its level before its write: the held runs it may
+// have been made from, and the level's counts then (the uploads it had taken,
+// the times its runs were altered otherwise).
+struct HeldRunsRead {
+    bool read = false;
+    int64_t taken = 0, altered = 0;
+    std::vector<HeldRun> runs;
+};
+
+namespace {
+
+StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& taken, int64_t& altered) {
     SqlRows r;
-    if (!db.run(S::COPY_CANDIDATES, SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest), &r))
+    if (!db.run(S::LEVEL_TURNS, SqlParams().hash(levelHash), &r)) return StoreStatus::Failed;
+    taken = r.empty() ? 0 : r.integer(0, 0);
+    altered = r.empty() ? 0 : r.integer(0, 1);
+    return StoreStatus::Ok;
+}
+
+// Appends the held runs of the uploads taken after the `since`th (-1: all) to `out`.
+StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, std::vector<HeldRun>& out) {
+    SqlRows r;
+    if (!db.run(S::COPY_CANDIDATES,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since), &r))
         return StoreStatus::Failed;
-    std::vector<HeldRun> candidates(r.size());
     for (size_t row = 0; row < r.size(); ++row) {
-        HeldRun& h = candidates[row];
+        out.emplace_back();
+        HeldRun& h = out.back();
         h.nameKey = r.text(row, 0);
         h.replayHash = r.hash(row, 1);
         h.samePath = !r.isNull(row, 2) && r.hash(row, 2) == rep.pathDigest;
         h.changesKnown = !r.isNull(row, 3);
         if (h.changesKnown) h.keyChanges = r.bytes(row, 3);
+        h.takenOrder = r.integer(row, 4);
     }
-    const long source = candidates.empty() || !judge ? -1 : judge(candidates);
+    return StoreStatus::Ok;
+}
+
+// The upload judged and stored inside the caller's transaction, which holds
+// the level's turn and gave the upload its place: refused as a copy when the
+// judge names a run of the level another account holds (`holder`), else
+// stored as verified with its fingerprints and key changes. With
+// `judgingHeld`, the upload is one held off the list until now. The judge is
+// shown every run held now: those `before` read, when no run of the level
+// was altered since but by being taken, with those taken since; otherwise
+// all read again.
+StoreStatus storeUnlessCopied(StoreConnection& db, const VerifiedReplay& rep, int64_t now, int64_t place,
+                              bool judgingHeld, const std::string& copyReason, const CopyJudge& judge,
+                              HeldRunsRead& before, bool& becameBest, bool& copied, RunHolder& holder) {
+    int64_t taken = 0, altered = 0;
+    // Without a judge nothing is a copy: nothing to read.
+    if (judge && levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
+    const bool stands = before.read && altered == before.altered;
+    std::vector<HeldRun> again;
+    std::vector<HeldRun>& candidates = stands ? before.runs : again;
+    // `before` is left as it was read: the transaction may be run again.
+    const size_t readBefore = before.runs.size();
+    const StoreStatus found = judge ? readHeldRuns(db, rep, stands ? before.taken : -1, candidates) : StoreStatus::Ok;
+    const long source = found != StoreStatus::Ok || candidates.empty() || !judge ? -1 : judge(candidates);
     if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
         holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
         holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
         copied = true;
-        return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now, judgingHeld);
     }
+    if (stands) before.runs.resize(readBefore);
+    if (found != StoreStatus::Ok) return StoreStatus::Failed;
+    if (copied) return insertRefused(db, rep.replayHash, rep.nameKey, copyReason, now, judgingHeld);
     bool inserted;
     if (insertVerified(db, rep, now, place, true, judgingHeld, becameBest, inserted) != StoreStatus::Ok)
         return StoreStatus::Failed;
-    return inserted ? insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints)
-                    : StoreStatus::Ok;
+    if (!inserted) return StoreStatus::Ok;
+    // A held upload now listed is a run its level's uploads are judged against.
+    if (judgingHeld && !db.run(S::LEVEL_ALTERED, SqlParams().hash(rep.levelHash))) return StoreStatus::Failed;
+    return insertFingerprints(db, rep.levelHash.getString(), rep.replayHash, rep.fingerprints);
 }
 
 // Whether the level holds a run the fill has yet to fill in, or a held upload.
@@ -408,10 +452,39 @@ StoreStatus SqlScoreStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t 
     });
 }
 
+void SqlScoreStore::judgeBeforeWrite(const VerifiedReplay& rep, const CopyJudge& judge, bool unlessHeld,
+                                     HeldRunsRead& out) {
+    out = HeldRunsRead();
+    if (!judge) return;
+    const StoreStatus s = read([&](StoreConnection& db) {
+        SqlRows known;
+        if (unlessHeld) {
+            if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
+            if (!known.empty()) return StoreStatus::NotFound;
+        }
+        // The counts before the runs: whatever the runs show that came
+        // after the counts is read again under the level's turn.
+        if (levelTurns(db, rep.levelHash, out.taken, out.altered) != StoreStatus::Ok) return StoreStatus::Failed;
+        return readHeldRuns(db, rep, -1, out.runs);
+    });
+    if (s != StoreStatus::Ok) {
+        // The write reads them all itself.
+        out = HeldRunsRead();
+        return;
+    }
+    out.runs.erase(std::remove_if(out.runs.begin(), out.runs.end(),
+                                  [&](const HeldRun& h) { return h.takenOrder > out.taken; }),
+                   out.runs.end());
+    out.read = true;
+    if (!out.runs.empty()) judge(out.runs);
+}
+
 StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
                                                    const std::string& copyReason, const CopyJudge& judge,
                                                    bool& becameBest, bool& copied, RunHolder& holder) {
     becameBest = copied = false;
+    HeldRunsRead before;
+    judgeBeforeWrite(rep, judge, true, before);
     return write([&](StoreConnection& db) {
         becameBest = copied = false;
         SqlRows held;
@@ -419,7 +492,8 @@ StoreStatus SqlScoreStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, in
         if (!held.empty()) return StoreStatus::Ok;
         int64_t place = 0;
         if (takeLevelTurn(db, rep.levelHash, now, place) != StoreStatus::Ok) return StoreStatus::Failed;
-        return storeUnlessCopied(db, rep, now, place, false, copyReason, judge, becameBest, copied, holder);
+        return storeUnlessCopied(db, rep, now, place, false, copyReason, judge, before, becameBest, copied,
+                                 holder);
     });
 }
 
@@ -450,6 +524,8 @@ StoreStatus SqlScoreStore::setRunFingerprints(const MD5Hash& replayHash, const M
             return StoreStatus::Failed;
         const StoreStatus waited = waitForLevel(db, level);
         if (waited != StoreStatus::Ok) return waited;
+        // A run filled in is one its level's uploads are judged against anew.
+        if (!db.run(S::LEVEL_ALTERED, SqlParams().text(level.text(0, 0)))) return StoreStatus::Failed;
         return insertFingerprints(db, level.text(0, 0), replayHash, fingerprints);
     });
 }
@@ -513,6 +589,8 @@ StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const st
                                              const CopyJudge& judge, bool& becameBest, bool& copied,
                                              RunHolder& holder) {
     becameBest = copied = false;
+    HeldRunsRead before;
+    judgeBeforeWrite(rep, judge, false, before);
     return write([&](StoreConnection& db) {
         becameBest = copied = false;
         SqlRows taken;
@@ -522,7 +600,7 @@ StoreStatus SqlScoreStore::releaseHeldUpload(const VerifiedReplay& rep, const st
             return StoreStatus::Failed;
         if (taken.empty()) return StoreStatus::NotFound;
         return storeUnlessCopied(db, rep, taken.integer(0, 0), taken.integer(0, 1), true, copyReason, judge,
-                                 becameBest, copied, holder);
+                                 before, becameBest, copied, holder);
     });
 }
 

@@ -16,6 +16,9 @@
 #include "scorestore.h"
 #include "storeconnection.h"
 
+// A level's held runs as an upload read them before its write (sqlscorestore.cpp).
+struct HeldRunsRead;
+
 class SqlScoreStore : public ScoreStore {
 public:
     using Log = StoreLog;
@@ -97,6 +100,11 @@ protected:
     class Lease;
 
 private:
+    // Reads the held runs an upload is judged against and shows them to
+    // `judge` outside any transaction (the judgement's costly part holds up
+    // no other write); the write then reads only what came or changed since.
+    // With `unlessHeld`, nothing when the upload's identity is held already.
+    void judgeBeforeWrite(const VerifiedReplay& rep, const CopyJudge& judge, bool unlessHeld, HeldRunsRead& out);
     // Runs `body` in a write transaction on a connection of the pool.
     template <class Body>
     StoreStatus write(Body body);

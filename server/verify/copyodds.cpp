@@ -94,7 +94,30 @@ struct StepScores {
                             score[at(mi, di, dj, r, o)] = prior > 0 ? std::log(ratios[o] * prior) : NONE;
                     }
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
+        // Each step's score under the model that scores it most, and the
+        // most any model's end adds: an alignment scored so is scored no
+        // lower than by any model, and the best of them no lower than any
+        // model's best. And the most a step back over di changes of the held
+        // run, its interval of rate r, adds however far back in the upload
+        // and whatever the outcome (at least nothing): at di * rates + r.
+        const size_t perModel = score.size() / MODEL_COUNT;
+        most.assign(perModel, NONE);
+        for (int mi = 0; mi < MODEL_COUNT; ++mi) {
+            for (size_t k = 0; k < perModel; ++k)
+                most[k] = std::max(most[k], score[static_cast<size_t>(mi) * perModel + k]);
+            mostEnd = std::max(mostEnd, std::log(1 - MODELS[mi].carryOn));
+        }
+        mostBack.assign((SKIP + 1) * rates, 0);
+        for (int di = 1; di <= SKIP; ++di)
+            for (size_t r = 0; r < rates; ++r)
+                for (int dj = 1; dj <= SKIP; ++dj)
+                    for (int o = 0; o < OUTCOMES; ++o)
+                        mostBack[static_cast<size_t>(di) * rates + r] =
+                            std::max(mostBack[static_cast<size_t>(di) * rates + r], most[at(0, di, dj, r, o)]);
     }
+    std::vector<double> most;  // as at(0, ...)
+    double mostEnd = NONE;
+    std::vector<double> mostBack;
     size_t at(int model, int di, int dj, size_t rate, int outcome) const {
         return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
                  static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
@@ -259,4 +282,82 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
         }
     }
     return out;
+}
+
+double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
+                               double below) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& steps = stepScores(levelRates, own);
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const std::vector<KeyChanges::Change>& b = upload.list();
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (n == 0 || m == 0) return 0;
+    // As judge works it out, in the same order: the same sums round alike.
+    auto evidenceOf = [&](double alignment) {
+        return std::max(0.0, alignment + steps.mostEnd - std::log(MODEL_COUNT));
+    };
+    const int rows = SKIP + 1;
+    // The held run's intervals ending at each change and their rates, once;
+    // and after[i], the most that steps ending at the changes after i add
+    // (each change ends one step of an alignment at most).
+    std::vector<int> heldTicks(static_cast<size_t>(n) * rows, 0);
+    std::vector<size_t> rate(static_cast<size_t>(n) * rows, 0);
+    std::vector<double> after(static_cast<size_t>(n), 0);
+    double later = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        after[static_cast<size_t>(i)] = later;
+        double here = 0;
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const int t = a[i].tick - a[i - di].tick;
+            const size_t r = t >= 0 && t < SHORT_TICKS ? steps.rateOfTicks[static_cast<size_t>(t)]
+                                                       : LevelRates::bucketOf(t);
+            heldTicks[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = t;
+            rate[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = r;
+            here = std::max(here, steps.mostBack[static_cast<size_t>(di) * steps.rateCount + r]);
+        }
+        later += here;
+    }
+    // judgeBy's alignment, its band and start alike, each step by its most:
+    // every model's best alignment is one of these, scored no higher.
+    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
+    const double halve = std::log(2.0);
+    std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
+    double rowTop[SKIP + 1];
+    std::fill(rowTop, rowTop + rows, NONE);
+    double top = NONE;
+    for (int i = 0; i < n; ++i) {
+        double* row = &best[static_cast<size_t>(i % rows) * m];
+        std::fill(row, row + m, NONE);
+        const int* ticks = &heldTicks[static_cast<size_t>(i) * rows];
+        const size_t* rates = &rate[static_cast<size_t>(i) * rows];
+        double thisRow = NONE;
+        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
+        for (int j = jLo; j <= jHi; ++j) {
+            if (a[i].keys != b[j].keys) continue;
+            double s = -halve * (i + j + 2);
+            for (int di = 1; di <= SKIP && di <= i; ++di) {
+                const double* prev = &best[static_cast<size_t>((i - di) % rows) * m];
+                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
+                    const double p = prev[j - dj];
+                    if (p == NONE) continue;
+                    const int off = std::abs(b[j].tick - b[j - dj].tick - ticks[di]);
+                    const double c = p + steps.most[steps.at(0, di, dj, rates[di], off < 2 ? off : 2)];
+                    if (c > s) s = c;
+                }
+            }
+            row[j] = s;
+            thisRow = std::max(thisRow, s);
+        }
+        rowTop[i % rows] = thisRow;
+        top = std::max(top, thisRow);
+        if (below == NONE || i + 1 == n) continue;
+        // Any alignment still to end goes on from one of the last SKIP rows
+        // or starts after this one, and adds at most `after` from here.
+        double from = -halve * (i + 3);
+        for (int r = 0; r < rows; ++r)
+            if (r != (i + 1) % rows) from = std::max(from, rowTop[r]);
+        const double most1 = evidenceOf(std::max(top, from + after[static_cast<size_t>(i)]));
+        if (most1 < below) return most1;
+    }
+    return top == NONE ? 0 : evidenceOf(top);
 }

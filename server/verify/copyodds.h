@@ -21,6 +21,7 @@
 // by every upload the server may ever take, is below BOUND. A run too short to
 // reach that even when copied exactly is nobody's, whatever its changes.
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "keychanges.h"
@@ -74,6 +75,14 @@ public:
     // No alignment of runs of these many changes has more evidence: a
     // candidate below what is needed is passed over unaligned.
     static double mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates);
+    // No model's alignment of these runs has more evidence than this: one
+    // alignment, each step scored by the model that scores it most (the
+    // work of one model's of judge's six), and given up as soon as what is
+    // left of both runs cannot bring it to `below` (a looser bound, below
+    // that, is then returned). A held run below what is needed is passed
+    // over without being judged.
+    static double evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                                double below = -std::numeric_limits<double>::infinity());
     // Whether the evidence refuses an upload compared with `compared` held runs.
     static bool isCopy(const Judgement& j, size_t compared) { return j.evidence >= needed(compared); }
 };

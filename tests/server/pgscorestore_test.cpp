@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -291,6 +293,103 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
     std::vector<StoredScore> scores;
     ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
+}
+
+// An upload's judgement holds up no other write of its level: while the
+// judge is at work (here it waits until the other write is done), another
+// upload is stored and the fill fills in a run, and the upload is then
+// judged against what they stored as if judged after them.
+TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgementSeesThem) {
+    struct Case {
+        const char* meanwhile;
+        bool stored;  // the other run is stored unfilled beforehand, then filled in meanwhile
+    };
+    const Case cases[] = {{"another upload of the level", false}, {"the fill of a run of the level", true}};
+    const std::vector<uint8_t> changes = {1, 77, 0, 30};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        const std::string judged = "J" + std::to_string(n), other = "O" + std::to_string(n);
+        ASSERT_EQ(stores[0]->createAccount(account(judged, 10 + 2 * n), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->createAccount(account(other, 11 + 2 * n), "", 10), StoreStatus::Ok);
+        VerifiedReplay mine = replay(10 + 2 * n, judged, 5000);
+        mine.levelHash = hashOf(50 + n);
+        mine.pathDigest = hashOf(300 + 2 * n);
+        mine.keyChanges = changes;
+        VerifiedReplay theirs = replay(11 + 2 * n, other, 4000);
+        theirs.levelHash = mine.levelHash;
+        theirs.pathDigest = hashOf(301 + 2 * n);
+        theirs.keyChanges = changes;
+        // A run of a third player, so that the level holds one to judge against.
+        const std::string third = "T" + std::to_string(n);
+        ASSERT_EQ(stores[0]->createAccount(account(third, 60 + n), "", 10), StoreStatus::Ok);
+        VerifiedReplay theirsToo = replay(60 + n, third, 4500);
+        theirsToo.levelHash = mine.levelHash;
+        theirsToo.pathDigest = hashOf(400 + n);
+        theirsToo.keyChanges = {4, 9};
+        bool best = false, cp = false;
+        RunHolder h;
+        ASSERT_EQ(stores[0]->addVerifiedUnlessCopied(theirsToo, 5, "a copy", CopyJudge(), best, cp, h), StoreStatus::Ok);
+        if (c.stored) ASSERT_EQ(stores[0]->addVerifiedReplay(theirs, 10, best), StoreStatus::Ok);
+        ++n;
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool judging = false, otherDone = false, gaveUp = false, finished = false;
+        const CopyJudge same = vwtest::sameChangesJudge(mine);
+        int calls = 0;
+        const CopyJudge waiting = [&](const std::vector<HeldRun>& held) {
+            if (calls++ == 0) {
+                std::unique_lock<std::mutex> guard(lock);
+                judging = true;
+                changed.notify_all();
+                // Only a judgement that holds the other write up ever waits
+                // this long: the test then fails rather than hangs.
+                if (!changed.wait_for(guard, std::chrono::seconds(20), [&] { return otherDone; })) gaveUp = true;
+            }
+            return same(held);
+        };
+        StoreStatus judgedStatus = StoreStatus::Failed;
+        bool copied = false;
+        RunHolder holder;
+        std::thread upload([&] {
+            judgedStatus =
+                stores[0]->addVerifiedUnlessCopied(mine, 30, "a copy", waiting, best, copied, holder);
+            std::lock_guard<std::mutex> guard(lock);
+            finished = true;
+            changed.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return judging || finished; });
+            if (!judging) {
+                guard.unlock();
+                upload.join();
+                FAIL() << "the judge was never asked";
+            }
+        }
+        StoreStatus otherStatus;
+        if (c.stored) {
+            otherStatus = stores[0]->setRunFingerprints(theirs.replayHash, theirs.pathDigest, {1}, theirs.keyChanges);
+        } else {
+            bool b = false;
+            otherStatus = stores[0]->addVerifiedUnlessCopied(theirs, 20, "a copy", vwtest::sameChangesJudge(theirs),
+                                                             b, cp, h);
+        }
+        bool doneWhileJudging;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            doneWhileJudging = !gaveUp;
+            otherDone = true;
+            changed.notify_all();
+        }
+        upload.join();
+        EXPECT_EQ(otherStatus, StoreStatus::Ok);
+        EXPECT_TRUE(doneWhileJudging) << "the other write waited for the judgement";
+        EXPECT_EQ(judgedStatus, StoreStatus::Ok);
+        EXPECT_TRUE(copied) << "judged without the run stored meanwhile";
+        EXPECT_EQ(holder.nameKey, other);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TwoStoresTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

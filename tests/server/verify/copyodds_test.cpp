@@ -163,6 +163,9 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
         const CopyOdds::Judgement j = CopyOdds::judge(owner, c.copy, longLevel);
         EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
         EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size(), longLevel) + 1e-9) << c.what;
+        EXPECT_LE(j.evidence, CopyOdds::evidenceBound(owner, c.copy, longLevel)) << c.what << ": the bound would pass it over";
+        EXPECT_GE(CopyOdds::evidenceBound(owner, c.copy, longLevel, CopyOdds::needed(10000)), CopyOdds::needed(10000))
+            << c.what;
         // Against the highest rates of any level, the tutorials' players of
         // one plan, the same edits keep less evidence.
         EXPECT_LT(CopyOdds::judge(owner, c.copy, anyLevel()).evidence, j.evidence) << c.what;
@@ -180,17 +183,29 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
         const std::vector<KeyChanges::Change> p = plan(changes, 100 + static_cast<unsigned>(changes));
         std::vector<KeyChanges> players;
         for (int i = 0; i < 40; ++i) players.push_back(playerOf(p, rng));
-        long pairs = 0, atLeast[3] = {0, 0, 0};
+        long pairs = 0, atLeast[3] = {0, 0, 0}, aligned = 0;
         double most = 0;
         for (const KeyChanges& a : players)
             for (const KeyChanges& b : players) {
                 if (&a == &b) continue;
                 const double e = CopyOdds::judge(a, b, anyLevel()).evidence;
+                const double bound = CopyOdds::evidenceBound(a, b, anyLevel());
+                EXPECT_LE(e, bound);
+                // Given up early, looser but telling the same, whatever is needed.
+                for (double needed : {2.0, 10.0, CopyOdds::needed(10000)}) {
+                    const double early = CopyOdds::evidenceBound(a, b, anyLevel(), needed);
+                    EXPECT_LE(e, early);
+                    EXPECT_EQ(early < needed, bound < needed) << needed;
+                }
+                aligned += bound >= CopyOdds::needed(10000);
                 ++pairs;
                 most = std::max(most, e);
                 for (int s = 0; s < 3; ++s) atLeast[s] += e >= 2 * (s + 1);
             }
         EXPECT_LT(most, CopyOdds::needed(1) / 2);
+        // The bound is what makes judging many held runs cheap: it passes
+        // over every one of these.
+        EXPECT_EQ(aligned, 0) << "honest pairs the bound leaves to be aligned";
         for (int s = 0; s < 3; ++s)
             EXPECT_LE(static_cast<double>(atLeast[s]) / static_cast<double>(pairs), std::exp(-2.0 * (s + 1)))
                 << "evidence " << 2 * (s + 1);
@@ -268,7 +283,7 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
     };
     // By level, kind of pair (two attempts, two simulated players) and length.
     std::map<std::pair<std::string, int>, Counts> rates, sameKind[2];
-    long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0};
+    long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0}, boundBelow = 0, aligned = 0;
     double most = 0;
     for (const auto& l : byLevel)
         for (const HonestRun* a : l.second)
@@ -285,13 +300,22 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                         c->byOne += std::abs(s.uploadTicks - s.heldTicks) == 1;
                     }
                 }
-                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, LevelRates::named(l.first));
+                const LevelRates& levelRates = LevelRates::named(l.first);
+                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, levelRates);
+                const double bound = CopyOdds::evidenceBound(a->changes, b->changes, levelRates);
+                // Given up early, the bound is looser but tells the same.
+                const double needed = CopyOdds::needed(l.second.size() - 1);
+                const double early = CopyOdds::evidenceBound(a->changes, b->changes, levelRates, needed);
+                if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed)) ++boundBelow;
+                aligned += bound >= needed;
                 ++pairs;
                 refused += CopyOdds::isCopy(j, l.second.size() - 1);
                 most = std::max(most, j.evidence);
                 for (int s = 0; s < 4; ++s) atLeast[s] += j.evidence >= 2 * (s + 1);
             }
     EXPECT_EQ(refused, 0);
+    EXPECT_EQ(boundBelow, 0) << "pairs whose evidence bound is below their evidence, or tells otherwise given up early";
+    EXPECT_EQ(aligned, 0) << "pairs the bound leaves to be aligned";
     EXPECT_LT(most, MOST_HONEST_EVIDENCE) << "the most an honest pair reached moved";
     printf("check set: %ld pairs, most evidence %.3f\n", pairs, most);
     for (int s = 0; s < 4; ++s)

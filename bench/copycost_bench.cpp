@@ -1,0 +1,289 @@
+// LIBS: vw_server vw_levelrun
+// What judging an upload for a copy costs with many runs held on its level,
+// and how long the store's write waits for it. The longest shipped run's
+// level holds --held runs, each an account of its own: simulated players of
+// its plan (a reaction of 1 to 5 ticks on each change), then the level
+// runner's reaction-limited attempts (--attempts of them, held again and
+// again under other names). The same uploads of that kind are then judged
+// three ways, each on a copy of that SQLite store:
+//   inside   every held run aligned inside the write, no bound (as before)
+//   split    aligned before the write, the write judging the runs taken since
+//   bounded  split, each held run first bounded (CopyOdds::evidenceBound)
+// Last, an upload of very many key changes against the held runs: the
+// alignment, and the bound, a held run.
+//
+//   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_accounts.h"
+#include "bench_reaction.h"
+#include "bench_shipped.h"
+#include "copyjudge.h"
+#include "copyodds.h"
+#include "game.h"
+#include "levelrun.h"
+#include "lookaheadplanner.h"
+#include "measure.h"
+#include "parallel.h"
+#include "player.h"
+#include "playerstate.h"
+#include "reactionplayer.h"
+#include "sqlitescorestore.h"
+#include "waypoints.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int limit, int workers) {
+    constexpr int kMost = 8192;
+    struct Slot {
+        int changes;
+        int32_t tick[kMost];
+        uint8_t keys[kMost];
+    };
+    std::vector<Slot> slots(static_cast<size_t>(count));
+    std::unique_ptr<levelrun::Waypoints> waypoints(new levelrun::Waypoints(level));
+    levelrun::parallelFor(count, workers, sizeof(Slot), slots.data(), [&](int job, void* slot) {
+        const unsigned seed = levelrun::kShapingSeed + static_cast<unsigned>(job);
+        levelrun::LookaheadPlanner planner(*waypoints, seed);
+        std::vector<uint8_t> keys;
+        levelrun::playReactionLimited(level, planner, seed, limit, &keys);
+        Slot* s = static_cast<Slot*>(slot);
+        s->changes = 0;
+        for (const KeyChanges::Change& c : KeyChanges::ofKeys(keys).list()) {
+            if (s->changes == kMost) break;
+            s->tick[s->changes] = c.tick;
+            s->keys[s->changes++] = c.keys;
+        }
+    });
+    std::vector<KeyChanges> out(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        for (int c = 0; c < slots[i].changes; ++c) out[i].addTick(slots[i].tick[c], slots[i].keys[c]);
+    return out;
+}
+
+struct Costs {
+    std::vector<double> total, inside;
+    int refused = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int held = 10000, uploads = 20, attempts = 40, workers = 4;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--held") && i + 1 < argc) {
+            held = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--uploads") && i + 1 < argc) {
+            uploads = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
+            attempts = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--workers") && i + 1 < argc) {
+            workers = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--level") && i + 1 < argc) {
+            only.push_back(argv[++i]);
+        } else {
+            fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
+                            "[--level Tier/Name]\n");
+            return 1;
+        }
+    }
+    char dir[] = "/tmp/vw-copycost-bench-XXXXXX";
+    if (!mkdtemp(dir) || held < 1 || uploads < 1) return 1;
+    ShippedLevels shipped;
+    if (!loadShippedLevels(dir, shipped, only) || shipped.levels.empty()) return 1;
+    // The longest run of those loaded, up to its win.
+    const levelrun::Source* source = nullptr;
+    KeyChanges plan;
+    int planTicks = 0;
+    for (const levelrun::Source* s : shipped.levels) {
+        std::vector<uint8_t> keys = levelrun::runKeys(shipped.runs.at(s->id()));
+        const levelrun::RunResult r = levelrun::playKeys(s->level, keys);
+        keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
+        const KeyChanges k = KeyChanges::ofKeys(keys);
+        if (!source || k.size() > plan.size()) {
+            source = s;
+            plan = k;
+            planTicks = static_cast<int>(keys.size());
+        }
+    }
+    printf("level %s: its shipped run has %d key changes in %d ticks\n", source->id().c_str(), plan.size(),
+           planTicks);
+
+    std::vector<KeyChanges> played;
+    if (attempts > 0) {
+        levelrun::Measure m;
+        m.wins = true;
+        m.seconds = static_cast<float>(planTicks) * GAME_TICK;
+        const auto t0 = Clock::now();
+        // Those held, then those uploaded.
+        played = runnersAttempts(source->level, attempts + uploads, levelrun::playerTickLimit(m), workers);
+        double changes = 0;
+        for (const KeyChanges& k : played) changes += k.size();
+        printf("runner's attempts: %zu played in %.0f s on %d workers, %.0f key changes on average\n",
+               played.size(), msSince(t0) / 1000, workers, changes / static_cast<double>(played.size()));
+    }
+
+    std::mt19937 rng(99);
+    struct Population {
+        const char* what;
+        std::function<KeyChanges(int)> held, upload;
+    };
+    std::vector<Population> populations = {
+        {"players of its plan",
+         [&](int) { return KeyChanges::ofKeys(reactingTo(plan, planTicks, rng)); },
+         [&](int) { return KeyChanges::ofKeys(reactingTo(plan, planTicks, rng)); }},
+    };
+    if (attempts > 0)
+        populations.push_back({"runner's attempts", [&](int n) { return played[static_cast<size_t>(n % attempts)]; },
+                               [&](int n) { return played[static_cast<size_t>(attempts + n)]; }});
+
+    int account = 0;
+    // The held runs are players of one plan (or the runner's attempts) of one
+    // level, weighed by the highest rates of any level, which the tutorials'
+    // players of one plan set: no honest pair comes near a refusal, so every
+    // upload is judged against every held run, the most work there is.
+    const LevelRates& rates = LevelRates::everyLevel();
+    std::vector<KeyChanges> someHeld;
+    for (size_t p = 0; p < populations.size(); ++p) {
+        // The held runs stored once; each way judges the same uploads on a
+        // copy of that store, as the first to come after them.
+        const std::string base = std::string(dir) + "/held" + std::to_string(p) + ".sqlite";
+        auto upload = [&](SqliteScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied) {
+            const std::string name = "P" + std::to_string(account++);
+            createBenchAccount(store, name);
+            VerifiedReplay v;
+            v.replayHash.setPlainText(name.data(), static_cast<int>(name.size()));
+            v.levelHash = source->level.hash;
+            v.nameKey = name;
+            v.timeMs = planTicks;
+            v.pathDigest = v.replayHash;
+            v.keyChanges = k.encode();
+            v.bytes.assign(1000, 7);
+            bool best = false;
+            RunHolder holder;
+            if (store.addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) != StoreStatus::Ok)
+                fprintf(stderr, "the store failed\n");
+            return v.keyChanges.size();
+        };
+        {
+            SqliteScoreStore store;
+            std::string error;
+            if (store.open(base, error) != 0) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            size_t bytes = 0;
+            bool copied = false;
+            const auto t0 = Clock::now();
+            for (int n = 0; n < held; ++n) {
+                const KeyChanges k = populations[p].held(n);
+                if (p == 0 && n < 200) someHeld.push_back(k);
+                bytes += upload(store, k, CopyJudge(), copied);
+            }
+            printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
+                   held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
+        }
+        std::vector<KeyChanges> uploaded;
+        for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
+        const char* ways[] = {"inside", "split", "bounded"};
+        for (int way = 0; way < 3; ++way) {
+            const std::string file = base + "." + ways[way];
+            {
+                std::ifstream in(base, std::ios::binary);
+                std::ofstream out(file, std::ios::binary);
+                out << in.rdbuf();
+            }
+            chmod(file.c_str(), 0600);  // as the store keeps its own
+            SqliteScoreStore store;
+            std::string error;
+            if (store.open(file, error) != 0) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            Costs c;
+            for (const KeyChanges& k : uploaded) {
+                const std::vector<uint8_t> changes = k.encode();
+                // Each call of the judge timed; the last is the one inside the write.
+                double last = 0;
+                int calls = 0;
+                const CopyJudge judge(CopyJudgeOfUpload(changes, rates, way == 2));
+                const CopyJudge timed = [&](const std::vector<HeldRun>& runs) {
+                    const auto j0 = Clock::now();
+                    long answer = -1;
+                    if (way > 0)
+                        answer = judge(runs);
+                    else if (calls > 0)  // as before: nothing before the write
+                        answer = CopyJudgeOfUpload(changes, rates, false)(runs);
+                    ++calls;
+                    last = msSince(j0);
+                    return answer;
+                };
+                bool copied = false;
+                const auto u0 = Clock::now();
+                upload(store, k, timed, copied);
+                c.total.push_back(msSince(u0));
+                c.inside.push_back(last);
+                c.refused += copied;
+            }
+            printf("  %-8s an upload: median %7.1f ms (largest %7.1f), judging inside the write %7.1f ms; "
+                   "%d of %d refused\n",
+                   ways[way], median(c.total), *std::max_element(c.total.begin(), c.total.end()), median(c.inside),
+                   c.refused, uploads);
+        }
+    }
+
+    // An upload of very many key changes: the plan with a one-tick tap of
+    // fire every other tick, against held players of the plan.
+    std::vector<uint8_t> taps = reactingTo(plan, planTicks, rng);
+    for (size_t t = 0; t < taps.size(); t += 4) taps[t] ^= PlayerState::KEY_BIT_FIRE;
+    const KeyChanges many = KeyChanges::ofKeys(taps);
+    const KeyChanges ordinary = KeyChanges::ofKeys(reactingTo(plan, planTicks, rng));
+    double judgeOrdinary = 0, boundOrdinary = 0, judgeMany = 0, boundMany = 0;
+    int passedOver = 0;
+    const double needed = CopyOdds::needed(static_cast<size_t>(held));
+    for (const KeyChanges& h : someHeld) {
+        auto t0 = Clock::now();
+        CopyOdds::judge(h, ordinary, rates);
+        judgeOrdinary += msSince(t0);
+        t0 = Clock::now();
+        CopyOdds::evidenceBound(h, ordinary, rates, needed);
+        boundOrdinary += msSince(t0);
+        t0 = Clock::now();
+        CopyOdds::judge(h, many, rates);
+        judgeMany += msSince(t0);
+        t0 = Clock::now();
+        passedOver += CopyOdds::evidenceBound(h, many, rates, needed) < needed;
+        boundMany += msSince(t0);
+    }
+    const double n = static_cast<double>(std::max<size_t>(someHeld.size(), 1));
+    printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run, bounded %.3f ms a run\n",
+           ordinary.size(), someHeld.size(), plan.size(), judgeOrdinary / n, boundOrdinary / n);
+    printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run (%.0f times an "
+           "upload of %d), bounded %.3f ms a run; the bound passed over %d of them\n",
+           many.size(), someHeld.size(), plan.size(), judgeMany / n, judgeMany / std::max(judgeOrdinary, 1e-9),
+           ordinary.size(), boundMany / n, passedOver);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The copy rule as the store asks it: asked first of the runs read before the
+// store's write and then of every run held inside it, it answers as if asked
+// once of them all, aligning each run once; and the bound it passes held runs
+// over by changes no answer.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "copyjudge.h"
+#include "copyodds.h"
+#include "playerstate.h"
+
+namespace {
+
+const uint8_t KEYS[] = {PlayerState::KEY_BIT_UP, PlayerState::KEY_BIT_UP | PlayerState::KEY_BIT_RIGHT,
+                        PlayerState::KEY_BIT_RIGHT, 0, PlayerState::KEY_BIT_LEFT,
+                        PlayerState::KEY_BIT_FIRE | PlayerState::KEY_BIT_RIGHT};
+
+// Players of a plan agree as the tutorials' do: weighed by the highest rates
+// of any level.
+const LevelRates& anyLevel() { return LevelRates::everyLevel(); }
+
+// A plan of `n` changes; a player of it is each change a reaction of 1 to 5
+// ticks late (`late` 0: the plan itself, as a copy of it plays it).
+std::vector<uint8_t> playerOf(int n, std::mt19937& rng, bool late) {
+    std::mt19937 plan(5);
+    KeyChanges k;
+    int tick = 0;
+    uint8_t last = 0;
+    for (int i = 0; i < n; ++i) {
+        uint8_t keys;
+        do keys = KEYS[plan() % 6];
+        while (keys == last);
+        last = keys;
+        k.addTick(tick + (late ? 1 + static_cast<int>(rng() % 5) : 0), keys);
+        tick += 5 + static_cast<int>(plan() % 116);
+    }
+    return k.encode();
+}
+
+HeldRun heldRun(int id, const std::vector<uint8_t>& changes) {
+    HeldRun h;
+    h.nameKey = "P" + std::to_string(id);
+    h.replayHash.setPlainText(h.nameKey.data(), static_cast<int>(h.nameKey.size()));
+    h.changesKnown = true;
+    h.keyChanges = changes;
+    h.takenOrder = id;
+    return h;
+}
+
+TEST(CopyJudgeTest, AskedBeforeAndThenOfAllItAnswersAsAskedOnceOfAll) {
+    std::mt19937 rng(1);
+    const std::vector<uint8_t> source = playerOf(120, rng, false);
+    std::vector<HeldRun> honest;
+    for (int i = 0; i < 30; ++i) honest.push_back(heldRun(i, playerOf(120, rng, true)));
+    struct Case {
+        const char* what;
+        int sourceAt;      // where the upload's source is among the runs, -1: none
+        size_t readFirst;  // how many of the runs were read before the write
+    };
+    const Case cases[] = {
+        {"no source", -1, 20},           {"the source read before", 5, 20},
+        {"the source taken since", 25, 20}, {"nothing read before", 5, 0},
+        {"all read before", 29, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HeldRun> all = honest;
+        if (c.sourceAt >= 0) all[static_cast<size_t>(c.sourceAt)].keyChanges = source;
+        for (bool bounded : {true, false}) {
+            const CopyJudgeOfUpload judge(source, anyLevel(), bounded);
+            const std::vector<HeldRun> before(all.begin(), all.begin() + static_cast<long>(c.readFirst));
+            if (!before.empty()) judge(before);
+            EXPECT_EQ(judge(all), c.sourceAt) << (bounded ? "bounded" : "unbounded");
+            EXPECT_EQ(CopyJudgeOfUpload(source, anyLevel(), bounded)(all), c.sourceAt) << (bounded ? "bounded" : "unbounded");
+        }
+    }
+}
+
+// A run shown altered the second time (the fill filled it in, or found it
+// held other key changes) is judged again, not answered as it was.
+TEST(CopyJudgeTest, ARunAlteredSinceItWasFirstShownIsJudgedAgain) {
+    std::mt19937 rng(2);
+    const std::vector<uint8_t> source = playerOf(120, rng, false);
+    std::vector<HeldRun> runs;
+    for (int i = 0; i < 4; ++i) runs.push_back(heldRun(i, playerOf(120, rng, true)));
+    HeldRun unfilled = runs[2];
+    unfilled.changesKnown = false;
+    unfilled.keyChanges.clear();
+    const struct {
+        const char* what;
+        HeldRun first;
+    } cases[] = {{"filled in since", unfilled}, {"other key changes since", runs[2]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CopyJudgeOfUpload judge(source, anyLevel());
+        std::vector<HeldRun> shown = runs;
+        shown[2] = c.first;
+        EXPECT_EQ(judge(shown), -1);
+        shown[2].changesKnown = true;
+        shown[2].keyChanges = source;
+        EXPECT_EQ(judge(shown), 2);
+    }
+}
+
+// What the bound passes over is never a source: on a run of very many key
+// changes against short held runs (and the reverse) the answers are the same
+// with and without it.
+TEST(CopyJudgeTest, TheBoundChangesNoAnswerWhateverTheRunsLengths) {
+    std::mt19937 rng(3);
+    for (int uploadChanges : {60, 1500}) {
+        for (int heldChanges : {60, 1500}) {
+            SCOPED_TRACE(std::to_string(uploadChanges) + " changes against held runs of " +
+                         std::to_string(heldChanges));
+            const std::vector<uint8_t> upload = playerOf(uploadChanges, rng, false);
+            std::vector<HeldRun> held;
+            for (int i = 0; i < 6; ++i) held.push_back(heldRun(i, playerOf(heldChanges, rng, true)));
+            held.push_back(heldRun(6, playerOf(heldChanges, rng, false)));
+            const long answer = CopyJudgeOfUpload(upload, anyLevel(), false)(held);
+            EXPECT_EQ(CopyJudgeOfUpload(upload, anyLevel(), true)(held), answer);
+            // The plan's own run, or its start, is the upload's source; no
+            // player of it is.
+            EXPECT_EQ(answer, 6);
+        }
+    }
+}
+
+}  // namespace
