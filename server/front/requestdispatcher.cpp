@@ -63,8 +63,13 @@ FairPool::Queued RequestDispatcher::submit(Operation op, const std::string& addr
         std::lock_guard<std::mutex> guard(pending->lock);
         if (--pending->count == 0) pending->none.notify_all();
     };
-    const FairPool::Queued q = uploads.submit(address, [job = std::move(job), done](FairPool::Call call) {
+    const FairPool::Queued q = uploads.submit(address, [job = std::move(job), done](FairPool::Call call) mutable {
         job(call);
+        // What the job holds (a connection's session, with its socket and
+        // timers on the front's event loop) goes before the dispatcher may:
+        // the pool outlives the front, and a session dropped by its thread
+        // after the front would outlive its event loop.
+        job = nullptr;
         done();
     });
     if (q != FairPool::Queued::Yes) done();  // never called

@@ -3,10 +3,13 @@
 // verify on threads of their own, one at a time per address, so they never
 // keep a sync waiting; and every log line a request leads to carries the id
 // of the front's line for it.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "replay.h"
 #include "requestdispatcher.h"
@@ -185,6 +188,41 @@ TEST_F(RequestLanesTest, TheServicesLinesCarryTheIdOfTheirRequest) {
     ASSERT_FALSE(front.empty()) << "no tagged line for the upload";
     EXPECT_EQ(service, front);
     EXPECT_EQ(ids.size(), 2u) << "the login's line and the upload's lines: two requests, two ids";
+}
+
+}  // namespace
+
+namespace {
+
+// An upload's work and answer hold its connection (the front's session, with
+// its socket and timers on the front's event loop), and the verification pool
+// that runs them outlives the front: they must be gone when the dispatcher
+// is. Dropped by the pool's thread after it, a session outlived its event
+// loop and its timer's end touched freed memory (seen once, under the
+// sanitizers, at the end of a test). This one's end is slow, so that the
+// dispatcher, were it not waiting for it, would be gone first.
+TEST(RequestDispatcherTest, AnUploadsWorkIsGoneWhenTheDispatcherIs) {
+    struct Held {
+        explicit Held(std::atomic<bool>& g) : gone(g) {}
+        std::atomic<bool>& gone;
+        ~Held() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gone = true;
+        }
+    };
+    std::atomic<bool> gone{false};
+    VerifyPool verification(1, nullptr);
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        auto held = std::make_shared<Held>(gone);
+        lanes.dispatch(Operation::SubmitReplays, "127.0.9.1",
+                       [held](ServiceReply& reply) {
+                           reply.result = "done";
+                           return true;
+                       },
+                       [held](ServiceReply) {});
+    }
+    EXPECT_TRUE(gone) << "the upload's work outlived the dispatcher";
 }
 
 }  // namespace
