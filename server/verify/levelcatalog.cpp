@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "levelrates.h"
 #include "memoryreadfile.h"
 #include "quiblevel.h"
 #include "quiblimits.h"
@@ -59,6 +60,7 @@ bool LevelCatalog::addFile(const char* data, int size, const std::string& name, 
     e.name = name;
     e.tier = tier;
     e.shipped = shipped;
+    e.copyRates = &LevelRates::ofLevel(*level);
     if (shipped && tier >= 0) tiers[tier].push_back(level->hash);
     e.level = std::move(level);
     return true;
@@ -157,6 +159,11 @@ size_t LevelCatalog::size() const { return levels.size(); }
 const QuibLevel* LevelCatalog::level(const MD5Hash& levelHash) const {
     auto it = levels.find(levelHash);
     return it == levels.end() ? nullptr : it->second.level.get();
+}
+
+const LevelRates& LevelCatalog::copyRates(const MD5Hash& levelHash) const {
+    auto it = levels.find(levelHash);
+    return it == levels.end() ? LevelRates::everyLevel() : *it->second.copyRates;
 }
 
 std::string LevelCatalog::levelName(const MD5Hash& levelHash) const {

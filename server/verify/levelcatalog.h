@@ -11,6 +11,7 @@
 
 #include "md5hash.h"
 
+class LevelRates;
 class QuibLevel;
 
 class LevelCatalog {
@@ -46,6 +47,10 @@ public:
     // The level as loaded, or null when unknown. Shared by every verification
     // and never changed: each plays on its own copy.
     const QuibLevel* level(const MD5Hash& levelHash) const;
+    // The rates of agreement of the level's independent players, by which a
+    // copy of one of its runs is told (LevelRates::ofLevel, found once when
+    // the level is loaded); the highest of any level's when unknown.
+    const LevelRates& copyRates(const MD5Hash& levelHash) const;
     // The level's path as found (inside the package or the folder), for the log.
     std::string levelName(const MD5Hash& levelHash) const;
 
@@ -59,6 +64,7 @@ private:
         std::string name;
         int tier = -1;
         bool shipped = false;
+        const LevelRates* copyRates = nullptr;
     };
     std::map<MD5Hash, Entry> levels;
     std::vector<std::vector<MD5Hash>> tiers;

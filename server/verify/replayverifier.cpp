@@ -160,7 +160,7 @@ VerifyResult verifyReplay(const std::vector<uint8_t>& bytes, const LevelCatalog&
     if (!shape.empty()) return refuse(r, VerifyOutcome::Unreadable, shape);
     const QuibLevel* level = levels.level(replay.levelHash);
     if (!level) return refuse(r, VerifyOutcome::UnknownLevel, "level " + replay.levelHash.getString() + " is not held");
-    r.copyRates = &LevelRates::ofLevel(*level);
+    r.copyRates = &levels.copyRates(replay.levelHash);
     if (!replay.completed) return refuse(r, VerifyOutcome::NotAWin, "the replay does not claim a win");
     // Counted ticks never outnumber the ticks played: refused before any is.
     if (replay.time < 0 || replay.time > ticksToMs(replay.numTicks))

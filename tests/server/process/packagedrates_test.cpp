@@ -17,7 +17,9 @@ TEST(PackagedRatesTest, EveryLevelOfThePackageHasItsOwnMeasuredRates) {
         for (const MD5Hash& h : catalog.levelsOfTier(tier)) {
             ++levels;
             const std::string name = catalog.levelName(h);
-            const LevelRates& rates = LevelRates::ofLevel(*catalog.level(h));
+            // As the verifier asks it, from the catalog.
+            const LevelRates& rates = catalog.copyRates(h);
+            EXPECT_EQ(&rates, &LevelRates::ofLevel(*catalog.level(h)));
             EXPECT_FALSE(rates.name().empty()) << name << " has no measured rates";
             EXPECT_NE(name.find(rates.name()), std::string::npos) << name << " has " << rates.name() << "'s rates";
         }
