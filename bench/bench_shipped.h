@@ -8,10 +8,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "levelrun.h"
+
+// "A,B,C" as its items: the benchmarks' lists of levels.
+inline std::vector<std::string> splitList(const char* s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(item);
+    return out;
+}
 
 struct ShippedLevels {
     std::vector<levelrun::Source> all;

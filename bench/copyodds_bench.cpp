@@ -19,7 +19,7 @@
 //
 //   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
-//                  [--derived-levels A,B,...] [--write-rates FILE] [--imitators N]
+//                  [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]
 //
 // --runs FILE keeps the honest sets: read from FILE when it exists (the
 // attempts are not played again), written to it otherwise.
@@ -70,14 +70,6 @@ struct Run {
     int player = 0;
     KeyChanges changes;
 };
-
-std::vector<std::string> splitList(const char* s) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) out.push_back(item);
-    return out;
-}
 
 std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> keys, bool& won) {
     const levelrun::RunResult r = levelrun::playKeys(level, keys);
@@ -425,6 +417,9 @@ void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, con
 
 int main(int argc, char** argv) {
     int attempts = 25, workers = 4, players = 1000, recordings = 400, imitators = 0;
+    // 0: the service test's seeds; another: a search whose recordings played
+    // no part in choosing the copy models.
+    unsigned searchSeed = 0;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
     std::string writeCheck, runsFile, writeRates;
@@ -447,6 +442,8 @@ int main(int argc, char** argv) {
             derivedLevels = splitList(argv[++i]);
         } else if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
             runsFile = argv[++i];
+        } else if (!strcmp(argv[i], "--search-seed") && i + 1 < argc) {
+            searchSeed = static_cast<unsigned>(atol(argv[++i]));
         } else if (!strcmp(argv[i], "--imitators") && i + 1 < argc) {
             imitators = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--write-rates") && i + 1 < argc) {
@@ -457,7 +454,7 @@ int main(int argc, char** argv) {
             fprintf(stderr,
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
-                    "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N]\n");
+                    "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]\n");
             return 1;
         }
     }
@@ -677,7 +674,8 @@ int main(int argc, char** argv) {
                               k.every = r.every;
                               k.tap = r.tap != 0;
                               k.endChanged = r.end != 0;
-                              std::mt19937 search(static_cast<unsigned>(100 * r.every + 10 * r.tap + r.end));
+                              std::mt19937 search(
+                                  static_cast<unsigned>(searchSeed + 100 * r.every + 10 * r.tap + r.end));
                               for (; r.tried < recordings && r.winning < 20; ++r.tried) {
                                   bool won = false;
                                   const std::vector<uint8_t> keys = keysUpToWin(

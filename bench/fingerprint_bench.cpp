@@ -102,14 +102,6 @@ int falseMatches(const std::vector<Run>& runs, const Prints& printsOf, bool wins
     return matches;
 }
 
-std::vector<std::string> splitList(const char* s) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) out.push_back(item);
-    return out;
-}
-
 struct EditClass {
     const char* name;
     int made = 0, winning = 0, caught = 0, byPrints = 0;
