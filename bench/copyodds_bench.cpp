@@ -20,7 +20,11 @@
 //   copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
 //                  [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]
+//                  [--write-copies FILE] [--copies FILE]
 //
+// --write-copies FILE keeps the copier's search's winning edits; --copies FILE
+// judges those of an earlier search and stops (the rule weighed again in
+// seconds when it changes).
 // --runs FILE keeps the honest sets: read from FILE when it exists (the
 // attempts are not played again), written to it otherwise.
 #include <algorithm>
@@ -257,7 +261,7 @@ void writeRuns(std::ostream& out, const char* set, const std::vector<Run>& runs,
 }
 
 bool readRuns(const std::string& file, const std::map<std::string, int>& levelIndex, std::vector<Run>& tuning,
-              std::vector<Run>& check) {
+              std::vector<Run>& check, std::vector<Run>* derived = nullptr) {
     std::ifstream in(file);
     if (!in) return false;
     std::string line;
@@ -280,8 +284,46 @@ bool readRuns(const std::string& file, const std::map<std::string, int>& levelIn
             tick += atoi(item.c_str() + colon + 1);
             r.changes.addTick(tick, static_cast<uint8_t>(atoi(item.c_str())));
         }
-        (set == "T" ? tuning : check).push_back(std::move(r));
+        if (set == "D") {
+            if (derived) derived->push_back(std::move(r));
+        } else {
+            (set == "T" ? tuning : check).push_back(std::move(r));
+        }
     }
+    return true;
+}
+
+// A copier's winning edits as --write-copies keeps them (the kind of edit as
+// the player: every * 100 + tap * 10 + end), each judged against its source.
+bool judgeCopies(const std::string& file, const std::map<std::string, int>& levelIndex,
+                 const std::vector<std::string>& names, const std::vector<KeyChanges>& shipped) {
+    std::vector<Run> unused[2], copies;
+    if (!readRuns(file, levelIndex, unused[0], unused[1], &copies) || copies.empty()) {
+        fprintf(stderr, "no copies read from %s\n", file.c_str());
+        return false;
+    }
+    std::map<std::pair<int, int>, std::vector<double>> byKind;
+    int caught = 0, caughtByOne = 0;
+    for (const Run& c : copies) {
+        const size_t l = static_cast<size_t>(c.level);
+        const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], c.changes, LevelRates::named(names[l]));
+        byKind[{c.level, c.player}].push_back(j.evidence);
+        caught += CopyOdds::isCopy(j, 10000);
+        caughtByOne += CopyOdds::isCopy(j, 1);
+    }
+    printf("  %-28s %5s %4s %5s %8s %8s %5s %9s\n", "run", "every", "tap", "end", "winning", "caught", "by 1",
+           "least ev");
+    for (const auto& k : byKind) {
+        const std::vector<double>& e = k.second;
+        const int kind = k.first.second;
+        printf("  %-28s %5d %4s %5s %8zu %8ld %5ld %9.1f\n", names[static_cast<size_t>(k.first.first)].c_str(),
+               kind / 100, kind / 10 % 10 ? "yes" : "no", kind % 10 ? "chg" : "kept", e.size(),
+               std::count_if(e.begin(), e.end(), [](double v) { return v >= CopyOdds::needed(10000); }),
+               std::count_if(e.begin(), e.end(), [](double v) { return v >= CopyOdds::needed(1); }),
+               *std::min_element(e.begin(), e.end()));
+    }
+    printf("edits that win: %zu, refused: %d with 10,000 held runs compared, %d with the source alone\n",
+           copies.size(), caught, caughtByOne);
     return true;
 }
 
@@ -422,7 +464,7 @@ int main(int argc, char** argv) {
     unsigned searchSeed = 0;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
-    std::string writeCheck, runsFile, writeRates;
+    std::string writeCheck, runsFile, writeRates, writeCopies, copiesFile;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
             attempts = atoi(argv[++i]);
@@ -448,13 +490,18 @@ int main(int argc, char** argv) {
             imitators = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--write-rates") && i + 1 < argc) {
             writeRates = argv[++i];
+        } else if (!strcmp(argv[i], "--write-copies") && i + 1 < argc) {
+            writeCopies = argv[++i];
+        } else if (!strcmp(argv[i], "--copies") && i + 1 < argc) {
+            copiesFile = argv[++i];
         } else if (!strcmp(argv[i], "--write-check") && i + 1 < argc) {
             writeCheck = argv[++i];
         } else {
             fprintf(stderr,
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
-                    "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]\n");
+                    "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]\n"
+                    "                      [--write-copies FILE] [--copies FILE]\n");
             return 1;
         }
     }
@@ -481,11 +528,13 @@ int main(int argc, char** argv) {
         limits.push_back(levelrun::playerTickLimit(m));
     }
 
+    std::map<std::string, int> levelIndex;
+    for (size_t l = 0; l < names.size(); ++l) levelIndex[names[l]] = static_cast<int>(l);
+    if (!copiesFile.empty()) return judgeCopies(copiesFile, levelIndex, names, shipped) ? 0 : 1;
+
     // The honest sets: attempts of two sets of seeds, wins and losses alike
     // (a loss's presses are a player's too), the shipped run in the tuning set.
     std::vector<Run> tuning, check;
-    std::map<std::string, int> levelIndex;
-    for (size_t l = 0; l < names.size(); ++l) levelIndex[names[l]] = static_cast<int>(l);
     const bool loaded = !runsFile.empty() && readRuns(runsFile, levelIndex, tuning, check);
     if (loaded) printf("honest sets read from %s: %zu and %zu runs\n", runsFile.c_str(), tuning.size(), check.size());
     for (int set = 0; set < 2 && !loaded; ++set) {
@@ -663,6 +712,9 @@ int main(int argc, char** argv) {
                 for (int tap = 0; tap < 2; ++tap)
                     for (int end = 0; end < 2; ++end)
                         searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, 0, -1, 1e9, INT_MAX});
+    // Each job's winning edits go to a file of its own (the jobs run in
+    // worker processes), gathered into --write-copies at the end.
+    auto jobCopies = [&](size_t job) { return writeCopies + "." + std::to_string(job); };
     const auto s0 = Clock::now();
     fflush(stdout);
     levelrun::parallelFor(static_cast<int>(searches.size()), workers, sizeof(Search), searches.data(),
@@ -676,6 +728,7 @@ int main(int argc, char** argv) {
                               k.endChanged = r.end != 0;
                               std::mt19937 search(
                                   static_cast<unsigned>(searchSeed + 100 * r.every + 10 * r.tap + r.end));
+                              std::vector<Run> winners;
                               for (; r.tried < recordings && r.winning < 20; ++r.tried) {
                                   bool won = false;
                                   const std::vector<uint8_t> keys = keysUpToWin(
@@ -683,6 +736,8 @@ int main(int argc, char** argv) {
                                   if (!won) continue;
                                   if (r.firstWin < 0) r.firstWin = r.tried;
                                   ++r.winning;
+                                  winners.push_back(
+                                      {r.level, 100 * r.every + 10 * r.tap + r.end, KeyChanges::ofKeys(keys)});
                                   const CopyOdds::Judgement j =
                                       CopyOdds::judge(shipped[l], KeyChanges::ofKeys(keys), LevelRates::named(names[l]));
                                   r.least = std::min(r.least, j.evidence);
@@ -692,6 +747,10 @@ int main(int argc, char** argv) {
                                   if (!caught)
                                       r.fastestListed = std::min(r.fastestListed,
                                                                  static_cast<int>(keys.size()) - shippedTicks[l]);
+                              }
+                              if (!writeCopies.empty()) {
+                                  std::ofstream out(jobCopies(static_cast<size_t>(job)));
+                                  writeRuns(out, "D", winners, names);
                               }
                           });
     printf("a copier's search, up to %d recordings an edit kind and run, the first 20 winning ones judged\n"
@@ -714,5 +773,15 @@ int main(int argc, char** argv) {
     }
     printf("edits that win: %d, refused: %d with 10,000 held runs compared, %d with the source alone\n", winning,
            caught, caughtByOne);
+    if (!writeCopies.empty()) {
+        std::ofstream out(writeCopies);
+        for (size_t job = 0; job < searches.size(); ++job) {
+            std::ifstream in(jobCopies(job));
+            if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();  // an empty one would fail `out`
+            in.close();
+            std::remove(jobCopies(job).c_str());
+        }
+        printf("winning edits written to %s\n", writeCopies.c_str());
+    }
     return 0;
 }
