@@ -96,10 +96,8 @@ struct StepScores {
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
         // Each step's score under the model that scores it most, and the
         // most any model's end adds: an alignment scored so is scored no
-        // lower than by any model, and the best of them no lower than any
-        // model's best. And the most a step back over di changes of the held
-        // run, its interval of rate r, adds however far back in the upload
-        // and whatever the outcome (at least nothing): at di * rates + r.
+        // lower than by any model, and the sum of all of them no lower than
+        // any model's sum.
         const size_t perModel = score.size() / MODEL_COUNT;
         most.assign(perModel, NONE);
         for (int mi = 0; mi < MODEL_COUNT; ++mi) {
@@ -107,27 +105,37 @@ struct StepScores {
                 most[k] = std::max(most[k], score[static_cast<size_t>(mi) * perModel + k]);
             mostEnd = std::max(mostEnd, std::log(1 - MODELS[mi].carryOn));
         }
-        mostBack.assign((SKIP + 1) * rates, 0);
+        // The alignments are summed in plain numbers: each score's exp.
+        weight.resize(score.size());
+        for (size_t k = 0; k < score.size(); ++k) weight[k] = std::exp(score[k]);
+        mostWeight.resize(most.size());
+        for (size_t k = 0; k < most.size(); ++k) mostWeight[k] = std::exp(most[k]);
+        // What every step back over di changes of the held run, its
+        // interval of rate r, can weigh together, however far back in the
+        // upload and whatever the outcome: at di * rates + r.
+        backWeight.assign((SKIP + 1) * rates, 0);
         for (int di = 1; di <= SKIP; ++di)
             for (size_t r = 0; r < rates; ++r)
-                for (int dj = 1; dj <= SKIP; ++dj)
-                    for (int o = 0; o < OUTCOMES; ++o)
-                        mostBack[static_cast<size_t>(di) * rates + r] =
-                            std::max(mostBack[static_cast<size_t>(di) * rates + r], most[at(0, di, dj, r, o)]);
+                for (int dj = 1; dj <= SKIP; ++dj) {
+                    double w = 0;
+                    for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
+                    backWeight[static_cast<size_t>(di) * rates + r] += w;
+                }
     }
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
-    std::vector<double> mostBack;
+    std::vector<double> weight, mostWeight, backWeight;
+    size_t rateOf(int heldTicks) const {
+        return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
+                                                         : LevelRates::bucketOf(heldTicks);
+    }
     size_t at(int model, int di, int dj, size_t rate, int outcome) const {
         return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
                  static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
     }
     double of(int model, int di, int dj, int heldTicks, int uploadTicks) const {
-        const size_t rate = heldTicks >= 0 && heldTicks < SHORT_TICKS
-                                ? rateOfTicks[static_cast<size_t>(heldTicks)]
-                                : LevelRates::bucketOf(heldTicks);
         const int off = std::abs(uploadTicks - heldTicks);
-        return score[at(model, di, dj, rate, off < 2 ? off : 2)];
+        return score[at(model, di, dj, rateOf(heldTicks), off < 2 ? off : 2)];
     }
 };
 // Every measured table's scores, worked out once for all; a table of no
@@ -142,6 +150,109 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
     if (rates.index() < tables.size() && &tables[rates.index()] == &rates) return all[rates.index()];
     own.reset(new StepScores(rates));
     return *own;
+}
+
+// A copy keeps near the diagonal: each tap added or dropped moves it by two,
+// which the difference of the runs' counts allows for. No alignment leaves
+// out more than MOST_SKIPPED changes a step, so it drifts from the diagonal by
+// at most that many times the shorter run's changes: the band bounds the work
+// also for a run of very many changes against a short one.
+int alignmentBand(int n, int m) { return 8 + std::min(std::abs(n - m), CopyOdds::MOST_SKIPPED * std::min(n, m)); }
+// Where an alignment starts: a copy starts where its source does, or a few
+// changes on; the prior halves with each change of either left out (it sums
+// to one over all pairs).
+double startScore(int i, int j) { return -std::log(2.0) * (i + j + 2); }
+
+// The log of the sum, over every alignment, of its prior times its
+// likelihood ratio, each step weighed by `weights` (a model's, at(model, ...),
+// or the most of all models') and an end off the runs' last changes by
+// `endWeight`. Alignments are sums, not only the best one: a copy's edits
+// can be read several ways, and each way is evidence. Rows of plain numbers,
+// each scaled by its largest (a long copy's sum is far past any double).
+// With `future` (what steps ending after each row can weigh together at
+// most, as logs from the end), the sum is given up as soon as it cannot
+// reach `below`, and a looser bound is returned.
+double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
+                     const std::vector<KeyChanges::Change>& a, const std::vector<KeyChanges::Change>& b,
+                     const std::vector<double>* future = nullptr, double below = NONE) {
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (n == 0 || m == 0) return NONE;
+    const int band = alignmentBand(n, m);
+    constexpr int rows = SKIP + 1;
+    std::vector<double> value(static_cast<size_t>(rows) * m, 0);
+    double scale[rows];  // each row's values times e^scale are its sums
+    std::fill(scale, scale + rows, NONE);
+    double rowSum[rows] = {};  // of each row's values
+    double ended = NONE;  // of the alignments that ended so far
+    auto addLogs = [](double x, double y) {
+        if (x == NONE) return y;
+        if (y == NONE) return x;
+        return std::max(x, y) + std::log1p(std::exp(-std::abs(x - y)));
+    };
+    for (int i = 0; i < n; ++i) {
+        double* row = &value[static_cast<size_t>(i % rows) * m];
+        std::fill(row, row + m, 0.0);
+        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
+        // The row's values are first taken against the largest scale of
+        // the rows its steps come from and of its own starts: nothing here
+        // is above what a step weighs.
+        double ref = startScore(i, jLo);
+        for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, scale[(i - di) % rows]);
+        double from[SKIP + 1] = {};
+        for (int di = 1; di <= SKIP && di <= i; ++di)
+            if (scale[(i - di) % rows] != NONE) from[di] = std::exp(scale[(i - di) % rows] - ref);
+        double start = std::exp(startScore(i, jLo) - ref);
+        size_t heldRate[SKIP + 1] = {};
+        int heldTicks[SKIP + 1] = {};
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            heldTicks[di] = a[i].tick - a[i - di].tick;
+            heldRate[di] = scores.rateOf(heldTicks[di]);
+        }
+        double largest = 0, rowEnded = 0, all = 0;
+        for (int j = jLo; j <= jHi; ++j, start *= 0.5) {
+            if (a[i].keys != b[j].keys) continue;
+            double v = start;
+            for (int di = 1; di <= SKIP && di <= i; ++di) {
+                if (from[di] == 0) continue;
+                const double* prev = &value[static_cast<size_t>((i - di) % rows) * m];
+                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
+                    const double p = prev[j - dj];
+                    if (p == 0) continue;
+                    const int off = std::abs(b[j].tick - b[j - dj].tick - heldTicks[di]);
+                    v += p * from[di] * weights[scores.at(0, di, dj, heldRate[di], off < 2 ? off : 2)];
+                }
+            }
+            row[j] = v;
+            largest = std::max(largest, v);
+            all += v;
+            // An alignment ends with the prior left for ending, but at the
+            // last change of either run, where no step can follow, for sure:
+            // the priors of all alignments still sum to at most one.
+            rowEnded += v * (i == n - 1 || j == m - 1 ? 1 : endWeight);
+        }
+        if (largest > 0) {
+            for (int j = jLo; j <= jHi; ++j) row[j] /= largest;
+            scale[i % rows] = ref + std::log(largest);
+            rowSum[i % rows] = all / largest;
+            ended = addLogs(ended, ref + std::log(rowEnded));
+        } else {
+            scale[i % rows] = NONE;
+            rowSum[i % rows] = 0;
+        }
+        if (!future || below == NONE || i + 1 == n) continue;
+        // Any alignment still to end goes on from one of the last SKIP rows
+        // or starts after this one (all those starts weigh 2^-(i+1)
+        // together), and its steps after this row weigh at most `future`.
+        double goingOn = -std::log(2.0) * (i + 1);
+        for (int r = 0; r < SKIP; ++r) {
+            const int k = i - r;
+            if (k >= 0 && scale[k % rows] != NONE)
+                goingOn = addLogs(goingOn, scale[k % rows] + std::log(rowSum[k % rows]));
+        }
+        const double most = addLogs(ended, goingOn + (*future)[static_cast<size_t>(i)]);
+        if (most < below) return most;
+    }
+    return ended;
 }
 
 }  // namespace
@@ -178,11 +289,15 @@ std::vector<CopyOdds::Step> CopyOdds::correspondingSteps(const KeyChanges& held,
 }
 
 double CopyOdds::mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates) {
-    // The start and the end add less than nothing; every step at most the most any step adds.
+    // The starts and the ends weigh at most one together. Each alignment is
+    // a set of the held run's changes after its start, each reached by one
+    // of SKIP * SKIP steps: all of them together weigh at most the product,
+    // over those changes, of one and every step at its most; and no
+    // alignment takes more steps than the shorter run has changes less one.
     std::unique_ptr<StepScores> own;
-    const std::vector<double>& all = stepScores(rates, own).score;
-    const double step = std::max(0.0, *std::max_element(all.begin(), all.end()));
-    return std::max(0, std::min(heldChanges, uploadChanges) - 1) * step;
+    const std::vector<double>& all = stepScores(rates, own).weight;
+    const double step = *std::max_element(all.begin(), all.end());
+    return std::max(0, std::min(heldChanges, uploadChanges) - 1) * std::log1p(SKIP * SKIP * step);
 }
 
 double CopyOdds::needed(size_t compared) {
@@ -191,17 +306,31 @@ double CopyOdds::needed(size_t compared) {
 
 CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                                     std::vector<Step>* steps) {
-    // The best of the models, less the log of their count (each has that prior).
+    // Every model's sum, each with the prior of one in their count.
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(rates, own);
+    const size_t perModel = scores.weight.size() / MODEL_COUNT;
+    double sum = NONE;
+    for (int m = 0; m < MODEL_COUNT; ++m) {
+        const double e = alignmentsSum(scores, &scores.weight[static_cast<size_t>(m) * perModel],
+                                       1 - MODELS[m].carryOn, held.list(), upload.list());
+        if (e == NONE) continue;
+        sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
+    }
     Judgement out;
-    bool first = true;
+    out.evidence = sum == NONE ? 0 : std::max(0.0, sum - std::log(MODEL_COUNT));
+    if (!steps) return out;
+    // The single alignment that weighs most, of any model, for its steps.
+    double best = NONE;
     std::vector<Step> mine;
     for (int m = 0; m < MODEL_COUNT; ++m) {
-        const Judgement j = judgeBy(m, held, upload, rates, steps ? &mine : nullptr);
-        if (first || j.evidence - std::log(MODEL_COUNT) > out.evidence) {
-            first = false;
-            out = j;
-            out.evidence = std::max(0.0, j.evidence - std::log(MODEL_COUNT));
-            if (steps) *steps = mine;
+        const Judgement j = judgeBy(m, held, upload, rates, &mine);
+        if (m == 0 || j.evidence > best) {
+            best = j.evidence;
+            out.steps = j.steps;
+            out.exact = j.exact;
+            out.byOne = j.byOne;
+            *steps = mine;
         }
     }
     return out;
@@ -215,35 +344,25 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
     const std::vector<KeyChanges::Change>& b = upload.list();
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     Judgement out;
+    steps->clear();
     if (n == 0 || m == 0) return out;
-    // A copy keeps near the diagonal: each tap added or dropped moves it by
-    // two, which the difference of the runs' counts allows for. No alignment
-    // leaves out more than MOST_SKIPPED changes a step, so it drifts from the
-    // diagonal by at most that many times the shorter run's changes: the band
-    // bounds the work also for a run of very many changes against a short one.
-    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
-    // Where an alignment starts: a copy starts where its source does, or a
-    // few changes on; the prior halves with each change of either left out
-    // (it sums to one over all pairs).
-    const double halve = std::log(2.0);
-    // Rows of scores, SKIP + 1 of them in turn; with `steps`, every row and
-    // where each best came from.
-    const bool trace = steps != nullptr;
-    const int rows = trace ? n : SKIP + 1;
-    std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
-    std::vector<int> from(trace ? static_cast<size_t>(n) * m : 0, -1);
+    // The sum's alignments, each scored by its log, the best kept with
+    // where it came from.
+    const int band = alignmentBand(n, m);
+    const double end = std::log(1 - MODELS[model].carryOn);
+    std::vector<double> best(static_cast<size_t>(n) * m, NONE);
+    std::vector<int> from(static_cast<size_t>(n) * m, -1);
     double top = NONE;
     int64_t topAt = -1;
     for (int i = 0; i < n; ++i) {
-        double* row = &best[static_cast<size_t>(i % rows) * m];
-        std::fill(row, row + m, NONE);
+        double* row = &best[static_cast<size_t>(i) * m];
         const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
         for (int j = jLo; j <= jHi; ++j) {
             if (a[i].keys != b[j].keys) continue;
-            double s = -halve * (i + j + 2);
+            double s = startScore(i, j);
             int came = -1;
             for (int di = 1; di <= SKIP && di <= i; ++di) {
-                const double* prev = &best[static_cast<size_t>((i - di) % rows) * m];
+                const double* prev = &best[static_cast<size_t>(i - di) * m];
                 for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
                     const double p = prev[j - dj];
                     if (p == NONE) continue;
@@ -256,30 +375,27 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
                 }
             }
             row[j] = s;
-            if (trace) from[static_cast<size_t>(i) * m + j] = came;
-            if (s > top) {
-                top = s;
+            from[static_cast<size_t>(i) * m + j] = came;
+            const double ended = s + (i == n - 1 || j == m - 1 ? 0 : end);
+            if (ended > top) {
+                top = ended;
                 topAt = static_cast<int64_t>(i) * m + j;
             }
         }
     }
     if (topAt < 0) return out;
-    out.evidence = top + std::log(1 - MODELS[model].carryOn);
-    // The counts of the best alignment need its steps: walked back when traced.
-    if (trace) {
-        std::vector<Step> back;
-        for (int at = static_cast<int>(topAt); from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
-            const int i = at / m, j = at % m, pi = from[static_cast<size_t>(at)] / m,
-                      pj = from[static_cast<size_t>(at)] % m;
-            back.push_back({i - pi, j - pj, a[i].tick - a[pi].tick, b[j].tick - b[pj].tick});
-        }
-        steps->assign(back.rbegin(), back.rend());
-        out.steps = static_cast<int>(steps->size());
-        for (const Step& s : *steps) {
-            const int off = std::abs(s.uploadTicks - s.heldTicks);
-            out.exact += off == 0;
-            out.byOne += off == 1;
-        }
+    out.evidence = top;
+    std::vector<Step> back;
+    for (int at = static_cast<int>(topAt); from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
+        const int i = at / m, j = at % m, pi = from[static_cast<size_t>(at)] / m, pj = from[static_cast<size_t>(at)] % m;
+        back.push_back({i - pi, j - pj, a[i].tick - a[pi].tick, b[j].tick - b[pj].tick});
+    }
+    steps->assign(back.rbegin(), back.rend());
+    out.steps = static_cast<int>(steps->size());
+    for (const Step& st : *steps) {
+        const int off = std::abs(st.uploadTicks - st.heldTicks);
+        out.exact += off == 0;
+        out.byOne += off == 1;
     }
     return out;
 }
@@ -287,77 +403,24 @@ CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const K
 double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
                                double below) {
     std::unique_ptr<StepScores> own;
-    const StepScores& steps = stepScores(levelRates, own);
+    const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
-    const std::vector<KeyChanges::Change>& b = upload.list();
-    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
-    if (n == 0 || m == 0) return 0;
-    // As judge works it out, in the same order: the same sums round alike.
-    auto evidenceOf = [&](double alignment) {
-        return std::max(0.0, alignment + steps.mostEnd - std::log(MODEL_COUNT));
-    };
-    const int rows = SKIP + 1;
-    // The held run's intervals ending at each change and their rates, once;
-    // and after[i], the most that steps ending at the changes after i add
-    // (each change ends one step of an alignment at most).
-    std::vector<int> heldTicks(static_cast<size_t>(n) * rows, 0);
-    std::vector<size_t> rate(static_cast<size_t>(n) * rows, 0);
-    std::vector<double> after(static_cast<size_t>(n), 0);
+    const int n = static_cast<int>(a.size());
+    // What the steps ending after each change of the held run can weigh
+    // together: each change ends at most one step of an alignment, reached
+    // back from one of SKIP changes of the held run and SKIP of the upload.
+    std::vector<double> future(static_cast<size_t>(n), 0);
     double later = 0;
     for (int i = n - 1; i >= 0; --i) {
-        after[static_cast<size_t>(i)] = later;
+        future[static_cast<size_t>(i)] = later;
         double here = 0;
-        for (int di = 1; di <= SKIP && di <= i; ++di) {
-            const int t = a[i].tick - a[i - di].tick;
-            const size_t r = t >= 0 && t < SHORT_TICKS ? steps.rateOfTicks[static_cast<size_t>(t)]
-                                                       : LevelRates::bucketOf(t);
-            heldTicks[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = t;
-            rate[static_cast<size_t>(i) * rows + static_cast<size_t>(di)] = r;
-            here = std::max(here, steps.mostBack[static_cast<size_t>(di) * steps.rateCount + r]);
-        }
-        later += here;
+        for (int di = 1; di <= SKIP && di <= i; ++di)
+            here += scores.backWeight[static_cast<size_t>(di) * scores.rateCount + scores.rateOf(a[i].tick - a[i - di].tick)];
+        later += std::log1p(here);
     }
-    // judgeBy's alignment, its band and start alike, each step by its most:
-    // every model's best alignment is one of these, scored no higher.
-    const int band = 8 + std::min(std::abs(n - m), MOST_SKIPPED * std::min(n, m));
-    const double halve = std::log(2.0);
-    std::vector<double> best(static_cast<size_t>(rows) * m, NONE);
-    double rowTop[SKIP + 1];
-    std::fill(rowTop, rowTop + rows, NONE);
-    double top = NONE;
-    for (int i = 0; i < n; ++i) {
-        double* row = &best[static_cast<size_t>(i % rows) * m];
-        std::fill(row, row + m, NONE);
-        const int* ticks = &heldTicks[static_cast<size_t>(i) * rows];
-        const size_t* rates = &rate[static_cast<size_t>(i) * rows];
-        double thisRow = NONE;
-        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
-        for (int j = jLo; j <= jHi; ++j) {
-            if (a[i].keys != b[j].keys) continue;
-            double s = -halve * (i + j + 2);
-            for (int di = 1; di <= SKIP && di <= i; ++di) {
-                const double* prev = &best[static_cast<size_t>((i - di) % rows) * m];
-                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
-                    const double p = prev[j - dj];
-                    if (p == NONE) continue;
-                    const int off = std::abs(b[j].tick - b[j - dj].tick - ticks[di]);
-                    const double c = p + steps.most[steps.at(0, di, dj, rates[di], off < 2 ? off : 2)];
-                    if (c > s) s = c;
-                }
-            }
-            row[j] = s;
-            thisRow = std::max(thisRow, s);
-        }
-        rowTop[i % rows] = thisRow;
-        top = std::max(top, thisRow);
-        if (below == NONE || i + 1 == n) continue;
-        // Any alignment still to end goes on from one of the last SKIP rows
-        // or starts after this one, and adds at most `after` from here.
-        double from = -halve * (i + 3);
-        for (int r = 0; r < rows; ++r)
-            if (r != (i + 1) % rows) from = std::max(from, rowTop[r]);
-        const double most1 = evidenceOf(std::max(top, from + after[static_cast<size_t>(i)]));
-        if (most1 < below) return most1;
-    }
-    return top == NONE ? 0 : evidenceOf(top);
+    // Every model's steps and end weigh no more than the most of them, so
+    // its sum is no more than this one, and the models' mean no more again.
+    const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload.list(),
+                                     &future, below);
+    return sum == NONE ? 0 : std::max(0.0, sum);
 }

@@ -9,10 +9,13 @@
 // (by the interval's length and the level: LevelRates). A step scores the
 // log of its likelihood ratio, what a copy makes of it against those rates,
 // and the log of its prior (how often a copy's alignment takes that step).
-// Each ratio averages at most one under independent play, so, by Markov's
-// inequality and a union over every alignment weighted by its prior, the
-// chance that an independent run reaches evidence s against one held run is
-// at most e^-s. That holds whatever the copy model's numbers are; what it
+// The evidence is the log of the sum, over every alignment, of its prior
+// times its ratio (a copy's edits can be read several ways; each is
+// evidence). Each ratio averages at most one under independent play, and the
+// priors of all alignments sum to at most one, so that sum averages at most
+// one and, by Markov's inequality, the chance that an independent run
+// reaches evidence s against one held run is at most e^-s. That holds
+// whatever the copy model's numbers are; what it
 // rests on is that honest rates are no higher than the table's and that
 // independent players' disjoint intervals agree independently (both measured:
 // bench/copyodds_bench.cpp, figures in bench/README.md).
@@ -57,15 +60,17 @@ public:
     // MOST_SKIPPED + 1 apart in the alignment. What honest rates are measured on: an
     // alignment chosen by agreement would count what it chose.
     static std::vector<Step> correspondingSteps(const KeyChanges& held, const KeyChanges& upload);
-    // Against the rates of the runs' level. `steps`, when given, gets the best
-    // alignment's steps in order.
+    // Against the rates of the runs' level. `steps`, when given, gets the
+    // steps of the alignment that weighs most, in order (its counts in the
+    // judgement).
     static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                            std::vector<Step>* steps = nullptr);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
 
 private:
-    // By one model (an index of them).
+    // The alignment that weighs most by one model (an index of them), its
+    // score and steps.
     static Judgement judgeBy(int model, const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                              std::vector<Step>* steps);
 
@@ -75,12 +80,12 @@ public:
     // No alignment of runs of these many changes has more evidence: a
     // candidate below what is needed is passed over unaligned.
     static double mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates);
-    // No model's alignment of these runs has more evidence than this: one
-    // alignment, each step scored by the model that scores it most (the
-    // work of one model's of judge's six), and given up as soon as what is
-    // left of both runs cannot bring it to `below` (a looser bound, below
-    // that, is then returned). A held run below what is needed is passed
-    // over without being judged.
+    // The runs have no more evidence than this: one sum over the
+    // alignments, each step weighed by the model that weighs it most (the
+    // work of one of judge's six), given up as soon as what is left of the
+    // held run cannot bring it to `below` (a looser bound, below that, is
+    // then returned). A held run below what is needed is passed over
+    // without being judged.
     static double evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
     // Whether the evidence refuses an upload compared with `compared` held runs.

@@ -200,8 +200,8 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
 }
 
-// A copier's search on a run of 38 key changes: one edit in every four or
-// five changes (a press moved 1 to 3 ticks, or a one-tick tap), the first
+// A copier's search on a run of 38 key changes: one edit in every two, four
+// or five changes (a press moved 1 to 3 ticks, or a one-tick tap), the first
 // recording of each kind that still wins, as bench/copyodds_bench.cpp's search
 // draws them. Weighed against the rates of the level's own independent
 // players, each is refused.
@@ -217,7 +217,8 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
         const char* what;
         int every;
         bool tap;
-    } kinds[] = {{"a press moved in every 4 changes", 4, false},
+    } kinds[] = {{"a press moved in every 2 changes", 2, false},
+                 {"a press moved in every 4 changes", 4, false},
                  {"a press moved in every 5 changes", 5, false},
                  {"a tap in every 5 changes", 5, true}};
     for (const auto& k : kinds) {
@@ -240,7 +241,7 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
     const std::vector<StoredScore> s = listed(level.hash);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
-    EXPECT_EQ(copiesRefusedToCop(), 3);
+    EXPECT_EQ(copiesRefusedToCop(), 4);
 }
 
 // A run of six or seven key changes leaves independent players of its plan
