@@ -1,5 +1,8 @@
 #include "copyjudge.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "copyodds.h"
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
@@ -10,9 +13,17 @@ CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, 
 }
 
 long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
-    const double needed = CopyOdds::needed(held.size());
+    // Each run's rank by time among all held now (the first taken first of
+    // equal times), which sets the evidence a copy of it needs.
+    std::vector<size_t> byTime(held.size());
+    for (size_t i = 0; i < held.size(); ++i) byTime[i] = i;
+    std::sort(byTime.begin(), byTime.end(), [&](size_t x, size_t y) {
+        return std::make_pair(held[x].timeMs, held[x].takenOrder) < std::make_pair(held[y].timeMs, held[y].takenOrder);
+    });
+    std::vector<size_t> rank(held.size());
+    for (size_t r = 0; r < byTime.size(); ++r) rank[byTime[r]] = r + 1;
     for (size_t i = 0; i < held.size(); ++i)
-        if (refuses(held[i], needed)) return static_cast<long>(i);
+        if (refuses(held[i], CopyOdds::needed(held.size(), rank[i]))) return static_cast<long>(i);
     return -1;
 }
 

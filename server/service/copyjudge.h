@@ -18,7 +18,8 @@ public:
     // changes nothing).
     CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true);
     // The earliest held run whose alignment with the upload refuses it, given
-    // that all of `held` are compared; -1 when none. What it works out of
+    // that all of `held` are compared, each by its rank by time among them;
+    // -1 when none. What it works out of
     // each run is kept (in every copy of this judge) for the next question:
     // asked of the runs read before the store's write and then, inside it,
     // of those and the few taken since, it aligns each run once. One

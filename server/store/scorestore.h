@@ -70,6 +70,7 @@ struct HeldRun {
     bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
     std::vector<uint8_t> keyChanges;  // KeyChanges::encode
     int64_t takenOrder = 0;           // its place in the order the level's uploads were taken
+    int64_t timeMs = 0;               // its time: a copier takes a fast run
 };
 // Given the held runs of an upload's level (the first taken first), the
 // index of the one the upload was made from, or -1 when none. A store may ask

@@ -173,6 +173,7 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
         h.changesKnown = !r.isNull(row, 3);
         if (h.changesKnown) h.keyChanges = r.bytes(row, 3);
         h.takenOrder = r.integer(row, 4);
+        h.timeMs = r.integer(row, 5);
     }
     return StoreStatus::Ok;
 }

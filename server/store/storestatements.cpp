@@ -94,9 +94,9 @@ const char* const StoreStatements::LEVEL_LOCK =
 // The verified runs of the level, of other accounts, the upload may have
 // been made from: those whose key changes are kept, and those not yet filled
 // in that have its path; of those taken after the `?4`th upload (-1: all),
-// the first taken first.
+// the first taken first, each with its time.
 const char* const StoreStatements::COPY_CANDIDATES =
-    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order FROM replays r"
+    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms FROM replays r"
     " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
     " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3) AND COALESCE(r.taken_order, 0) > ?4"
     " ORDER BY r.taken_order, r.replay_hash";

@@ -300,8 +300,12 @@ double CopyOdds::mostEvidence(int heldChanges, int uploadChanges, const LevelRat
     return std::max(0, std::min(heldChanges, uploadChanges) - 1) * std::log1p(SKIP * SKIP * step);
 }
 
-double CopyOdds::needed(size_t compared) {
-    return std::log(UPLOADS_EVER * static_cast<double>(std::max<size_t>(compared, 1)) / BOUND);
+double CopyOdds::needed(size_t compared, size_t rank) {
+    // The shares sum to less than one over the ranks 1 to `compared`.
+    const double n = static_cast<double>(std::max<size_t>(compared, 1));
+    const double k = rank == 0 ? n : static_cast<double>(std::min<size_t>(rank, compared == 0 ? 1 : compared));
+    const double share = 0.5 / n + 0.5 / (k * (k + 1));
+    return std::log(UPLOADS_EVER / (BOUND * share));
 }
 
 CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,

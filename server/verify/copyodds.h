@@ -20,9 +20,10 @@
 // independent players' disjoint intervals agree independently (both measured:
 // bench/copyodds_bench.cpp, figures in bench/README.md).
 //
-// A copy is refused when that chance, multiplied by the held runs compared and
-// by every upload the server may ever take, is below BOUND. A run too short to
-// reach that even when copied exactly is nobody's, whatever its changes.
+// A copy is refused when that chance, multiplied by every upload the server
+// may ever take and divided by its source's share of the held runs compared
+// (needed), is below BOUND. A run too short to reach that even when copied
+// exactly is nobody's, whatever its changes.
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -75,8 +76,15 @@ private:
                              std::vector<Step>* steps);
 
 public:
-    // The evidence a copy needs when `compared` held runs are compared.
-    static double needed(size_t compared);
+    // The evidence a copy needs when `compared` held runs are compared and
+    // its source is the `rank`th fastest of them (1: the fastest). The bound
+    // is shared by the runs compared, half of it evenly and half by rank, the
+    // kth fastest 1/(k (k + 1)) of that half: a copier takes a fast run, so a
+    // copy of the fastest needs at most ln 4 more than against that run
+    // alone, however many are held, and a copy of any run at most ln 2 more
+    // than an even share. Without a rank: what a source of any rank needs at
+    // most.
+    static double needed(size_t compared, size_t rank = 0);
     // No alignment of runs of these many changes has more evidence: a
     // candidate below what is needed is passed over unaligned.
     static double mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates);
@@ -88,6 +96,9 @@ public:
     // without being judged.
     static double evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
-    // Whether the evidence refuses an upload compared with `compared` held runs.
-    static bool isCopy(const Judgement& j, size_t compared) { return j.evidence >= needed(compared); }
+    // Whether the evidence refuses an upload compared with `compared` held
+    // runs, its source the `rank`th fastest of them (0: whatever its rank).
+    static bool isCopy(const Judgement& j, size_t compared, size_t rank = 0) {
+        return j.evidence >= needed(compared, rank);
+    }
 };

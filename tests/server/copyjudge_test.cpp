@@ -4,6 +4,7 @@
 // over by changes no answer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "copyjudge.h"
@@ -74,6 +75,46 @@ TEST(CopyJudgeTest, AskedBeforeAndThenOfAllItAnswersAsAskedOnceOfAll) {
             EXPECT_EQ(judge(all), c.sourceAt) << (bounded ? "bounded" : "unbounded");
             EXPECT_EQ(CopyJudgeOfUpload(source, anyLevel(), bounded)(all), c.sourceAt) << (bounded ? "bounded" : "unbounded");
         }
+    }
+}
+
+// A copier takes a fast run: against a thousand held runs, a copy of the
+// fastest is refused with the evidence it would need against four held runs
+// evenly shared (ln 4 x 10^18 nats), a copy of a slow run of them with what a
+// thousand evenly shared need (ln 10^21) and at most ln 2 more.
+TEST(CopyJudgeTest, ACopyOfTheFastestOfManyHeldRunsNeedsLittleMoreThanAgainstItAlone) {
+    const double fastestNeeds = std::log(4e18), anyNeeds = std::log(1e21);
+    // The shortest plan whose exact copy's evidence lies between the two.
+    std::vector<uint8_t> plan;
+    double evidence = 0;
+    int changes = 10;
+    for (; changes < 200; ++changes) {
+        std::mt19937 unused;
+        plan = playerOf(changes, unused, false);
+        KeyChanges k;
+        ASSERT_TRUE(KeyChanges::decode(plan, k));
+        evidence = CopyOdds::judge(k, k, anyLevel()).evidence;
+        if (evidence > fastestNeeds + 0.5 && evidence < anyNeeds) break;
+    }
+    ASSERT_GT(evidence, fastestNeeds + 0.5);
+    ASSERT_LT(evidence, anyNeeds);
+    std::mt19937 rng(4);
+    std::vector<HeldRun> held;
+    for (int i = 0; i < 999; ++i) {
+        held.push_back(heldRun(i, playerOf(changes, rng, true)));
+        held.back().timeMs = 50000 + i;
+    }
+    const struct {
+        const char* what;
+        int64_t sourceTime;
+        long answer;
+    } cases[] = {{"the source the fastest", 40000, 999}, {"the source the slowest", 60000, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HeldRun> all = held;
+        all.push_back(heldRun(999, plan));
+        all.back().timeMs = c.sourceTime;
+        EXPECT_EQ(CopyJudgeOfUpload(plan, anyLevel())(all), c.answer);
     }
 }
 

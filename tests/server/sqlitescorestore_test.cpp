@@ -275,7 +275,7 @@ TEST_P(StoreTest, TheCopyRuleIsShownOtherAccountsHeldRunsOfTheLevelAndWhatItName
     }
     // What the rule is shown: every verified run of the level of another
     // account, superseded ones too, never a refused one, the earliest first,
-    // each with its key changes and whether it has the upload's path.
+    // each with its key changes, its time and whether it has the upload's path.
     auto shown = std::make_shared<std::vector<HeldRun>>();
     VerifiedReplay hal = replay(14, 7, "HAL", 3000);
     hal.pathDigest = hashOf(206);
@@ -289,8 +289,10 @@ TEST_P(StoreTest, TheCopyRuleIsShownOtherAccountsHeldRunsOfTheLevelAndWhatItName
     EXPECT_EQ(holder.replayHash, hashOf(111));
     ASSERT_EQ(shown->size(), 4u);
     const int order[] = {101, 106, 111, 113};
+    const int64_t times[] = {5000, 5000, 4000, 3900};
     for (size_t i = 0; i < shown->size(); ++i) {
         EXPECT_EQ((*shown)[i].replayHash, hashOf(order[i])) << i;
+        EXPECT_EQ((*shown)[i].timeMs, times[i]) << i;
         EXPECT_TRUE((*shown)[i].changesKnown);
         EXPECT_EQ((*shown)[i].samePath, order[i] == 111) << i;
     }

@@ -98,9 +98,20 @@ TEST(KeyChangesTest, EncodesCompactlyAndReadsBackOnlyWhatItWrites) {
 TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared) {
     EXPECT_EQ(CopyOdds::UPLOADS_EVER, 1e9);
     EXPECT_EQ(CopyOdds::BOUND, 1e-9);
-    EXPECT_NEAR(CopyOdds::needed(1), std::log(1e18), 1e-9);
-    EXPECT_NEAR(CopyOdds::needed(10000), std::log(1e22), 1e-9);
+    // Half the bound shared evenly, half by rank (1/(k (k + 1)) to the kth fastest).
+    EXPECT_NEAR(CopyOdds::needed(1), std::log(1e18 / 0.75), 1e-9);
+    EXPECT_EQ(CopyOdds::needed(1, 1), CopyOdds::needed(1));
     EXPECT_EQ(CopyOdds::needed(0), CopyOdds::needed(1));
+    EXPECT_NEAR(CopyOdds::needed(10000, 1), std::log(1e18 / (0.5e-4 + 0.25)), 1e-9);
+    EXPECT_NEAR(CopyOdds::needed(10000, 10), std::log(1e18 / (0.5e-4 + 0.5 / 110)), 1e-9);
+    EXPECT_NEAR(CopyOdds::needed(10000), std::log(1e18 / (0.5e-4 + 0.5 / (1e4 * 10001))), 1e-9);
+    EXPECT_EQ(CopyOdds::needed(10000, 10000), CopyOdds::needed(10000));
+    // Every rank's share together: less than the whole bound.
+    for (size_t n : {1, 2, 10, 10000}) {
+        double shares = 0;
+        for (size_t k = 1; k <= n; ++k) shares += std::exp(std::log(1e18) - CopyOdds::needed(n, k));
+        EXPECT_LT(shares, 1.0) << n;
+    }
 }
 
 // What a copier's edits leave of a long run (150 changes) is still told
