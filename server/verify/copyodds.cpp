@@ -167,11 +167,14 @@ double startScore(int i, int j) { return -std::log(2.0) * (i + j + 2); }
 // likelihood ratio, each step weighed by `weights` (a model's, at(model, ...),
 // or the most of all models') and an end off the runs' last changes by
 // `endWeight`. Alignments are sums, not only the best one: a copy's edits
-// can be read several ways, and each way is evidence. Rows of plain numbers,
-// each scaled by its largest (a long copy's sum is far past any double).
-// With `future` (what steps ending after each row can weigh together at
-// most, as logs from the end), the sum is given up as soon as it cannot
-// reach `below`, and a looser bound is returned.
+// can be read several ways, and each way is evidence. Each row is plain
+// numbers times e^(its scale): the scale of the rows its steps come from,
+// moved only when the row's largest leaves [1e-100, 1e100] or its starts
+// are far above it (a long copy's sum is far past any double, and an
+// independent run's far below), so most rows take no exp or log. With
+// `future` (what steps ending after each row can weigh together at most, as
+// logs from the end), the sum is given up as soon as it cannot reach
+// `below`, and a looser bound is returned.
 double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
                      const std::vector<KeyChanges::Change>& a, const std::vector<KeyChanges::Change>& b,
                      const std::vector<double>* future = nullptr, double below = NONE) {
@@ -180,10 +183,10 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
     const int band = alignmentBand(n, m);
     constexpr int rows = SKIP + 1;
     std::vector<double> value(static_cast<size_t>(rows) * m, 0);
-    double scale[rows];  // each row's values times e^scale are its sums
+    double scale[rows];  // NONE: a row of no values
     std::fill(scale, scale + rows, NONE);
-    double rowSum[rows] = {};  // of each row's values
-    double ended = NONE;  // of the alignments that ended so far
+    double rowSum[rows] = {};
+    double ended = 0, endedScale = NONE;  // the alignments that ended so far
     auto addLogs = [](double x, double y) {
         if (x == NONE) return y;
         if (y == NONE) return x;
@@ -193,21 +196,20 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         double* row = &value[static_cast<size_t>(i % rows) * m];
         std::fill(row, row + m, 0.0);
         const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
-        // The row's values are first taken against the largest scale of
-        // the rows its steps come from and of its own starts: nothing here
-        // is above what a step weighs.
-        double ref = startScore(i, jLo);
+        const double startLog = startScore(i, jLo);
+        double ref = NONE;
         for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, scale[(i - di) % rows]);
+        if (ref == NONE || startLog - ref > 300) ref = startLog;
         double from[SKIP + 1] = {};
-        for (int di = 1; di <= SKIP && di <= i; ++di)
-            if (scale[(i - di) % rows] != NONE) from[di] = std::exp(scale[(i - di) % rows] - ref);
-        double start = std::exp(startScore(i, jLo) - ref);
         size_t heldRate[SKIP + 1] = {};
         int heldTicks[SKIP + 1] = {};
         for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const double was = scale[(i - di) % rows];
+            from[di] = was == NONE ? 0 : was == ref ? 1 : std::exp(was - ref);
             heldTicks[di] = a[i].tick - a[i - di].tick;
             heldRate[di] = scores.rateOf(heldTicks[di]);
         }
+        double start = std::exp(startLog - ref);
         double largest = 0, rowEnded = 0, all = 0;
         for (int j = jLo; j <= jHi; ++j, start *= 0.5) {
             if (a[i].keys != b[j].keys) continue;
@@ -215,12 +217,14 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
             for (int di = 1; di <= SKIP && di <= i; ++di) {
                 if (from[di] == 0) continue;
                 const double* prev = &value[static_cast<size_t>((i - di) % rows) * m];
+                double sum = 0;
                 for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
                     const double p = prev[j - dj];
                     if (p == 0) continue;
                     const int off = std::abs(b[j].tick - b[j - dj].tick - heldTicks[di]);
-                    v += p * from[di] * weights[scores.at(0, di, dj, heldRate[di], off < 2 ? off : 2)];
+                    sum += p * weights[scores.at(0, di, dj, heldRate[di], off < 2 ? off : 2)];
                 }
+                v += sum * from[di];
             }
             row[j] = v;
             largest = std::max(largest, v);
@@ -230,29 +234,38 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
             // the priors of all alignments still sum to at most one.
             rowEnded += v * (i == n - 1 || j == m - 1 ? 1 : endWeight);
         }
-        if (largest > 0) {
-            for (int j = jLo; j <= jHi; ++j) row[j] /= largest;
-            scale[i % rows] = ref + std::log(largest);
-            rowSum[i % rows] = all / largest;
-            ended = addLogs(ended, ref + std::log(rowEnded));
-        } else {
+        if (largest == 0) {
             scale[i % rows] = NONE;
-            rowSum[i % rows] = 0;
+        } else {
+            if (largest > 1e100 || largest < 1e-100) {
+                for (int j = jLo; j <= jHi; ++j) row[j] /= largest;
+                all /= largest;
+                rowEnded /= largest;
+                ref += std::log(largest);
+            }
+            scale[i % rows] = ref;
+            rowSum[i % rows] = all;
+            if (endedScale == NONE || ref > endedScale) {
+                ended = (endedScale == NONE ? 0 : ended * std::exp(endedScale - ref)) + rowEnded;
+                endedScale = ref;
+            } else {
+                ended += ref == endedScale ? rowEnded : rowEnded * std::exp(ref - endedScale);
+            }
         }
         if (!future || below == NONE || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
         // or starts after this one (all those starts weigh 2^-(i+1)
         // together), and its steps after this row weigh at most `future`.
-        double goingOn = -std::log(2.0) * (i + 1);
-        for (int r = 0; r < SKIP; ++r) {
-            const int k = i - r;
-            if (k >= 0 && scale[k % rows] != NONE)
-                goingOn = addLogs(goingOn, scale[k % rows] + std::log(rowSum[k % rows]));
-        }
-        const double most = addLogs(ended, goingOn + (*future)[static_cast<size_t>(i)]);
+        const double startsAfter = -std::log(2.0) * (i + 1), after = (*future)[static_cast<size_t>(i)];
+        if (startsAfter + after >= below) continue;  // it cannot be given up yet
+        double goingOn = startsAfter;
+        for (int r = 0; r < SKIP && r <= i; ++r)
+            if (scale[(i - r) % rows] != NONE)
+                goingOn = addLogs(goingOn, scale[(i - r) % rows] + std::log(rowSum[(i - r) % rows]));
+        const double most = addLogs(ended > 0 ? endedScale + std::log(ended) : NONE, goingOn + after);
         if (most < below) return most;
     }
-    return ended;
+    return ended > 0 ? endedScale + std::log(ended) : NONE;
 }
 
 }  // namespace

@@ -223,6 +223,35 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
     }
 }
 
+// The sums over alignments are far past any double on long runs, far above
+// for a copy and far below for independent players: each is told in finite
+// nats, the bound no lower, also for runs of very different lengths.
+TEST(CopyOddsTest, VeryLongRunsAreWeighedInFiniteEvidence) {
+    std::mt19937 rng(8);
+    const std::vector<KeyChanges::Change> p = plan(3000, 21);
+    const KeyChanges owner = changesOf(p), other = playerOf(p, rng), unrelated = changesOf(plan(3000, 22));
+    const KeyChanges start = changesOf(std::vector<KeyChanges::Change>(p.begin(), p.begin() + 300));
+    const struct {
+        const char* what;
+        const KeyChanges& held;
+        const KeyChanges& upload;
+        double least, most;
+    } cases[] = {{"an exact copy", owner, owner, 2000, 10000},
+                 {"a player of the plan", owner, other, 0, 20},
+                 {"another plan", owner, unrelated, 0, 1},
+                 {"its start against it", start, owner, 200, 1000},
+                 {"it against its start", owner, start, 200, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double e = CopyOdds::judge(c.held, c.upload, anyLevel()).evidence;
+        EXPECT_GE(e, c.least);
+        EXPECT_LE(e, c.most);
+        const double bound = CopyOdds::evidenceBound(c.held, c.upload, anyLevel());
+        EXPECT_TRUE(std::isfinite(bound));
+        EXPECT_LE(e, bound);
+    }
+}
+
 // A run of few presses can never reach the bound: even its exact copy, or
 // the same presses played by another player, is nobody's.
 TEST(CopyOddsTest, ARunTooShortToReachTheBoundIsNobodys) {
