@@ -170,7 +170,8 @@ void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& 
                     CopyOdds::judge(a->changes, b->changes, LevelRates::named(names[static_cast<size_t>(l.first)]), &steps);
                 (void)steps;
                 ++f.pairs;
-                f.refused += CopyOdds::isCopy(j, held);
+                // As if each held run were the fastest, which needs the least.
+                f.refused += CopyOdds::isCopy(j, held, 1);
                 if (j.evidence > f.most) {
                     f.most = j.evidence;
                     f.mostWhat = names[static_cast<size_t>(l.first)] + ", " + std::to_string(a->changes.size()) +
@@ -293,6 +294,10 @@ bool readRuns(const std::string& file, const std::map<std::string, int>& levelIn
     return true;
 }
 
+// What a copy needs: with 10,000 held runs compared, its source of any rank
+// (0) or the fastest (1); with only its source held (2).
+double neededFor(int which) { return which == 2 ? CopyOdds::needed(1) : CopyOdds::needed(10000, which); }
+
 // A copier's winning edits as --write-copies keeps them (the kind of edit as
 // the player: every * 100 + tap * 10 + end), each judged against its source.
 bool judgeCopies(const std::string& file, const std::map<std::string, int>& levelIndex,
@@ -303,27 +308,29 @@ bool judgeCopies(const std::string& file, const std::map<std::string, int>& leve
         return false;
     }
     std::map<std::pair<int, int>, std::vector<double>> byKind;
-    int caught = 0, caughtByOne = 0;
     for (const Run& c : copies) {
         const size_t l = static_cast<size_t>(c.level);
-        const CopyOdds::Judgement j = CopyOdds::judge(shipped[l], c.changes, LevelRates::named(names[l]));
-        byKind[{c.level, c.player}].push_back(j.evidence);
-        caught += CopyOdds::isCopy(j, 10000);
-        caughtByOne += CopyOdds::isCopy(j, 1);
+        byKind[{c.level, c.player}].push_back(
+            CopyOdds::judge(shipped[l], c.changes, LevelRates::named(names[l])).evidence);
     }
-    printf("  %-28s %5s %4s %5s %8s %8s %5s %9s\n", "run", "every", "tap", "end", "winning", "caught", "by 1",
-           "least ev");
+    printf("  %-28s %5s %4s %5s %8s %8s %8s %5s %9s\n", "run", "every", "tap", "end", "winning", "any", "fastest",
+           "alone", "least ev");
+    long caught[3] = {0, 0, 0};
     for (const auto& k : byKind) {
         const std::vector<double>& e = k.second;
         const int kind = k.first.second;
-        printf("  %-28s %5d %4s %5s %8zu %8ld %5ld %9.1f\n", names[static_cast<size_t>(k.first.first)].c_str(),
-               kind / 100, kind / 10 % 10 ? "yes" : "no", kind % 10 ? "chg" : "kept", e.size(),
-               std::count_if(e.begin(), e.end(), [](double v) { return v >= CopyOdds::needed(10000); }),
-               std::count_if(e.begin(), e.end(), [](double v) { return v >= CopyOdds::needed(1); }),
-               *std::min_element(e.begin(), e.end()));
+        long refused[3];
+        for (int w = 0; w < 3; ++w) {
+            refused[w] = std::count_if(e.begin(), e.end(), [&](double v) { return v >= neededFor(w); });
+            caught[w] += refused[w];
+        }
+        printf("  %-28s %5d %4s %5s %8zu %8ld %8ld %5ld %9.1f\n", names[static_cast<size_t>(k.first.first)].c_str(),
+               kind / 100, kind / 10 % 10 ? "yes" : "no", kind % 10 ? "chg" : "kept", e.size(), refused[0],
+               refused[1], refused[2], *std::min_element(e.begin(), e.end()));
     }
-    printf("edits that win: %zu, refused: %d with 10,000 held runs compared, %d with the source alone\n",
-           copies.size(), caught, caughtByOne);
+    printf("edits that win: %zu, refused: %ld with 10,000 held runs compared (%ld when the source is the "
+           "fastest), %ld with the source alone\n",
+           copies.size(), caught[0], caught[1], caught[2]);
     return true;
 }
 
@@ -638,8 +645,9 @@ int main(int argc, char** argv) {
     printPairs("check set", checkFig);
     printf("judging took %.1f us a pair (tuning set, with the alignment traced)\n",
            1e6 * judgeSeconds / static_cast<double>(std::max(tuneFig.pairs, 1L)));
-    printf("evidence needed: %.2f nats against 1 held run, %.2f against 10,000\n", CopyOdds::needed(1),
-           CopyOdds::needed(10000));
+    printf("evidence needed: %.2f nats against 1 held run, %.2f against the fastest of 10,000, %.2f against any of "
+           "10,000\n",
+           CopyOdds::needed(1), CopyOdds::needed(10000, 1), CopyOdds::needed(10000));
 
     // Exact copies: the evidence of each shipped run judged against itself.
     int nobodys = 0;
@@ -678,7 +686,7 @@ int main(int argc, char** argv) {
                 for (size_t k = 0; k < i; ++k) held.push_back(&winners[k]);
                 for (const KeyChanges* h : held) {
                     const CopyOdds::Judgement j = CopyOdds::judge(*h, winners[i], rates);
-                    refused += CopyOdds::isCopy(j, held.size());
+                    refused += CopyOdds::isCopy(j, held.size(), 1);
                     if (j.evidence > most) {
                         most = j.evidence;
                         mostWhat = names[l] + ", " + std::to_string(winners[i].size()) + " changes";
@@ -700,7 +708,7 @@ int main(int argc, char** argv) {
     // edit; each search seeded as the service test seeds it (derivedruns_test).
     struct Search {
         int level, every, tap, end;
-        int tried, winning, caught, caughtByOne, firstWin;
+        int tried, winning, caught, caughtFastest, caughtByOne, firstWin;
         double least;
         int fastestListed;  // ticks more than the owner's run, of the fastest edit not refused
     };
@@ -711,7 +719,7 @@ int main(int argc, char** argv) {
             for (int every = 2; every <= 5; ++every)
                 for (int tap = 0; tap < 2; ++tap)
                     for (int end = 0; end < 2; ++end)
-                        searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, 0, -1, 1e9, INT_MAX});
+                        searches.push_back({static_cast<int>(l), every, tap, end, 0, 0, 0, 0, 0, -1, 1e9, INT_MAX});
     // Each job's winning edits go to a file of its own (the jobs run in
     // worker processes), gathered into --write-copies at the end.
     auto jobCopies = [&](size_t job) { return writeCopies + "." + std::to_string(job); };
@@ -743,6 +751,7 @@ int main(int argc, char** argv) {
                                   r.least = std::min(r.least, j.evidence);
                                   const bool caught = CopyOdds::isCopy(j, 10000);
                                   r.caught += caught;
+                                  r.caughtFastest += CopyOdds::isCopy(j, 10000, 1);
                                   r.caughtByOne += CopyOdds::isCopy(j, 1);
                                   if (!caught)
                                       r.fastestListed = std::min(r.fastestListed,
@@ -754,25 +763,33 @@ int main(int argc, char** argv) {
                               }
                           });
     printf("a copier's search, up to %d recordings an edit kind and run, the first 20 winning ones judged\n"
-           "(caught: refused with 10,000 held runs compared; by 1: with the source alone), %.0f s on %d workers\n",
+           "(caught: refused with 10,000 held runs compared, its source of any rank; fastest: its source the\n"
+           "fastest of them; by 1: with the source alone), %.0f s on %d workers\n",
            recordings, std::chrono::duration<double>(Clock::now() - s0).count(), workers);
-    printf("  %-28s %7s %5s %4s %5s %10s %9s %8s %8s %5s %9s %14s\n", "run", "changes", "every", "tap", "end",
-           "recordings", "first win", "winning", "caught", "by 1", "least ev", "listed slower");
-    int winning = 0, caught = 0, caughtByOne = 0;
+    printf("  %-28s %7s %5s %4s %5s %10s %9s %8s %8s %8s %5s %9s %14s\n", "run", "changes", "every", "tap", "end",
+           "recordings", "first win", "winning", "caught", "fastest", "by 1", "least ev", "listed slower");
+    int winning = 0, caught = 0, caughtFastest = 0, caughtByOne = 0, noneWon = 0;
     for (const Search& r : searches) {
         const size_t l = static_cast<size_t>(r.level);
         char slower[32] = "-";
         if (r.fastestListed != INT_MAX)
             snprintf(slower, sizeof slower, "%+.0f ms", 1000.0 * GAME_TICK * r.fastestListed);
-        printf("  %-28s %7d %5d %4s %5s %10d %9d %8d %8d %5d %9.1f %14s\n", names[l].c_str(), shipped[l].size(),
+        if (r.winning == 0) {  // shown together below
+            ++noneWon;
+            continue;
+        }
+        printf("  %-28s %7d %5d %4s %5s %10d %9d %8d %8d %8d %5d %9.1f %14s\n", names[l].c_str(), shipped[l].size(),
                r.every, r.tap ? "yes" : "no", r.end ? "chg" : "kept", r.tried, r.firstWin, r.winning, r.caught,
-               r.caughtByOne, r.winning ? r.least : 0.0, slower);
+               r.caughtFastest, r.caughtByOne, r.winning ? r.least : 0.0, slower);
         winning += r.winning;
         caught += r.caught;
+        caughtFastest += r.caughtFastest;
         caughtByOne += r.caughtByOne;
     }
-    printf("edits that win: %d, refused: %d with 10,000 held runs compared, %d with the source alone\n", winning,
-           caught, caughtByOne);
+    printf("  (and %d searches of a run and kind in which no recording won)\n", noneWon);
+    printf("edits that win: %d, refused: %d with 10,000 held runs compared (%d when the source is the fastest), %d "
+           "with the source alone\n",
+           winning, caught, caughtFastest, caughtByOne);
     if (!writeCopies.empty()) {
         std::ofstream out(writeCopies);
         for (size_t job = 0; job < searches.size(); ++job) {

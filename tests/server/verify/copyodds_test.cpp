@@ -203,12 +203,12 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
                 const double bound = CopyOdds::evidenceBound(a, b, anyLevel());
                 EXPECT_LE(e, bound);
                 // Given up early, looser but telling the same, whatever is needed.
-                for (double needed : {2.0, 10.0, CopyOdds::needed(10000)}) {
+                for (double needed : {2.0, 10.0, CopyOdds::needed(10000, 1)}) {
                     const double early = CopyOdds::evidenceBound(a, b, anyLevel(), needed);
                     EXPECT_LE(e, early);
                     EXPECT_EQ(early < needed, bound < needed) << needed;
                 }
-                aligned += bound >= CopyOdds::needed(10000);
+                aligned += bound >= CopyOdds::needed(10000, 1);  // as if each were the fastest
                 ++pairs;
                 most = std::max(most, e);
                 for (int s = 0; s < 3; ++s) atLeast[s] += e >= 2 * (s + 1);
@@ -344,12 +344,13 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                 const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, levelRates);
                 const double bound = CopyOdds::evidenceBound(a->changes, b->changes, levelRates);
                 // Given up early, the bound is looser but tells the same.
-                const double needed = CopyOdds::needed(l.second.size() - 1);
+                // As if each held run were the fastest, which needs the least.
+                const double needed = CopyOdds::needed(l.second.size() - 1, 1);
                 const double early = CopyOdds::evidenceBound(a->changes, b->changes, levelRates, needed);
                 if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed)) ++boundBelow;
                 aligned += bound >= needed;
                 ++pairs;
-                refused += CopyOdds::isCopy(j, l.second.size() - 1);
+                refused += CopyOdds::isCopy(j, l.second.size() - 1, 1);
                 most = std::max(most, j.evidence);
                 for (int s = 0; s < 4; ++s) atLeast[s] += j.evidence >= 2 * (s + 1);
             }
