@@ -15,9 +15,9 @@
 // priors of all alignments sum to at most one, so that sum averages at most
 // one and, by Markov's inequality, the chance that an independent run
 // reaches evidence s against one held run is at most e^-s. That holds
-// whatever the copy model's numbers are; what it
-// rests on is that honest rates are no higher than the table's and that
-// independent players' disjoint intervals agree independently (both measured:
+// whatever the copy model's numbers are; what it rests on is that honest
+// rates are no higher than the table's and that independent players'
+// disjoint intervals agree independently (both measured:
 // bench/copyodds_bench.cpp, figures in bench/README.md).
 //
 // A copy is refused when that chance, multiplied by every upload the server
