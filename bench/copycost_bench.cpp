@@ -9,10 +9,13 @@
 //   inside   every held run aligned inside the write, no bound (as before)
 //   split    aligned before the write, the write judging the runs taken since
 //   bounded  split, each held run first bounded (CopyOdds::evidenceBound)
+// With --postgres URL (an empty database), the players of the plan are held
+// there too and the same uploads judged bounded, as the server judges them.
 // Last, an upload of very many key changes against the held runs: the
 // alignment, and the bound, a held run.
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
+//                  [--postgres URL]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +41,7 @@
 #include "measure.h"
 #include "parallel.h"
 #include "player.h"
+#include "pgscorestore.h"
 #include "playerstate.h"
 #include "reactionplayer.h"
 #include "sqlitescorestore.h"
@@ -92,6 +96,7 @@ struct Costs {
 
 int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
+    std::string postgres;
     std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--held") && i + 1 < argc) {
@@ -104,9 +109,11 @@ int main(int argc, char** argv) {
             workers = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--level") && i + 1 < argc) {
             only.push_back(argv[++i]);
+        } else if (!strcmp(argv[i], "--postgres") && i + 1 < argc) {
+            postgres = argv[++i];
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
-                            "[--level Tier/Name]\n");
+                            "[--level Tier/Name] [--postgres URL]\n");
             return 1;
         }
     }
@@ -166,12 +173,12 @@ int main(int argc, char** argv) {
     // players of one plan set: no honest pair comes near a refusal, so every
     // upload is judged against every held run, the most work there is.
     const LevelRates& rates = LevelRates::everyLevel();
-    std::vector<KeyChanges> someHeld;
+    std::vector<KeyChanges> someHeld, heldAgain;
     for (size_t p = 0; p < populations.size(); ++p) {
         // The held runs stored once; each way judges the same uploads on a
         // copy of that store, as the first to come after them.
         const std::string base = std::string(dir) + "/held" + std::to_string(p) + ".sqlite";
-        auto upload = [&](SqliteScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied) {
+        auto upload = [&](ScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied) {
             const std::string name = "P" + std::to_string(account++);
             createBenchAccount(store, name);
             VerifiedReplay v;
@@ -201,6 +208,7 @@ int main(int argc, char** argv) {
             for (int n = 0; n < held; ++n) {
                 const KeyChanges k = populations[p].held(n);
                 if (p == 0 && n < 200) someHeld.push_back(k);
+                if (p == 0 && !postgres.empty()) heldAgain.push_back(k);
                 bytes += upload(store, k, CopyJudge(), copied);
             }
             printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
@@ -209,20 +217,8 @@ int main(int argc, char** argv) {
         std::vector<KeyChanges> uploaded;
         for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
         const char* ways[] = {"inside", "split", "bounded"};
-        for (int way = 0; way < 3; ++way) {
-            const std::string file = base + "." + ways[way];
-            {
-                std::ifstream in(base, std::ios::binary);
-                std::ofstream out(file, std::ios::binary);
-                out << in.rdbuf();
-            }
-            chmod(file.c_str(), 0600);  // as the store keeps its own
-            SqliteScoreStore store;
-            std::string error;
-            if (store.open(file, error) != 0) {
-                fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
+        // The uploads judged one way on `store`, printed as `what`.
+        auto judgeUploads = [&](ScoreStore& store, int way, const char* what) {
             Costs c;
             for (const KeyChanges& k : uploaded) {
                 const std::vector<uint8_t> changes = k.encode();
@@ -250,9 +246,38 @@ int main(int argc, char** argv) {
             }
             printf("  %-8s an upload: median %7.1f ms (largest %7.1f), judging inside the write %7.1f ms; "
                    "%d of %d refused\n",
-                   ways[way], median(c.total), *std::max_element(c.total.begin(), c.total.end()), median(c.inside),
+                   what, median(c.total), *std::max_element(c.total.begin(), c.total.end()), median(c.inside),
                    c.refused, uploads);
+        };
+        for (int way = 0; way < 3; ++way) {
+            const std::string file = base + "." + ways[way];
+            {
+                std::ifstream in(base, std::ios::binary);
+                std::ofstream out(file, std::ios::binary);
+                out << in.rdbuf();
+            }
+            chmod(file.c_str(), 0600);  // as the store keeps its own
+            SqliteScoreStore store;
+            std::string error;
+            if (store.open(file, error) != 0) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            judgeUploads(store, way, ways[way]);
         }
+        if (heldAgain.empty()) continue;
+        PgScoreStore pg([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
+        std::string error;
+        if (pg.open(postgres, error) != 0) {
+            fprintf(stderr, "postgresql: %s\n", error.c_str());
+            return 1;
+        }
+        bool copied = false;
+        const auto t0 = Clock::now();
+        for (const KeyChanges& k : heldAgain) upload(pg, k, CopyJudge(), copied);
+        printf("  the same %zu held on PostgreSQL, stored unjudged in %.0f s\n", heldAgain.size(), msSince(t0) / 1000);
+        heldAgain.clear();
+        judgeUploads(pg, 2, "pg bound");
     }
 
     // An upload of very many key changes: the plan with a one-tick tap of
@@ -263,7 +288,8 @@ int main(int argc, char** argv) {
     const KeyChanges ordinary = KeyChanges::ofKeys(reactingTo(plan, planTicks, rng));
     double judgeOrdinary = 0, boundOrdinary = 0, judgeMany = 0, boundMany = 0;
     int passedOver = 0;
-    const double needed = CopyOdds::needed(static_cast<size_t>(held));
+    // What a copy of the fastest needs: the least, the bound's most work.
+    const double needed = CopyOdds::needed(static_cast<size_t>(held), 1);
     for (const KeyChanges& h : someHeld) {
         auto t0 = Clock::now();
         CopyOdds::judge(h, ordinary, rates);
