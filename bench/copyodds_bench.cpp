@@ -159,7 +159,6 @@ void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& 
                   std::map<std::pair<int, int>, Counts>& byGroup, PairFigures& f) {
     std::map<int, std::vector<const Run*>> ofLevel;
     for (const Run& r : runs) ofLevel[r.level].push_back(&r);
-    std::vector<CopyOdds::Step> steps;
     for (const auto& l : ofLevel) {
         const size_t held = l.second.size() - 1;
         for (const Run* a : l.second) {
@@ -167,19 +166,26 @@ void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& 
             for (const Run* b : l.second) {
                 if (a == b || a->player == b->player) continue;
                 const CopyOdds::Judgement j =
-                    CopyOdds::judge(a->changes, b->changes, LevelRates::named(names[static_cast<size_t>(l.first)]), &steps);
-                (void)steps;
+                    CopyOdds::judge(a->changes, b->changes, LevelRates::named(names[static_cast<size_t>(l.first)]));
+                const std::vector<CopyOdds::Step> steps = CopyOdds::correspondingSteps(a->changes, b->changes);
                 ++f.pairs;
                 // As if each held run were the fastest, which needs the least.
                 f.refused += CopyOdds::isCopy(j, held, 1);
                 if (j.evidence > f.most) {
+                    // How many of the intervals between consecutive aligned changes agree to the tick.
+                    int next = 0, exact = 0;
+                    for (const CopyOdds::Step& s : steps)
+                        if (s.heldChanges == 1 && s.uploadChanges == 1) {
+                            ++next;
+                            exact += s.heldTicks == s.uploadTicks;
+                        }
                     f.most = j.evidence;
                     f.mostWhat = names[static_cast<size_t>(l.first)] + ", " + std::to_string(a->changes.size()) +
-                                 " and " + std::to_string(b->changes.size()) + " changes, " +
-                                 std::to_string(j.exact) + " of " + std::to_string(j.steps) + " steps exact";
+                                 " and " + std::to_string(b->changes.size()) + " changes, " + std::to_string(exact) +
+                                 " of " + std::to_string(next) + " intervals exact";
                 }
                 for (int s = 0; s < 60 && j.evidence >= s; ++s) ++f.atLeast[static_cast<size_t>(s)];
-                for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
+                for (const CopyOdds::Step& s : steps) {
                     const int bucket = LevelRates::bucketLimits()[LevelRates::bucketOf(s.heldTicks)];
                     const int off = std::abs(s.uploadTicks - s.heldTicks);
                     Counts& c = ofRun[{bucket, pairKind(*a, *b)}];

@@ -11,8 +11,9 @@
 // of the held run and dj - 1 of the upload with a prior each. Any model whose
 // outcomes sum to one and whose priors sum to at most one keeps the bound;
 // these favour the edits a copier makes. Each model's steps sum to its
-// `carryOn`, the rest being the alignment's end, so the priors of all its
-// alignments sum to one.
+// `carryOn`, the rest being the alignment's end (at the last change of
+// either run, where no step can follow, the end is certain), so the priors of
+// all its alignments sum to at most one.
 struct CopyOdds::Model {
     double exact, byOne, miss;
     double carryOn;
@@ -132,10 +133,6 @@ struct StepScores {
     size_t at(int model, int di, int dj, size_t rate, int outcome) const {
         return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
                  static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
-    }
-    double of(int model, int di, int dj, int heldTicks, int uploadTicks) const {
-        const int off = std::abs(uploadTicks - heldTicks);
-        return score[at(model, di, dj, rateOf(heldTicks), off < 2 ? off : 2)];
     }
 };
 // Every measured table's scores, worked out once for all; a table of no
@@ -321,8 +318,7 @@ double CopyOdds::needed(size_t compared, size_t rank) {
     return std::log(UPLOADS_EVER / (BOUND * share));
 }
 
-CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
-                                    std::vector<Step>* steps) {
+CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates) {
     // Every model's sum, each with the prior of one in their count.
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(rates, own);
@@ -336,84 +332,6 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& up
     }
     Judgement out;
     out.evidence = sum == NONE ? 0 : std::max(0.0, sum - std::log(MODEL_COUNT));
-    if (!steps) return out;
-    // The single alignment that weighs most, of any model, for its steps.
-    double best = NONE;
-    std::vector<Step> mine;
-    for (int m = 0; m < MODEL_COUNT; ++m) {
-        const Judgement j = judgeBy(m, held, upload, rates, &mine);
-        if (m == 0 || j.evidence > best) {
-            best = j.evidence;
-            out.steps = j.steps;
-            out.exact = j.exact;
-            out.byOne = j.byOne;
-            *steps = mine;
-        }
-    }
-    return out;
-}
-
-CopyOdds::Judgement CopyOdds::judgeBy(int model, const KeyChanges& held, const KeyChanges& upload,
-                                      const LevelRates& rates, std::vector<Step>* steps) {
-    std::unique_ptr<StepScores> own;
-    const StepScores& scores = stepScores(rates, own);
-    const std::vector<KeyChanges::Change>& a = held.list();
-    const std::vector<KeyChanges::Change>& b = upload.list();
-    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
-    Judgement out;
-    steps->clear();
-    if (n == 0 || m == 0) return out;
-    // The sum's alignments, each scored by its log, the best kept with
-    // where it came from.
-    const int band = alignmentBand(n, m);
-    const double end = std::log(1 - MODELS[model].carryOn);
-    std::vector<double> best(static_cast<size_t>(n) * m, NONE);
-    std::vector<int> from(static_cast<size_t>(n) * m, -1);
-    double top = NONE;
-    int64_t topAt = -1;
-    for (int i = 0; i < n; ++i) {
-        double* row = &best[static_cast<size_t>(i) * m];
-        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
-        for (int j = jLo; j <= jHi; ++j) {
-            if (a[i].keys != b[j].keys) continue;
-            double s = startScore(i, j);
-            int came = -1;
-            for (int di = 1; di <= SKIP && di <= i; ++di) {
-                const double* prev = &best[static_cast<size_t>(i - di) * m];
-                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
-                    const double p = prev[j - dj];
-                    if (p == NONE) continue;
-                    const double c =
-                        p + scores.of(model, di, dj, a[i].tick - a[i - di].tick, b[j].tick - b[j - dj].tick);
-                    if (c > s) {
-                        s = c;
-                        came = (i - di) * m + (j - dj);
-                    }
-                }
-            }
-            row[j] = s;
-            from[static_cast<size_t>(i) * m + j] = came;
-            const double ended = s + (i == n - 1 || j == m - 1 ? 0 : end);
-            if (ended > top) {
-                top = ended;
-                topAt = static_cast<int64_t>(i) * m + j;
-            }
-        }
-    }
-    if (topAt < 0) return out;
-    out.evidence = top;
-    std::vector<Step> back;
-    for (int at = static_cast<int>(topAt); from[static_cast<size_t>(at)] >= 0; at = from[static_cast<size_t>(at)]) {
-        const int i = at / m, j = at % m, pi = from[static_cast<size_t>(at)] / m, pj = from[static_cast<size_t>(at)] % m;
-        back.push_back({i - pi, j - pj, a[i].tick - a[pi].tick, b[j].tick - b[pj].tick});
-    }
-    steps->assign(back.rbegin(), back.rend());
-    out.steps = static_cast<int>(steps->size());
-    for (const Step& st : *steps) {
-        const int off = std::abs(st.uploadTicks - st.heldTicks);
-        out.exact += off == 0;
-        out.byOne += off == 1;
-    }
     return out;
 }
 

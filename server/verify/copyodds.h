@@ -52,8 +52,6 @@ public:
     };
     struct Judgement {
         double evidence = 0;  // nats: an independent run reaches it with chance <= e^-evidence
-        int steps = 0;        // of the best alignment
-        int exact = 0, byOne = 0;
     };
     // The intervals of independent runs that correspond, whatever their
     // ticks: the changes aligned by their keys alone (the longest common
@@ -61,19 +59,10 @@ public:
     // MOST_SKIPPED + 1 apart in the alignment. What honest rates are measured on: an
     // alignment chosen by agreement would count what it chose.
     static std::vector<Step> correspondingSteps(const KeyChanges& held, const KeyChanges& upload);
-    // Against the rates of the runs' level. `steps`, when given, gets the
-    // steps of the alignment that weighs most, in order (its counts in the
-    // judgement).
-    static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
-                           std::vector<Step>* steps = nullptr);
+    // Against the rates of the runs' level.
+    static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
-
-private:
-    // The alignment that weighs most by one model (an index of them), its
-    // score and steps.
-    static Judgement judgeBy(int model, const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
-                             std::vector<Step>* steps);
 
 public:
     // The evidence a copy needs when `compared` held runs are compared and
