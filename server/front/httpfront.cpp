@@ -438,20 +438,8 @@ private:
     // A refusal the address brought on itself waits out the pause first
     // (its body given back now); a stop cuts the pause short.
     void answerInTime(ServiceReply& reply) {
-        const int pause = loop.settings.refusalPauseMilliseconds;
-        if (!reply.paced || pause <= 0 || loop.stopping) return answer(reply);
-        releaseBody();
-        pausing = true;
-        // Its place goes to whoever needs it meanwhile: counted as held back.
-        if (loop.admission.pause(id)) loop.takeInHeldSoon();
-        bodyTimer.expires_after(std::chrono::milliseconds(pause));
-        bodyTimer.async_wait([self = shared_from_this(), reply = std::move(reply)](
-                                 const boost::system::error_code&) mutable {
-            // Closed meanwhile (it gave way): nothing left to answer.
-            if (self->phase != Phase::Working) return;
-            self->pausing = false;
-            self->answer(reply);
-        });
+        if (!reply.paced || !refusalsPause()) return answer(reply);
+        afterPause([reply = std::move(reply)](Session& s) mutable { s.answer(reply); });
     }
 
     // A body turned away (its bytes past a bound, or it gave way for being
@@ -461,20 +449,28 @@ private:
     // one: every body stayed young, and a player's upload at its line's
     // pace found no room (3 of 6 answered busy).
     void refuseAfterPause(const char* why) {
-        const int pause = loop.settings.refusalPauseMilliseconds;
-        if (pause <= 0 || loop.stopping) return refuse(503, why);
-        releaseBody();
+        if (!refusalsPause()) return refuse(503, why);
         context.result = why;
         phase = Phase::Working;
+        afterPause([why](Session& s) { s.refuse(503, why); });
+    }
+
+    bool refusalsPause() const { return loop.settings.refusalPauseMilliseconds > 0 && !loop.stopping; }
+    // The pause of a refusal, holding nothing: the body given back, the
+    // place to whoever needs it meanwhile (counted as held back); then
+    // `then`, unless the connection was closed meanwhile (it gave way).
+    template <class Then>
+    void afterPause(Then then) {
+        releaseBody();
         pausing = true;
         if (loop.admission.pause(id)) loop.takeInHeldSoon();
-        bodyTimer.expires_after(std::chrono::milliseconds(pause));
-        bodyTimer.async_wait([self = shared_from_this(), why](const boost::system::error_code&) {
-            // Closed meanwhile (it gave way): nothing left to answer.
-            if (self->phase != Phase::Working) return;
-            self->pausing = false;
-            self->refuse(503, why);
-        });
+        bodyTimer.expires_after(std::chrono::milliseconds(loop.settings.refusalPauseMilliseconds));
+        bodyTimer.async_wait(
+            [self = shared_from_this(), then = std::move(then)](const boost::system::error_code&) mutable {
+                if (self->phase != Phase::Working) return;
+                self->pausing = false;
+                then(*self);
+            });
     }
 
     void answer(ServiceReply& reply) {
