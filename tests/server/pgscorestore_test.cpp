@@ -297,14 +297,18 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
 
 // An upload's judgement holds up no other write of its level: while the
 // judge is at work (here it waits until the other write is done), another
-// upload is stored and the fill fills in a run, and the upload is then
+// upload is stored, the fill fills in a run, or a held upload is listed (in
+// the place it was taken, before the judged upload's), and the upload is then
 // judged against what they stored as if judged after them.
 TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgementSeesThem) {
+    enum Meanwhile { Uploaded, FilledIn, Listed };
     struct Case {
         const char* meanwhile;
-        bool stored;  // the other run is stored unfilled beforehand, then filled in meanwhile
+        Meanwhile how;
     };
-    const Case cases[] = {{"another upload of the level", false}, {"the fill of a run of the level", true}};
+    const Case cases[] = {{"another upload of the level", Uploaded},
+                          {"the fill of a run of the level", FilledIn},
+                          {"a held upload of the level listed", Listed}};
     const std::vector<uint8_t> changes = {1, 77, 0, 30};
     int n = 0;
     for (const Case& c : cases) {
@@ -330,7 +334,21 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
         bool best = false, cp = false;
         RunHolder h;
         ASSERT_EQ(stores[0]->addVerifiedUnlessCopied(theirsToo, 5, "a copy", CopyJudge(), best, cp, h), StoreStatus::Ok);
-        if (c.stored) ASSERT_EQ(stores[0]->addVerifiedReplay(theirs, 10, best), StoreStatus::Ok);
+        if (c.how == FilledIn) ASSERT_EQ(stores[0]->addVerifiedReplay(theirs, 10, best), StoreStatus::Ok);
+        if (c.how == Listed) {
+            // Held while a fourth player's run is not filled in, which is then filled in.
+            const std::string fourth = "U" + std::to_string(n);
+            ASSERT_EQ(stores[0]->createAccount(account(fourth, 80 + n), "", 10), StoreStatus::Ok);
+            VerifiedReplay unfilled = replay(80 + n, fourth, 4800);
+            unfilled.levelHash = mine.levelHash;
+            unfilled.pathDigest = hashOf(500 + n);
+            ASSERT_EQ(stores[0]->addVerifiedReplay(unfilled, 8, best), StoreStatus::Ok);
+            bool held = false;
+            ASSERT_EQ(stores[0]->holdWhileLevelUnfilled(theirs, 12, held), StoreStatus::Ok);
+            ASSERT_TRUE(held);
+            ASSERT_EQ(stores[0]->setRunFingerprints(unfilled.replayHash, unfilled.pathDigest, {2}, {5, 9}),
+                      StoreStatus::Ok);
+        }
         ++n;
 
         std::mutex lock;
@@ -369,8 +387,12 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
             }
         }
         StoreStatus otherStatus;
-        if (c.stored) {
+        if (c.how == FilledIn) {
             otherStatus = stores[0]->setRunFingerprints(theirs.replayHash, theirs.pathDigest, {1}, theirs.keyChanges);
+        } else if (c.how == Listed) {
+            bool b = false;
+            otherStatus =
+                stores[0]->releaseHeldUpload(theirs, "a copy", vwtest::sameChangesJudge(theirs), b, cp, h);
         } else {
             bool b = false;
             otherStatus = stores[0]->addVerifiedUnlessCopied(theirs, 20, "a copy", vwtest::sameChangesJudge(theirs),
