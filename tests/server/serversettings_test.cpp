@@ -205,12 +205,13 @@ TEST_F(SettingsFileTest, TheDefaultDataFolderIsInTheUsersDataHome) {
 // into the settings they name; a reply bound below the largest reply (4 MiB)
 // could never send it, and refuses the start.
 TEST_F(SettingsFileTest, TheFrontsAndVerificationsBoundsAreReadAndCheckedAgainstTheLargestReply) {
-    ASSERT_TRUE(writeFile(path("server.ini"),
-                          "[Server]\nbodysilenceseconds=3\nreplymegabytesinflight=40\nreplymegabytesperaddress=5\n"
-                          "maxconnections=300\nholdbackseconds=7\nrefusalpausemilliseconds=250\n[Replays]\nverifythreads=3\n"));
     ServerSettings s;
     std::string message;
-    ASSERT_EQ(loadServerSettings({"--data", tempDir()}, s, message), 0) << message;
+    ASSERT_EQ(loadFile("[Server]\nbodysilenceseconds=3\nreplymegabytesinflight=40\nreplymegabytesperaddress=5\n"
+                       "maxconnections=300\nholdbackseconds=7\nrefusalpausemilliseconds=250\n[Replays]\nverifythreads=3\n",
+                       s, message),
+              0)
+        << message;
     EXPECT_EQ(s.http.bodySilenceSeconds, 3);
     EXPECT_EQ(s.http.replyBytesInFlight, size_t(40) << 20);
     EXPECT_EQ(s.http.replyBytesPerAddress, size_t(5) << 20);
@@ -223,7 +224,6 @@ TEST_F(SettingsFileTest, TheFrontsAndVerificationsBoundsAreReadAndCheckedAgainst
                              "[Server]\nrefusalpausemilliseconds=-1\n",
                              "[Replays]\nverifythreads=0\n"}) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(writeFile(path("server.ini"), text));
-        EXPECT_EQ(loadServerSettings({"--data", tempDir()}, s, message), 2);
+        EXPECT_EQ(loadFile(text, s, message), 2);
     }
 }
