@@ -32,6 +32,8 @@ public:
     // Uploads waiting for the verdict on a copy of their file that another
     // request is verifying.
     int awaitingAVerdict() { return verifying.waiting(); }
+    // The threads that verify the uploads' replays.
+    VerifyPool& verification() { return verifier; }
 
 private:
     struct VerifyBudget;

@@ -2,8 +2,7 @@
 
 ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
                            const ServiceSettings& set, Clock c, Log lg)
-    : verifier(v),
-      bounds(set.maxWantedPerSync, set.maxReplayBytes),
+    : bounds(set.maxWantedPerSync, set.maxReplayBytes),
       accountOperations(s, a, l, set.unlock),
       reads(s, set.maxWantedPerSync),
       uploads(s, a, v, set, std::move(c), std::move(lg)) {}

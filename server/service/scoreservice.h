@@ -48,7 +48,7 @@ public:
     // client's bound; 0 for a body too short to be a list of replays).
     size_t replyBound(Operation op, const std::string& body) const;
     // The threads SubmitReplays runs on, which verify its replays.
-    VerifyPool& verification() { return verifier; }
+    VerifyPool& verification() { return uploads.verification(); }
 
     // Uploads waiting for the verdict on a copy of their file that another
     // request is verifying.
@@ -58,7 +58,6 @@ private:
     // An operation done in one step.
     ServiceReply handleAtOnce(Operation op, const std::string& body, const RequestContext& request);
 
-    VerifyPool& verifier;
     MessageBounds bounds;
     AccountOperations accountOperations;
     ScoreReads reads;
