@@ -649,7 +649,7 @@ int main(int argc, char** argv) {
     }
     printPairs("tuning set", tuneFig);
     printPairs("check set", checkFig);
-    printf("judging took %.1f us a pair (tuning set, with the alignment traced)\n",
+    printf("judging took %.1f us a pair (tuning set)\n",
            1e6 * judgeSeconds / static_cast<double>(std::max(tuneFig.pairs, 1L)));
     printf("evidence needed: %.2f nats against 1 held run, %.2f against the fastest of 10,000, %.2f against any of "
            "10,000\n",
