@@ -92,8 +92,11 @@ TEST_F(VaultwingRunTest, SurvivesAPackageWithoutMedia) {
 TEST_F(VaultwingRunTest, CloseDuringLoadingSavesNothing) {
     providePackage();
     launch();
-    // The caption appears when the loading screen begins its fade-in.
-    ASSERT_TRUE(waitForWindow(LOADING_WINDOW_NAME, true, 20)) << output();
+    // The caption appears when the loading screen begins its fade-in. A start
+    // on a crowded machine can take far longer than a player's, and the
+    // loading screen lasts only longer then: the step's deadline is the
+    // fixture's own, not a shorter one.
+    ASSERT_TRUE(waitForWindow(LOADING_WINDOW_NAME, true)) << output();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(), 0);
     EXPECT_TRUE(logHas("Engine initializing..."));
