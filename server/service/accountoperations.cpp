@@ -4,8 +4,9 @@
 
 #include "protocolcodec.h"
 
-AccountOperations::AccountOperations(ScoreStore& s, AccountService& a, const LevelTiers& l, const UnlockSettings& u)
-    : store(s), accounts(a), levels(l), unlock(u) {}
+AccountOperations::AccountOperations(AccountStore& s, RunStore& r, AccountService& a, const LevelTiers& l,
+                                     const UnlockSettings& u)
+    : accountStore(s), runs(r), accounts(a), levels(l), unlock(u) {}
 
 ServiceReply AccountOperations::login(const std::string& body, bool create, const RequestContext& context) {
     LoginRequest request;
@@ -34,10 +35,10 @@ ServiceReply AccountOperations::updateUnlocked(const std::string& body) {
     }
     if (s != StoreStatus::Ok) return ServiceReply::storeFailed();
     std::vector<MD5Hash> won;
-    if (store.levelsWon(account.nameKey, won) != StoreStatus::Ok) return ServiceReply::storeFailed();
+    if (runs.levelsWon(account.nameKey, won) != StoreStatus::Ok) return ServiceReply::storeFailed();
     int32_t byRule[UNLOCK_TIERS], now[UNLOCK_TIERS];
     unlockedByRule(unlock, levels, won, byRule);
-    if (store.raiseUnlocked(account.nameKey, byRule, now) != StoreStatus::Ok) return ServiceReply::storeFailed();
+    if (accountStore.raiseUnlocked(account.nameKey, byRule, now) != StoreStatus::Ok) return ServiceReply::storeFailed();
     std::string result = "unlocked";
     for (int32_t v : now) result += " " + std::to_string(v);
     return ServiceReply::ok(unlockReply(0, now), result);

@@ -6,20 +6,22 @@
 
 #include "accountservice.h"
 #include "requestcontext.h"
-#include "scorestore.h"
+#include "accountstore.h"
+#include "runstore.h"
 #include "servicereply.h"
 #include "unlockrule.h"
 
 class AccountOperations {
 public:
-    AccountOperations(ScoreStore& store, AccountService& accounts, const LevelTiers& levels,
+    AccountOperations(AccountStore& accountStore, RunStore& runs, AccountService& accounts, const LevelTiers& levels,
                       const UnlockSettings& unlock);
 
     ServiceReply login(const std::string& body, bool create, const RequestContext& request);
     ServiceReply updateUnlocked(const std::string& body);
 
 private:
-    ScoreStore& store;
+    AccountStore& accountStore;
+    RunStore& runs;  // the levels won
     AccountService& accounts;
     LevelTiers levels;
     UnlockSettings unlock;

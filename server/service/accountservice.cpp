@@ -48,15 +48,19 @@ std::string tokenDigest(const MD5Hash& token) {
     return hex;
 }
 
-AccountService::AccountService(ScoreStore& s, const AccountSettings& a, Clock c)
-    : store(s),
+AccountService::AccountService(AccountStore& s, ThrottleStore& t, const AccountSettings& a, Clock c)
+    : accounts(s),
+      throttles(t),
       settings(a),
       now(std::move(c)),
       hasher(a.passwords) {}
 
+AccountService::AccountService(ScoreStore& store, const AccountSettings& a, Clock c)
+    : AccountService(store, store, a, std::move(c)) {}
+
 bool AccountService::mustWait(const std::string& key, int free, bool& storeFailed) {
     ThrottleState t;
-    storeFailed = store.readThrottle(key, t) != StoreStatus::Ok;
+    storeFailed = throttles.readThrottle(key, t) != StoreStatus::Ok;
     if (storeFailed || t.count <= free) return false;
     if (now() - t.windowStart > settings.failureWindowSeconds) return false;
     // 1 s after the first failure past the free ones, then twice as long
@@ -78,14 +82,14 @@ const char* AccountService::slowedDown(const std::string& key, const std::string
 
 bool AccountService::countFailure(const std::string& key, const std::string& address) {
     ThrottleState t;
-    return store.bumpThrottle(failureKey(key, address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok &&
-           store.bumpThrottle(addressFailureKey(address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok;
+    return throttles.bumpThrottle(failureKey(key, address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok &&
+           throttles.bumpThrottle(addressFailureKey(address), now(), settings.failureWindowSeconds, t) == StoreStatus::Ok;
 }
 
 LoginOutcome AccountService::loggedIn(const StoredAccount& account, const char* why) {
     LoginOutcome o;
     randombytes_buf(o.token.digest, sizeof o.token.digest);
-    if (store.addToken(account.nameKey, tokenDigest(o.token), now(), settings.tokensPerAccount) != StoreStatus::Ok)
+    if (accounts.addToken(account.nameKey, tokenDigest(o.token), now(), settings.tokensPerAccount) != StoreStatus::Ok)
         return storeFailure();
     o.code = LOGIN_OK;
     o.playerGUID = account.playerGUID;
@@ -101,12 +105,12 @@ LoginOutcome AccountService::create(const LoginRequest& request, const RequestCo
     // Only accounts made count against the address's hour: a name taken or a
     // store that failed costs the player nothing.
     ThrottleState made;
-    if (store.readThrottle(creationKey(remoteAddress), made) != StoreStatus::Ok) return storeFailure();
+    if (throttles.readThrottle(creationKey(remoteAddress), made) != StoreStatus::Ok) return storeFailure();
     const int64_t madeThisHour = now() - made.windowStart > 3600 ? 0 : made.count;
     if (madeThisHour >= settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
     StoredAccount account;
     const std::string key = nameKey(name);
-    StoreStatus found = store.findAccount(key, account);
+    StoreStatus found = accounts.findAccount(key, account);
     if (found == StoreStatus::Ok) return refused(LOGIN_NAME_TAKEN, "name taken");
     if (found != StoreStatus::NotFound) return storeFailure();
     account.nameKey = key;
@@ -117,7 +121,7 @@ LoginOutcome AccountService::create(const LoginRequest& request, const RequestCo
     // no account behind, so the player's retry is not told the name is taken.
     LoginOutcome o;
     randombytes_buf(o.token.digest, sizeof o.token.digest);
-    StoreStatus stored = store.createAccount(account, tokenDigest(o.token), now());
+    StoreStatus stored = accounts.createAccount(account, tokenDigest(o.token), now());
     if (stored == StoreStatus::Conflict) return refused(LOGIN_NAME_TAKEN, "name taken");
     if (stored != StoreStatus::Ok) return storeFailure();
     o.code = LOGIN_OK;
@@ -125,7 +129,7 @@ LoginOutcome AccountService::create(const LoginRequest& request, const RequestCo
     o.why = "created";
     // The account stands: a count that failed lets this address one past its
     // bound, which the log says, rather than failing a creation that was made.
-    if (store.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok)
+    if (throttles.bumpThrottle(creationKey(remoteAddress), now(), 3600, made) != StoreStatus::Ok)
         o.why = "created (not counted against the address: store failed)";
     return o;
 }
@@ -140,7 +144,7 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request, const Request
     if (const char* why = slowedDown(key, remoteAddress, failed)) return refused(LOGIN_REFUSED, why);
     if (failed) return storeFailure();
     StoredAccount account;
-    StoreStatus found = store.findAccount(key, account);
+    StoreStatus found = accounts.findAccount(key, account);
     if (found != StoreStatus::Ok && found != StoreStatus::NotFound) return storeFailure();
     if (found == StoreStatus::NotFound) {
         // As slow as a wrong password, and counted as one: the slow-downs
@@ -155,17 +159,17 @@ LoginOutcome AccountService::retrieve(const LoginRequest& request, const Request
         if (!countFailure(key, remoteAddress)) return storeFailure();
         return refused(LOGIN_REFUSED, "wrong password");
     }
-    if (store.clearThrottle(failureKey(key, remoteAddress)) != StoreStatus::Ok) return storeFailure();
+    if (throttles.clearThrottle(failureKey(key, remoteAddress)) != StoreStatus::Ok) return storeFailure();
     std::string rehashed;
     // Settings raised since the account was made: the stored hash follows them
     // (at a later login when hashing fails now).
     if (hasher.needsRehash(account.passwordHash) &&
         hasher.hash(request.passwordHash.digest, rehashed) == PasswordHasher::Result::Ok &&
-        store.setPasswordHash(key, rehashed) != StoreStatus::Ok)
+        accounts.setPasswordHash(key, rehashed) != StoreStatus::Ok)
         return storeFailure();
     return loggedIn(account, "logged in");
 }
 
 StoreStatus AccountService::accountOfToken(const MD5Hash& token, StoredAccount& out) {
-    return store.accountOfToken(tokenDigest(token), out);
+    return accounts.accountOfToken(tokenDigest(token), out);
 }

@@ -10,7 +10,9 @@
 #include "passwordhasher.h"
 #include "protocolcodec.h"
 #include "requestcontext.h"
+#include "accountstore.h"
 #include "scorestore.h"
+#include "throttlestore.h"
 
 // The login result codes the client shows.
 enum LoginCode {
@@ -55,6 +57,8 @@ struct LoginOutcome {
 class AccountService {
 public:
     using Clock = std::function<int64_t()>;
+    AccountService(AccountStore& accounts, ThrottleStore& throttles, const AccountSettings& settings, Clock now);
+    // On one opened store, its accounts and its throttles.
     AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
 
     // The request's address keys the slow-downs and the creations counted.
@@ -79,7 +83,8 @@ private:
     // store failed.
     bool countFailure(const std::string& nameKey, const std::string& address);
 
-    ScoreStore& store;
+    AccountStore& accounts;
+    ThrottleStore& throttles;
     AccountSettings settings;
     Clock now;
     // Logins reach it in turn from the request dispatcher's login lane (as

@@ -7,7 +7,7 @@
 
 #include "keychanges.h"
 #include "levelrates.h"
-#include "scorestore.h"
+#include "runstore.h"
 
 class CopyJudgeOfUpload {
 public:

@@ -3,7 +3,7 @@
 #include "copyjudge.h"
 #include "verifiedrun.h"
 
-FingerprintBackfill::FingerprintBackfill(ScoreStore& s, Verifier v, Log l)
+FingerprintBackfill::FingerprintBackfill(RunStore& s, Verifier v, Log l)
     : store(s), verify(std::move(v)), log(std::move(l)) {}
 
 FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& stop) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "replayverifier.h"
-#include "scorestore.h"
+#include "runstore.h"
 
 class FingerprintBackfill {
 public:
@@ -31,7 +31,7 @@ public:
         bool stopped = false;  // `stop` was set before the end
     };
 
-    FingerprintBackfill(ScoreStore& store, Verifier verify, Log log);
+    FingerprintBackfill(RunStore& store, Verifier verify, Log log);
     // A pass of its own: fills in runs, oldest first, and judges the held
     // uploads of each level filled in, until none is left, the store fails or
     // `stop` is set. Runs passed over by an earlier pass are tried once more.
@@ -62,7 +62,7 @@ private:
     bool fetch(Phase phase);
     bool end();
 
-    ScoreStore& store;
+    RunStore& store;
     Verifier verify;
     Log log;
     Outcome done;

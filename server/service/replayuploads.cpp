@@ -21,9 +21,9 @@ const int64_t HOUR = 3600;
 
 }  // namespace
 
-ReplayUploads::ReplayUploads(ScoreStore& s, AccountService& a, VerifyPool& v, const ServiceSettings& set, Clock c,
-                             Log lg)
-    : store(s), accounts(a), verifier(v), settings(set), now(std::move(c)), log(std::move(lg)) {}
+ReplayUploads::ReplayUploads(RunStore& r, ThrottleStore& t, AccountService& a, VerifyPool& v,
+                             const ServiceSettings& set, Clock c, Log lg)
+    : runs(r), throttles(t), accounts(a), verifier(v), settings(set), now(std::move(c)), log(std::move(lg)) {}
 
 struct ReplayUploads::VerifyBudget {
     int64_t ticksLeft = 0;    // of the request's budget
@@ -54,7 +54,7 @@ bool ReplayUploads::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& fail
     failed = false;
     if (ticks > budget.ticksLeft) return false;
     bool charged = false;
-    if (store.chargeThrottle(budget.addressKey, ticks, settings.verifyTicksPerAddressPerHour, now(), HOUR,
+    if (throttles.chargeThrottle(budget.addressKey, ticks, settings.verifyTicksPerAddressPerHour, now(), HOUR,
                              charged) != StoreStatus::Ok) {
         failed = true;
         return false;
@@ -89,17 +89,17 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         return true;
     }
     std::vector<bool> held;
-    if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
+    if (runs.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
     if (held[0]) return true;
     // Copies of one file arriving at once: one is verified, the others wait
     // for its verdict and find it held.
     InFlight::Turn turn = verifying.enter(identity);
     if (turn.waited()) {
-        if (store.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
+        if (runs.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
         if (held[0]) return true;
     }
     ThrottleState t;
-    if (store.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
+    if (throttles.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
     if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
         logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
         ++tally.refused;
@@ -136,8 +136,8 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
 bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                           const std::string& reason, bool record, Tally& tally) {
     ThrottleState t;
-    if ((record && store.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
-        store.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
+    if ((record && runs.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
+        throttles.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
         return false;
     logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
@@ -173,7 +173,7 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
     } else {
         const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
         bool held = false;
-        if (store.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
+        if (runs.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
         if (held) {
             // Its level's stored runs are not all filled in yet: a copy of
             // one of them could not be told now. The fill judges it later.
@@ -186,7 +186,7 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
         bool best = false, copied = false;
         RunHolder holder;
         const std::string copyReason = COPY_REASON;
-        if (store.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges, *result.copyRates), best, copied,
+        if (runs.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges, *result.copyRates), best, copied,
                                           holder) != StoreStatus::Ok)
             return false;
         if (!copied) {

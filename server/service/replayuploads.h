@@ -11,9 +11,10 @@
 #include "accountservice.h"
 #include "inflight.h"
 #include "requestcontext.h"
-#include "scorestore.h"
+#include "runstore.h"
 #include "servicereply.h"
 #include "servicesettings.h"
+#include "throttlestore.h"
 #include "uploadedreplay.h"
 #include "verifypool.h"
 
@@ -22,8 +23,8 @@ public:
     using Clock = std::function<int64_t()>;
     using Log = std::function<void(const std::string&)>;
     using Steps = std::function<bool(ServiceReply& reply)>;
-    ReplayUploads(ScoreStore& store, AccountService& accounts, VerifyPool& verifier, const ServiceSettings& settings,
-                  Clock now, Log log);
+    ReplayUploads(RunStore& runs, ThrottleStore& throttles, AccountService& accounts, VerifyPool& verifier,
+                  const ServiceSettings& settings, Clock now, Log log);
 
     // The upload's steps: each verifies at most one replay, and returns true
     // once `reply` holds the answer. `body` must outlive them.
@@ -65,7 +66,8 @@ private:
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);
 
-    ScoreStore& store;
+    RunStore& runs;
+    ThrottleStore& throttles;  // the budgets of verification, the refusals of a day
     AccountService& accounts;
     VerifyPool& verifier;
     ServiceSettings settings;

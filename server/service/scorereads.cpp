@@ -6,7 +6,7 @@
 
 #include "protocolcodec.h"
 
-ScoreReads::ScoreReads(ScoreStore& s, int64_t wanted) : store(s), maxWantedPerSync(wanted) {}
+ScoreReads::ScoreReads(RunStore& s, int64_t wanted) : store(s), maxWantedPerSync(wanted) {}
 
 ServiceReply ScoreReads::getScores(const std::string& body) {
     ScoresRequest request;

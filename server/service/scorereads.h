@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <string>
 
-#include "scorestore.h"
+#include "runstore.h"
 #include "servicereply.h"
 
 class ScoreReads {
 public:
     // `maxWantedPerSync`: the most replays one GetNeededReplays asks for.
-    ScoreReads(ScoreStore& store, int64_t maxWantedPerSync);
+    ScoreReads(RunStore& store, int64_t maxWantedPerSync);
 
     ServiceReply getScores(const std::string& body);
     ServiceReply getNeededReplays(const std::string& body);
     ServiceReply getReplays(const std::string& body);
 
 private:
-    ScoreStore& store;
+    RunStore& store;
     int64_t maxWantedPerSync;
 };

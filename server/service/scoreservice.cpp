@@ -3,9 +3,9 @@
 ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
                            const ServiceSettings& set, Clock c, Log lg)
     : bounds(set.maxWantedPerSync, set.maxReplayBytes),
-      accountOperations(s, a, l, set.unlock),
+      accountOperations(s, s, a, l, set.unlock),
       reads(s, set.maxWantedPerSync),
-      uploads(s, a, v, set, std::move(c), std::move(lg)) {}
+      uploads(s, s, a, v, set, std::move(c), std::move(lg)) {}
 
 size_t ScoreService::maxBody(Operation op) const { return bounds.maxBody(op); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "replayverifier.h"
-#include "scorestore.h"
+#include "runstore.h"
 
 // Why a run made from another account's run is refused.
 constexpr const char* COPY_REASON = "a copy of a run another player holds";

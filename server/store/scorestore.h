@@ -1,10 +1,12 @@
 #pragma once
-// Everything the score server keeps, behind one narrow interface: accounts,
-// login tokens, replays, best scores, unlocked tiers and the throttle counters.
-// A request needs nothing but this, so several server processes can share one
-// database; no instance keeps request state of its own in memory.
+// Everything the score server keeps, as one opened store: the accounts and
+// their tokens (AccountStore), the runs, scores, held uploads and copy
+// candidates (RunStore) and the throttle counters (ThrottleStore). A request
+// needs nothing but these, so several server processes can share one
+// database; no instance keeps request state of its own in memory. Each user
+// takes only the interface of what it changes.
 //
-// Contract for every implementation:
+// Contract for every implementation, of every call of the three:
 // - Each call is one transaction: it is either applied whole and durable when
 //   it returns Ok, or not applied at all. Calls are safe from several threads
 //   and several processes at once.
@@ -13,224 +15,11 @@
 // - Identities are the game's 16-byte values; names are compared through
 //   `nameKey` (the name with A-Z folded to upper case), which the caller makes.
 // - Times are seconds since 1970, given by the caller (no clock in the store).
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
+#include "accountstore.h"
+#include "runstore.h"
+#include "throttlestore.h"
 
-#include "md5hash.h"
-
-enum class StoreStatus {
-    Ok,
-    NotFound,  // nothing under that key
-    Conflict,  // a unique key is taken (an account name)
-    Failed,    // the database failed; nothing was changed
-};
-
-constexpr int STORE_TIERS = 6;
-
-struct StoredAccount {
-    std::string nameKey;       // unique: the name ignoring letter case
-    MD5Hash playerGUID;        // the name with the case its creator chose, and the online flag
-    std::string passwordHash;  // Argon2id string of the client's password digest, never the digest
-    int32_t unlocked[STORE_TIERS] = {100, 0, 0, 0, -1, -1};
-};
-
-struct StoredScore {
-    int32_t timeMs = 0;
-    MD5Hash playerGUID;  // the account's GUID
-    MD5Hash replayHash;
-};
-
-// A replay that passed verification.
-struct VerifiedReplay {
-    MD5Hash replayHash;
-    MD5Hash levelHash;
-    std::string nameKey;  // the account that uploaded it (the player it names)
-    int32_t timeMs = 0;
-    std::vector<uint8_t> bytes;  // the file exactly as uploaded
-    MD5Hash pathDigest;          // the run's path (verifyReplay), whoever's file it is
-    // The run's press fingerprints (hashes of windows of key changes with the
-    // ticks between them, winnowed). Empty when the run holds too few key
-    // changes to tell: such a run is nobody's, never taken for a copy (not
-    // even by its path) and never makes another a copy.
-    std::vector<uint64_t> fingerprints;
-    // The run's key changes (KeyChanges::encode) up to its win: what the
-    // copy rule compares.
-    std::vector<uint8_t> keyChanges;
-};
-
-// A run of another account the store holds on an upload's level, as the copy
-// rule is shown it.
-struct HeldRun {
-    std::string nameKey;
-    MD5Hash replayHash;
-    bool samePath = false;            // it has the upload's path
-    bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
-    std::vector<uint8_t> keyChanges;  // KeyChanges::encode
-    int64_t takenOrder = 0;           // its place in the order the level's uploads were taken
-    int64_t timeMs = 0;               // its time: a copier takes a fast run
-};
-// Given the held runs of an upload's level (the first taken first), the
-// index of the one the upload was made from, or -1 when none. A store may ask
-// it first outside its write, of the runs it read there, so that a judge that
-// keeps what it worked out of each run (CopyJudgeOfUpload) does the costly
-// part holding up no other write; only the answer asked inside the write,
-// of every run held then, counts.
-using CopyJudge = std::function<long(const std::vector<HeldRun>& held)>;
-
-// A stored run that was verified before fingerprints were kept.
-struct UnprintedRun {
-    MD5Hash replayHash;
-    MD5Hash levelHash;
-    std::string nameKey;
-    std::vector<uint8_t> bytes;
-};
-
-// The account whose stored run an upload was made from, and its replay of it.
-struct RunHolder {
-    std::string nameKey;
-    MD5Hash replayHash;
-};
-
-// Counter of one throttled thing (login failures of a name, accounts made from
-// an address, refused uploads of a player).
-struct ThrottleState {
-    int64_t count = 0;
-    int64_t windowStart = 0;  // when the current count began
-    int64_t lastAt = 0;       // the latest event counted
-};
-
-class ScoreStore {
+class ScoreStore : public AccountStore, public RunStore, public ThrottleStore {
 public:
-    virtual ~ScoreStore();
-
-    // Accounts. createAccount gives Conflict when the name key is taken. The
-    // account is made with its first token (none when `firstTokenDigest` is
-    // empty) in one transaction: both are stored, or neither.
-    virtual StoreStatus createAccount(const StoredAccount& account, const std::string& firstTokenDigest,
-                                      int64_t now) = 0;
-    virtual StoreStatus findAccount(const std::string& nameKey, StoredAccount& out) = 0;
-    // Replaces the stored Argon2id string (a re-hash with new settings).
-    virtual StoreStatus setPasswordHash(const std::string& nameKey, const std::string& passwordHash) = 0;
-
-    // Tokens are kept only as a digest (hex) of the 16 random bytes. addToken
-    // keeps the newest `keepPerAccount` tokens of the account and drops older
-    // ones; "newest" is the order they were made in, not their second.
-    virtual StoreStatus addToken(const std::string& nameKey, const std::string& tokenDigest, int64_t now,
-                                 int keepPerAccount) = 0;
-    // The account whose token has this digest; NotFound when none.
-    virtual StoreStatus accountOfToken(const std::string& tokenDigest, StoredAccount& out) = 0;
-
-    // Raises the account's stored unlocked values to `atLeast` where higher
-    // (never lowers one) and returns the values now stored.
-    virtual StoreStatus raiseUnlocked(const std::string& nameKey, const int32_t atLeast[STORE_TIERS],
-                                      int32_t out[STORE_TIERS]) = 0;
-
-    // For each identity, whether the store holds it at all (verified, refused
-    // or superseded): such a replay is never asked for again.
-    virtual StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) = 0;
-
-    // Stores a verified replay. When its time beats the uploader's best on that
-    // level (or there is none), it becomes the best score and its bytes are
-    // kept; the bytes of the replay it replaces are dropped. Otherwise only its
-    // identity is kept. `becameBest` says which. An identity already held
-    // changes nothing (Ok, becameBest false).
-    virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
-    // The same, unless the run is another account's: `judge` is shown every
-    // verified replay (not a refused or held one; best or superseded) of the
-    // same level held by another account (nameKey differs) whose key changes
-    // are kept or whose path is the upload's, the first taken first (and may
-    // be shown those it could read before the transaction, first), and
-    // `copied` when it names one of them, which is then `holder`. A copy is
-    // kept only as refused (its identity and `copyReason`, so it is never
-    // listed, served or asked for). A replay it keeps has its fingerprints
-    // and key changes stored (whether or not it became best). The check and
-    // the insert are one transaction: of two uploads racing, exactly one
-    // holds. An identity already held changes nothing (Ok, neither flag,
-    // the judge not asked).
-    virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
-                                                const std::string& copyReason, const CopyJudge& judge,
-                                                bool& becameBest, bool& copied, RunHolder& holder) = 0;
-    // Up to `limit` verified replays whose bytes the store holds and whose
-    // path and fingerprints were never filled in (stored before they were
-    // kept, or through addVerifiedReplay), oldest first.
-    virtual StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) = 0;
-    // Fills in such a run's path, fingerprints and key changes and marks it
-    // done (also when `fingerprints` is empty, so it is not returned again).
-    // NotFound when the store holds no verified replay of that identity.
-    virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
-                                           const std::vector<uint64_t>& fingerprints,
-                                           const std::vector<uint8_t>& keyChanges) = 0;
-    // A run the fill could not play: not returned by runsWithoutFingerprints
-    // again until retryPassedOverRuns (each pass of the fill tries it once),
-    // and its level no longer waits for it.
-    virtual StoreStatus passOverRun(const MD5Hash& replayHash) = 0;
-    virtual StoreStatus retryPassedOverRuns() = 0;
-
-    // Uploads on a level whose stored runs are not all filled in are held off
-    // the list until the fill has filled them in, then judged in the order
-    // they were taken: a copy of a run not yet filled in cannot be told.
-    // holdWhileLevelUnfilled holds `replay` (its identity, place and bytes,
-    // apart from the served ones; never listed, served or counted) when its
-    // level holds a run with bytes the fill has yet to fill in, or an upload
-    // held already; `held` says whether. Otherwise nothing is stored, and the
-    // caller stores the upload as any (addVerifiedUnlessCopied). An identity
-    // already held is not held again.
-    virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
-    // Up to `limit` held uploads whose level has no run left to fill in, each
-    // level's in the order they were taken.
-    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
-    // Judges a held upload (as verified again) as addVerifiedUnlessCopied
-    // would, in the place and second it was taken. NotFound when it is held no
-    // longer (judged by another fill).
-    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
-                                          const CopyJudge& judge, bool& becameBest, bool& copied,
-                                          RunHolder& holder) = 0;
-    // Forgets a held upload that no longer verifies: its identity is asked for
-    // again, and the upload judged as any.
-    virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
-
-    // Keeps a refused replay's identity and reason, never its bytes, so it is
-    // neither asked for again nor listed anywhere.
-    virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
-                                         const std::string& reason, int64_t now) = 0;
-
-    // The best `limit` scores of a level, one per player, lowest time first
-    // (ties: in the order the store took the uploads, whatever their seconds).
-    virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
-    // The same for many levels in one query: `out[i]` holds the scores of
-    // `levels[i]` (empty when it has none).
-    virtual StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
-                                           std::vector<std::vector<StoredScore>>& out) = 0;
-    // The sizes of the stored replays among `replays` that are current bests
-    // (the others are left out), in one query: a reply is planned from them
-    // before any bytes are read.
-    virtual StoreStatus replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) = 0;
-    // The stored bytes of the replays among `replays` that are current bests,
-    // in one query (a replay named twice is read once).
-    virtual StoreStatus replaysBytes(const std::vector<MD5Hash>& replays,
-                                     std::map<MD5Hash, std::vector<uint8_t>>& out) = 0;
-    // The stored bytes of one replay that is a current best; NotFound otherwise.
-    StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out);
-    // The levels on which the account holds a verified win (a best score).
-    virtual StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) = 0;
-
-    // Counts one event under `key`: a count whose window began more than
-    // `windowSeconds` ago starts over at 1. Returns the state after counting.
-    // A counter whose window has ended counts as none, and is removed by
-    // the calls that count (this one and chargeThrottle): the counters kept
-    // are those of the windows still open.
-    virtual StoreStatus bumpThrottle(const std::string& key, int64_t now, int64_t windowSeconds,
-                                     ThrottleState& after) = 0;
-    // The state under `key` (all zero when none).
-    virtual StoreStatus readThrottle(const std::string& key, ThrottleState& out) = 0;
-    virtual StoreStatus clearThrottle(const std::string& key) = 0;
-    // Adds `amount` to the count under `key` only when the count stays within
-    // `limit` (a count whose window began more than `windowSeconds` ago starts
-    // over at 0 first); `charged` says whether it did. For budgets of work:
-    // an amount below 1 is never charged (it would lift the budget).
-    virtual StoreStatus chargeThrottle(const std::string& key, int64_t amount, int64_t limit, int64_t now,
-                                       int64_t windowSeconds, bool& charged) = 0;
+    ~ScoreStore() override;
 };

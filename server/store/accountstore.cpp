@@ -1,0 +1,3 @@
+#include "accountstore.h"
+
+AccountStore::~AccountStore() = default;

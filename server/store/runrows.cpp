@@ -1,0 +1,87 @@
+#include "runrows.h"
+
+#include "storestatements.h"
+
+using S = StoreStatements;
+
+namespace {
+
+StoreStatus okOrFailed(bool ok) { return ok ? StoreStatus::Ok : StoreStatus::Failed; }
+
+// The fingerprints as the store keeps them: each uint64 as the int64 of the
+// same bits.
+std::vector<int64_t> asStored(const std::vector<uint64_t>& fingerprints) {
+    std::vector<int64_t> out;
+    out.reserve(fingerprints.size());
+    for (uint64_t f : fingerprints) out.push_back(static_cast<int64_t>(f));
+    return out;
+}
+
+}  // namespace
+
+int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints) { return fingerprints.empty() ? 0 : 1; }
+
+StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
+                           bool& becameBest, bool& inserted) {
+    becameBest = inserted = false;
+    WriteTransaction& db = turn.write();
+    const int64_t now = turn.takenAt();
+    SqlParams p;
+    p.hash(rep.replayHash)
+        .text(rep.nameKey)
+        .hash(rep.levelHash)
+        .integer(rep.timeMs)
+        .integer(now)
+        .hash(rep.pathDigest);
+    if (withFingerprints)
+        p.integer(fingerprintsState(rep.fingerprints));
+    else
+        p.null();
+    p.integer(turn.place()).integer(turn.judgingHeld() ? 1 : 0);
+    if (withFingerprints)
+        p.bytes(rep.keyChanges);
+    else
+        p.null();
+    if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
+    if (db.changes() == 0) return StoreStatus::Ok;  // already held
+    inserted = true;
+    // One player's uploads take turns from here on: the best is read and
+    // replaced by one of them at a time.
+    SqlRows best;
+    if (!db.run(S::ACCOUNT_LOCK, SqlParams().text(rep.nameKey)) ||
+        !db.run(S::SCORE_OF_PLAYER, SqlParams().hash(rep.levelHash).text(rep.nameKey), &best))
+        return StoreStatus::Failed;
+    std::string oldReplay;
+    if (!best.empty()) {
+        if (best.integer(0, 0) <= rep.timeMs) return StoreStatus::Ok;  // not better: identity only
+        oldReplay = best.text(0, 1);
+    }
+    if (!db.run(S::REPLAY_FILE_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)) ||
+        !db.run(S::SCORE_UPSERT, SqlParams()
+                                     .hash(rep.levelHash)
+                                     .text(rep.nameKey)
+                                     .integer(rep.timeMs)
+                                     .hash(rep.replayHash)
+                                     .integer(now)
+                                     .integer(turn.place())))
+        return StoreStatus::Failed;
+    if (!oldReplay.empty() && !db.run(S::REPLAY_FILE_DELETE, SqlParams().text(oldReplay)))
+        return StoreStatus::Failed;
+    becameBest = true;
+    return StoreStatus::Ok;
+}
+
+StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
+                          const std::string& reason, int64_t now, bool judgingHeld) {
+    return okOrFailed(tx.run(
+        S::REPLAY_INSERT_REFUSED,
+        SqlParams().hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0)));
+}
+
+StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,
+                               const std::vector<uint64_t>& fingerprints) {
+    if (fingerprints.empty()) return StoreStatus::Ok;
+    return okOrFailed(turn.write().run(
+        S::FINGERPRINTS_INSERT,
+        SqlParams().text(turn.level()).hash(replayHash).integerList(asStored(fingerprints))));
+}

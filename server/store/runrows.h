@@ -1,0 +1,33 @@
+#pragma once
+// The rows a run is kept as, each written inside a write transaction: a
+// verified run (with the best score it makes), a refused identity, a run's
+// fingerprints. Those that place a run among its level's take the level's
+// turn as a parameter: they cannot be written outside it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levelturn.h"
+#include "runstore.h"
+#include "writetransaction.h"
+
+// replays.fingerprints_state of a run whose fingerprints were filled in: 0
+// none (too few key changes to have any), 1 kept.
+int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
+
+// A verified replay at the turn's place and second: its row (nothing more
+// when the identity is held, unless the turn judges a held upload and it is
+// held off the list; `inserted` says which), and the best score with its
+// bytes when it beats the uploader's. Without `withFingerprints` its path
+// and prints are left for the fill.
+StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
+                           bool& becameBest, bool& inserted);
+
+// A refused replay's identity and reason, never its bytes. With
+// `judgingHeld`, the upload is one held off the list until now.
+StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
+                          const std::string& reason, int64_t now, bool judgingHeld = false);
+
+// A run's fingerprints, found by its level and fingerprint.
+StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,
+                               const std::vector<uint64_t>& fingerprints);

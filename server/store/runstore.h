@@ -1,0 +1,167 @@
+#pragma once
+// The runs: replays verified, refused or held, the best scores they make, the
+// runs an upload is judged a copy against, the fill of runs stored before
+// their prints were kept, and the uploads held until it reaches their level.
+// They change together: an upload is judged against its level's runs and
+// stored, or held, in one transaction under the level's turn. The contract
+// of every store call is ScoreStore's (scorestore.h).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "md5hash.h"
+#include "storestatus.h"
+
+struct StoredScore {
+    int32_t timeMs = 0;
+    MD5Hash playerGUID;  // the account's GUID
+    MD5Hash replayHash;
+};
+
+// A replay that passed verification.
+struct VerifiedReplay {
+    MD5Hash replayHash;
+    MD5Hash levelHash;
+    std::string nameKey;  // the account that uploaded it (the player it names)
+    int32_t timeMs = 0;
+    std::vector<uint8_t> bytes;  // the file exactly as uploaded
+    MD5Hash pathDigest;          // the run's path (verifyReplay), whoever's file it is
+    // The run's press fingerprints (hashes of windows of key changes with the
+    // ticks between them, winnowed). Empty when the run holds too few key
+    // changes to tell: such a run is nobody's, never taken for a copy (not
+    // even by its path) and never makes another a copy.
+    std::vector<uint64_t> fingerprints;
+    // The run's key changes (KeyChanges::encode) up to its win: what the
+    // copy rule compares.
+    std::vector<uint8_t> keyChanges;
+};
+
+// A run of another account the store holds on an upload's level, as the copy
+// rule is shown it.
+struct HeldRun {
+    std::string nameKey;
+    MD5Hash replayHash;
+    bool samePath = false;            // it has the upload's path
+    bool changesKnown = false;        // false: stored before key changes were kept, not yet filled in
+    std::vector<uint8_t> keyChanges;  // KeyChanges::encode
+    int64_t takenOrder = 0;           // its place in the order the level's uploads were taken
+    int64_t timeMs = 0;               // its time: a copier takes a fast run
+};
+// Given the held runs of an upload's level (the first taken first), the
+// index of the one the upload was made from, or -1 when none. A store may ask
+// it first outside its write, of the runs it read there, so that a judge that
+// keeps what it worked out of each run (CopyJudgeOfUpload) does the costly
+// part holding up no other write; only the answer asked inside the write,
+// of every run held then, counts.
+using CopyJudge = std::function<long(const std::vector<HeldRun>& held)>;
+
+// A stored run that was verified before fingerprints were kept.
+struct UnprintedRun {
+    MD5Hash replayHash;
+    MD5Hash levelHash;
+    std::string nameKey;
+    std::vector<uint8_t> bytes;
+};
+
+// The account whose stored run an upload was made from, and its replay of it.
+struct RunHolder {
+    std::string nameKey;
+    MD5Hash replayHash;
+};
+
+class RunStore {
+public:
+    virtual ~RunStore();
+
+    // For each identity, whether the store holds it at all (verified, refused
+    // or superseded): such a replay is never asked for again.
+    virtual StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) = 0;
+
+    // Stores a verified replay. When its time beats the uploader's best on that
+    // level (or there is none), it becomes the best score and its bytes are
+    // kept; the bytes of the replay it replaces are dropped. Otherwise only its
+    // identity is kept. `becameBest` says which. An identity already held
+    // changes nothing (Ok, becameBest false).
+    virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
+    // The same, unless the run is another account's: `judge` is shown every
+    // verified replay (not a refused or held one; best or superseded) of the
+    // same level held by another account (nameKey differs) whose key changes
+    // are kept or whose path is the upload's, the first taken first (and may
+    // be shown those it could read before the transaction, first), and
+    // `copied` when it names one of them, which is then `holder`. A copy is
+    // kept only as refused (its identity and `copyReason`, so it is never
+    // listed, served or asked for). A replay it keeps has its fingerprints
+    // and key changes stored (whether or not it became best). The check and
+    // the insert are one transaction: of two uploads racing, exactly one
+    // holds. An identity already held changes nothing (Ok, neither flag,
+    // the judge not asked).
+    virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
+                                                const std::string& copyReason, const CopyJudge& judge,
+                                                bool& becameBest, bool& copied, RunHolder& holder) = 0;
+    // Up to `limit` verified replays whose bytes the store holds and whose
+    // path and fingerprints were never filled in (stored before they were
+    // kept, or through addVerifiedReplay), oldest first.
+    virtual StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Fills in such a run's path, fingerprints and key changes and marks it
+    // done (also when `fingerprints` is empty, so it is not returned again).
+    // NotFound when the store holds no verified replay of that identity.
+    virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
+                                           const std::vector<uint64_t>& fingerprints,
+                                           const std::vector<uint8_t>& keyChanges) = 0;
+    // A run the fill could not play: not returned by runsWithoutFingerprints
+    // again until retryPassedOverRuns (each pass of the fill tries it once),
+    // and its level no longer waits for it.
+    virtual StoreStatus passOverRun(const MD5Hash& replayHash) = 0;
+    virtual StoreStatus retryPassedOverRuns() = 0;
+
+    // Uploads on a level whose stored runs are not all filled in are held off
+    // the list until the fill has filled them in, then judged in the order
+    // they were taken: a copy of a run not yet filled in cannot be told.
+    // holdWhileLevelUnfilled holds `replay` (its identity, place and bytes,
+    // apart from the served ones; never listed, served or counted) when its
+    // level holds a run with bytes the fill has yet to fill in, or an upload
+    // held already; `held` says whether. Otherwise nothing is stored, and the
+    // caller stores the upload as any (addVerifiedUnlessCopied). An identity
+    // already held is not held again.
+    virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in, each
+    // level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Judges a held upload (as verified again) as addVerifiedUnlessCopied
+    // would, in the place and second it was taken. NotFound when it is held no
+    // longer (judged by another fill).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+                                          const CopyJudge& judge, bool& becameBest, bool& copied,
+                                          RunHolder& holder) = 0;
+    // Forgets a held upload that no longer verifies: its identity is asked for
+    // again, and the upload judged as any.
+    virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+
+    // Keeps a refused replay's identity and reason, never its bytes, so it is
+    // neither asked for again nor listed anywhere.
+    virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
+                                         const std::string& reason, int64_t now) = 0;
+
+    // The best `limit` scores of a level, one per player, lowest time first
+    // (ties: in the order the store took the uploads, whatever their seconds).
+    virtual StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) = 0;
+    // The same for many levels in one query: `out[i]` holds the scores of
+    // `levels[i]` (empty when it has none).
+    virtual StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                           std::vector<std::vector<StoredScore>>& out) = 0;
+    // The sizes of the stored replays among `replays` that are current bests
+    // (the others are left out), in one query: a reply is planned from them
+    // before any bytes are read.
+    virtual StoreStatus replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) = 0;
+    // The stored bytes of the replays among `replays` that are current bests,
+    // in one query (a replay named twice is read once).
+    virtual StoreStatus replaysBytes(const std::vector<MD5Hash>& replays,
+                                     std::map<MD5Hash, std::vector<uint8_t>>& out) = 0;
+    // The stored bytes of one replay that is a current best; NotFound otherwise.
+    StoreStatus replayBytes(const MD5Hash& replayHash, std::vector<uint8_t>& out);
+    // The levels on which the account holds a verified win (a best score).
+    virtual StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) = 0;
+};

@@ -1,0 +1,267 @@
+#include "sqlrunstore.h"
+
+#include <algorithm>
+#include <set>
+
+#include "levelturn.h"
+#include "runrows.h"
+#include "storestatements.h"
+#include "uploadjudgement.h"
+
+using S = StoreStatements;
+
+namespace {
+
+StoreStatus okOrFailed(bool ok) { return ok ? StoreStatus::Ok : StoreStatus::Failed; }
+
+// A score from its time, player and replay in three columns from `col` on.
+StoredScore scoreAt(const SqlRows& r, size_t row, int col) {
+    return {static_cast<int32_t>(r.integer(row, col)), r.hash(row, col + 1), r.hash(row, col + 2)};
+}
+
+// Whether the store holds the identity at all (verified, refused, superseded or held).
+StoreStatus identityHeld(StoreConnection& db, const MD5Hash& replayHash, bool& held) {
+    SqlRows r;
+    if (!db.run(S::REPLAY_HELD, SqlParams().hash(replayHash), &r)) return StoreStatus::Failed;
+    held = !r.empty();
+    return StoreStatus::Ok;
+}
+
+// Whether the level holds a run the fill has yet to fill in, or a held upload.
+StoreStatus levelUnfilled(StoreConnection& db, const MD5Hash& levelHash, bool& unfilled) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_UNFILLED, SqlParams().hash(levelHash), &r)) return StoreStatus::Failed;
+    unfilled = !r.empty();
+    return StoreStatus::Ok;
+}
+
+}  // namespace
+
+StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
+    held.assign(replays.size(), false);
+    if (replays.empty()) return StoreStatus::Ok;
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::REPLAYS_HELD, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        // A set of the rows found, not a scan of the request per row: a sync
+        // may offer thousands of identities, most of them held.
+        std::set<MD5Hash> found;
+        for (size_t row = 0; row < r.size(); ++row) found.insert(r.hash(row, 0));
+        for (size_t i = 0; i < replays.size(); ++i) held[i] = found.count(replays[i]) != 0;
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t now, bool& becameBest) {
+    becameBest = false;
+    return store.write([&](WriteTransaction& tx) {
+        return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
+            bool inserted;
+            return insertVerified(turn, rep, false, becameBest, inserted);
+        });
+    });
+}
+
+StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
+                                                 const std::string& copyReason, const CopyJudge& judge,
+                                                 bool& becameBest, bool& copied, RunHolder& holder) {
+    becameBest = copied = false;
+    UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, true);
+    return store.write([&](WriteTransaction& tx) {
+        becameBest = copied = false;
+        bool held = false;
+        if (identityHeld(tx.connection(), rep.replayHash, held) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        if (held) return StoreStatus::Ok;
+        return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
+            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+        });
+    });
+}
+
+StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {
+    out.clear();
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(sql, SqlParams().integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) {
+    return unprintedRuns(S::RUNS_UNPRINTED, limit, out);
+}
+
+StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
+                                            const std::vector<uint64_t>& fingerprints,
+                                            const std::vector<uint8_t>& keyChanges) {
+    return store.write([&](WriteTransaction& tx) {
+        SqlRows level;
+        if (!tx.run(S::FINGERPRINTS_SET,
+                    SqlParams()
+                        .hash(replayHash)
+                        .hash(pathDigest)
+                        .integer(fingerprintsState(fingerprints))
+                        .bytes(keyChanges),
+                    &level))
+            return StoreStatus::Failed;
+        if (level.empty()) return StoreStatus::NotFound;
+        // The run's level waits for the uploads being judged on it (and they
+        // for it): a run filled in is one its level's uploads are judged
+        // against anew.
+        return LevelTurn::waitFor(tx, level.text(0, 0), [&](const LevelTurn& turn) {
+            if (turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
+            return insertFingerprints(turn, replayHash, fingerprints);
+        });
+    });
+}
+
+StoreStatus SqlRunStore::passOverRun(const MD5Hash& replayHash) {
+    return store.write([&](WriteTransaction& tx) {
+        SqlRows level;
+        if (!tx.run(S::RUN_PASS_OVER, SqlParams().hash(replayHash), &level)) return StoreStatus::Failed;
+        if (level.empty()) return StoreStatus::NotFound;
+        // An upload that finds the level unfilled is held before the fill
+        // looks for held uploads, or finds the level filled in.
+        return LevelTurn::waitFor(tx, level.text(0, 0), [](const LevelTurn&) { return StoreStatus::Ok; });
+    });
+}
+
+StoreStatus SqlRunStore::retryPassedOverRuns() {
+    return store.write(
+        [&](WriteTransaction& tx) { return okOrFailed(tx.run(S::RUNS_RETRY_PASSED_OVER, SqlParams())); });
+}
+
+StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64_t now, bool& held) {
+    held = false;
+    // Before the write: nearly always the level is filled in, and a read, no
+    // write, says so.
+    bool unfilled = false;
+    const StoreStatus looked =
+        store.read([&](StoreConnection& db) { return levelUnfilled(db, rep.levelHash, unfilled); });
+    if (looked != StoreStatus::Ok || !unfilled) return looked;
+    return store.write([&](WriteTransaction& tx) {
+        held = false;
+        bool known = false;
+        if (identityHeld(tx.connection(), rep.replayHash, known) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        if (known) return StoreStatus::Ok;
+        return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
+            // In the level's turn: the fill may have filled it in meanwhile.
+            if (levelUnfilled(tx.connection(), rep.levelHash, unfilled) != StoreStatus::Ok)
+                return StoreStatus::Failed;
+            if (!unfilled) return StoreStatus::Ok;
+            if (!tx.run(S::REPLAY_INSERT_HELD, SqlParams()
+                                                   .hash(rep.replayHash)
+                                                   .text(rep.nameKey)
+                                                   .hash(rep.levelHash)
+                                                   .integer(rep.timeMs)
+                                                   .integer(turn.takenAt())
+                                                   .hash(rep.pathDigest)
+                                                   .integer(turn.place())) ||
+                !tx.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)))
+                return StoreStatus::Failed;
+            held = true;
+            return StoreStatus::Ok;
+        });
+    });
+}
+
+StoreStatus SqlRunStore::heldUploadsReady(int limit, std::vector<UnprintedRun>& out) {
+    return unprintedRuns(S::HELD_READY, limit, out);
+}
+
+StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
+                                           const CopyJudge& judge, bool& becameBest, bool& copied,
+                                           RunHolder& holder) {
+    becameBest = copied = false;
+    UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, false);
+    return store.write([&](WriteTransaction& tx) {
+        becameBest = copied = false;
+        return LevelTurn::ofHeldUpload(tx, rep.levelHash, rep.replayHash, [&](const LevelTurn& turn) {
+            if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash))) return StoreStatus::Failed;
+            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+        });
+    });
+}
+
+StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {
+    return store.write([&](WriteTransaction& tx) {
+        if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(replayHash)) ||
+            !tx.run(S::HELD_FORGET, SqlParams().hash(replayHash)))
+            return StoreStatus::Failed;
+        return tx.changes() == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
+                                          const std::string& reason, int64_t now) {
+    return store.write(
+        [&](WriteTransaction& tx) { return insertRefused(tx, replayHash, nameKey, reason, now); });
+}
+
+StoreStatus SqlRunStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {
+    out.clear();
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::SCORES_BEST, SqlParams().hash(levelHash).integer(std::max(0, limit)), &r))
+            return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out.push_back(scoreAt(r, row, 0));
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
+                                            std::vector<std::vector<StoredScore>>& out) {
+    out.assign(levels.size(), {});
+    if (levels.empty() || limit <= 0) return StoreStatus::Ok;
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::SCORES_BEST_OF_LEVELS, SqlParams().hashList(levels).integer(limit), &r))
+            return StoreStatus::Failed;
+        // The rows come level by level; a level named twice gets its scores twice.
+        std::map<MD5Hash, std::vector<StoredScore>> byLevel;
+        for (size_t row = 0; row < r.size(); ++row) byLevel[r.hash(row, 0)].push_back(scoreAt(r, row, 1));
+        for (size_t i = 0; i < levels.size(); ++i) {
+            auto found = byLevel.find(levels[i]);
+            if (found != byLevel.end()) out[i] = found->second;
+        }
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::replaySizes(const std::vector<MD5Hash>& replays, std::map<MD5Hash, size_t>& out) {
+    out.clear();
+    if (replays.empty()) return StoreStatus::Ok;
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::REPLAY_FILE_SIZES, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out[r.hash(row, 0)] = static_cast<size_t>(std::max<int64_t>(0, r.integer(row, 1)));
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::replaysBytes(const std::vector<MD5Hash>& replays,
+                                      std::map<MD5Hash, std::vector<uint8_t>>& out) {
+    out.clear();
+    if (replays.empty()) return StoreStatus::Ok;
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::REPLAY_FILES_BYTES, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out[r.hash(row, 0)] = r.bytes(row, 1);
+        return StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) {
+    out.clear();
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::LEVELS_WON, SqlParams().text(nameKey), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row) out.push_back(r.hash(row, 0));
+        return StoreStatus::Ok;
+    });
+}

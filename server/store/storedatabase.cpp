@@ -1,0 +1,3 @@
+#include "storedatabase.h"
+
+StoreDatabase::~StoreDatabase() = default;

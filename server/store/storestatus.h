@@ -1,0 +1,9 @@
+#pragma once
+// What a store call did (every store interface answers with it).
+
+enum class StoreStatus {
+    Ok,
+    NotFound,  // nothing under that key
+    Conflict,  // a unique key is taken (an account name)
+    Failed,    // the database failed; nothing was changed
+};

@@ -1,0 +1,3 @@
+#include "throttlestore.h"
+
+ThrottleStore::~ThrottleStore() = default;

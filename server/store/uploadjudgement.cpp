@@ -1,0 +1,104 @@
+#include "uploadjudgement.h"
+
+#include <algorithm>
+
+#include "runrows.h"
+#include "storestatements.h"
+
+using S = StoreStatements;
+
+namespace {
+
+StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& taken, int64_t& altered) {
+    SqlRows r;
+    if (!db.run(S::LEVEL_TURNS, SqlParams().hash(levelHash), &r)) return StoreStatus::Failed;
+    taken = r.empty() ? 0 : r.integer(0, 0);
+    altered = r.empty() ? 0 : r.integer(0, 1);
+    return StoreStatus::Ok;
+}
+
+// Appends the held runs of the uploads taken after the `since`th (-1: all) to `out`.
+StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since,
+                         std::vector<HeldRun>& out) {
+    SqlRows r;
+    if (!db.run(S::COPY_CANDIDATES,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since), &r))
+        return StoreStatus::Failed;
+    for (size_t row = 0; row < r.size(); ++row) {
+        out.emplace_back();
+        HeldRun& h = out.back();
+        h.nameKey = r.text(row, 0);
+        h.replayHash = r.hash(row, 1);
+        h.samePath = !r.isNull(row, 2) && r.hash(row, 2) == rep.pathDigest;
+        h.changesKnown = !r.isNull(row, 3);
+        if (h.changesKnown) h.keyChanges = r.bytes(row, 3);
+        h.takenOrder = r.integer(row, 4);
+        h.timeMs = r.integer(row, 5);
+    }
+    return StoreStatus::Ok;
+}
+
+}  // namespace
+
+UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
+                                             const CopyJudge& judge, bool unlessHeld) {
+    UploadJudgement out(rep, judge);
+    if (!judge) return out;
+    const StoreStatus s = store.read([&](StoreConnection& db) {
+        SqlRows known;
+        if (unlessHeld) {
+            if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
+            if (!known.empty()) return StoreStatus::NotFound;
+        }
+        // The counts before the runs: whatever the runs show that came
+        // after the counts is read again under the level's turn.
+        if (levelTurns(db, rep.levelHash, out.taken, out.altered) != StoreStatus::Ok)
+            return StoreStatus::Failed;
+        return readHeldRuns(db, rep, -1, out.runs);
+    });
+    if (s != StoreStatus::Ok) {
+        // The write reads them all itself.
+        out.taken = out.altered = 0;
+        out.runs.clear();
+        return out;
+    }
+    out.runs.erase(std::remove_if(out.runs.begin(), out.runs.end(),
+                                  [&](const HeldRun& h) { return h.takenOrder > out.taken; }),
+                   out.runs.end());
+    out.read = true;
+    if (!out.runs.empty()) judge(out.runs);
+    return out;
+}
+
+StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason,
+                                               bool& becameBest, bool& copied, RunHolder& holder) {
+    StoreConnection& db = turn.write().connection();
+    int64_t takenNow = 0, alteredNow = 0;
+    // Without a judge nothing is a copy: nothing to read.
+    if (judge && levelTurns(db, rep.levelHash, takenNow, alteredNow) != StoreStatus::Ok)
+        return StoreStatus::Failed;
+    const bool stands = read && alteredNow == altered;
+    std::vector<HeldRun> again;
+    std::vector<HeldRun>& candidates = stands ? runs : again;
+    // What was read before is left as it was: the transaction may be run again.
+    const size_t readBefore = runs.size();
+    const StoreStatus found =
+        judge ? readHeldRuns(db, rep, stands ? taken : -1, candidates) : StoreStatus::Ok;
+    const long source = found != StoreStatus::Ok || candidates.empty() || !judge ? -1 : judge(candidates);
+    if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
+        holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
+        holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
+        copied = true;
+    }
+    if (stands) runs.resize(readBefore);
+    if (found != StoreStatus::Ok) return StoreStatus::Failed;
+    if (copied)
+        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, turn.takenAt(),
+                             turn.judgingHeld());
+    bool inserted;
+    if (insertVerified(turn, rep, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (!inserted) return StoreStatus::Ok;
+    // A held upload now listed is a run its level's uploads are judged against.
+    if (turn.judgingHeld() && turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
+    return insertFingerprints(turn, rep.replayHash, rep.fingerprints);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// An upload judged a copy or not, in two steps that hold two rules:
+// - Before the write, outside any transaction: the level's held runs are read
+//   and shown to the judge, so that a judge that keeps what it worked out of
+//   each run does the costly part holding up no other write.
+// - Inside the write, under the level's turn (a LevelTurn it takes): the
+//   judge is shown every run held then, and only that answer counts; the
+//   runs read before stand when no run of the level was altered since but by
+//   being taken, and only those taken since are read; otherwise all are read
+//   again. The upload is then refused as a copy, or stored as verified.
+// Only the read before the write makes one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levelturn.h"
+#include "runstore.h"
+#include "storetransactions.h"
+
+class UploadJudgement {
+public:
+    // The read before the write. With `unlessHeld`, nothing is read when the
+    // upload's identity is held already. A read that fails leaves the write
+    // to read every run itself.
+    static UploadJudgement beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
+                                       const CopyJudge& judge, bool unlessHeld);
+
+    // The judgement that counts, in the level's turn, which gave the upload
+    // its place and second: refused as a copy (`copyReason`) when the judge
+    // names a run of the level another account holds (`holder`), else stored
+    // as verified with its fingerprints and key changes. May be asked again
+    // when the write is run again.
+    StoreStatus storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason, bool& becameBest,
+                                  bool& copied, RunHolder& holder);
+
+private:
+    UploadJudgement(const VerifiedReplay& rep, const CopyJudge& judge) : rep(rep), judge(judge) {}
+
+    const VerifiedReplay& rep;
+    const CopyJudge& judge;
+    // What the read before the write found: the level's counts then (the
+    // uploads it had taken, the times its runs were altered otherwise) and
+    // the held runs the upload may have been made from.
+    bool read = false;
+    int64_t taken = 0, altered = 0;
+    std::vector<HeldRun> runs;
+};
