@@ -6,8 +6,10 @@
 // headers, its body, a worker, the password hasher or a verification) holds
 // no thread; the protocol's work runs on the RequestDispatcher's lanes
 // (workers, logins, uploads), each taken in turn between client addresses.
-// The library that speaks HTTP stays inside httpfront.cpp: it is slow to
-// compile, and nothing that includes this header needs it.
+// The library that speaks HTTP stays inside the front's own sources (the
+// event loop, FrontLoop; a connection's I/O, SessionIo; a request's
+// handling, RequestSession): it is slow to compile, and nothing that
+// includes this header needs it.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@
 
 #include "passwordhasher.h"
 #include "scoreservice.h"
+
+class FrontLoop;
 
 struct HttpSettings {
     std::string bindAddress = "0.0.0.0";
@@ -113,6 +117,5 @@ public:
     bool running() const;
 
 private:
-    class Loop;
-    std::unique_ptr<Loop> loop;
+    std::unique_ptr<FrontLoop> loop;
 };

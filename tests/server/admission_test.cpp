@@ -253,6 +253,46 @@ TEST_F(AdmissionTest, TheBodyThatGivesWayIsTheLargestSlowHoldersOldest) {
     EXPECT_EQ(player.yields, 4u);
 }
 
+// A body whose pace ended and which, with no more bytes, is back at it (its
+// last two seconds span less than when it fell below) keeps its place; it
+// gives way once its pace ends again. 1.9 lines of bytes at 1.1 s, after a
+// first second with none: below the pace from 1.9 s, back at it from 2 s
+// (the bytes of one second over one second) until 2.9 s.
+TEST_F(AdmissionTest, ABodyBackAtAPlayersPaceKeepsItsPlace) {
+    Admission::Limits limits = smallLimits();
+    limits.bodies = 2 * LINE;
+    limits.bodiesPerAddress = 2 * LINE;
+    Admission a(limits);
+    ASSERT_EQ(a.connect(1, "b", false, t0).verdict, Verdict::Yes);
+    a.stage(1, Stage::Arriving, t0);
+    ASSERT_EQ(a.body(1, 19 * LINE / 10, true, t0 + milliseconds(1100)).verdict, Verdict::Yes);
+    ASSERT_EQ(a.connect(2, "c", false, t0).verdict, Verdict::Yes);
+    a.stage(2, Stage::Arriving, t0 + milliseconds(2400));
+    EXPECT_EQ(a.body(2, LINE / 5, true, t0 + milliseconds(2500)).verdict, Verdict::TotalFull)
+        << "the body back at its pace gave way";
+    const Admission::Decision ended = a.body(2, LINE / 5, true, t0 + milliseconds(2950));
+    EXPECT_EQ(ended.verdict, Verdict::GiveWay);
+    EXPECT_EQ(ended.yields, 1u);
+}
+
+// A body at a player's pace takes the place of another address's slow body,
+// never of its own address's: of two held bodies, the other address's gives
+// way though it holds less.
+TEST_F(AdmissionTest, ABodyAtAPlayersPaceTakesNoPlaceOfItsOwnAddress) {
+    Admission::Limits limits = smallLimits();
+    limits.bodies = 4 * MiB;
+    limits.bodiesPerAddress = 8 * MiB;
+    limits.connectionsPerAddress = 4;
+    Admission a(limits);
+    open(a, {{"q", Stage::Arriving, MiB, 0}, {"p", Stage::Arriving, 2 * MiB, 0}});
+    ASSERT_EQ(a.connect(3, "p", false, later).verdict, Verdict::Yes);
+    a.stage(3, Stage::Arriving, later);
+    const Admission::Decision d = a.body(3, 2 * MiB, true, later + milliseconds(200));
+    EXPECT_EQ(d.verdict, Verdict::GiveWay);
+    EXPECT_EQ(d.yields, 1u) << "its own address's slow body gave way";
+    EXPECT_EQ(a.body(3, 2 * MiB, true, later + milliseconds(200)).verdict, Verdict::Yes);
+}
+
 // A connection past its address's bound is held back: taken in as soon as
 // its address is below its bound, closed only when its hold ends. Holds are
 // bounded per address and in all; a refusal waiting its pause is one of

@@ -30,13 +30,44 @@ protected:
     std::function<void()> heldHashes() {
         return [this] {
             std::unique_lock<std::mutex> guard(hashLock);
+            if (holdingHashes) {
+                ++hashesHeld;
+                hashChanged.notify_all();
+            }
             hashChanged.wait(guard, [&] { return !holdingHashes; });
         };
+    }
+    // Waits until a hash is held where it starts; false after 30 s.
+    bool aHashIsHeld() {
+        std::unique_lock<std::mutex> guard(hashLock);
+        return hashChanged.wait_for(guard, std::chrono::seconds(30), [&] { return hashesHeld > 0; });
     }
     void holdHashes(bool hold) {
         std::lock_guard<std::mutex> guard(hashLock);
         holdingHashes = hold;
         hashChanged.notify_all();
+    }
+    // A server whose logins meet a held hasher: one hashes, one waits per
+    // address (as long as any test runs), the rest are refused for their
+    // address's share and wait out their pause.
+    void startWithLoginsHeld(const HttpSettings& http) {
+        AccountSettings accounts;
+        accounts.passwords.atOnce = 1;
+        accounts.passwords.waitingPerAddress = 1;
+        accounts.passwords.waitMilliseconds = 120000;
+        accounts.passwords.beforeHash = heldHashes();
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts));
+        holdHashes(true);
+    }
+    // The honest client's request, asked again until it is served (a
+    // refusal starts its pause a moment after its request arrived); the
+    // last reply, after 30 s.
+    RawReply askedUntilServed() {
+        RawReply r;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while ((r = exchange(server->port, "GetReplays", emptyList())).status() != 200 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return r;
     }
     void TearDown() override {
         holdHashes(false);
@@ -45,6 +76,7 @@ protected:
     std::mutex hashLock;
     std::condition_variable hashChanged;
     bool holdingHashes = false;
+    int hashesHeld = 0;
 };
 
 // 32 clients behind one address (a school, a café), each with one request
@@ -153,20 +185,13 @@ TEST_F(FairAdmissionTest, ABodyTurnedAwayIsAnsweredAfterThePauseHoldingNothing) 
 // refusals held places nothing could take, and the player's connection was
 // closed at once.
 TEST_F(FairAdmissionTest, RefusalsWaitingTheirPauseHoldNoPlaceAPlayerNeeds) {
-    AccountSettings accounts;
-    accounts.passwords.atOnce = 1;
-    accounts.passwords.waitingPerAddress = 1;
-    // The hasher held: one login hashing, one waiting per address, the
-    // rest refused.
-    accounts.passwords.beforeHash = heldHashes();
     HttpSettings http;
     http.maxConnections = 12;
     http.connectionsPerAddress = 4;
     // Longer than the test: every refusal still waits when the player comes.
     http.refusalPauseMilliseconds = 120000;
     http.logRequestStarts = true;
-    server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts));
-    holdHashes(true);
+    startWithLoginsHeld(http);
     int i = 0;
     for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
         for (int k = 0; k < 4; ++k) {
@@ -174,13 +199,59 @@ TEST_F(FairAdmissionTest, RefusalsWaitingTheirPauseHoldNoPlaceAPlayerNeeds) {
             sendAll(hold(source), requestHead("RetrieveProfile", login.size()) + login);
         }
     ASSERT_TRUE(waitForLog("RetrieveProfile from 127.0.0.", 12)) << logText();
-    // Asked until served: the refusals are waiting their pause from a
-    // moment after their request arrived.
-    RawReply r;
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while ((r = exchange(server->port, "GetReplays", emptyList())).status() != 200 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(r.status(), 200) << logText();
+    EXPECT_EQ(askedUntilServed().status(), 200) << logText();
+}
+
+// A refusal waiting out its pause while its address has no hold left keeps
+// its place, and gives way like any connection not being worked on: it is
+// closed then, once, and its pause's end finds it closed. Answered at the
+// end of its pause as well, its connection was closed a second time and
+// counted out of the open ones twice.
+TEST_F(FairAdmissionTest, ARefusalThatGivesWayDuringItsPauseIsClosedOnce) {
+    HttpSettings http;
+    http.maxConnections = 3;
+    http.connectionsPerAddress = 2;
+    http.holdBackSeconds = 120;
+    http.headerSeconds = 120;
+    http.refusalPauseMilliseconds = 120000;
+    http.logRequestStarts = true;
+    startWithLoginsHeld(http);
+    // Another address's login holds the one hash at a time.
+    const std::string login = buildLoginRequest(playerGUID("someone"), hashOf("x"));
+    sendAll(hold("127.0.0.4"), requestHead("RetrieveProfile", login.size()) + login);
+    ASSERT_TRUE(aHashIsHeld()) << logText();
+    // 127.0.0.2 at its bound, and as many held back as it may have (the
+    // server takes them in the order they were made; the next is closed).
+    const int first = hold("127.0.0.2"), second = hold("127.0.0.2");
+    for (int i = 0; i < 8; ++i) hold("127.0.0.2");
+    const int past = connectFrom("127.0.0.2", server->port);
+    ASSERT_GE(past, 0);
+    EXPECT_TRUE(readUntilClosed(past, 20000).closed);
+    close(past);
+    // Its two logins (without a body: each is handed to the lane as its head
+    // is read): one waits for the hasher, the other is refused for its
+    // address's share and waits out its pause, keeping its place.
+    for (int fd : {first, second}) sendAll(fd, requestHead("RetrieveProfile", 0));
+    ASSERT_TRUE(waitForLog("RetrieveProfile from 127.0.0.2: receiving 0 bytes", 2)) << logText();
+    // Every place is taken: a newcomer is closed at once until the refusal
+    // pauses, and then takes its place.
+    ASSERT_EQ(askedUntilServed().status(), 200) << logText();
+    const std::string gaveWay = "RetrieveProfile from 127.0.0.2: closed: gave way to a client from another address";
+    ASSERT_TRUE(waitForLog(gaveWay)) << logText();
+
+    // Everything the server would still do is done once it has stopped.
+    holdHashes(false);
+    server->front->stop();
+    const auto stopEnd = Clock::now() + std::chrono::seconds(30);
+    while (server->front->running() && Clock::now() < stopEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(server->front->running());
+    std::string id;
+    for (const std::string& l : server->log())
+        if (l.find(gaveWay) != std::string::npos) id = l.substr(0, l.find(' ') + 1);
+    ASSERT_EQ(id.compare(0, 1, "#"), 0) << logText();
+    int lines = 0;
+    for (const std::string& l : server->log()) lines += l.compare(0, id.size(), id) == 0;
+    EXPECT_EQ(lines, 1) << logText();
 }
 
 }  // namespace

@@ -402,6 +402,40 @@ TEST_F(HostileTest, OnlyTheTrustedProxyNamesTheClient) {
     }
 }
 
+// The trusted proxy's connections are bounded only by the total, however
+// its address is written: an IPv6 socket sees the IPv4 proxy as
+// ::ffff:127.0.0.2, and a setting may name it so on an IPv4 socket. Compared
+// as text, its third connection was held back past the bound of one
+// address, and every client behind it waited.
+TEST_F(HostileTest, TheTrustedProxyPassesTheBoundOfOneAddressHoweverWritten) {
+    struct Case {
+        const char* proxy;
+        const char* bind;
+    } cases[] = {
+        {"127.0.0.2", "::ffff:127.0.0.1"},
+        {"::ffff:127.0.0.2", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        HttpSettings http;
+        http.trustedProxy = c.proxy;
+        http.bindAddress = c.bind;
+        http.connectionsPerAddress = 2;
+        http.headerSeconds = 120;
+        start(http);
+        hold("127.0.0.2");
+        hold("127.0.0.2");
+        int fd = connectFrom("127.0.0.2", server->port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, "GET " + ROOT + "GetReplays HTTP/1.0\r\nX-Forwarded-For: 203.0.113.7\r\nContent-Length: 8\r\n\r\n" +
+                        emptyList());
+        EXPECT_EQ(readUntilClosed(fd, 20000).status(), 200) << c.proxy << " on " << c.bind << "\n" << logText();
+        close(fd);
+        for (int h : held) close(h);
+        held.clear();
+        server.reset();
+    }
+}
+
 // A stop serves every connection already taken, a body still arriving
 // included, and takes no new ones.
 TEST_F(HostileTest, AStopServesTheConnectionsAlreadyTaken) {

@@ -134,6 +134,41 @@ TEST(LogSummaryTest, OneClientsKindsNeverHideAnothers) {
                                                  "1 refusals not written: more than 2 clients refused within 10 s"}));
 }
 
+// Once its interval's summary is written, a client's count of other kinds
+// starts again: the client is forgotten when it counts nothing else (its
+// place goes to the next client), and its next other kinds are counted and
+// summarized anew. Never reset, every client that once counted other kinds
+// kept its place for good, and past the clients counted at once every new
+// client's refusals went unwritten.
+TEST(LogSummaryTest, AClientsOtherKindsAreCountedAnewEachIntervalAndItsPlaceGoesBack) {
+    LogSummary summary(10000, 1, 2);
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    const std::string first = "GetScores from 127.0.1.1: 400 malformed, 0 ms";
+    take(first, 0);
+    take("GetReplays from 127.0.1.1: 400 malformed, 0 ms", 1);
+    for (const std::string& l : summary.due(20000)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{first, "127.0.1.1: 1 more refusals of other kinds within 10 s"}));
+
+    // Two new clients: both have a place.
+    written.clear();
+    const std::string second = "GetScores from 127.0.1.2: 400 malformed, 0 ms";
+    const std::string third = "GetScores from 127.0.1.3: 400 malformed, 0 ms";
+    take(second, 20001);
+    take(third, 20002);
+    EXPECT_EQ(written, (std::vector<std::string>{second, third})) << "the first client was never forgotten";
+
+    // The first client again, once the others' intervals have ended too:
+    // its other kinds are counted and summarized as in its first interval.
+    written.clear();
+    take(first, 40000);
+    take("GetNeededReplays from 127.0.1.1: 400 malformed, 0 ms", 40001);
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{first, "127.0.1.1: 1 more refusals of other kinds within 10 s"}));
+}
+
 // The read end of a pipe, read as a test reads the log.
 class Pipe {
 public:

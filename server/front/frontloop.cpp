@@ -1,0 +1,300 @@
+#include "frontloop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "acceptfaults.h"
+#include "clientidentity.h"
+#include "connectioncapacity.h"
+#include "protocollimits.h"
+#include "requestsession.h"
+#include "sessionio.h"
+
+namespace asio = boost::asio;
+using Verdict = Admission::Verdict;
+
+namespace {
+
+// Out of descriptors or memory: the pause before accepting again.
+const int ACCEPT_PAUSE_MILLISECONDS = 100;
+// Connections taken from the system's queue in one turn of the event loop.
+// One a turn, a burst (hosts re-opening what was closed, a thousand idle
+// connections timing out at once) waited behind every other handler ready
+// in the loop, the queue overflowed, and the system dropped the handshakes
+// of players' connections (sent again only 1 s, then 3 s later).
+const int ACCEPT_BATCH = 64;
+// A connection past its address's bound is held, unread, until its address
+// is below the bound or holdBackSeconds pass: a client that opens again as
+// soon as it is closed then waits too, instead of filling the queue of
+// connections not yet accepted (where every other client's connection waits
+// behind its), and a client behind an address at its bound is taken in as
+// soon as a place of its address is free. At most
+// HOLD_BACK_TIMES its bound from one address and, in all, a quarter of the
+// process's descriptors (at most HOLD_BACK_MOST) are held; past them, one
+// is closed at once. Forty addresses each opening four times their bound
+// past it (as the idle, slow and re-opening clients of one host together
+// do) are all held.
+const size_t HOLD_BACK_TIMES = 4;
+const size_t HOLD_BACK_MOST = 8192;
+
+size_t holdBackBound() { return std::min(HOLD_BACK_MOST, descriptorLimit() / 4); }
+
+}  // namespace
+
+FrontLoop::FrontLoop(ScoreService& s, const HttpSettings& h, const PasswordSettings& p, HttpFront::Log l)
+    : service(s),
+      settings(h),
+      log(std::move(l)),
+      admission(limitsOf(h, p)),
+      acceptor(io),
+      retry(io),
+      holdBackTimer(io),
+      dispatcher(h.threads, p, s.verification()) {}
+
+FrontLoop::~FrontLoop() {
+    if (own >= 0) close(own);
+}
+
+size_t FrontLoop::connectionBound(const HttpSettings& h, const PasswordSettings& p) {
+    if (h.maxConnections > 0) return static_cast<size_t>(h.maxConnections);
+    ConnectionCapacity c;
+    c.descriptors = descriptorLimit();
+    // The store's connections, the log, the listening socket, the
+    // libraries' own, and connections that gave way but still write
+    // their last reply.
+    c.reservedDescriptors =
+        64 + holdBackBound() + 2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
+    c.memoryBytes = physicalMemory() / 8;
+    // Its read buffer (headers and a piece of body), the piece being
+    // counted, and the rest of its state.
+    c.bytesPerConnection = h.headerBytes + 2 * SessionIo::CHUNK + 4096;
+    return connectionsAllowed(c);
+}
+
+Admission::Limits FrontLoop::limitsOf(const HttpSettings& h, const PasswordSettings& p) {
+    Admission::Limits l;
+    l.connections = connectionBound(h, p);
+    l.connectionsPerAddress = static_cast<size_t>(std::max(1, h.connectionsPerAddress));
+    l.heldBackPerAddress = HOLD_BACK_TIMES * l.connectionsPerAddress;
+    l.heldBackMost = holdBackBound();
+    l.bodies = h.bodyBytesInFlight;
+    l.bodiesPerAddress = h.bodyBytesPerAddress;
+    l.smallBodyReserve = h.smallBodyReserve;
+    l.replies = h.replyBytesInFlight;
+    l.repliesPerAddress = h.replyBytesPerAddress;
+    l.smallReplyReserve = h.smallReplyReserve;
+    l.largestReply = ProtocolLimits::MAX_REPLY_BYTES;
+    l.proxyKey = h.trustedProxy.empty() ? std::string() : clientKey(h.trustedProxy);
+    return l;
+}
+
+void FrontLoop::giveWay(Admission::Id id) {
+    auto yielder = sessions.find(id);
+    if (yielder != sessions.end()) yielder->second->shared_from_this()->giveWay();
+}
+
+void FrontLoop::opened(Admission::Id id, SessionIo& session) { sessions[id] = &session; }
+
+void FrontLoop::closed(Admission::Id id) {
+    sessions.erase(id);
+    --open;
+    if (!accepting && open == 0) guard.reset();
+    // Its place may be a held connection's now.
+    if (accepting && !stopping) takeInHeldSoon();
+}
+
+void FrontLoop::takeInHeldSoon() {
+    if (takeInPosted) return;
+    takeInPosted = true;
+    asio::post(io, [this] {
+        takeInPosted = false;
+        takeInHeld();
+    });
+}
+
+void FrontLoop::takeInHeld() {
+    for (Admission::Id id; (id = admission.heldToTakeIn()) != 0;) {
+        auto it = heldBack.find(id);
+        if (it == heldBack.end()) continue;
+        HeldBack h = std::move(it->second);
+        heldBack.erase(it);
+        const Admission::Decision d = decide([&] {
+            return admission.connect(id, h.key, sameAddress(h.peer, settings.trustedProxy), Clock::now());
+        });
+        if (d.verdict == Verdict::Yes) {
+            serve(id, std::move(h.socket), h.peer, h.key);
+        } else {
+            boost::system::error_code ignored;
+            h.socket.close(ignored);
+        }
+    }
+}
+
+int FrontLoop::bind() {
+    // A client that leaves before its reply is written must not end the server.
+    signal(SIGPIPE, SIG_IGN);
+    boost::system::error_code ec;
+    const asio::ip::address address = asio::ip::make_address(settings.bindAddress, ec);
+    if (ec) {
+        problem = settings.bindAddress + " is not an address to listen on";
+        return -1;
+    }
+    const tcp::endpoint at(address, static_cast<unsigned short>(settings.port));
+    // SO_REUSEADDR (and never SO_REUSEPORT): a restart binds at once past the
+    // old connections' TIME_WAIT, but a second server on a port in use fails
+    // here instead of taking part of the traffic.
+    if (!acceptor.open(at.protocol(), ec) && !acceptor.set_option(tcp::acceptor::reuse_address(true), ec) &&
+        !acceptor.bind(at, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec) &&
+        // Never blocking: the loop takes what is waiting until none is left.
+        !acceptor.non_blocking(true, ec)) {
+        own = fcntl(acceptor.native_handle(), F_DUPFD_CLOEXEC, 0);
+        if (own >= 0) return acceptor.local_endpoint().port();
+        ec = boost::system::error_code(errno, boost::system::system_category());
+    }
+    if (ec == asio::error::address_in_use)
+        problem = "port " + std::to_string(settings.port) + " on " + settings.bindAddress +
+                  " is in use (another server, or another program, listens there)";
+    else
+        problem = ec.message();
+    return -1;
+}
+
+void FrontLoop::accept() {
+    acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket s) { accepted(ec, std::move(s)); });
+}
+
+void FrontLoop::accepted(const boost::system::error_code& ec, tcp::socket socket) {
+    if (ec) {
+        if (stopRequested) return endAccepting();
+        switch (classifyAcceptError(ec.value())) {
+            case AcceptFault::RetryNow:
+                return accept();
+            case AcceptFault::RetryAfterPause:
+                retry.expires_after(std::chrono::milliseconds(ACCEPT_PAUSE_MILLISECONDS));
+                retry.async_wait([this](const boost::system::error_code&) { accept(); });
+                return;
+            case AcceptFault::Fatal:
+                break;
+        }
+        problem = "the listening socket failed: " + ec.message();
+        log(problem);
+        failedBySelf = true;
+        return endAccepting();
+    }
+    take(std::move(socket));
+    // What else is waiting now, without waiting for the loop's next turn;
+    // anything but a connection (none left, or an error) goes to the
+    // asynchronous accept, which handles it as above.
+    for (int i = 1; i < ACCEPT_BATCH && !stopRequested; ++i) {
+        boost::system::error_code none;
+        tcp::socket next(io);
+        acceptor.accept(next, none);
+        if (none) break;
+        take(std::move(next));
+    }
+    accept();
+}
+
+void FrontLoop::take(tcp::socket socket) {
+    boost::system::error_code peerError;
+    const tcp::endpoint remote = socket.remote_endpoint(peerError);
+    if (peerError) return;
+    const std::string peer = remote.address().to_string();
+    const std::string key = clientKey(peer);
+    const Admission::Id id = ++lastId;
+    const Clock::time_point now = Clock::now();
+    const Admission::Decision d =
+        decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy), now); });
+    if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
+    const bool ownBound = d.verdict == Verdict::AddressFull;
+    if (ownBound && !stopping && admission.holdBack(id, key, now + std::chrono::seconds(settings.holdBackSeconds))) {
+        // Its line is written when it is closed: taken in, it is a
+        // connection like any other, with a line of its own.
+        heldBack.emplace(id, HeldBack{peer, key, std::move(socket)});
+        if (heldBack.size() == 1) armHoldBackTimer();
+        return;
+    }
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    log("(no request) from " + peer + ": closed at once, too many connections" + (ownBound ? " from this address" : ""));
+}
+
+void FrontLoop::serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key) {
+    ++open;
+    std::make_shared<RequestSession>(*this, id, std::move(socket), peer, key)->start();
+}
+
+void FrontLoop::armHoldBackTimer() {
+    const Clock::time_point next = admission.nextHoldEnd();
+    if (next == Clock::time_point::max()) return;
+    holdBackTimer.expires_at(next);
+    holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) releaseHeldBack(false);
+    });
+}
+
+void FrontLoop::releaseHeldBack(bool all) {
+    const std::vector<Admission::Id> ended = all ? admission.allHeldBack() : admission.heldBackEnded(Clock::now());
+    for (Admission::Id id : ended) {
+        auto it = heldBack.find(id);
+        if (it == heldBack.end()) continue;
+        boost::system::error_code ignored;
+        it->second.socket.close(ignored);
+        log("(no request) from " + it->second.peer + ": " +
+            (all ? std::string("closed while held back, server stopping")
+                 : "held " + std::to_string(settings.holdBackSeconds) +
+                       " s and closed, too many connections from this address"));
+        heldBack.erase(it);
+    }
+    if (heldBack.empty())
+        holdBackTimer.cancel();
+    else
+        armHoldBackTimer();
+}
+
+void FrontLoop::endAccepting() {
+    accepting = false;
+    boost::system::error_code ignored;
+    retry.cancel();
+    releaseHeldBack(true);
+    acceptor.close(ignored);
+    if (stopRequested) stopSessions();
+    if (open == 0) guard.reset();
+}
+
+void FrontLoop::stopSessions() {
+    stopping = true;
+    std::vector<std::shared_ptr<SessionIo>> all;
+    for (auto& each : sessions) all.push_back(each.second->shared_from_this());
+    for (auto& s : all) s->hurry();
+}
+
+bool FrontLoop::run() {
+    if (stopRequested || own < 0) return stopRequested;
+    guard.emplace(io.get_executor());
+    accepting = true;
+    accept();
+    serving = true;
+    io.run();
+    serving = false;
+    return !failedBySelf;
+}
+
+void FrontLoop::stop() {
+    // Work waiting at the stop is answered busy now rather than run: a
+    // sync's worth of queued logins and uploads would outlast any stop
+    // timeout. Only once: a request whose body arrives later is served
+    // when a thread is free for it.
+    if (!stopRequested.exchange(true)) dispatcher.stop();
+    // Ends the accepting on the event loop (its accept fails at once), and
+    // the system refuses new connections from here on.
+    const int fd = own;
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
