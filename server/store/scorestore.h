@@ -19,7 +19,9 @@
 #include "runstore.h"
 #include "throttlestore.h"
 
-class ScoreStore : public AccountStore, public RunStore, public ThrottleStore {
+// The three are virtual bases: an implementation may give each interface by
+// a part of its own (SqlScoreStore), one object of each.
+class ScoreStore : public virtual AccountStore, public virtual RunStore, public virtual ThrottleStore {
 public:
     ~ScoreStore() override;
 };

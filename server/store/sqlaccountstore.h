@@ -5,7 +5,7 @@
 #include "accountstore.h"
 #include "storetransactions.h"
 
-class SqlAccountStore : public AccountStore {
+class SqlAccountStore : public virtual AccountStore {
 public:
     explicit SqlAccountStore(StoreTransactions& transactions) : store(transactions) {}
 

@@ -9,7 +9,7 @@
 #include "runstore.h"
 #include "storetransactions.h"
 
-class SqlRunStore : public RunStore {
+class SqlRunStore : public virtual RunStore {
 public:
     explicit SqlRunStore(StoreTransactions& transactions) : store(transactions) {}
 

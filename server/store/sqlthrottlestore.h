@@ -7,7 +7,7 @@
 #include "storetransactions.h"
 #include "throttlestore.h"
 
-class SqlThrottleStore : public ThrottleStore {
+class SqlThrottleStore : public virtual ThrottleStore {
 public:
     explicit SqlThrottleStore(StoreTransactions& transactions) : store(transactions) {}
 

@@ -601,6 +601,41 @@ TEST_P(MigrationTest, TiesOfAnOlderSchemaKeepTheirOrderAndLaterUploadsComeAfter)
     EXPECT_EQ(scores.size(), 1u) << "every row kept";
 }
 
+// The throttle rows an older schema kept did not say when their window ends:
+// the upgrade gives each a day from its start, the longest any counter has.
+// A counter still in its day counts on (an upgrade lifts no login throttle
+// and no budget); only one older than a day is taken away.
+TEST_P(MigrationTest, ThrottleRowsOfAnOlderSchemaCountOnThroughTheirDay) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(8));
+    const int64_t now = 1000000, day = 86400;
+    const struct {
+        const char* key;
+        int64_t count, start, after;  // `after`: its count once the store counted another key now
+    } rows[] = {
+        {"login-failures:ANN", 5, now - 3600, 5},
+        {"accounts-from:10.0.0.1", 3, now - day, 3},  // the last second of its day
+        {"refused:BOB", 9, now - day - 1, 0},
+    };
+    for (const auto& r : rows)
+        ASSERT_TRUE(run("INSERT INTO throttles (throttle_key, event_count, window_start, last_at) VALUES ('" +
+                        std::string(r.key) + "', " + std::to_string(r.count) + ", " + std::to_string(r.start) +
+                        ", " + std::to_string(r.start) + ")"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    ThrottleState t;
+    ASSERT_EQ(store->bumpThrottle("login-failures:CARA", now, 3600, t), StoreStatus::Ok);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        ASSERT_EQ(store->readThrottle(r.key, t), StoreStatus::Ok);
+        EXPECT_EQ(t.count, r.after);
+    }
+    ASSERT_EQ(store->bumpThrottle("login-failures:ANN", now, 3600, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 6) << "its window goes on";
+    EXPECT_EQ(db.rows("throttles"), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 

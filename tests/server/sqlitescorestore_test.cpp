@@ -330,6 +330,47 @@ TEST_P(StoreTest, TheCopyRuleIsShownOtherAccountsHeldRunsOfTheLevelAndWhatItName
     EXPECT_EQ(scores[1].replayHash, hashOf(111));
 }
 
+// A run superseded before its key changes were kept lost its bytes with its
+// place, so the fill can never reach it (nor does its level wait for it):
+// its path is all that is left of it, and it still tells a copy.
+TEST_P(StoreTest, ASupersededRunNeverFilledInStillTellsACopyByItsPath) {
+    ASSERT_EQ(store.createAccount(account("ANN", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.createAccount(account("BOB", 2), "", 10), StoreStatus::Ok);
+    bool best = false;
+    VerifiedReplay first = replay(1, 7, "ANN", 5000);
+    first.pathDigest = hashOf(201);
+    ASSERT_EQ(store.addVerifiedReplay(first, 20, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    VerifiedReplay faster = replay(2, 7, "ANN", 4000);
+    faster.pathDigest = hashOf(202);
+    ASSERT_EQ(store.addVerifiedReplay(faster, 30, best), StoreStatus::Ok);
+    ASSERT_TRUE(best) << "the first is superseded";
+    ASSERT_EQ(store.setRunFingerprints(hashOf(102), hashOf(202), {5}, {5}), StoreStatus::Ok);
+    std::vector<UnprintedRun> runs;
+    ASSERT_EQ(store.runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+    EXPECT_TRUE(runs.empty()) << "the superseded run has no bytes to play";
+
+    VerifiedReplay upload = replay(3, 7, "BOB", 3900);
+    upload.pathDigest = hashOf(201);
+    upload.keyChanges = {77};
+    bool held = true;
+    ASSERT_EQ(store.holdWhileLevelUnfilled(upload, 40, held), StoreStatus::Ok);
+    EXPECT_FALSE(held) << "its level waits for nothing";
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    bool copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(upload, 40, "a copy", vwtest::sameChangesJudge(upload, shown), best,
+                                            copied, holder),
+              StoreStatus::Ok);
+    ASSERT_EQ(shown->size(), 2u);
+    EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
+    EXPECT_TRUE((*shown)[0].samePath);
+    EXPECT_FALSE((*shown)[0].changesKnown);
+    EXPECT_TRUE(copied);
+    EXPECT_FALSE(best);
+    EXPECT_EQ(holder.replayHash, hashOf(101));
+}
+
 TEST_P(StoreTest, RunsStoredBeforeFingerprintsAreListedUntilFilledIn) {
     ASSERT_EQ(store.createAccount(account("ANN", 1), "", 10), StoreStatus::Ok);
     ASSERT_EQ(store.createAccount(account("BOB", 2), "", 10), StoreStatus::Ok);
@@ -525,6 +566,58 @@ TEST_P(StoreTest, ThrottleRowsPastTheirWindowAreRemoved) {
     EXPECT_EQ(t.count, 1) << "a counter within its window was removed";
     ASSERT_EQ(store.readThrottle("accounts-from:10.0.3.231", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1) << "the last address's counter";
+}
+
+// A window is open through its last second (a count starts over only after
+// it), so its row is pruned only after that second too: a count or a budget
+// pruned at its boundary second would be lifted a second early.
+TEST_P(StoreTest, ThrottleRowsArePrunedOnlyAfterTheirWindowsLastSecond) {
+    const int64_t window = 60;
+    ThrottleState t;
+    bool charged = false;
+    ASSERT_EQ(store.bumpThrottle("login:A", 0, window, t), StoreStatus::Ok);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 100, 100, 0, window, charged), StoreStatus::Ok);
+    ASSERT_TRUE(charged);
+    // The last second of both windows: counting other keys prunes what has ended.
+    ASSERT_EQ(store.bumpThrottle("login:B", window, window, t), StoreStatus::Ok);
+    ASSERT_EQ(store.chargeThrottle("verify:B", 1, 100, window, window, charged), StoreStatus::Ok);
+    ASSERT_EQ(store.readThrottle("login:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 1) << "pruned in its window's last second";
+    ASSERT_EQ(store.bumpThrottle("login:A", window, window, t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 2);
+    ASSERT_EQ(store.chargeThrottle("verify:A", 1, 100, window, window, charged), StoreStatus::Ok);
+    EXPECT_FALSE(charged) << "a spent budget lifted in its window's last second";
+    // A second later both have ended: the next count of any key takes them away.
+    ASSERT_EQ(store.bumpThrottle("login:C", window + 1, window, t), StoreStatus::Ok);
+    ASSERT_EQ(store.readThrottle("login:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0);
+    ASSERT_EQ(store.readThrottle("verify:A", t), StoreStatus::Ok);
+    EXPECT_EQ(t.count, 0);
+}
+
+// Each call that counts prunes on its own: keys only ever charged (budgets),
+// or only ever bumped, leave the rows of the windows still open.
+TEST_P(StoreTest, EachCallThatCountsPrunesTheRowsWhoseWindowEnded) {
+    const int64_t window = 10;
+    const struct {
+        const char* kind;
+        bool charge;
+        int64_t from;
+    } streams[] = {{"charged", true, 0}, {"bumped", false, 1000}};
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.kind);
+        for (int64_t i = 0; i < 200; ++i) {
+            const std::string key = std::string(s.kind) + ":" + std::to_string(i);
+            ThrottleState t;
+            bool charged = false;
+            if (s.charge)
+                ASSERT_EQ(store.chargeThrottle(key, 1, 5, s.from + i, window, charged), StoreStatus::Ok);
+            else
+                ASSERT_EQ(store.bumpThrottle(key, s.from + i, window, t), StoreStatus::Ok);
+        }
+        // A key a second in the last window, and a few still to go.
+        EXPECT_LE(db.rows("throttles"), window + 1 + 8);
+    }
 }
 
 TEST_P(StoreTest, AChargeBelowOneIsRefusedAndLiftsNoBudget) {
