@@ -8,12 +8,14 @@
 
 // What a copy makes of its source, as a few models, each as likely: the
 // copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
-// of the held run and dj - 1 of the upload with a prior each. Any model whose
-// outcomes sum to one and whose priors sum to at most one keeps the bound;
-// these favour the edits a copier makes. Each model's steps sum to its
-// `carryOn`, the rest being the alignment's end (at the last change of
-// either run, where no step can follow, the end is certain), so the priors of
-// all its alignments sum to at most one.
+// of the held run and dj - 1 of the upload with a prior each, or bridge
+// changes added to the upload (any number: the step goes on to the rth of
+// the upload's later changes of the held change's keys, r by bridgePrior).
+// Any model whose outcomes sum to one and whose priors sum to at most one
+// keeps the bound; these favour the edits a copier makes. Each model's steps
+// sum to its `carryOn`, the rest being the alignment's end (at the last
+// change of either run, where no step can follow, the end is certain), so
+// the priors of all its alignments sum to at most one.
 struct CopyOdds::Model {
     double exact, byOne, miss;
     double carryOn;
@@ -22,8 +24,16 @@ struct CopyOdds::Model {
     double tapAddedOrDropped;   // (1, 3) and (3, 1), each
     double oneAddedOrDropped;   // (1, 2) and (2, 1), each
     double twoMoved;            // (3, 3)
+    double bridged;             // the next change of the held run, past one or more added to the upload
+    double bridgedDropped;      // the same, one or two changes of the held run left out, each
+    // Whether the next change of the held run within NO_ROOM ticks (no room
+    // for a one-tick tap between) takes all di = 1 steps' prior as di = dj = 1:
+    // the prior may depend on the held run, whose intervals the rates are
+    // measured by, so each model's priors still sum to `carryOn`.
+    bool keptWhereNoRoom;
     double rest(int skipping) const {
-        return (carryOn - same - movedPress - 2 * tapAddedOrDropped - 2 * oneAddedOrDropped - twoMoved) /
+        return (carryOn - same - movedPress - 2 * tapAddedOrDropped - 2 * oneAddedOrDropped - twoMoved - bridged -
+                2 * bridgedDropped) /
                (skipping * skipping - 7);
     }
 };
@@ -31,31 +41,61 @@ namespace {
 
 const CopyOdds::Model MODELS[] = {
     // Renamed, re-seeded, shifted whole, an ending changed: nearly every step exact.
-    {0.97, 0.02, 0.01, 0.97, 0.95, 0.01, 0.002, 0.002, 0.002},
+    {0.97, 0.02, 0.01, 0.97, 0.928, 0.01, 0.002, 0.002, 0.002, 0.02, 0.001, false},
     // An edit now and then, in stretches of six changes or more.
-    {0.97, 0.02, 0.01, 0.97, 0.83, 0.07, 0.02, 0.005, 0.01},
+    {0.97, 0.02, 0.01, 0.97, 0.808, 0.07, 0.02, 0.005, 0.01, 0.02, 0.001, false},
     // An edit in every stretch of four or five changes.
-    {0.97, 0.02, 0.01, 0.97, 0.69, 0.17, 0.03, 0.01, 0.02},
+    {0.97, 0.02, 0.01, 0.97, 0.668, 0.17, 0.03, 0.01, 0.02, 0.02, 0.001, false},
     // An edit in every stretch of three.
-    {0.97, 0.02, 0.01, 0.97, 0.54, 0.27, 0.05, 0.01, 0.03},
+    {0.97, 0.02, 0.01, 0.97, 0.518, 0.27, 0.05, 0.01, 0.03, 0.02, 0.001, false},
     // A press moved in every stretch of two.
-    {0.97, 0.02, 0.01, 0.97, 0.29, 0.53, 0.03, 0.01, 0.06},
+    {0.97, 0.02, 0.01, 0.97, 0.268, 0.53, 0.03, 0.01, 0.06, 0.02, 0.001, false},
     // A tap added in every stretch of two to four.
-    {0.97, 0.02, 0.01, 0.97, 0.45, 0.02, 0.22, 0.02, 0.01},
+    {0.97, 0.02, 0.01, 0.97, 0.428, 0.02, 0.22, 0.02, 0.01, 0.02, 0.001, false},
+    // Changes added between many two kept (taps, presses that move
+    // nothing), none, one or a few, the kept ones to the tick.
+    {0.97, 0.02, 0.01, 0.97, 0.15, 0.005, 0.2, 0.05, 0.005, 0.3, 0.005, true},
+    // Changes added between every two kept that leave room.
+    {0.97, 0.02, 0.01, 0.97, 0.2, 0.005, 0.0025, 0.0025, 0.0025, 0.75, 0.0, true},
 };
 constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
 
-constexpr int SKIP = CopyOdds::MOST_SKIPPED + 1;  // the most changes a step spans
+constexpr int SKIP = CopyOdds::MOST_SKIPPED + 1;  // the most changes a step spans but a bridge
+constexpr int STEP_KINDS = SKIP + 1;              // dj = 1 to SKIP, and a bridge
+constexpr int BRIDGE = SKIP + 1;
 const double NONE = -std::numeric_limits<double>::infinity();
 
+constexpr int NO_ROOM = 2;
+double stepPrior(const CopyOdds::Model& m, int di, int dj);
+// As stepPrior, for a step whose held interval is up to `heldTicks` long.
+double stepPriorAt(const CopyOdds::Model& m, int di, int dj, int heldTicks) {
+    if (!m.keptWhereNoRoom || di != 1 || heldTicks > NO_ROOM) return stepPrior(m, di, dj);
+    if (dj != 1) return 0;
+    double all = 0;
+    for (int k = 1; k <= BRIDGE; ++k) all += stepPrior(m, 1, k);
+    return all;
+}
 double stepPrior(const CopyOdds::Model& m, int di, int dj) {
+    if (dj == BRIDGE) return di == 1 ? m.bridged : m.bridgedDropped;
     if (di == 1 && dj == 1) return m.same;
     if (di == 2 && dj == 2) return m.movedPress;
     if ((di == 1 && dj == 3) || (di == 3 && dj == 1)) return m.tapAddedOrDropped;
     if ((di == 1 && dj == 2) || (di == 2 && dj == 1)) return m.oneAddedOrDropped;
     if (di == 3 && dj == 3) return m.twoMoved;
-    return m.rest(SKIP);
+    return std::max(0.0, m.rest(SKIP));
 }
+
+// A bridge's prior share by r, the rank of the change it goes on to among
+// the upload's changes of those keys past the next (they sum to one over r): a copier's added changes seldom have the keys
+// of the next change he keeps, and each that does costs the copy.
+double bridgePrior(int r) { return r == 1 ? 0.75 : 0.25 / (static_cast<double>(r - 1) * r); }
+// An alignment's start: the held run's ith change (prior 2^-(i+1)) with the
+// upload's pth change of its keys (1/((p+1)(p+2))); they sum to one over all
+// pairs, and changes added to the upload before its first kept one cost a
+// copy nothing unless they have its keys. As logs: the first part, and the
+// second.
+double startLogOfHeld(int i) { return -std::log(2.0) * (i + 1); }
+double startShare(int p) { return 1 / ((static_cast<double>(p) + 1) * (static_cast<double>(p) + 2)); }
 
 // The log of a step's likelihood ratio times its prior, for each model, step,
 // rate and outcome (exact, by one, other), worked out once: the alignment
@@ -69,14 +109,14 @@ struct StepScores {
     explicit StepScores(const LevelRates& table) : rateCount(table.rates().size()) {
         const std::vector<CopyOdds::Rate>& tableRates = table.rates();
         const size_t rates = tableRates.size();
-        score.resize(MODEL_COUNT * SKIP * SKIP * rates * OUTCOMES);
+        score.resize(MODEL_COUNT * SKIP * STEP_KINDS * rates * OUTCOMES);
         for (int mi = 0; mi < MODEL_COUNT; ++mi)
             for (int di = 1; di <= SKIP; ++di)
-                for (int dj = 1; dj <= SKIP; ++dj)
+                for (int dj = 1; dj <= STEP_KINDS; ++dj)
                     for (size_t r = 0; r < rates; ++r) {
                         const CopyOdds::Model& m = MODELS[mi];
                         const CopyOdds::Rate& rate = tableRates[r];
-                        const double prior = stepPrior(m, di, dj);
+                        const double prior = stepPriorAt(m, di, dj, rate.maxTicks);
                         // Rates of agreeing exactly or by one that leave no room for
                         // a miss tell nothing by one (it counts as a miss below).
                         const double missRate = 1 - rate.exact - rate.byOne;
@@ -113,11 +153,12 @@ struct StepScores {
         for (size_t k = 0; k < most.size(); ++k) mostWeight[k] = std::exp(most[k]);
         // What every step back over di changes of the held run, its
         // interval of rate r, can weigh together, however far back in the
-        // upload and whatever the outcome: at di * rates + r.
+        // upload and whatever the outcome (a bridge's shares sum to one):
+        // at di * rates + r.
         backWeight.assign((SKIP + 1) * rates, 0);
         for (int di = 1; di <= SKIP; ++di)
             for (size_t r = 0; r < rates; ++r)
-                for (int dj = 1; dj <= SKIP; ++dj) {
+                for (int dj = 1; dj <= STEP_KINDS; ++dj) {
                     double w = 0;
                     for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
                     backWeight[static_cast<size_t>(di) * rates + r] += w;
@@ -131,7 +172,7 @@ struct StepScores {
                                                          : LevelRates::bucketOf(heldTicks);
     }
     size_t at(int model, int di, int dj, size_t rate, int outcome) const {
-        return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * SKIP +
+        return (((static_cast<size_t>(model) * SKIP + static_cast<size_t>(di - 1)) * STEP_KINDS +
                  static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
     }
 };
@@ -149,40 +190,50 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
     return *own;
 }
 
-// A copy keeps near the diagonal: each tap added or dropped moves it by two,
-// which the difference of the runs' counts allows for. No alignment leaves
-// out more than MOST_SKIPPED changes a step, so it drifts from the diagonal by
-// at most that many times the shorter run's changes: the band bounds the work
-// also for a run of very many changes against a short one.
-int alignmentBand(int n, int m) { return 8 + std::min(std::abs(n - m), CopyOdds::MOST_SKIPPED * std::min(n, m)); }
-// Where an alignment starts: a copy starts where its source does, or a few
-// changes on; the prior halves with each change of either left out (it sums
-// to one over all pairs).
-double startScore(int i, int j) { return -std::log(2.0) * (i + j + 2); }
+// The upload's changes by their keys, in order: where an alignment may put
+// each change of the held run.
+struct ByKeys {
+    explicit ByKeys(const std::vector<KeyChanges::Change>& b) {
+        for (size_t j = 0; j < b.size(); ++j) {
+            at[b[j].keys].push_back(static_cast<int>(j));
+            ticks[b[j].keys].push_back(b[j].tick);
+        }
+    }
+    // Keys are the ship's five bits (KeyChanges keeps no other).
+    std::vector<int> at[32];
+    std::vector<int32_t> ticks[32];
+};
 
 // The log of the sum, over every alignment, of its prior times its
 // likelihood ratio, each step weighed by `weights` (a model's, at(model, ...),
 // or the most of all models') and an end off the runs' last changes by
 // `endWeight`. Alignments are sums, not only the best one: a copy's edits
-// can be read several ways, and each way is evidence. Each row is plain
-// numbers times e^(its scale): the scale of the rows its steps come from,
-// moved only when the row's largest leaves [1e-100, 1e100] or its starts
-// are far above it (a long copy's sum is far past any double, and an
-// independent run's far below), so most rows take no exp or log. With
-// `future` (what steps ending after each row can weigh together at most, as
-// logs from the end), the sum is given up as soon as it cannot reach
-// `below`, and a looser bound is returned.
+// can be read several ways, and each way is evidence. An alignment puts each
+// change of the held run on one of the CopyOdds::NEAREST changes of the upload
+// of its keys nearest it in time, within CopyOdds::REACH ticks: leaving the
+// others out only lowers the sum (the bound holds), and it bounds the work
+// whatever the upload holds. Each row is plain numbers times e^(its scale):
+// the scale of the rows its steps come from, moved only when the row's
+// largest leaves [1e-100, 1e100] or its starts are far above it (a long
+// copy's sum is far past any double, and an independent run's far below), so
+// most rows take no exp or log. With `future` (what steps ending after each
+// row can weigh together at most, as logs from the end), the sum is given up
+// as soon as it cannot reach `below`, and a looser bound is returned.
 double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
                      const std::vector<KeyChanges::Change>& a, const std::vector<KeyChanges::Change>& b,
                      const std::vector<double>* future = nullptr, double below = NONE) {
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (n == 0 || m == 0) return NONE;
-    const int band = alignmentBand(n, m);
+    const ByKeys byKeys(b);
     constexpr int rows = SKIP + 1;
-    std::vector<double> value(static_cast<size_t>(rows) * m, 0);
-    double scale[rows];  // NONE: a row of no values
-    std::fill(scale, scale + rows, NONE);
-    double rowSum[rows] = {};
+    // Each row's place among the upload's changes of its keys: [lo, hi).
+    struct Row {
+        const std::vector<int>* at = nullptr;
+        int lo = 0, hi = 0;
+        double value[CopyOdds::NEAREST];
+        double scale = NONE;  // NONE: a row of no values
+        double sum = 0;
+    } row[rows];
     double ended = 0, endedScale = NONE;  // the alignments that ended so far
     auto addLogs = [](double x, double y) {
         if (x == NONE) return y;
@@ -190,40 +241,62 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         return std::max(x, y) + std::log1p(std::exp(-std::abs(x - y)));
     };
     for (int i = 0; i < n; ++i) {
-        double* row = &value[static_cast<size_t>(i % rows) * m];
-        std::fill(row, row + m, 0.0);
-        const int jLo = std::max(0, i - band), jHi = std::min(m - 1, i + band);
-        const double startLog = startScore(i, jLo);
+        Row& here = row[i % rows];
+        here.at = &byKeys.at[a[i].keys];
+        const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys];
+        const int count = static_cast<int>(ticks.size());
+        // The nearest in time, both ways out from the held change's tick.
+        int lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), a[i].tick) - ticks.begin()), hi = lo;
+        while (hi - lo < CopyOdds::NEAREST) {
+            const bool before = lo > 0 && a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
+            const bool after = hi < count && ticks[static_cast<size_t>(hi)] - a[i].tick <= CopyOdds::REACH;
+            if (before && (!after || a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - a[i].tick))
+                --lo;
+            else if (after)
+                ++hi;
+            else
+                break;
+        }
+        here.lo = lo;
+        here.hi = hi;
+        const double startLog = lo < hi ? startLogOfHeld(i) + std::log(startShare(lo)) : NONE;
         double ref = NONE;
-        for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, scale[(i - di) % rows]);
+        for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, row[(i - di) % rows].scale);
         if (ref == NONE || startLog - ref > 300) ref = startLog;
         double from[SKIP + 1] = {};
         size_t heldRate[SKIP + 1] = {};
         int heldTicks[SKIP + 1] = {};
         for (int di = 1; di <= SKIP && di <= i; ++di) {
-            const double was = scale[(i - di) % rows];
+            const double was = row[(i - di) % rows].scale;
             from[di] = was == NONE ? 0 : was == ref ? 1 : std::exp(was - ref);
             heldTicks[di] = a[i].tick - a[i - di].tick;
             heldRate[di] = scores.rateOf(heldTicks[di]);
         }
-        double start = std::exp(startLog - ref);
+        const double start = lo < hi ? std::exp(startLogOfHeld(i) - ref) : 0;
         double largest = 0, rowEnded = 0, all = 0;
-        for (int j = jLo; j <= jHi; ++j, start *= 0.5) {
-            if (a[i].keys != b[j].keys) continue;
-            double v = start;
+        for (int p = lo; p < hi; ++p) {
+            const int j = (*here.at)[static_cast<size_t>(p)];
+            double v = start * startShare(p);
             for (int di = 1; di <= SKIP && di <= i; ++di) {
                 if (from[di] == 0) continue;
-                const double* prev = &value[static_cast<size_t>((i - di) % rows) * m];
+                const Row& back = row[(i - di) % rows];
                 double sum = 0;
-                for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
-                    const double p = prev[j - dj];
-                    if (p == 0) continue;
-                    const int off = std::abs(b[j].tick - b[j - dj].tick - heldTicks[di]);
-                    sum += p * weights[scores.at(0, di, dj, heldRate[di], off < 2 ? off : 2)];
+                for (int q = back.lo; q < back.hi; ++q) {
+                    const double pv = back.value[q - back.lo];
+                    const int j0 = (*back.at)[static_cast<size_t>(q)];
+                    if (pv == 0 || j0 >= j) continue;
+                    const int off = std::abs(b[static_cast<size_t>(j)].tick - b[static_cast<size_t>(j0)].tick - heldTicks[di]);
+                    const int outcome = off < 2 ? off : 2;
+                    if (j - j0 <= SKIP) sum += pv * weights[scores.at(0, di, j - j0, heldRate[di], outcome)];
+                    if (j - j0 < 2) continue;
+                    // A bridge over what was added: its rank among the changes of these keys after j0 + 1.
+                    const int past = static_cast<int>(
+                        std::upper_bound(here.at->begin(), here.at->end(), j0 + 1) - here.at->begin());
+                    sum += pv * weights[scores.at(0, di, BRIDGE, heldRate[di], outcome)] * bridgePrior(p - past + 1);
                 }
                 v += sum * from[di];
             }
-            row[j] = v;
+            here.value[p - lo] = v;
             largest = std::max(largest, v);
             all += v;
             // An alignment ends with the prior left for ending, but at the
@@ -232,16 +305,16 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
             rowEnded += v * (i == n - 1 || j == m - 1 ? 1 : endWeight);
         }
         if (largest == 0) {
-            scale[i % rows] = NONE;
+            here.scale = NONE;
         } else {
             if (largest > 1e100 || largest < 1e-100) {
-                for (int j = jLo; j <= jHi; ++j) row[j] /= largest;
+                for (int p = lo; p < hi; ++p) here.value[p - lo] /= largest;
                 all /= largest;
                 rowEnded /= largest;
                 ref += std::log(largest);
             }
-            scale[i % rows] = ref;
-            rowSum[i % rows] = all;
+            here.scale = ref;
+            here.sum = all;
             if (endedScale == NONE || ref > endedScale) {
                 ended = (endedScale == NONE ? 0 : ended * std::exp(endedScale - ref)) + rowEnded;
                 endedScale = ref;
@@ -253,12 +326,12 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         // Any alignment still to end goes on from one of the last SKIP rows
         // or starts after this one (all those starts weigh 2^-(i+1)
         // together), and its steps after this row weigh at most `future`.
-        const double startsAfter = -std::log(2.0) * (i + 1), after = (*future)[static_cast<size_t>(i)];
+        const double startsAfter = startLogOfHeld(i), after = (*future)[static_cast<size_t>(i)];
         if (startsAfter + after >= below) continue;  // it cannot be given up yet
         double goingOn = startsAfter;
         for (int r = 0; r < SKIP && r <= i; ++r)
-            if (scale[(i - r) % rows] != NONE)
-                goingOn = addLogs(goingOn, scale[(i - r) % rows] + std::log(rowSum[(i - r) % rows]));
+            if (row[(i - r) % rows].scale != NONE)
+                goingOn = addLogs(goingOn, row[(i - r) % rows].scale + std::log(row[(i - r) % rows].sum));
         const double most = addLogs(ended > 0 ? endedScale + std::log(ended) : NONE, goingOn + after);
         if (most < below) return most;
     }
@@ -301,13 +374,13 @@ std::vector<CopyOdds::Step> CopyOdds::correspondingSteps(const KeyChanges& held,
 double CopyOdds::mostEvidence(int heldChanges, int uploadChanges, const LevelRates& rates) {
     // The starts and the ends weigh at most one together. Each alignment is
     // a set of the held run's changes after its start, each reached by one
-    // of SKIP * SKIP steps: all of them together weigh at most the product,
+    // of SKIP * STEP_KINDS kinds of step (a bridge's shares sum to one): all of them together weigh at most the product,
     // over those changes, of one and every step at its most; and no
     // alignment takes more steps than the shorter run has changes less one.
     std::unique_ptr<StepScores> own;
     const std::vector<double>& all = stepScores(rates, own).weight;
     const double step = *std::max_element(all.begin(), all.end());
-    return std::max(0, std::min(heldChanges, uploadChanges) - 1) * std::log1p(SKIP * SKIP * step);
+    return std::max(0, std::min(heldChanges, uploadChanges) - 1) * std::log1p(SKIP * STEP_KINDS * step);
 }
 
 double CopyOdds::needed(size_t compared, size_t rank) {
@@ -343,7 +416,8 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
     const int n = static_cast<int>(a.size());
     // What the steps ending after each change of the held run can weigh
     // together: each change ends at most one step of an alignment, reached
-    // back from one of SKIP changes of the held run and SKIP of the upload.
+    // back from one of SKIP changes of the held run by one of STEP_KINDS
+    // kinds of step.
     std::vector<double> future(static_cast<size_t>(n), 0);
     double later = 0;
     for (int i = n - 1; i >= 0; --i) {

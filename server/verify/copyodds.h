@@ -3,7 +3,11 @@
 //
 // The two runs' key changes are aligned: the same keys in order, a few changes
 // of either left out between two aligned ones (a press moved, a tap added or
-// dropped). Each step from one aligned pair to the next spans an interval of
+// dropped), or any number of the upload's (what a copier adds between the
+// changes he keeps: taps, presses that move nothing), bridged by a step whose
+// prior falls with the count of the upload's changes of the next kept keys
+// it passes (their priors sum to one over that count, so the priors of all
+// alignments still sum to at most one). Each step from one aligned pair to the next spans an interval of
 // the held run and one of the upload; they agree exactly, within a tick, or
 // not. Independent players' intervals agree at rates measured on honest play
 // (by the interval's length and the level: LevelRates). A step scores the
@@ -39,8 +43,17 @@ public:
     static constexpr double UPLOADS_EVER = 1e9;
     // The chance, over all those uploads, that any honest one is refused.
     static constexpr double BOUND = 1e-9;
-    // Changes of either run left out in a row between two aligned ones, at most.
+    // Changes of the held run left out in a row between two aligned ones, at
+    // most; and of the upload, by a plain step (a bridge leaves out more).
     static constexpr int MOST_SKIPPED = 2;
+    // An alignment puts each change of the held run on one of the upload's
+    // changes of its keys, the NEAREST to it in time within REACH ticks (10 s):
+    // leaving the other alignments out only lowers the evidence, so the bound
+    // holds, and it bounds the work of a pair whatever the upload holds. What
+    // it gives up: a copy whose kept changes lie further than that from their
+    // source's, or with that many changes of their keys added nearer.
+    static constexpr int NEAREST = 8;
+    static constexpr int REACH = 600;
 
     using Rate = LevelRates::Rate;
 

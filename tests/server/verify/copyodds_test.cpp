@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "keychanges.h"
+#include "levelrun.h"
 #include "playerstate.h"
 
 namespace {
@@ -250,6 +252,58 @@ TEST(CopyOddsTest, VeryLongRunsAreWeighedInFiniteEvidence) {
         EXPECT_TRUE(std::isfinite(bound));
         EXPECT_LE(e, bound);
     }
+}
+
+// The owner's key changes kept to the tick, with `each` one-tick taps added
+// in every interval that has room and `leading` more in the first intervals:
+// what a copier adds between the presses he keeps. A tap of Down, or of Fire
+// where that would press the keys the owner changes to next (each change
+// added of the next kept keys is one more the step that bridges them passes).
+KeyChanges tapsAdded(const KeyChanges& owner, int each, int leading) {
+    const std::vector<KeyChanges::Change>& own = owner.list();
+    std::vector<KeyChanges::Change> c;
+    int extra = leading;
+    for (size_t k = 0; k < own.size(); ++k) {
+        c.push_back(own[k]);
+        if (k + 1 == own.size()) break;
+        const int room = (own[k + 1].tick - own[k].tick - 1) / 2;
+        const int taps = std::min(room, each + extra);
+        extra -= std::max(0, taps - each);
+        uint8_t tap = own[k].keys ^ PlayerState::KEY_BIT_DOWN;
+        if (tap == own[k + 1].keys) tap = own[k].keys ^ PlayerState::KEY_BIT_FIRE;
+        for (int t = 0; t < taps; ++t) {
+            c.push_back({tap, own[k].tick + 1 + 2 * t});
+            c.push_back({own[k].keys, own[k].tick + 2 + 2 * t});
+        }
+    }
+    return changesOf(c);
+}
+
+// Every shipped run of 38 key changes or more (the fewest a copier's search
+// edits into a win), its changes kept to the tick and one, two or six one-tick
+// taps added in each interval, 40 in the first: no step of two or three changes crosses
+// such an interval, yet the copy is refused as a copy of the fastest of
+// 10,000 held runs, by the level's own rates.
+TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThem) {
+    const std::map<std::string, std::string> runs =
+        levelrun::parseRuns(levelrun::readText(std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt"));
+    int judged = 0;
+    for (const auto& r : runs) {
+        const KeyChanges owner = KeyChanges::ofKeys(levelrun::runKeys(r.second));
+        if (owner.size() < 38) continue;
+        const LevelRates& rates = LevelRates::named(r.first);
+        for (int each : {1, 2, 6}) {
+            const KeyChanges copy = tapsAdded(owner, each, 40);
+            ASSERT_GE(copy.size(), owner.size() * 2) << r.first;
+            const double e = CopyOdds::judge(owner, copy, rates).evidence;
+            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << r.first << ", " << each << " taps an interval: " << e;
+            EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << r.first;
+            EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)), CopyOdds::needed(10000, 1))
+                << r.first << ": the bound would pass it over";
+        }
+        ++judged;
+    }
+    EXPECT_GE(judged, 20);
 }
 
 // A run of few presses can never reach the bound: even its exact copy, or
