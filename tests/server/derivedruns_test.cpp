@@ -200,6 +200,46 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
     EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
 }
 
+// The owner's run with presses that move nothing added: Left and Right
+// tapped together for one tick (the turns and swings cancel) wherever
+// neither is held, two in every interval with room and 40 in the first ones,
+// every change of the owner's kept to the tick. It wins at the owner's tick
+// along the owner's path; it is refused as a copy.
+TEST_P(DerivedRunsTest, ACopyKeepingItsOwnersChangesWithTapsAddedBetweenThemIsRefused) {
+    using namespace levelrun::keybits;
+    const MD5Hash ada = account("Ada"), cop = account("Cop");
+    for (const char* id : {kOwnersLevel, kFewChangesLevel}) {
+        SCOPED_TRACE(id);
+        const std::vector<uint8_t> own = ownersKeys(id);
+        std::vector<uint8_t> copy = own;
+        int leading = 40;
+        for (size_t t = 0; t < own.size();) {
+            size_t end = t;
+            while (end < own.size() && own[end] == own[t]) ++end;
+            const bool free = (own[t] & (L | R)) == 0;
+            int taps = free ? std::min(static_cast<int>(end - t - 1) / 2, 2 + leading) : 0;
+            leading -= std::max(0, taps - 2);
+            for (int k = 0; k < taps; ++k) copy[t + 1 + 2 * static_cast<size_t>(k)] |= L | R;
+            t = end;
+        }
+        ASSERT_EQ(leading, 0) << "room for every tap at the start";
+        const levelrun::RunResult ownRun = levelrun::playKeys(levels.at(id), own),
+                                  copyRun = levelrun::playKeys(levels.at(id), copy);
+        ASSERT_EQ(copyRun.playState, Player::WON);
+        ASSERT_EQ(copyRun.ticks, ownRun.ticks) << "the owner's time";
+        const std::vector<uint8_t> adas = recorded(id, own, "Ada"), cops = recorded(id, copy, "Cop", 1234);
+        ASSERT_FALSE(cops.empty());
+        EXPECT_EQ(verified(cops).pathDigest, verified(adas).pathDigest) << "nothing the ship did changed";
+        ASSERT_EQ(submit(ada, {adas}).result, "1 replays: 1 verified, 0 refused");
+        server->now += 60;
+        EXPECT_EQ(submit(cop, {cops}).result, "1 replays: 0 verified, 1 refused");
+        const std::vector<StoredScore> s = listed(levels.at(id).hash);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+    }
+    EXPECT_EQ(copiesRefusedToCop(), 2);
+}
+
 // A copier's search on a run of 38 key changes: one edit in every two, four
 // or five changes (a press moved 1 to 3 ticks, or a one-tick tap), the first
 // recording of each kind that still wins, as bench/copyodds_bench.cpp's search
