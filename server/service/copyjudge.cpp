@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "copyodds.h"
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
                                      bool bounded)
     : rates(&levelRates), bounded(bounded), weighed(std::make_shared<std::map<MD5Hash, Weighed>>()) {
     // The verifier made these bytes: they always decode.
     KeyChanges::decode(uploadChanges, upload);
+    prepared = CopyOdds::prepare(upload);
 }
 
 long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
@@ -53,9 +53,9 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
         source = upload;
     }
     w.evidence = CopyOdds::mostEvidence(source.size(), upload.size(), *rates);
-    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, upload, *rates, needed);
+    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, *prepared, *rates, needed);
     if (w.evidence >= needed) {
-        w.evidence = CopyOdds::judge(source, upload, *rates).evidence;
+        w.evidence = CopyOdds::judge(source, *prepared, *rates).evidence;
         w.judged = true;
     }
     return w.evidence >= needed;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "copyodds.h"
 #include "keychanges.h"
 #include "levelrates.h"
 #include "runstore.h"
@@ -39,6 +40,7 @@ private:
     bool refuses(const HeldRun& h, double needed) const;
 
     KeyChanges upload;
+    std::shared_ptr<const CopyOdds::Upload> prepared;
     const LevelRates* rates;
     bool bounded;
     std::shared_ptr<std::map<MD5Hash, Weighed>> weighed;

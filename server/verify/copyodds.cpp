@@ -10,7 +10,8 @@
 // copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
 // of the held run and dj - 1 of the upload with a prior each, or bridge
 // changes added to the upload (any number: the step goes on to the rth of
-// the upload's later changes of the held change's keys, r by bridgePrior).
+// the upload's changes of the held change's keys past the next one, its
+// prior falling by BRIDGE_FALL with each r).
 // Any model whose outcomes sum to one and whose priors sum to at most one
 // keeps the bound; these favour the edits a copier makes. Each model's steps
 // sum to its `carryOn`, the rest being the alignment's end (at the last
@@ -86,9 +87,10 @@ double stepPrior(const CopyOdds::Model& m, int di, int dj) {
 }
 
 // A bridge's prior share by r, the rank of the change it goes on to among
-// the upload's changes of those keys past the next (they sum to one over r): a copier's added changes seldom have the keys
-// of the next change he keeps, and each that does costs the copy.
-double bridgePrior(int r) { return r == 1 ? 0.75 : 0.25 / (static_cast<double>(r - 1) * r); }
+// the upload's changes of those keys past the next: (1 - BRIDGE_FALL) times
+// BRIDGE_FALL^(r - 1), one over all r. A copier's added changes seldom have
+// the keys of the next change he keeps, and each that does costs the copy.
+constexpr double BRIDGE_FALL = 0.25;
 // An alignment's start: the held run's ith change (prior 2^-(i+1)) with the
 // upload's pth change of its keys (1/((p+1)(p+2))); they sum to one over all
 // pairs, and changes added to the upload before its first kept one cost a
@@ -190,19 +192,107 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
     return *own;
 }
 
+}  // namespace
+
 // The upload's changes by their keys, in order: where an alignment may put
-// each change of the held run.
-struct ByKeys {
-    explicit ByKeys(const std::vector<KeyChanges::Change>& b) {
-        for (size_t j = 0; j < b.size(); ++j) {
-            at[b[j].keys].push_back(static_cast<int>(j));
-            ticks[b[j].keys].push_back(b[j].tick);
+// each change of the held run, and how many of each keys come before each
+// change (a bridge's rank).
+struct CopyOdds::Upload {
+    // Keys are the ship's five bits (KeyChanges keeps no other).
+    static constexpr int KEYS = 32;
+    explicit Upload(const KeyChanges& upload) : changes(upload.list()), before((changes.size() + 1) * KEYS, 0) {
+        for (size_t j = 0; j < changes.size(); ++j) {
+            const uint8_t k = changes[j].keys & (KEYS - 1);
+            at[k].push_back(static_cast<int>(j));
+            ticks[k].push_back(changes[j].tick);
+            std::copy_n(&before[j * KEYS], KEYS, &before[(j + 1) * KEYS]);
+            ++before[(j + 1) * KEYS + k];
         }
     }
-    // Keys are the ship's five bits (KeyChanges keeps no other).
-    std::vector<int> at[32];
-    std::vector<int32_t> ticks[32];
+    // Of the keys k, the changes before the jth.
+    int countBefore(int j, uint8_t k) const {
+        return before[static_cast<size_t>(std::min(j, static_cast<int>(changes.size()))) * KEYS + (k & (KEYS - 1))];
+    }
+    std::vector<KeyChanges::Change> changes;
+    std::vector<int> at[KEYS];
+    std::vector<int32_t> ticks[KEYS];
+    std::vector<int32_t> before;
 };
+
+std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& upload) {
+    return std::make_shared<const Upload>(upload);
+}
+
+namespace {
+
+// A row of the sums: the alignments ending at one change of the held run,
+// on each of its cells, the upload's changes of its keys [lo, hi).
+struct Row {
+    const std::vector<int>* at = nullptr;
+    int lo = 0, hi = 0;
+    double value[CopyOdds::NEAREST];
+    double scale = NONE;  // NONE: a row of no values
+    double sum = 0;
+};
+
+// Adds to each cell of `here` (keys `keys`) the steps from `back`, di
+// changes of the held run before, whose interval is `heldTicks` long (of
+// rate `rate`), `from` scaling back's values to here's. Linear in the cells:
+// a plain step comes from one of the SKIP changes before; every bridge
+// weighs what it comes from by the same fall per change of these keys it
+// passes, so their sum goes on from cell to cell, the miss's weight on it
+// and the few that agree (by their ticks) weighed again.
+void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::Upload& up, const Row& back, Row& here,
+               uint8_t keys, int di, int heldTicks, size_t rate, double from) {
+    const std::vector<KeyChanges::Change>& b = up.changes;
+    if (back.lo >= back.hi || here.lo >= here.hi) return;
+    const uint8_t backKeys = b[static_cast<size_t>((*back.at)[static_cast<size_t>(back.lo)])].keys;
+    double plain[SKIP + 1][OUTCOMES], bridge[OUTCOMES];
+    for (int o = 0; o < OUTCOMES; ++o) {
+        for (int dj = 1; dj <= SKIP; ++dj) plain[dj][o] = weights[scores.at(0, di, dj, rate, o)];
+        bridge[o] = weights[scores.at(0, di, BRIDGE, rate, o)] * (1 - BRIDGE_FALL);
+    }
+    auto outcomeOf = [&](int j, int j0) {
+        const int off = std::abs(b[static_cast<size_t>(j)].tick - b[static_cast<size_t>(j0)].tick - heldTicks);
+        return off < 2 ? off : 2;
+    };
+    // The bridges' sum for cell p: each cell q of back that a bridge can leave
+    // (j0 <= j - 2) times BRIDGE_FALL^(p - past(q)).
+    double bridged = 0;
+    int q = back.lo, agreeing = back.lo;
+    for (int p = here.lo; p < here.hi; ++p) {
+        const int j = (*here.at)[static_cast<size_t>(p)];
+        if (p > here.lo) bridged *= BRIDGE_FALL;
+        for (; q < back.hi && (*back.at)[static_cast<size_t>(q)] <= j - 2; ++q) {
+            const double pv = back.value[q - back.lo];
+            if (pv == 0) continue;
+            const int past = up.countBefore((*back.at)[static_cast<size_t>(q)] + 2, keys);
+            bridged += pv * std::pow(BRIDGE_FALL, p - past);
+        }
+        double sum = bridged * bridge[2];
+        // The cells of back within a tick of agreeing: their bridge weighed again.
+        const int32_t want = b[static_cast<size_t>(j)].tick - heldTicks;
+        while (agreeing < back.hi && b[static_cast<size_t>((*back.at)[static_cast<size_t>(agreeing)])].tick < want - 1)
+            ++agreeing;
+        for (int k = agreeing; k < back.hi && k < q; ++k) {
+            const int j0 = (*back.at)[static_cast<size_t>(k)];
+            if (b[static_cast<size_t>(j0)].tick > want + 1) break;
+            const double pv = back.value[k - back.lo];
+            const int o = outcomeOf(j, j0);
+            if (pv == 0 || o == 2) continue;
+            sum += pv * std::pow(BRIDGE_FALL, p - up.countBefore(j0 + 2, keys)) * (bridge[o] - bridge[2]);
+        }
+        // Plain steps, from the SKIP changes before.
+        for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
+            const int j0 = j - dj;
+            if (b[static_cast<size_t>(j0)].keys != backKeys) continue;
+            const int at = up.countBefore(j0, backKeys);
+            if (at < back.lo || at >= back.hi) continue;
+            sum += back.value[at - back.lo] * plain[dj][outcomeOf(j, j0)];
+        }
+        here.value[p - here.lo] += sum * from;
+    }
+}
 
 // The log of the sum, over every alignment, of its prior times its
 // likelihood ratio, each step weighed by `weights` (a model's, at(model, ...),
@@ -220,20 +310,13 @@ struct ByKeys {
 // row can weigh together at most, as logs from the end), the sum is given up
 // as soon as it cannot reach `below`, and a looser bound is returned.
 double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
-                     const std::vector<KeyChanges::Change>& a, const std::vector<KeyChanges::Change>& b,
+                     const std::vector<KeyChanges::Change>& a, const CopyOdds::Upload& byKeys,
                      const std::vector<double>* future = nullptr, double below = NONE) {
+    const std::vector<KeyChanges::Change>& b = byKeys.changes;
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (n == 0 || m == 0) return NONE;
-    const ByKeys byKeys(b);
     constexpr int rows = SKIP + 1;
-    // Each row's place among the upload's changes of its keys: [lo, hi).
-    struct Row {
-        const std::vector<int>* at = nullptr;
-        int lo = 0, hi = 0;
-        double value[CopyOdds::NEAREST];
-        double scale = NONE;  // NONE: a row of no values
-        double sum = 0;
-    } row[rows];
+    Row row[rows];
     double ended = 0, endedScale = NONE;  // the alignments that ended so far
     auto addLogs = [](double x, double y) {
         if (x == NONE) return y;
@@ -242,8 +325,8 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
     };
     for (int i = 0; i < n; ++i) {
         Row& here = row[i % rows];
-        here.at = &byKeys.at[a[i].keys];
-        const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys];
+        here.at = &byKeys.at[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
+        const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
         const int count = static_cast<int>(ticks.size());
         // The nearest in time, both ways out from the held change's tick.
         int lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), a[i].tick) - ticks.begin()), hi = lo;
@@ -274,29 +357,13 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         }
         const double start = lo < hi ? std::exp(startLogOfHeld(i) - ref) : 0;
         double largest = 0, rowEnded = 0, all = 0;
+        for (int p = lo; p < hi; ++p) here.value[p - lo] = start * startShare(p);
+        for (int di = 1; di <= SKIP && di <= i; ++di)
+            if (from[di] != 0) stepsInto(scores, weights, byKeys, row[(i - di) % rows], here, a[i].keys, di,
+                                         heldTicks[di], heldRate[di], from[di]);
         for (int p = lo; p < hi; ++p) {
             const int j = (*here.at)[static_cast<size_t>(p)];
-            double v = start * startShare(p);
-            for (int di = 1; di <= SKIP && di <= i; ++di) {
-                if (from[di] == 0) continue;
-                const Row& back = row[(i - di) % rows];
-                double sum = 0;
-                for (int q = back.lo; q < back.hi; ++q) {
-                    const double pv = back.value[q - back.lo];
-                    const int j0 = (*back.at)[static_cast<size_t>(q)];
-                    if (pv == 0 || j0 >= j) continue;
-                    const int off = std::abs(b[static_cast<size_t>(j)].tick - b[static_cast<size_t>(j0)].tick - heldTicks[di]);
-                    const int outcome = off < 2 ? off : 2;
-                    if (j - j0 <= SKIP) sum += pv * weights[scores.at(0, di, j - j0, heldRate[di], outcome)];
-                    if (j - j0 < 2) continue;
-                    // A bridge over what was added: its rank among the changes of these keys after j0 + 1.
-                    const int past = static_cast<int>(
-                        std::upper_bound(here.at->begin(), here.at->end(), j0 + 1) - here.at->begin());
-                    sum += pv * weights[scores.at(0, di, BRIDGE, heldRate[di], outcome)] * bridgePrior(p - past + 1);
-                }
-                v += sum * from[di];
-            }
-            here.value[p - lo] = v;
+            const double v = here.value[p - lo];
             largest = std::max(largest, v);
             all += v;
             // An alignment ends with the prior left for ending, but at the
@@ -392,6 +459,10 @@ double CopyOdds::needed(size_t compared, size_t rank) {
 }
 
 CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates) {
+    return judge(held, Upload(upload), rates);
+}
+
+CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates) {
     // Every model's sum, each with the prior of one in their count.
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(rates, own);
@@ -399,7 +470,7 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& up
     double sum = NONE;
     for (int m = 0; m < MODEL_COUNT; ++m) {
         const double e = alignmentsSum(scores, &scores.weight[static_cast<size_t>(m) * perModel],
-                                       1 - MODELS[m].carryOn, held.list(), upload.list());
+                                       1 - MODELS[m].carryOn, held.list(), upload);
         if (e == NONE) continue;
         sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
     }
@@ -409,6 +480,11 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& up
 }
 
 double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
+                               double below) {
+    return evidenceBound(held, Upload(upload), levelRates, below);
+}
+
+double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below) {
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
@@ -429,7 +505,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
     }
     // Every model's steps and end weigh no more than the most of them, so
     // its sum is no more than this one, and the models' mean no more again.
-    const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload.list(),
-                                     &future, below);
+    const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
+                                     below);
     return sum == NONE ? 0 : std::max(0.0, sum);
 }

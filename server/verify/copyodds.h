@@ -30,6 +30,7 @@
 // exactly is nobody's, whatever its changes.
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "keychanges.h"
@@ -72,8 +73,13 @@ public:
     // MOST_SKIPPED + 1 apart in the alignment. What honest rates are measured on: an
     // alignment chosen by agreement would count what it chose.
     static std::vector<Step> correspondingSteps(const KeyChanges& held, const KeyChanges& upload);
+    // The upload's changes by their keys, worked out once for every held run
+    // it is compared with (copyodds.cpp).
+    struct Upload;
+    static std::shared_ptr<const Upload> prepare(const KeyChanges& upload);
     // Against the rates of the runs' level.
     static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates);
+    static Judgement judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
 
@@ -97,6 +103,8 @@ public:
     // then returned). A held run below what is needed is passed over
     // without being judged.
     static double evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                                double below = -std::numeric_limits<double>::infinity());
+    static double evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
     // Whether the evidence refuses an upload compared with `compared` held
     // runs, its source the `rank`th fastest of them (0: whatever its rank).
