@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -52,6 +53,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+// The calling thread's processor time, in ms: what a judgement costs whatever
+// else the machine runs beside it.
+double cpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -88,7 +96,7 @@ std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int l
 }
 
 struct Costs {
-    std::vector<double> total, inside;
+    std::vector<double> total, inside, cpu;  // ms: wall, the last judge call, the thread's processor time
     int refused = 0;
 };
 
@@ -239,15 +247,50 @@ int main(int argc, char** argv) {
                 };
                 bool copied = false;
                 const auto u0 = Clock::now();
+                const double p0 = cpuMs();
                 upload(store, k, timed, copied);
+                c.cpu.push_back(cpuMs() - p0);
                 c.total.push_back(msSince(u0));
                 c.inside.push_back(last);
                 c.refused += copied;
             }
-            printf("  %-8s an upload: median %7.1f ms (largest %7.1f), judging inside the write %7.1f ms; "
-                   "%d of %d refused\n",
-                   what, median(c.total), *std::max_element(c.total.begin(), c.total.end()), median(c.inside),
-                   c.refused, uploads);
+            printf("  %-8s an upload: median %7.1f ms (largest %7.1f), of a processor %7.1f (largest %7.1f), "
+                   "judging inside the write %7.1f ms; %d of %zu refused\n",
+                   what, median(c.total), *std::max_element(c.total.begin(), c.total.end()), median(c.cpu),
+                   *std::max_element(c.cpu.begin(), c.cpu.end()), median(c.inside), c.refused, uploaded.size());
+        };
+        // The costliest uploads found, judged as the server judges (bounded)
+        // against the players of the plan: a change on every tick through
+        // all the keys; the plan with Fire tapped every other tick; a player
+        // of the plan with two taps in every interval; and one whose keys
+        // flip Fire on every tick, so that each held change finds the most
+        // changes of its keys near it.
+        std::vector<KeyChanges> costly;
+        if (p == 0) {
+            std::vector<uint8_t> everyTick(static_cast<size_t>(planTicks));
+            for (size_t t = 0; t < everyTick.size(); ++t) everyTick[t] = static_cast<uint8_t>((t * 7) % 32);
+            std::vector<uint8_t> tapped = reactingTo(plan, planTicks, rng);
+            for (size_t t = 0; t < tapped.size(); t += 4) tapped[t] ^= PlayerState::KEY_BIT_FIRE;
+            std::vector<uint8_t> twoAnInterval = reactingTo(plan, planTicks, rng);
+            for (size_t t = 1, since = 0; t < twoAnInterval.size(); ++t, ++since) {
+                if (twoAnInterval[t] != twoAnInterval[t - 1] && since > 0) since = 0;
+                if (since == 1 || since == 3) twoAnInterval[t] ^= PlayerState::KEY_BIT_DOWN;
+            }
+            std::vector<uint8_t> flipping = reactingTo(plan, planTicks, rng);
+            for (size_t t = 0; t < flipping.size(); t += 2) flipping[t] ^= PlayerState::KEY_BIT_FIRE;
+            for (const std::vector<uint8_t>* keys : {&everyTick, &tapped, &twoAnInterval, &flipping})
+                costly.push_back(KeyChanges::ofKeys(*keys));
+        }
+        // Each costly upload alone, as the first after the held runs.
+        auto judgeCostly = [&](ScoreStore& store, const char* what) {
+            const std::vector<KeyChanges> ordinary = uploaded;
+            for (const KeyChanges& k : costly) {
+                uploaded.assign(1, k);
+                char label[64];
+                snprintf(label, sizeof label, "%s %d", what, k.size());
+                judgeUploads(store, 2, label);
+            }
+            uploaded = ordinary;
         };
         for (int way = 0; way < 3; ++way) {
             const std::string file = base + "." + ways[way];
@@ -264,6 +307,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             judgeUploads(store, way, ways[way]);
+            if (way == 2) judgeCostly(store, "costly");
         }
         if (heldAgain.empty()) continue;
         PgScoreStore pg([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
@@ -278,6 +322,7 @@ int main(int argc, char** argv) {
         printf("  the same %zu held on PostgreSQL, stored unjudged in %.0f s\n", heldAgain.size(), msSince(t0) / 1000);
         heldAgain.clear();
         judgeUploads(pg, 2, "pg bound");
+        judgeCostly(pg, "pg costly");
     }
 
     // An upload of very many key changes: the plan with a one-tick tap of
@@ -291,21 +336,22 @@ int main(int argc, char** argv) {
     // What a copy of the fastest needs: the least, the bound's most work.
     const double needed = CopyOdds::needed(static_cast<size_t>(held), 1);
     for (const KeyChanges& h : someHeld) {
-        auto t0 = Clock::now();
+        double t0 = cpuMs();
         CopyOdds::judge(h, ordinary, rates);
-        judgeOrdinary += msSince(t0);
-        t0 = Clock::now();
+        judgeOrdinary += cpuMs() - t0;
+        t0 = cpuMs();
         CopyOdds::evidenceBound(h, ordinary, rates, needed);
-        boundOrdinary += msSince(t0);
-        t0 = Clock::now();
+        boundOrdinary += cpuMs() - t0;
+        t0 = cpuMs();
         CopyOdds::judge(h, many, rates);
-        judgeMany += msSince(t0);
-        t0 = Clock::now();
+        judgeMany += cpuMs() - t0;
+        t0 = cpuMs();
         passedOver += CopyOdds::evidenceBound(h, many, rates, needed) < needed;
-        boundMany += msSince(t0);
+        boundMany += cpuMs() - t0;
     }
     const double n = static_cast<double>(std::max<size_t>(someHeld.size(), 1));
-    printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run, bounded %.3f ms a run\n",
+    printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms of a processor a run, bounded "
+           "%.3f ms a run\n",
            ordinary.size(), someHeld.size(), plan.size(), judgeOrdinary / n, boundOrdinary / n);
     printf("an upload of %d key changes against %zu held runs of %d: judged %.3f ms a run (%.0f times an "
            "upload of %d), bounded %.3f ms a run; the bound passed over %d of them\n",

@@ -90,7 +90,17 @@ double stepPrior(const CopyOdds::Model& m, int di, int dj) {
 // the upload's changes of those keys past the next: (1 - BRIDGE_FALL) times
 // BRIDGE_FALL^(r - 1), one over all r. A copier's added changes seldom have
 // the keys of the next change he keeps, and each that does costs the copy.
-constexpr double BRIDGE_FALL = 0.25;
+constexpr int BRIDGE_FALL_HALVINGS = 2;
+constexpr double BRIDGE_FALL = 1.0 / (1 << BRIDGE_FALL_HALVINGS);
+// BRIDGE_FALL^r, from a table for the r a bridge mostly passes.
+double bridgeFall(int r) {
+    static const std::vector<double> table = [] {
+        std::vector<double> t;
+        for (int k = 0; k < 64; ++k) t.push_back(std::ldexp(1.0, -BRIDGE_FALL_HALVINGS * k));
+        return t;
+    }();
+    return r < static_cast<int>(table.size()) ? table[static_cast<size_t>(r)] : std::ldexp(1.0, -BRIDGE_FALL_HALVINGS * r);
+}
 // An alignment's start: the held run's ith change (prior 2^-(i+1)) with the
 // upload's pth change of its keys (1/((p+1)(p+2))); they sum to one over all
 // pairs, and changes added to the upload before its first kept one cost a
@@ -195,28 +205,22 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
 }  // namespace
 
 // The upload's changes by their keys, in order: where an alignment may put
-// each change of the held run, and how many of each keys come before each
-// change (a bridge's rank).
+// each change of the held run.
 struct CopyOdds::Upload {
     // Keys are the ship's five bits (KeyChanges keeps no other).
     static constexpr int KEYS = 32;
-    explicit Upload(const KeyChanges& upload) : changes(upload.list()), before((changes.size() + 1) * KEYS, 0) {
+    explicit Upload(const KeyChanges& upload) : changes(upload.list()), place(changes.size()) {
         for (size_t j = 0; j < changes.size(); ++j) {
             const uint8_t k = changes[j].keys & (KEYS - 1);
+            place[j] = static_cast<int>(at[k].size());
             at[k].push_back(static_cast<int>(j));
             ticks[k].push_back(changes[j].tick);
-            std::copy_n(&before[j * KEYS], KEYS, &before[(j + 1) * KEYS]);
-            ++before[(j + 1) * KEYS + k];
         }
-    }
-    // Of the keys k, the changes before the jth.
-    int countBefore(int j, uint8_t k) const {
-        return before[static_cast<size_t>(std::min(j, static_cast<int>(changes.size()))) * KEYS + (k & (KEYS - 1))];
     }
     std::vector<KeyChanges::Change> changes;
     std::vector<int> at[KEYS];
     std::vector<int32_t> ticks[KEYS];
-    std::vector<int32_t> before;
+    std::vector<int> place;  // each change's index in at[its keys]
 };
 
 std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& upload) {
@@ -235,7 +239,7 @@ struct Row {
     double sum = 0;
 };
 
-// Adds to each cell of `here` (keys `keys`) the steps from `back`, di
+// Adds to each cell of `here` the steps from `back`, di
 // changes of the held run before, whose interval is `heldTicks` long (of
 // rate `rate`), `from` scaling back's values to here's. Linear in the cells:
 // a plain step comes from one of the SKIP changes before; every bridge
@@ -243,7 +247,7 @@ struct Row {
 // passes, so their sum goes on from cell to cell, the miss's weight on it
 // and the few that agree (by their ticks) weighed again.
 void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::Upload& up, const Row& back, Row& here,
-               uint8_t keys, int di, int heldTicks, size_t rate, double from) {
+               int di, int heldTicks, size_t rate, double from) {
     const std::vector<KeyChanges::Change>& b = up.changes;
     if (back.lo >= back.hi || here.lo >= here.hi) return;
     const uint8_t backKeys = b[static_cast<size_t>((*back.at)[static_cast<size_t>(back.lo)])].keys;
@@ -257,17 +261,22 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
         return off < 2 ? off : 2;
     };
     // The bridges' sum for cell p: each cell q of back that a bridge can leave
-    // (j0 <= j - 2) times BRIDGE_FALL^(p - past(q)).
+    // (j0 <= j - 2) times BRIDGE_FALL^(p - past(q)), past(q) the changes of
+    // these keys before j0 + 2 (`passed` walks here's list along with q).
+    const std::vector<int>& mine = *here.at;
     double bridged = 0;
     int q = back.lo, agreeing = back.lo;
+    int passed = static_cast<int>(std::lower_bound(mine.begin(), mine.end(), (*back.at)[static_cast<size_t>(back.lo)] + 2) -
+                                  mine.begin());
     for (int p = here.lo; p < here.hi; ++p) {
-        const int j = (*here.at)[static_cast<size_t>(p)];
+        const int j = mine[static_cast<size_t>(p)];
         if (p > here.lo) bridged *= BRIDGE_FALL;
         for (; q < back.hi && (*back.at)[static_cast<size_t>(q)] <= j - 2; ++q) {
             const double pv = back.value[q - back.lo];
             if (pv == 0) continue;
-            const int past = up.countBefore((*back.at)[static_cast<size_t>(q)] + 2, keys);
-            bridged += pv * std::pow(BRIDGE_FALL, p - past);
+            const int from0 = (*back.at)[static_cast<size_t>(q)] + 2;
+            while (passed < p && mine[static_cast<size_t>(passed)] < from0) ++passed;
+            bridged += pv * bridgeFall(p - passed);
         }
         double sum = bridged * bridge[2];
         // The cells of back within a tick of agreeing: their bridge weighed again.
@@ -280,13 +289,14 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
             const double pv = back.value[k - back.lo];
             const int o = outcomeOf(j, j0);
             if (pv == 0 || o == 2) continue;
-            sum += pv * std::pow(BRIDGE_FALL, p - up.countBefore(j0 + 2, keys)) * (bridge[o] - bridge[2]);
+            const int past = static_cast<int>(std::lower_bound(mine.begin(), mine.begin() + p, j0 + 2) - mine.begin());
+            sum += pv * bridgeFall(p - past) * (bridge[o] - bridge[2]);
         }
         // Plain steps, from the SKIP changes before.
         for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
             const int j0 = j - dj;
             if (b[static_cast<size_t>(j0)].keys != backKeys) continue;
-            const int at = up.countBefore(j0, backKeys);
+            const int at = up.place[static_cast<size_t>(j0)];
             if (at < back.lo || at >= back.hi) continue;
             sum += back.value[at - back.lo] * plain[dj][outcomeOf(j, j0)];
         }
@@ -342,7 +352,8 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         }
         here.lo = lo;
         here.hi = hi;
-        const double startLog = lo < hi ? startLogOfHeld(i) + std::log(startShare(lo)) : NONE;
+        // The row's starts weigh no more than this (its first cell's share is at most 1/2).
+        const double startLog = lo < hi ? startLogOfHeld(i) : NONE;
         double ref = NONE;
         for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, row[(i - di) % rows].scale);
         if (ref == NONE || startLog - ref > 300) ref = startLog;
@@ -359,7 +370,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         double largest = 0, rowEnded = 0, all = 0;
         for (int p = lo; p < hi; ++p) here.value[p - lo] = start * startShare(p);
         for (int di = 1; di <= SKIP && di <= i; ++di)
-            if (from[di] != 0) stepsInto(scores, weights, byKeys, row[(i - di) % rows], here, a[i].keys, di,
+            if (from[di] != 0) stepsInto(scores, weights, byKeys, row[(i - di) % rows], here, di,
                                          heldTicks[di], heldRate[di], from[di]);
         for (int p = lo; p < hi; ++p) {
             const int j = (*here.at)[static_cast<size_t>(p)];

@@ -6,23 +6,30 @@
 // dropped), or any number of the upload's (what a copier adds between the
 // changes he keeps: taps, presses that move nothing), bridged by a step whose
 // prior falls with the count of the upload's changes of the next kept keys
-// it passes (their priors sum to one over that count, so the priors of all
-// alignments still sum to at most one). Each step from one aligned pair to the next spans an interval of
+// it passes. Each step from one aligned pair to the next spans an interval of
 // the held run and one of the upload; they agree exactly, within a tick, or
 // not. Independent players' intervals agree at rates measured on honest play
-// (by the interval's length and the level: LevelRates). A step scores the
-// log of its likelihood ratio, what a copy makes of it against those rates,
-// and the log of its prior (how often a copy's alignment takes that step).
-// The evidence is the log of the sum, over every alignment, of its prior
-// times its ratio (a copy's edits can be read several ways; each is
-// evidence). Each ratio averages at most one under independent play, and the
-// priors of all alignments sum to at most one, so that sum averages at most
-// one and, by Markov's inequality, the chance that an independent run
-// reaches evidence s against one held run is at most e^-s. That holds
-// whatever the copy model's numbers are; what it rests on is that honest
-// rates are no higher than the table's and that independent players'
-// disjoint intervals agree independently (both measured:
-// bench/copyodds_bench.cpp, figures in bench/README.md).
+// (by the held interval's length and the level: LevelRates). A step scores
+// the log of its likelihood ratio, what a copy makes of it against those
+// rates, and the log of its prior (how often a copy's alignment takes that
+// step). The evidence is the log of the sum, over every alignment, of its
+// prior times its ratio (a copy's edits can be read several ways; each is
+// evidence).
+//
+// Why an independent run is refused no more often than the bound says: each
+// ratio averages at most one under independent play, whatever came before,
+// so long as the honest rates are no higher than the table's and independent
+// players' disjoint intervals agree independently (both measured:
+// bench/copyodds_bench.cpp, figures in bench/README.md). The priors of all
+// alignments sum to at most one: those of the starts do (over the held run's
+// change and the upload's change of its keys), and from any aligned pair
+// every step's prior and the end's do (a bridge's over every count of changes
+// it passes; a prior may depend on the held run, by whose intervals the rates
+// are measured, and on the order of the upload's keys, never on its ticks). So the sum averages at most one
+// and, by Markov's inequality, the chance that an independent run reaches
+// evidence s against one held run is at most e^-s, whatever the copy model's
+// numbers are. Leaving alignments out of the sum (NEAREST, REACH) only lowers
+// it, so that holds too.
 //
 // A copy is refused when that chance, multiplied by every upload the server
 // may ever take and divided by its source's share of the held runs compared
@@ -48,13 +55,13 @@ public:
     // most; and of the upload, by a plain step (a bridge leaves out more).
     static constexpr int MOST_SKIPPED = 2;
     // An alignment puts each change of the held run on one of the upload's
-    // changes of its keys, the NEAREST to it in time within REACH ticks (10 s):
+    // changes of its keys, the NEAREST to it in time within REACH ticks (5 s):
     // leaving the other alignments out only lowers the evidence, so the bound
     // holds, and it bounds the work of a pair whatever the upload holds. What
     // it gives up: a copy whose kept changes lie further than that from their
     // source's, or with that many changes of their keys added nearer.
-    static constexpr int NEAREST = 8;
-    static constexpr int REACH = 600;
+    static constexpr int NEAREST = 4;
+    static constexpr int REACH = 300;
 
     using Rate = LevelRates::Rate;
 
