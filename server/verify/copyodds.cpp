@@ -62,6 +62,7 @@ const CopyOdds::Model MODELS[] = {
 constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
 
 constexpr int SKIP = CopyOdds::MOST_SKIPPED + 1;  // the most changes a step spans but a bridge
+static_assert(SKIP == 3, "the steps into a change are looked up by their three intervals back");
 constexpr int STEP_KINDS = SKIP + 1;              // dj = 1 to SKIP, and a bridge
 constexpr int BRIDGE = SKIP + 1;
 const double NONE = -std::numeric_limits<double>::infinity();
@@ -175,10 +176,27 @@ struct StepScores {
                     for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
                     backWeight[static_cast<size_t>(di) * rates + r] += w;
                 }
+        mostStep = *std::max_element(weight.begin(), weight.end());
+        // What steps into one change weigh together at most, as the log of
+        // one and their sum, by the rates of its intervals back over one, two
+        // and three changes (rateCount meaning none): at (r1 * (rates + 1) +
+        // r2) * (rates + 1) + r3.
+        const size_t kinds = rates + 1;
+        backLog.resize(kinds * kinds * kinds);
+        for (size_t r1 = 0; r1 < kinds; ++r1)
+            for (size_t r2 = 0; r2 < kinds; ++r2)
+                for (size_t r3 = 0; r3 < kinds; ++r3) {
+                    const size_t r[SKIP] = {r1, r2, r3};
+                    double here = 0;
+                    for (int di = 1; di <= SKIP; ++di)
+                        if (r[di - 1] < rates) here += backWeight[static_cast<size_t>(di) * rates + r[di - 1]];
+                    backLog[(r1 * kinds + r2) * kinds + r3] = std::log1p(here);
+                }
     }
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
-    std::vector<double> weight, mostWeight, backWeight;
+    std::vector<double> weight, mostWeight, backWeight, backLog;
+    double mostStep = 0;  // the most any step weighs
     size_t rateOf(int heldTicks) const {
         return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
                                                          : LevelRates::bucketOf(heldTicks);
@@ -366,7 +384,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
             heldTicks[di] = a[i].tick - a[i - di].tick;
             heldRate[di] = scores.rateOf(heldTicks[di]);
         }
-        const double start = lo < hi ? std::exp(startLogOfHeld(i) - ref) : 0;
+        const double start = lo < hi && startLogOfHeld(i) - ref > -745 ? std::exp(startLogOfHeld(i) - ref) : 0;
         double largest = 0, rowEnded = 0, all = 0;
         for (int p = lo; p < hi; ++p) here.value[p - lo] = start * startShare(p);
         for (int di = 1; di <= SKIP && di <= i; ++di)
@@ -456,8 +474,7 @@ double CopyOdds::mostEvidence(int heldChanges, int uploadChanges, const LevelRat
     // over those changes, of one and every step at its most; and no
     // alignment takes more steps than the shorter run has changes less one.
     std::unique_ptr<StepScores> own;
-    const std::vector<double>& all = stepScores(rates, own).weight;
-    const double step = *std::max_element(all.begin(), all.end());
+    const double step = stepScores(rates, own).mostStep;
     return std::max(0, std::min(heldChanges, uploadChanges) - 1) * std::log1p(SKIP * STEP_KINDS * step);
 }
 
@@ -509,10 +526,11 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     double later = 0;
     for (int i = n - 1; i >= 0; --i) {
         future[static_cast<size_t>(i)] = later;
-        double here = 0;
-        for (int di = 1; di <= SKIP && di <= i; ++di)
-            here += scores.backWeight[static_cast<size_t>(di) * scores.rateCount + scores.rateOf(a[i].tick - a[i - di].tick)];
-        later += std::log1p(here);
+        size_t r[SKIP];
+        for (int di = 1; di <= SKIP; ++di)
+            r[di - 1] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
+        const size_t kinds = scores.rateCount + 1;
+        later += scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
     }
     // Every model's steps and end weigh no more than the most of them, so
     // its sum is no more than this one, and the models' mean no more again.
