@@ -271,10 +271,11 @@ int main(int argc, char** argv) {
             for (size_t t = 0; t < everyTick.size(); ++t) everyTick[t] = static_cast<uint8_t>((t * 7) % 32);
             std::vector<uint8_t> tapped = reactingTo(plan, planTicks, rng);
             for (size_t t = 0; t < tapped.size(); t += 4) tapped[t] ^= PlayerState::KEY_BIT_FIRE;
-            std::vector<uint8_t> twoAnInterval = reactingTo(plan, planTicks, rng);
-            for (size_t t = 1, since = 0; t < twoAnInterval.size(); ++t, ++since) {
-                if (twoAnInterval[t] != twoAnInterval[t - 1] && since > 0) since = 0;
-                if (since == 1 || since == 3) twoAnInterval[t] ^= PlayerState::KEY_BIT_DOWN;
+            const std::vector<uint8_t> player = reactingTo(plan, planTicks, rng);
+            std::vector<uint8_t> twoAnInterval = player;
+            for (size_t t = 1, since = 0; t + 1 < player.size(); ++t) {
+                since = player[t] != player[t - 1] ? 0 : since + 1;
+                if ((since == 1 || since == 3) && player[t + 1] == player[t]) twoAnInterval[t] ^= PlayerState::KEY_BIT_DOWN;
             }
             std::vector<uint8_t> flipping = reactingTo(plan, planTicks, rng);
             for (size_t t = 0; t < flipping.size(); t += 2) flipping[t] ^= PlayerState::KEY_BIT_FIRE;
