@@ -350,8 +350,9 @@ std::vector<HonestRun> checkRuns() {
     return out;
 }
 
-// The most evidence a pair of this share reaches (measured: 4.33; 5.32 nats
-// on the whole check set): the rule moving towards honest play shows here first.
+// The most evidence a pair of this share reaches (measured: 4.02 with bridges,
+// 4.33 before; 5.32 nats on the whole check set before): the rule moving
+// towards honest play shows here first.
 const double MOST_HONEST_EVIDENCE = 4.5;
 // The share of independent players' intervals of 22 ticks or more that agree
 // exactly, measured on the check set.
