@@ -17,6 +17,12 @@
 //   slow readers     2 GetReplays an address of 4 MiB replies, read 1 KiB a second
 //   held 4 MB bodies 2 uploads an address, sent but their last byte
 //   held 2 MB bodies one upload an address, 2 MB sent, its last byte not
+//   held 4 MB x16    16 uploads an address, sent but their last byte, each
+//                    sent again as soon as it is turned away
+//   paced 8 MB x32   32 uploads of 8 MB an address, each at 40 KB/s (faster
+//                    than a player's line)
+//   10,000 levels x32  32 connections an address, each asking a GetScores
+//                    naming 10,000 levels again and again
 //   re-opening       64 idle connections an address (twice its bound), each
 //                    opened again as soon as the server closes it
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
@@ -488,6 +494,10 @@ void uploadLongRuns(const Target& t, int i, const std::string& name, const MD5Ha
 struct Way {
     const char* name;
     std::function<void(const Target&, int, Clock::time_point, std::vector<std::thread>&)> start;
+    // Run only on a stage of its own, not among every way at once (--beside)
+    // unless named: at hundreds of connections an address, it would change
+    // what that load measures.
+    bool alone = false;
 };
 
 std::vector<Way> ways() {
@@ -517,6 +527,20 @@ std::vector<Way> ways() {
                  while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
              });
          }},
+        {"10,000 levels x32",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             for (int k = 0; k < 32; ++k)
+                 th.emplace_back([&t, i, k, end] {
+                     std::vector<MD5Hash> levels;
+                     for (int n = 0; n < 10000; ++n)
+                         levels.push_back(
+                             hashOf(std::to_string(i) + "/" + std::to_string(k) + "/" + std::to_string(n)));
+                     const std::string body = buildGetScoresRequest(levels);
+                     std::string reply;
+                     while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
+                 });
+         },
+         true},
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {
@@ -556,6 +580,16 @@ std::vector<Way> ways() {
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] { holdBodies(t, i, 1, (2u << 20) + 1, 0, end); });
          }},
+        {"held 4 MB x16",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdBodies(t, i, 16, 4u << 20, 0, end); });
+         },
+         true},
+        {"paced 8 MB x32",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             th.emplace_back([&t, i, end] { holdBodies(t, i, 32, 8u << 20, 40000, end); });
+         },
+         true},
         {"re-opening",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              // Twice what an address may hold: the server closes the rest at
@@ -756,7 +790,7 @@ int attackBeside(const Options& o, const std::vector<Win>& wins, const LongAttem
     const auto end = Clock::now() + std::chrono::seconds(o.seconds);
     std::vector<std::thread> threads;
     for (const Way& w : ways())
-        if (std::string(w.name) != "stop, bodies held" && (o.only.empty() || o.only == w.name))
+        if (std::string(w.name) != "stop, bodies held" && (o.only.empty() ? !w.alone : o.only == w.name))
             for (int i = 0; i < ATTACKERS; ++i) w.start(t, i, end, threads);
     for (std::thread& th : threads) th.join();
     std::fprintf(out, "serverattack_bench: every way but the stop from %d addresses for %d s beside the load\n",

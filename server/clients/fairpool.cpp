@@ -81,7 +81,8 @@ bool FairPool::takePlaceFor(const std::string& address, Entry& victim) {
     return true;
 }
 
-FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point deadline, Job job) {
+FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point deadline, Job job,
+                                  uint64_t* numbered) {
     Entry victim;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -98,6 +99,7 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         const auto [q, fresh] = queues.try_emplace(address);
         if (fresh) q->second.turn = turns.insert(turns.end(), address);
         const uint64_t number = ++submitted;
+        if (numbered) *numbered = number;
         q->second.jobs.push_back({deadline, number, std::move(job)});
         if (deadline != Clock::time_point::max()) deadlines.emplace(std::make_pair(deadline, number), address);
         ++queued;
@@ -105,6 +107,22 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     changed.notify_one();
     if (victim.job) victim.job(Call::GaveWay);
     return Queued::Yes;
+}
+
+bool FairPool::withdraw(const std::string& address, uint64_t number) {
+    Entry withdrawn;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto q = queues.find(address);
+        if (q == queues.end()) return false;
+        // An address's queue is short: bounded by what it may hold.
+        const auto at = std::find_if(q->second.jobs.begin(), q->second.jobs.end(),
+                                     [&](const Entry& e) { return e.number == number; });
+        if (at == q->second.jobs.end()) return false;
+        withdrawn = unqueue(q, at);
+    }
+    withdrawn.job(Call::Withdrawn);
+    return true;
 }
 
 void FairPool::stop() {

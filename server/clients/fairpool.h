@@ -12,6 +12,7 @@
 // at its deadline is not run but told so, at the latest when a thread next
 // looks for work. A stop tells every job then waiting so at once, instead of
 // running it; after it, a job is taken only when a thread is free for it.
+// A job still waiting may be withdrawn by whoever queued it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -31,11 +32,12 @@ class FairPool {
 public:
     using Clock = std::chrono::steady_clock;
     // Why a job is called: to do its work; its deadline passed while it
-    // waited; its place went to an address that held less; or the pool was
-    // stopped while it waited.
-    enum class Call { Run, Expired, GaveWay, Stopped };
+    // waited; its place went to an address that held less; the pool was
+    // stopped while it waited; or it was withdrawn while it waited.
+    enum class Call { Run, Expired, GaveWay, Stopped, Withdrawn };
     // Called exactly once, on a pool thread (GaveWay: on the thread of the
-    // submit that took its place; Stopped: on the thread that stops).
+    // submit that took its place; Stopped: on the thread that stops;
+    // Withdrawn: on the thread that withdraws it).
     using Job = std::function<void(Call)>;
     // Stopped: the pool was stopped and no thread is free for the job.
     enum class Queued { Yes, AddressFull, PoolFull, Stopped };
@@ -52,7 +54,14 @@ public:
     FairPool(const FairPool&) = delete;
     FairPool& operator=(const FairPool&) = delete;
 
-    Queued submit(const std::string& address, Clock::time_point deadline, Job job);
+    // `number`, when given, is set to the job's number (Yes only): what
+    // withdraw() knows it by.
+    Queued submit(const std::string& address, Clock::time_point deadline, Job job,
+                  uint64_t* number = nullptr);
+    // Takes `address`'s job `number` out of the queue and calls it
+    // Withdrawn: true; false when it is no longer waiting (running, ended,
+    // or told otherwise).
+    bool withdraw(const std::string& address, uint64_t number);
     // From any thread, as often as wished: every job waiting is called
     // Stopped before this returns; jobs running go on to their end.
     void stop();

@@ -125,9 +125,8 @@ void FrontLoop::takeInHeld() {
         if (it == heldBack.end()) continue;
         HeldBack h = std::move(it->second);
         heldBack.erase(it);
-        const Admission::Decision d = decide([&] {
-            return admission.connect(id, h.key, sameAddress(h.peer, settings.trustedProxy), Clock::now());
-        });
+        const Admission::Decision d =
+            decide([&] { return admission.connect(id, h.key, sameAddress(h.peer, settings.trustedProxy)); });
         if (d.verdict == Verdict::Yes) {
             serve(id, std::move(h.socket), h.peer, h.key);
         } else {
@@ -211,7 +210,7 @@ void FrontLoop::take(tcp::socket socket) {
     const Admission::Id id = ++lastId;
     const Clock::time_point now = Clock::now();
     const Admission::Decision d =
-        decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy), now); });
+        decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy)); });
     if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
     const bool ownBound = d.verdict == Verdict::AddressFull;
     if (ownBound && !stopping && admission.holdBack(id, key, now + std::chrono::seconds(settings.holdBackSeconds))) {

@@ -29,10 +29,11 @@ struct HttpSettings {
     int threads = 16;
     // Connections open at once, in all and from one address (an IPv6
     // address: its /64). A connection past its address's bound is held
-    // back; past the total, the address holding the most (when it holds
-    // more than the newcomer's) gives way with its oldest connection that
-    // is idle or slow (front/admission says which), else the newcomer is
-    // closed. 0: as many as the process's descriptors and memory allow.
+    // back; past the total, an address holding more than its share (when
+    // the newcomer's holds no more than its own) gives way with its newest
+    // connection not being worked on (front/admission says which), else the
+    // newcomer is closed. 0: as many as the process's descriptors and
+    // memory allow.
     int maxConnections = 0;
     int connectionsPerAddress = 32;
     // A connection past its address's bound is held, unread, until its
@@ -61,7 +62,9 @@ struct HttpSettings {
     int writeTimeoutSeconds = 10;
     // The bytes of bodies received and not yet answered, in all and from one
     // address, counted as they arrive; a request whose bytes would pass either
-    // is answered 503. SubmitReplays bodies leave `smallBodyReserve` of the
+    // is answered 503 (past the total, unless an address holding more than
+    // its share gives way with its newest body, or a request of it waiting
+    // for a thread). SubmitReplays bodies leave `smallBodyReserve` of the
     // total to the other operations (logins, syncs), so large uploads never
     // starve them.
     // With the replies' bytes and two password hashes (64 MiB each), these
@@ -71,9 +74,9 @@ struct HttpSettings {
     size_t smallBodyReserve = 32u << 20;
     // The bytes of replies made and not yet taken by their clients, in all
     // and from one address: a reply past its address's bound is answered 503
-    // instead; past the total, the address holding the most gives way with
-    // its oldest reply (that connection is closed). The bound per address
-    // must hold the largest reply (4 MiB).
+    // instead; past the total, an address holding more than its share gives
+    // way with its oldest reply (that connection is closed). The bound per
+    // address must hold the largest reply (4 MiB).
     size_t replyBytesInFlight = 64u << 20;
     size_t replyBytesPerAddress = 16u << 20;
     // What the GetReplays replies, whose room is taken before their work,

@@ -51,9 +51,10 @@ RequestDispatcher::~RequestDispatcher() {
 }
 
 FairPool::Queued RequestDispatcher::submit(Operation op, const std::string& address,
-                                           FairPool::Clock::time_point deadline, FairPool::Job job) {
-    if (isLogin(op)) return logins.submit(address, deadline, std::move(job));
-    if (op != Operation::SubmitReplays) return workers.submit(address, deadline, std::move(job));
+                                           FairPool::Clock::time_point deadline, FairPool::Job job,
+                                           uint64_t* number) {
+    if (isLogin(op)) return logins.submit(address, deadline, std::move(job), number);
+    if (op != Operation::SubmitReplays) return workers.submit(address, deadline, std::move(job), number);
     const std::shared_ptr<Pending> pending = pendingUploads;
     {
         std::lock_guard<std::mutex> guard(pending->lock);
@@ -63,37 +64,52 @@ FairPool::Queued RequestDispatcher::submit(Operation op, const std::string& addr
         std::lock_guard<std::mutex> guard(pending->lock);
         if (--pending->count == 0) pending->none.notify_all();
     };
-    const FairPool::Queued q = uploads.submit(address, [job = std::move(job), done](FairPool::Call call) mutable {
-        job(call);
-        // What the job holds (a connection's session, with its socket and
-        // timers on the front's event loop) goes before the dispatcher may:
-        // the pool outlives the front, and a session dropped by its thread
-        // after the front would outlive its event loop.
-        job = nullptr;
-        done();
-    });
+    const FairPool::Queued q = uploads.submit(
+        address,
+        [job = std::move(job), done](FairPool::Call call) mutable {
+            job(call);
+            // What the job holds (a connection's session, with its socket and
+            // timers on the front's event loop) goes before the dispatcher may:
+            // the pool outlives the front, and a session dropped by its thread
+            // after the front would outlive its event loop.
+            job = nullptr;
+            done();
+        },
+        number);
     if (q != FairPool::Queued::Yes) done();  // never called
     return q;
 }
 
-void RequestDispatcher::dispatch(Operation op, const std::string& address, Work work, Answer answer) {
+uint64_t RequestDispatcher::dispatch(Operation op, const std::string& address, Work work, Answer answer,
+                                     Started started) {
     const FairPool::Clock::time_point deadline =
         isLogin(op) ? FairPool::Clock::now() + std::chrono::milliseconds(loginWaitMilliseconds)
                     : FairPool::Clock::time_point::max();
-    queue(op, address, deadline, std::make_shared<Work>(std::move(work)), std::move(answer));
+    uint64_t ticket = 0;
+    queue(op, address, deadline, std::make_shared<Work>(std::move(work)), std::move(answer),
+          std::move(started), &ticket);
+    return ticket;
+}
+
+bool RequestDispatcher::withdraw(Operation op, const std::string& address, uint64_t ticket) {
+    if (ticket == 0) return false;
+    if (isLogin(op)) return logins.withdraw(address, ticket);
+    if (op != Operation::SubmitReplays) return workers.withdraw(address, ticket);
+    return uploads.withdraw(address, ticket);
 }
 
 void RequestDispatcher::queue(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
-                              std::shared_ptr<Work> work, Answer answer) {
+                              std::shared_ptr<Work> work, Answer answer, Started started, uint64_t* number) {
     const bool login = isLogin(op);
     const int waited = loginWaitMilliseconds;
-    auto job = [this, op, address, work, answer, waited](FairPool::Call call) {
+    auto job = [this, op, address, work, answer, started, waited](FairPool::Call call) {
         switch (call) {
             case FairPool::Call::Run: {
+                if (started) started();
                 ServiceReply reply;
                 if ((*work)(reply)) return answer(std::move(reply));
                 // The rest is a new turn, with no deadline: it has started.
-                return queue(op, address, FairPool::Clock::time_point::max(), work, answer);
+                return queue(op, address, FairPool::Clock::time_point::max(), work, answer, nullptr);
             }
             case FairPool::Call::Expired:
                 return answer(
@@ -102,9 +118,12 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
                 return answer(busy(op, "its place went to an address holding less", true));
             case FairPool::Call::Stopped:
                 return answer(busy(op, "server stopping"));
+            case FairPool::Call::Withdrawn:
+                // Whoever withdrew it answers the request itself.
+                return;
         }
     };
-    switch (submit(op, address, deadline, std::move(job))) {
+    switch (submit(op, address, deadline, std::move(job), number)) {
         case FairPool::Queued::Yes:
             return;
         case FairPool::Queued::AddressFull:

@@ -35,7 +35,7 @@ void RequestSession::bodyReceived() {
     // asked whether it could find room once made.
     const bool takeRoom = op == Operation::GetReplays && bound > 0;
     const Admission::Decision d =
-        loop.decide([&] { return loop.admission.replyBeforeWork(id, bound, takeRoom, Clock::now()); });
+        loop.decide([&] { return loop.admission.replyBeforeWork(id, bound, takeRoom); });
     if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
         return;
     dispatch();
@@ -52,14 +52,28 @@ ScoreService::Steps RequestSession::startWork() {
 void RequestSession::dispatch() {
     awaitWork();
     auto self = std::static_pointer_cast<RequestSession>(shared_from_this());
-    loop.dispatcher.dispatch(
+    ticket = loop.dispatcher.dispatch(
         op, key, [self, steps = self->startWork()](ServiceReply& reply) { return steps(reply); },
         [self](ServiceReply reply) {
             self->onLoop([self, reply = std::move(reply)]() mutable { self->answerInTime(reply); });
-        });
+        },
+        [self] { self->onLoop([self] { self->workBegun(); }); });
+}
+
+void RequestSession::workBegun() {
+    if (ticket == 0) return;
+    ticket = 0;
+    loop.admission.stage(id, Admission::Stage::Working);
+}
+
+bool RequestSession::withdrawWork() {
+    const bool withdrawn = ticket != 0 && loop.dispatcher.withdraw(op, key, ticket);
+    ticket = 0;
+    return withdrawn;
 }
 
 void RequestSession::answerInTime(ServiceReply& reply) {
+    ticket = 0;
     if (!reply.paced || !refusalsPause()) return answer(reply);
     afterPause([this, reply = std::move(reply)]() mutable { answer(reply); });
 }
@@ -68,7 +82,7 @@ void RequestSession::answer(ServiceReply& reply) {
     releaseBody();
     // The reply's bytes are held until the client has taken them.
     const size_t bytes = reply.status == 200 ? reply.body.size() : 0;
-    const Admission::Decision d = loop.decide([&] { return loop.admission.replyMade(id, bytes, Clock::now()); });
+    const Admission::Decision d = loop.decide([&] { return loop.admission.replyMade(id, bytes); });
     if (d.verdict != Verdict::Yes && !reply.body.empty()) sodium_memzero(&reply.body[0], reply.body.size());
     if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
         return;

@@ -18,12 +18,15 @@ public:
 private:
     void headReceived(const RequestHead& head, const std::string& forwardedFor) override;
     void bodyReceived() override;
+    bool withdrawWork() override;
 
     // The service's steps for this request. Their body is this session's,
     // which the work's lambda keeps alive.
     ScoreService::Steps startWork();
     // The protocol's work, off the event loop; the reply comes back to it.
     void dispatch();
+    // A thread has taken the work: it no longer gives way.
+    void workBegun();
     // A refusal the address brought on itself waits out the pause first
     // (its body given back now); a stop cuts the pause short.
     void answerInTime(ServiceReply& reply);
@@ -37,4 +40,7 @@ private:
     // a trusted proxy.
     std::string key;
     Operation op = Operation::Unknown;
+    // The dispatcher's ticket while the request waits for a thread; 0 once
+    // its work has begun, or it was withdrawn or answered.
+    uint64_t ticket = 0;
 };

@@ -76,6 +76,13 @@ void SessionIo::giveWay() {
         cancelReading();
         return refuseAfterPause("busy: gave way to a client from another address");
     }
+    if (phase == Phase::Working && !pausing) {
+        // Waiting for a thread: taken back, unless its work began
+        // meanwhile; then it goes on, and what it gave back stays uncounted
+        // until it ends (one request a thread at most).
+        if (withdrawWork()) return refuseAfterPause("busy: gave way to a client from another address");
+        return loop.admission.stage(id, Stage::Working);
+    }
     closeNow(phase == Phase::Writing ? "reply dropped: gave way to a client from another address"
                                      : "closed: gave way to a client from another address");
 }
@@ -122,7 +129,7 @@ void SessionIo::receiveBody(size_t bytes, bool isUpload) {
     pacing.emplace(rules, Clock::now());
     if (loop.stopping) pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
     phase = Phase::Body;
-    loop.admission.stage(id, Stage::Arriving, Clock::now());
+    loop.admission.stage(id, Stage::Arriving);
     chunk.resize(CHUNK);
     // The body's deadlines are kept by a timer of its own rather than the
     // stream's, which would close the socket: a body cut off is answered.
@@ -157,7 +164,7 @@ void SessionIo::bodyRead(beast::error_code ec) {
     if (n > 0) {
         // Counted as it arrives, never as announced. SubmitReplays keeps
         // out of the share held for the small requests.
-        const Admission::Decision d = loop.decide([&] { return loop.admission.body(id, n, upload, Clock::now()); });
+        const Admission::Decision d = loop.decide([&] { return loop.admission.body(id, n, upload); });
         if (d.verdict != Verdict::Yes)
             return refuseAfterPause(d.verdict == Verdict::AddressFull
                                         ? "busy: too many bodies being received from this address"
@@ -194,13 +201,13 @@ void SessionIo::growBodyFor(size_t n) {
 
 void SessionIo::awaitWork() {
     phase = Phase::Working;
-    loop.admission.stage(id, Stage::Working, Clock::now());
+    loop.admission.stage(id, Stage::Queued);
     bodyTimer.cancel();
     stream.expires_never();
 }
 
-// A body turned away (its bytes past a bound, or it gave way for being
-// slow) holds nothing while it waits. Answered at once, each of fifty hosts
+// A body turned away (its bytes past a bound, or it gave way) holds
+// nothing while it waits. Answered at once, each of fifty hosts
 // holding 2 MB sent its body again at once and took the place of the next
 // slow one as soon as there was one: every body stayed young, and a
 // player's upload at its line's pace found no room (3 of 6 answered busy).
@@ -223,7 +230,7 @@ void SessionIo::refuse(int status, const char* why) {
 
 void SessionIo::write(int status, std::string content) {
     phase = Phase::Writing;
-    loop.admission.stage(id, Stage::Writing, Clock::now());
+    loop.admission.stage(id, Stage::Writing);
     bodyTimer.cancel();
     reply.emplace();
     reply->version(10);
@@ -247,7 +254,7 @@ void SessionIo::write(int status, std::string content) {
 
 void SessionIo::linger() {
     phase = Phase::Lingering;
-    loop.admission.stage(id, Stage::Lingering, Clock::now());
+    loop.admission.stage(id, Stage::Lingering);
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream.expires_after(std::chrono::seconds(LINGER_SECONDS));

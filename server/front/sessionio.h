@@ -62,8 +62,13 @@ protected:
     // Reads a body of `length` bytes at the pace the settings ask (an
     // upload's kept out of the share held for the small requests).
     void receiveBody(size_t length, bool upload);
-    // The request is being worked on: no deadline of its own meanwhile.
+    // The request waits for a thread, then is worked on: no deadline of its
+    // own meanwhile. Until a thread takes it, it may give way like a body
+    // being received.
     void awaitWork();
+    // Takes the request's work back while it waits for a thread: true when
+    // it was; false once its work has begun.
+    virtual bool withdrawWork() = 0;
     // A refusal: the reply and the close; nothing more of the request is read.
     void refuse(int status, const char* why);
     // A body turned away is answered 503 after the refusal's pause.

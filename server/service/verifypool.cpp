@@ -13,8 +13,8 @@ VerifyPool::VerifyPool(int n, Verifier v, std::function<FairPool::Clock::time_po
       // its clients (see above), not here.
       lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1) {}
 
-FairPool::Queued VerifyPool::submit(const std::string& client, FairPool::Job job) {
-    return lane.submit(client, FairPool::Clock::time_point::max(), std::move(job));
+FairPool::Queued VerifyPool::submit(const std::string& client, FairPool::Job job, uint64_t* number) {
+    return lane.submit(client, FairPool::Clock::time_point::max(), std::move(job), number);
 }
 
 void VerifyPool::stop() {

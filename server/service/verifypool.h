@@ -28,8 +28,11 @@ public:
     VerifyPool(const VerifyPool&) = delete;
     VerifyPool& operator=(const VerifyPool&) = delete;
 
-    // Queues a turn of `client`'s work, behind the other clients' turns.
-    FairPool::Queued submit(const std::string& client, FairPool::Job job);
+    // Queues a turn of `client`'s work, behind the other clients' turns
+    // (`number`, when given: its number, for withdraw()).
+    FairPool::Queued submit(const std::string& client, FairPool::Job job, uint64_t* number = nullptr);
+    // A turn still waiting taken back (FairPool::withdraw).
+    bool withdraw(const std::string& client, uint64_t number) { return lane.withdraw(client, number); }
     // From any thread, as often as wished: every turn waiting is called
     // Stopped; turns running go on to their end.
     void stop();

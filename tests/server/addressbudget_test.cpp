@@ -30,41 +30,58 @@ TEST(AddressBudget, BoundsPerAddressAndInAllWithAShareKept) {
     EXPECT_EQ(b.held(), 60u);
 }
 
-// When all is taken, the one to give way is whoever holds the most, and only
-// when it holds more than the newcomer would.
-TEST(AddressBudget, TheLargerHolderIsTheOneHoldingMostAndMoreThanTheNewcomer) {
-    AddressBudget b(10, 10);
-    EXPECT_EQ(b.largerHolder("x", 1), "") << "nobody holds anything";
+// When all is taken, who gives way is decided by share: what may be taken
+// over the addresses wanting room (those holding some, and the newcomer).
+// Those holding more than that are offered, the largest first; none when the
+// newcomer would itself hold more than its share.
+TEST(AddressBudget, AddressesPastTheirShareAreOfferedTheLargestFirst) {
+    AddressBudget b(12, 12);
     b.take("a", 6);
-    b.take("b", 3);
-    b.take("c", 1);
+    b.take("b", 4);
+    b.take("c", 2);
     struct Case {
         const char* newcomer;
         size_t n;
-        const char* larger;
+        size_t keep;
+        size_t share;
+        std::vector<std::string> offered;
     } cases[] = {
-        {"d", 1, "a"},
-        {"d", 5, "a"},
-        {"d", 6, ""},   // would tie with the largest
-        {"b", 2, "a"},  // 5 after, still less than 6
-        {"b", 3, ""},   // 6 after: a tie
-        {"a", 1, ""},   // the largest itself
-        {"d", std::numeric_limits<size_t>::max(), ""},
+        {"d", 1, 0, 3, {"a", "b"}},  // four want room: 3 each
+        {"d", 3, 0, 3, {"a", "b"}},  // up to its share
+        {"d", 4, 0, 3, {}},          // past it
+        {"c", 1, 0, 4, {"a"}},       // three want room: 4 each, b holds no more
+        {"c", 3, 0, 4, {}},
+        {"a", 1, 0, 4, {}},          // the largest itself
+        {"d", 1, 4, 2, {"a", "b"}},  // 8 may be taken by its kind: 2 each
+        {"c", 1, 4, 2, {}},          // c holds its share of those already
+        {"d", std::numeric_limits<size_t>::max(), 0, 3, {}},
+        {"d", 1, 100, 0, {}},  // nothing may be taken
     };
-    for (const Case& c : cases) EXPECT_EQ(b.largerHolder(c.newcomer, c.n), c.larger) << c.newcomer << " " << c.n;
-    // All who hold more than the newcomer would, the largest first.
-    EXPECT_EQ(b.largerHolders("d", 1), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(b.largerHolders("c", 1), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(b.largerHolders("b", 1), (std::vector<std::string>{"a"}));
-    EXPECT_TRUE(b.largerHolders("d", 6).empty());
+    for (const Case& c : cases) {
+        EXPECT_EQ(b.share(c.newcomer, c.keep), c.share) << c.newcomer << " " << c.n << " " << c.keep;
+        std::vector<std::string> offered;
+        b.overShare(c.newcomer, c.n, c.keep, [&](const std::string& a) {
+            offered.push_back(a);
+            return false;
+        });
+        EXPECT_EQ(offered, c.offered) << c.newcomer << " " << c.n << " " << c.keep;
+    }
+    // The offers end with the one taken.
+    std::vector<std::string> offered;
+    EXPECT_TRUE(b.overShare("d", 1, 0, [&](const std::string& a) {
+        offered.push_back(a);
+        return true;
+    }));
+    EXPECT_EQ(offered, std::vector<std::string>{"a"});
     // The order follows what is given back.
     b.give("a", 5);
-    EXPECT_EQ(b.largerHolder("d", 1), "b");
-    b.give("b", 3);
-    b.give("c", 1);
-    b.give("a", 1);
-    EXPECT_EQ(b.largerHolder("d", 1), "");
-    EXPECT_EQ(b.held(), 0u);
+    EXPECT_EQ(b.share("d"), 3u);
+    offered.clear();
+    b.overShare("d", 1, 0, [&](const std::string& a) {
+        offered.push_back(a);
+        return false;
+    });
+    EXPECT_EQ(offered, std::vector<std::string>{"b"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "hostile_fixture.h"
 #include "playername.h"
@@ -17,13 +18,87 @@ using namespace vwtest;
 
 namespace {
 
+// Hosts that hold bodies for as long as they live: `each` connections from
+// every one of `sources`, each sending the head of an upload of `length`
+// bytes, then `burst` bytes at once and `piece` more every `everyMs` (never
+// its last bytes), and connecting again as soon as it is answered or closed.
+// One thread drives them all, never blocking on a socket.
+class BodyHolders {
+public:
+    struct Pace {
+        size_t length = 0;
+        size_t burst = 0;
+        size_t piece = 0;
+        int everyMs = 20;
+    };
+    BodyHolders(int port, const std::vector<std::string>& sources, int each, Pace p)
+        : serverPort(port), pace(p) {
+        for (const std::string& s : sources)
+            for (int i = 0; i < each; ++i) slots.push_back({s, -1, 0});
+        driver = std::thread([this] { run(); });
+    }
+    ~BodyHolders() {
+        stopping = true;
+        driver.join();
+        for (Slot& s : slots)
+            if (s.fd >= 0) close(s.fd);
+    }
+    // Bodies sent up to the head and their burst (counting those turned away since).
+    int started() const { return begun.load(); }
+
+private:
+    struct Slot {
+        std::string source;
+        int fd;
+        size_t sent;
+    };
+    void run() {
+        const std::string head = requestHead("SubmitReplays", pace.length, "POST");
+        const std::string bytes(std::max(pace.burst, pace.piece), '\0');
+        const auto end = Clock::now() + std::chrono::seconds(120);
+        while (!stopping && Clock::now() < end) {
+            for (Slot& s : slots) {
+                pollfd p{s.fd, POLLIN, 0};
+                if (s.fd >= 0 && poll(&p, 1, 0) == 1) {
+                    close(s.fd);
+                    s.fd = -1;
+                }
+                if (s.fd < 0) {
+                    s.fd = connectFrom(s.source.c_str(), serverPort);
+                    s.sent = 0;
+                    if (s.fd < 0 || !sendAll(s.fd, head)) continue;
+                    fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+                    sendSome(s, pace.burst);
+                    ++begun;
+                    continue;
+                }
+                sendSome(s, pace.piece);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pace.everyMs));
+        }
+    }
+    // Up to `n` bytes more, never the body's last.
+    void sendSome(Slot& s, size_t n) {
+        n = std::min(n, pace.length - 1 - std::min(s.sent, pace.length - 1));
+        static const std::string zeros(1u << 20, '\0');
+        for (size_t at = 0; at < n;) {
+            const ssize_t k =
+                send(s.fd, zeros.data(), std::min(n - at, zeros.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k <= 0) break;
+            at += static_cast<size_t>(k);
+            s.sent += static_cast<size_t>(k);
+        }
+    }
+    const int serverPort;
+    const Pace pace;
+    std::vector<Slot> slots;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> begun{0};
+    std::thread driver;
+};
+
 class FairAdmissionTest : public HostileTest {
 protected:
-    // A body is judged on what its last two seconds brought: once bodies
-    // have received nothing for longer, they are held, not arriving. This
-    // waits out that window itself, after their last byte was delivered.
-    static void pastTheArrivalWindow() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
-
     // Password hashes held where they start, from holdHashes() until the
     // test ends (the server, and its hasher's threads, outlive the test's
     // own scope).
@@ -77,6 +152,31 @@ protected:
     std::condition_variable hashChanged;
     bool holdingHashes = false;
     int hashesHeld = 0;
+
+    // An upload of `files` files of `bytes` each under an unknown token: the
+    // service answers it, whatever it finds in them.
+    static std::string upload(int files, size_t bytes) {
+        Body b;
+        b.i32(2).i32(1).hash(hashOf("token")).i32(files);
+        for (int f = 0; f < files; ++f)
+            b.i32(static_cast<int32_t>(bytes)).bytes += std::string(bytes, static_cast<char>(f));
+        return b.bytes;
+    }
+    // `body` sent as a player's upload at 300 KB/s; what came back.
+    RawReply pacedUpload(const std::string& body) {
+        int player = connectFrom("127.0.0.1", server->port);
+        EXPECT_GE(player, 0);
+        const std::string request = requestHead("SubmitReplays", body.size(), "POST") + body;
+        const size_t piece = 15000;  // every 50 ms
+        for (size_t at = 0; at < request.size(); at += piece) {
+            const size_t n = std::min(piece, request.size() - at);
+            if (send(player, request.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        RawReply r = readUntilClosed(player, 30000);
+        close(player);
+        return r;
+    }
 };
 
 // 32 clients behind one address (a school, a café), each with one request
@@ -101,9 +201,9 @@ TEST_F(FairAdmissionTest, ClientsBehindOneAddressAreNeverResetAtItsBound) {
 }
 
 // A player's upload arriving at 300 KB/s beside hosts each holding a body,
-// together all the bytes of bodies allowed: the upload is taken. Once it
-// held as much as any host, it was answered "busy" (no one held more than
-// it to give way).
+// together all the bytes of bodies allowed: the upload, within its share
+// (a fifth of the total), is taken. Once it held as much as any host, it
+// was answered "busy" (no one held more than it to give way).
 TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies) {
     start(heldBodyBounds(4u << 20, 4u << 20));
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
@@ -112,34 +212,54 @@ TEST_F(FairAdmissionTest, AnUploadArrivingAtAPlayersPaceIsTakenBesideHeldBodies)
         sendAll(hold(source), requestHead("SubmitReplays", largest, "POST") + std::string(1u << 20, '\0'));
     ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.", 4));
     for (int fd : held) ASSERT_TRUE(delivered(fd));
-    pastTheArrivalWindow();
 
-    // Three files of 500 kB under an unknown token: the service answers
-    // it, whatever it finds in them.
-    Body upload;
-    upload.i32(2).i32(1).hash(hashOf("token")).i32(3);
-    for (int f = 0; f < 3; ++f) upload.i32(500000).bytes += std::string(500000, static_cast<char>(f));
-    int player = connectFrom("127.0.0.1", server->port);
-    ASSERT_GE(player, 0);
-    const std::string request = requestHead("SubmitReplays", upload.bytes.size(), "POST") + upload.bytes;
-    const size_t piece = 15000;  // every 50 ms: 300 KB/s
-    for (size_t at = 0; at < request.size(); at += piece) {
-        const size_t n = std::min(piece, request.size() - at);
-        if (send(player, request.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    RawReply r = readUntilClosed(player, 30000);
-    close(player);
+    const RawReply r = pacedUpload(upload(3, 250000));
     EXPECT_NE(r.status(), 503) << r.bytes.substr(0, 200) << "\n" << logText();
     EXPECT_TRUE(waitForLog("SubmitReplays from 127.0.0.1: ")) << logText();
     EXPECT_FALSE(server->logHas("SubmitReplays from 127.0.0.1: 503")) << logText();
-    EXPECT_TRUE(server->logHas("503 busy: gave way to a client from another address")) << logText();
+    // A host turned away: it gave way (or, read after the player's first
+    // bytes, was refused past its share).
+    EXPECT_TRUE(waitForLog(": 503 busy: ")) << logText();
 }
 
-// A body turned away, past its address's bound or giving way for being
-// slow, is answered 503 only after the refusal's pause, its bytes given back
-// at once. Answered at once, fifty hosts each holding 2 MB sent their bodies
-// again at once and took the place of every slow body as soon as there was
+// Bodies arriving far faster than a player's line from two hosts fill the
+// total and keep it full, each host past its share (the total over the
+// addresses that want room): a player's upload at 300 KB/s is taken, each
+// host's newest body giving way. At their pace they never gave way, and
+// every upload of the player was answered busy.
+TEST_F(FairAdmissionTest, BodiesAtAnyPaceFromAFewHostsLeaveAPlayerItsShare) {
+    start(heldBodyBounds(2u << 20, 2u << 20));
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    BodyHolders hosts(server->port, {"127.0.0.2", "127.0.0.3"}, 4, {largest, 64u << 10, 8u << 10, 20});
+    // Full: a host's own body turned away once the total is reached.
+    ASSERT_TRUE(waitForLog("503 busy: too many bodies being received")) << logText();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(pacedUpload(upload(1, 400000)).status(), 200) << k << "\n" << logText();
+    EXPECT_FALSE(server->logHas("SubmitReplays from 127.0.0.1: 503")) << logText();
+    EXPECT_TRUE(waitForLog("503 busy: gave way to a client from another address")) << logText();
+}
+
+// Hosts send bodies at once but their last bytes, hold them, and connect
+// again as soon as one is turned away: every body is young, and a young body
+// gave way to no one, so a player's uploads were answered busy. By share,
+// the player's come in.
+TEST_F(FairAdmissionTest, YoungBodiesHeldByHostsReconnectingLeaveAPlayerItsShare) {
+    start(heldBodyBounds(2u << 20, 2u << 20));
+    const size_t largest = server->service->maxBody(Operation::SubmitReplays);
+    BodyHolders hosts(server->port, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 4,
+                      {largest, 256u << 10, 0, 20});
+    ASSERT_TRUE(waitForLog("503 busy: too many bodies being received")) << logText();
+    const std::string player = upload(1, 200000);
+    for (int k = 0; k < 6; ++k) {
+        RawReply r = exchange(server->port, "SubmitReplays", player, "POST", 30000);
+        EXPECT_EQ(r.status(), 200) << k << "\n" << logText();
+    }
+    EXPECT_FALSE(server->logHas("SubmitReplays from 127.0.0.1: 503")) << logText();
+}
+
+// A body turned away, past its address's bound or giving way, is answered
+// 503 only after the refusal's pause, its bytes given back at once. Answered at once, fifty hosts each
+// holding 2 MB sent their bodies again at once and took the place of every slow body as soon as there was
 // one: a player's upload at its line's pace found no room (3 of 6 busy).
 TEST_F(FairAdmissionTest, ABodyTurnedAwayIsAnsweredAfterThePauseHoldingNothing) {
     HttpSettings http = heldBodyBounds(2u << 20, 1u << 20);
@@ -158,26 +278,30 @@ TEST_F(FairAdmissionTest, ABodyTurnedAwayIsAnsweredAfterThePauseHoldingNothing) 
     EXPECT_TRUE(waitForLog("SubmitReplays from 127.0.0.4: 503 busy: too many bodies being received from this address"))
         << logText();
 
-    // Two hosts fill the total and hold it; a player's body, at its pace,
-    // takes a place: one of them gives way, and is answered after the pause
-    // while the player's upload, in the bytes given back, is answered.
+    // Two hosts fill the total and hold it; a player's body, within its
+    // share, takes a place: a host is turned away (its body gives way, or,
+    // when the server reads the host's last bytes after the player's first,
+    // is refused past its share), and is answered after the pause while the
+    // player's upload, in the bytes given back, is answered.
     for (const char* source : {"127.0.0.2", "127.0.0.3"})
         ASSERT_TRUE(sendAll(hold(source), requestHead("SubmitReplays", largest, "POST") + std::string(1u << 20, '\0')));
     ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.2: receiving"));
     ASSERT_TRUE(waitForLog("SubmitReplays from 127.0.0.3: receiving"));
     for (size_t k = 1; k < held.size(); ++k) ASSERT_TRUE(delivered(held[k]));
-    pastTheArrivalWindow();
     Body upload;
     upload.i32(2).i32(1).hash(hashOf("token")).i32(1).i32(500000).bytes += std::string(500000, '\1');
     sent = Clock::now();
     RawReply player = exchange(server->port, "SubmitReplays", upload.bytes, "POST", 30000);
     EXPECT_EQ(player.status(), 200) << logText();
     pollfd hosts[] = {{held[1], POLLIN, 0}, {held[2], POLLIN, 0}};
-    ASSERT_EQ(poll(hosts, 2, 30000), 1) << "one host, and only one, gave way";
-    const int yielded = hosts[0].revents ? held[1] : held[2];
+    ASSERT_GE(poll(hosts, 2, 30000), 1) << "no host was turned away";
     EXPECT_GE(Clock::now() - sent, pause) << "answered before its pause";
-    EXPECT_EQ(readUntilClosed(yielded, 30000).status(), 503);
-    EXPECT_TRUE(waitForLog("503 busy: gave way to a client from another address")) << logText();
+    const char* sources[] = {"127.0.0.2", "127.0.0.3"};
+    for (int k = 0; k < 2; ++k) {
+        if (!hosts[k].revents) continue;
+        EXPECT_EQ(readUntilClosed(hosts[k].fd, 30000).status(), 503) << sources[k];
+        EXPECT_TRUE(waitForLog(std::string("SubmitReplays from ") + sources[k] + ": 503 busy: ")) << logText();
+    }
 }
 
 // Hosts whose logins are refused for their address's share, each refusal
@@ -231,7 +355,11 @@ TEST_F(FairAdmissionTest, ARefusalThatGivesWayDuringItsPauseIsClosedOnce) {
     // Its two logins (without a body: each is handed to the lane as its head
     // is read): one waits for the hasher, the other is refused for its
     // address's share and waits out its pause, keeping its place.
-    for (int fd : {first, second}) sendAll(fd, requestHead("RetrieveProfile", 0));
+    // The refused one is the newer: of an address past its share, the newest
+    // connection not being worked on gives way.
+    sendAll(first, requestHead("RetrieveProfile", 0));
+    ASSERT_TRUE(waitForLog("RetrieveProfile from 127.0.0.2: receiving 0 bytes")) << logText();
+    sendAll(second, requestHead("RetrieveProfile", 0));
     ASSERT_TRUE(waitForLog("RetrieveProfile from 127.0.0.2: receiving 0 bytes", 2)) << logText();
     // Every place is taken: a newcomer is closed at once until the refusal
     // pauses, and then takes its place.

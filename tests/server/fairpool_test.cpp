@@ -56,6 +56,8 @@ private:
             case Call::Expired: return " expired";
             case Call::GaveWay: return " gave way";
             case Call::Stopped: return " stopped";
+            case Call::Withdrawn:
+                return " withdrawn";
         }
         return "?";
     }
@@ -90,6 +92,31 @@ TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
     // The expired first, in the order of their deadlines.
     const std::vector<std::string> expected = {"hold", "c1 expired", "bx expired", "a1", "b1", "a2", "b2", "a3"};
     EXPECT_EQ(r.seen(), expected);
+}
+
+// A job still waiting is withdrawn by its number: told so at once, on the
+// withdrawing thread, and never run; a job running, or one of another
+// address, is not.
+TEST(FairPool, AWaitingJobIsWithdrawnAndNeverRuns) {
+    Recorder r;
+    {
+        FairPool pool(1, 3, 7, ANY, frozen);
+        uint64_t running = 0, a1 = 0, a2 = 0;
+        ASSERT_EQ(pool.submit("a", later, r.job("hold"), &running), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("a", later, r.job("a1"), &a1), Queued::Yes);
+        ASSERT_EQ(pool.submit("a", later, r.job("a2"), &a2), Queued::Yes);
+        EXPECT_FALSE(pool.withdraw("a", running)) << "it runs";
+        EXPECT_FALSE(pool.withdraw("b", a1)) << "not b's";
+        EXPECT_TRUE(pool.withdraw("a", a1));
+        EXPECT_EQ(r.seen(), (std::vector<std::string>{"hold", "a1 withdrawn"}));
+        EXPECT_FALSE(pool.withdraw("a", a1)) << "once";
+        EXPECT_EQ(pool.load().queued, 1u);
+        r.release();
+        r.waitFor(3);
+        EXPECT_FALSE(pool.withdraw("a", a2)) << "it ran";
+    }
+    EXPECT_EQ(r.seen(), (std::vector<std::string>{"hold", "a1 withdrawn", "a2"}));
 }
 
 // A full queue: a newcomer takes the place of the oldest waiting job of the

@@ -79,10 +79,12 @@ protected:
             return changed.wait_for(guard, within, [&] { return working >= n; });
         }
     };
-    std::shared_ptr<Gate> holdGetReplaysInItsWork() {
+    std::shared_ptr<Gate> holdGetReplaysInItsWork() { return holdInItsWork("replaySizes"); }
+    // The same for every request whose work calls the store's `held`.
+    std::shared_ptr<Gate> holdInItsWork(const std::string& held) {
         auto gate = std::make_shared<Gate>();
-        server->served->beforeCall = [gate](const std::string& call) {
-            if (call != "replaySizes") return;
+        server->served->beforeCall = [gate, held](const std::string& call) {
+            if (call != held) return;
             std::unique_lock<std::mutex> guard(gate->lock);
             ++gate->working;
             gate->changed.notify_all();
@@ -110,8 +112,8 @@ protected:
 };
 
 // Past the total, a newcomer from another address takes the place of the
-// oldest connection of the address holding the most; one from that address
-// itself is closed.
+// newest connection of the address holding more than its share; one from
+// that address itself is closed.
 TEST_F(SharedBoundsTest, ANewcomerTakesThePlaceOfTheAddressHoldingMostConnections) {
     HttpSettings http;
     http.maxConnections = 8;
@@ -130,12 +132,12 @@ TEST_F(SharedBoundsTest, ANewcomerTakesThePlaceOfTheAddressHoldingMostConnection
     EXPECT_FALSE(server->logHas("too many connections from this address")) << "the total refused it, not its own bound";
 
     int newcomer = hold("127.0.0.3");
-    EXPECT_TRUE(readUntilClosed(many[0], 20000).closed) << "the oldest gave way";
+    EXPECT_TRUE(readUntilClosed(many.back(), 20000).closed) << "the newest gave way";
     EXPECT_TRUE(waitForLog("(no request) from 127.0.0.2: closed: gave way to a client from another address"))
         << logText();
     EXPECT_TRUE(stillOpenAfter(newcomer, 0));
     expectServed();
-    for (size_t i = 2; i < many.size(); ++i) EXPECT_TRUE(stillOpenAfter(many[i], 0)) << i;
+    for (size_t i = 0; i + 2 < many.size(); ++i) EXPECT_TRUE(stillOpenAfter(many[i], 0)) << i;
 }
 
 // Forty hosts each holding their whole share of idle connections ask more
@@ -211,8 +213,8 @@ TEST_F(SharedBoundsTest, BodiesFromOneAddressAreBoundedWhileOthersGoOn) {
 }
 
 // Bodies held nearly whole by two hosts fill the total: an honest request
-// takes the place of the oldest body of the one holding the most, rather
-// than being answered busy.
+// takes the place of the newest body of one holding more than its share,
+// rather than being answered busy.
 TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
     start(heldBodyBounds(2u << 20, 1u << 20));
     const size_t largest = server->service->maxBody(Operation::SubmitReplays);
@@ -225,13 +227,9 @@ TEST_F(SharedBoundsTest, HonestRequestsTakeThePlaceOfHeldBodies) {
     // 6,000 replay identities: 96,008 bytes, more than the 48 KiB left.
     std::vector<MD5Hash> ids;
     for (int i = 0; i < 6000; ++i) ids.push_back(hashOf("unknown " + std::to_string(i)));
-    // A body that came within the last two seconds at a player's pace is
-    // still arriving, and gives way to no one: asked again until the held
-    // bodies are seen held.
-    RawReply r;
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while ((r = exchange(server->port, "GetReplays", idList(ids))).status() == 503 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each host holds more than its share (a third of the total, with the
+    // honest client): a body of one gives way at once.
+    const RawReply r = exchange(server->port, "GetReplays", idList(ids));
     EXPECT_EQ(r.status(), 200) << r.bytes.substr(0, 200) << "\n" << logText();
     EXPECT_TRUE(waitForLog(": 503 busy: gave way to a client from another address")) << logText();
     int stillHeld = 0;
@@ -423,6 +421,57 @@ TEST_F(SharedBoundsTest, EveryReplyIsAskedForItsRoomBeforeItsWork) {
     EXPECT_EQ(server->served->callCount(), readsBefore) << "the store was read for a reply refused";
     // Another address's is worked for and answered.
     EXPECT_EQ(exchange(server->port, "GetScores", scores.bytes).status(), 200) << logText();
+}
+
+// Requests waiting for a thread count against their address's share of the
+// connections and of the bytes of bodies like any other, and give way before
+// their work: four hosts each with four costly GetScores waiting behind the
+// one being worked on hold every connection and every byte of bodies; a
+// player's GetScores, login and upload are each taken in (a waiting request
+// was counted as worked on, never gave way, and the player's were refused
+// busy or closed), and served.
+TEST_F(SharedBoundsTest, RequestsWaitingForAThreadGiveWayByShare) {
+    HttpSettings http;
+    http.threads = 1;
+    http.maxConnections = 16;
+    http.connectionsPerAddress = 4;
+    http.smallBodyReserve = 0;
+    http.logRequestStarts = true;
+    Body costly;
+    costly.i32(2).i32(10).i32(1).i32(1000);
+    for (int i = 0; i < 1000; ++i) costly.hash(hashOf("level " + std::to_string(i)));
+    // Every byte of bodies taken by the sixteen.
+    http.bodyBytesInFlight = 16 * costly.bytes.size();
+    start(http);
+    const std::shared_ptr<Gate> gate = holdInItsWork("bestScoresOfLevels");
+    const char* hosts[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (const char* source : hosts)
+        for (int i = 0; i < 4; ++i)
+            sendAll(hold(source), requestHead("GetScores", costly.bytes.size()) + costly.bytes);
+    ASSERT_TRUE(gate->waitForWorking(1));
+    ASSERT_TRUE(waitForLog("GetScores from 127.0.0.", 16)) << logText();
+    for (int fd : held) ASSERT_TRUE(delivered(fd));
+
+    // The player's GetScores waits for the one thread, which the gate holds.
+    Body scores;
+    scores.i32(2).i32(10).i32(1).i32(1).hash(hashOf("level 1"));
+    const int sync = connectFrom("127.0.0.1", server->port);
+    ASSERT_GE(sync, 0);
+    sendAll(sync, requestHead("GetScores", scores.bytes.size()) + scores.bytes);
+    EXPECT_TRUE(waitForLog("GetScores from 127.0.0.1: receiving")) << logText();
+    EXPECT_TRUE(stillOpenAfter(sync, 0)) << logText();
+    RawReply login =
+        exchange(server->port, "CreateProfile",
+                 Body().i32(2).hash(playerGUID("Player")).hash(hashOf("pw")).bytes, "GET", 20000);
+    EXPECT_EQ(login.body().size(), 40u) << login.bytes << "\n" << logText();
+    RawReply upload = exchange(server->port, "SubmitReplays",
+                               Body().i32(2).i32(1).hash(hashOf("t")).i32(0).bytes, "POST", 20000);
+    EXPECT_EQ(upload.status(), 200) << logText();
+    gate->open();
+    RawReply got = readUntilClosed(sync, 30000);
+    close(sync);
+    EXPECT_EQ(got.status(), 200) << got.bytes << "\n" << logText();
+    EXPECT_TRUE(waitForLog(": 503 busy: gave way to a client from another address")) << logText();
 }
 
 }  // namespace

@@ -25,17 +25,20 @@ void AddressBudget::give(const std::string& address, size_t n) {
     all -= back;
 }
 
-std::string AddressBudget::largerHolder(const std::string& address, size_t n) const {
-    const std::vector<std::string> larger = largerHolders(address, n);
-    return larger.empty() ? std::string() : larger.front();
+size_t AddressBudget::share(const std::string& address, size_t keep) const {
+    const size_t open = keep < total ? total - keep : 0;
+    const size_t wanting = byAddress.size() + (heldBy(address) == 0 ? 1 : 0);
+    return open / wanting;
 }
 
-std::vector<std::string> AddressBudget::largerHolders(const std::string& address, size_t n) const {
+bool AddressBudget::overShare(const std::string& address, size_t n, size_t keep,
+                              const std::function<bool(const std::string&)>& take) const {
+    const size_t fair = share(address, keep);
     const size_t mine = heldBy(address);
-    const size_t after = n > total - mine ? total : mine + n;
-    std::vector<std::string> larger;
-    for (auto it = byAmount.rbegin(); it != byAmount.rend() && it->first > after; ++it) larger.push_back(it->second);
-    return larger;
+    if (n > fair || mine > fair - n) return false;
+    for (auto it = byAmount.rbegin(); it != byAmount.rend() && it->first > fair; ++it)
+        if (take(it->second)) return true;
+    return false;
 }
 
 size_t AddressBudget::heldBy(const std::string& address) const {

@@ -1,15 +1,17 @@
 #pragma once
 // An amount (connections, body bytes, reply bytes) held per client address
 // and in all, each under its own bound. When the total is what refuses a
-// newcomer, the address holding the most is the one that should give way,
-// provided it holds more than the newcomer would: largerHolder() names it.
+// newcomer, who should give way is decided by share: the total over the
+// addresses that want room (those holding some, and the newcomer). An
+// address holding more than that gives way, the largest first; one within
+// it never does, and a newcomer that would hold more takes no one's place.
 // Used from one thread only (the front's event loop), so it takes no lock.
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 class AddressBudget {
 public:
@@ -26,13 +28,15 @@ public:
     // Gives back what take() took.
     void give(const std::string& address, size_t n);
 
-    // The address holding the most, when it holds more than `address` would
-    // once it took `n`; empty when there is none (the newcomer would be the
-    // largest holder itself, or tie with it).
-    std::string largerHolder(const std::string& address, size_t n) const;
-    // Every address holding more than `address` would once it took `n`, the
-    // largest first.
-    std::vector<std::string> largerHolders(const std::string& address, size_t n) const;
+    // The fair share of each address wanting room when `address` asks: what
+    // may be taken (the total less `keep`) over the addresses holding some,
+    // with `address` counted too when it holds none.
+    size_t share(const std::string& address, size_t keep = 0) const;
+    // Offers `take` each address holding more than its share, the largest
+    // first, until it takes one (returns true); none when `address` would
+    // itself hold more than its share once it took `n`.
+    bool overShare(const std::string& address, size_t n, size_t keep,
+                   const std::function<bool(const std::string&)>& take) const;
 
     size_t held() const { return all; }
     size_t heldBy(const std::string& address) const;

@@ -40,52 +40,6 @@ void Admission::giveBack(Holder& h, Budget b) {
     size_t& share = shareOf(h, b);
     budgetOf(b).give(h.key, share);
     share = 0;
-    if (b == Budget::Body) unlistByPace(h);
-}
-
-void Admission::listByPace(Holder& h, Clock::time_point now) {
-    unlistByPace(h);
-    if (h.stage != Stage::Arriving || h.body == 0) return;
-    h.paceEnd = h.arrivals.paceEndsAt(PLAYER_LINE_BYTES_PER_SECOND, now);
-    paceEnds.emplace(h.paceEnd, h.id);
-    h.listedByPace = true;
-}
-
-void Admission::unlistByPace(Holder& h) {
-    if (!h.listedByPace) return;
-    paceEnds.erase({h.paceEnd, h.id});
-    h.listedByPace = false;
-}
-
-Admission::Id Admission::bodyYielder(Id asker, const std::string& key, size_t n, Clock::time_point now) {
-    auto self = holders.find(asker);
-    const bool selfKeepsPace = self != holders.end() && keepsPace(self->second, now);
-    const size_t mine = bodies.heldBy(key);
-    const size_t after = n > limits.bodies - std::min(mine, limits.bodies) ? limits.bodies : mine + n;
-    // As the rule reads: the address holding the most first (of two holding
-    // as much, the one whose key sorts last, as AddressBudget lists them),
-    // its oldest body.
-    Id best = 0;
-    std::pair<size_t, std::string> bestRank;
-    std::vector<Id> stillInPace;
-    for (auto it = paceEnds.begin(); it != paceEnds.end() && it->first <= now; ++it) {
-        const Holder& h = holders.at(it->second);
-        if (!mayGiveWay(h, Budget::Body, now)) {
-            // Back at the pace since it was listed (its two seconds' bytes
-            // span less now): listed again by its next end.
-            stillInPace.push_back(h.id);
-            continue;
-        }
-        const size_t amount = bodies.heldBy(h.key);
-        if (!(amount > after || (selfKeepsPace && h.key != key))) continue;
-        const std::pair<size_t, std::string> rank(amount, h.key);
-        if (best == 0 || rank > bestRank || (rank == bestRank && h.id < best)) {
-            best = h.id;
-            bestRank = rank;
-        }
-    }
-    for (Id id : stillInPace) listByPace(holders.at(id), now);
-    return best;
 }
 
 void Admission::list(Id id, const std::string& key) { byKey[key].insert(id); }
@@ -96,40 +50,44 @@ void Admission::unlist(Id id, const std::string& key) {
     if (it->second.empty()) byKey.erase(it);
 }
 
-bool Admission::keepsPace(const Holder& h, Clock::time_point now) const {
-    return h.stage == Stage::Arriving && h.arrivals.keepsPace(PLAYER_LINE_BYTES_PER_SECOND, now);
-}
-
-bool Admission::mayGiveWay(const Holder& h, Budget b, Clock::time_point now) const {
+bool Admission::mayGiveWay(const Holder& h, Budget b) const {
     switch (b) {
         case Budget::Connection:
-            return h.connection && h.stage != Stage::Working && !keepsPace(h, now);
+            return h.connection && h.stage != Stage::Working;
         case Budget::Body:
-            return h.stage == Stage::Arriving && h.body > 0 && !keepsPace(h, now);
+            return (h.stage == Stage::Arriving || h.stage == Stage::Queued) && h.body > 0;
         case Budget::Reply:
-            return h.stage == Stage::Writing && h.reply > 0;
+            return (h.stage == Stage::Writing || h.stage == Stage::Queued) && h.reply > 0;
     }
     return false;
 }
 
-Admission::Id Admission::yielderOf(const std::string& key, Budget b, Clock::time_point now) const {
+Admission::Id Admission::yielderOf(const std::string& key, Budget b) const {
     // A trusted proxy speaks for many clients: its connections never give way.
     if (b == Budget::Connection && !limits.proxyKey.empty() && key == limits.proxyKey) return 0;
     auto list = byKey.find(key);
     if (list == byKey.end()) return 0;
-    for (Id id : list->second) {
+    const auto fits = [&](Id id) {
         const Holder& h = holders.at(id);
         // Listed by the request's key; the connection counts by its peer's.
-        if (b == Budget::Connection && h.peerKey != key) continue;
-        if (mayGiveWay(h, b, now)) return id;
+        return (b != Budget::Connection || h.peerKey == key) && mayGiveWay(h, b);
+    };
+    // A reply read the longest is the slowest reader's; of connections and
+    // bodies, the newest has the least done that would be lost.
+    if (b == Budget::Reply) {
+        for (Id id : list->second)
+            if (fits(id)) return id;
+    } else {
+        for (auto id = list->second.rbegin(); id != list->second.rend(); ++id)
+            if (fits(*id)) return *id;
     }
     // A connection behind a proxy is listed by its client's key, but holds
     // its place by the proxy's: never asked for here.
     return 0;
 }
 
-Admission::Decision Admission::admit(Budget b, Id asker, const std::string& key, size_t n, size_t keep,
-                                     bool anyAmount, Clock::time_point now) {
+Admission::Decision Admission::admit(Budget b, const std::string& key, size_t n, size_t keep,
+                                     bool anyAmount) {
     AddressBudget& budget = budgetOf(b);
     const AddressBudget::Room room = budget.room(key, n, keep, anyAmount);
     Decision d;
@@ -140,15 +98,8 @@ Admission::Decision Admission::admit(Budget b, Id asker, const std::string& key,
     d.verdict = room == AddressBudget::Room::AddressFull ? Verdict::AddressFull : Verdict::TotalFull;
     if (room == AddressBudget::Room::AddressFull) return d;
     Id yielder = 0;
-    if (b == Budget::Body) {
-        // A body at a player's pace also takes the place of a slow one,
-        // whatever its address holds.
-        yielder = bodyYielder(asker, key, n, now);
-    } else {
-        // The addresses holding more than this one would, the largest first.
-        for (const std::string& larger : budget.largerHolders(key, n))
-            if ((yielder = yielderOf(larger, b, now)) != 0) break;
-    }
+    budget.overShare(key, n, keep,
+                     [&](const std::string& over) { return (yielder = yielderOf(over, b)) != 0; });
     if (!yielder) return d;
     giveBack(holders.at(yielder), b);
     d.verdict = Verdict::GiveWay;
@@ -156,10 +107,10 @@ Admission::Decision Admission::admit(Budget b, Id asker, const std::string& key,
     return d;
 }
 
-Admission::Decision Admission::connect(Id id, const std::string& key, bool fromProxy, Clock::time_point now) {
-    const Decision d = admit(Budget::Connection, id, key, 1, 0, fromProxy, now);
+Admission::Decision Admission::connect(Id id, const std::string& key, bool fromProxy) {
+    const Decision d = admit(Budget::Connection, key, 1, 0, fromProxy);
     if (d.verdict != Verdict::Yes) return d;
-    auto made = holders.emplace(id, Holder(id, now)).first;
+    auto made = holders.emplace(id, Holder(id)).first;
     made->second.peerKey = key;
     made->second.key = key;
     made->second.connection = true;
@@ -252,13 +203,9 @@ Admission::Clock::time_point Admission::nextHoldEnd() const {
     return Clock::time_point::max();
 }
 
-void Admission::stage(Id id, Stage s, Clock::time_point now) {
+void Admission::stage(Id id, Stage s) {
     auto it = holders.find(id);
-    if (it == holders.end()) return;
-    it->second.stage = s;
-    it->second.stagedAt = now;
-    if (s == Stage::Arriving) it->second.arrivals = ArrivalRate(now);
-    listByPace(it->second, now);
+    if (it != holders.end()) it->second.stage = s;
 }
 
 void Admission::rekey(Id id, const std::string& key) {
@@ -277,7 +224,6 @@ bool Admission::pause(Id id) {
     if (it == holders.end()) return false;
     Holder& h = it->second;
     h.stage = Stage::Pausing;
-    unlistByPace(h);
     if (!h.connection || !holdRoom(h.peerKey)) return false;
     giveBack(h, Budget::Connection);
     h.pausing = true;
@@ -285,15 +231,11 @@ bool Admission::pause(Id id) {
     return true;
 }
 
-Admission::Decision Admission::body(Id id, size_t n, bool upload, Clock::time_point now) {
+Admission::Decision Admission::body(Id id, size_t n, bool upload) {
     auto it = holders.find(id);
     if (it == holders.end()) return {Verdict::TotalFull, 0};
-    const Decision d = admit(Budget::Body, id, it->second.key, n, upload ? limits.smallBodyReserve : 0, false, now);
-    if (d.verdict == Verdict::Yes) {
-        it->second.body += n;
-        it->second.arrivals.arrived(n, now);
-        listByPace(it->second, now);
-    }
+    const Decision d = admit(Budget::Body, it->second.key, n, upload ? limits.smallBodyReserve : 0, false);
+    if (d.verdict == Verdict::Yes) it->second.body += n;
     return d;
 }
 
@@ -302,28 +244,28 @@ void Admission::bodyDone(Id id) {
     if (it != holders.end()) giveBack(it->second, Budget::Body);
 }
 
-Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoom, Clock::time_point now) {
+Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoom) {
     auto it = holders.find(id);
     if (it == holders.end()) return {Verdict::TotalFull, 0};
     Holder& h = it->second;
     if (takeRoom) {
-        const Decision d = admit(Budget::Reply, id, h.key, bound, replyReserve(), false, now);
+        const Decision d = admit(Budget::Reply, h.key, bound, replyReserve(), false);
         if (d.verdict == Verdict::Yes) h.reply += bound;
         return d;
     }
     // Only whether it could find room once made: slow readers asking again
     // and again would otherwise keep the workers and the store making
     // replies that are then refused. An address holding none is always
-    // worked for: its reply takes the place of the largest holder's.
+    // worked for: its reply takes the place of one past its share.
     const AddressBudget::Room room = replies.room(h.key, bound);
     if (room == AddressBudget::Room::AddressFull) return {Verdict::AddressFull, 0};
     if (room == AddressBudget::Room::TotalFull && replies.heldBy(h.key) > 0 &&
-        replies.largerHolder(h.key, bound).empty())
+        !replies.overShare(h.key, bound, 0, [](const std::string&) { return true; }))
         return {Verdict::TotalFull, 0};
     return {};
 }
 
-Admission::Decision Admission::replyMade(Id id, size_t bytes, Clock::time_point now) {
+Admission::Decision Admission::replyMade(Id id, size_t bytes) {
     auto it = holders.find(id);
     if (it == holders.end()) return {Verdict::TotalFull, 0};
     Holder& h = it->second;
@@ -334,7 +276,7 @@ Admission::Decision Admission::replyMade(Id id, size_t bytes, Clock::time_point 
         return {};
     }
     giveBack(h, Budget::Reply);
-    const Decision d = admit(Budget::Reply, id, h.key, bytes, 0, false, now);
+    const Decision d = admit(Budget::Reply, h.key, bytes, 0, false);
     if (d.verdict == Verdict::Yes) h.reply = bytes;
     return d;
 }
@@ -352,7 +294,6 @@ void Admission::close(Id id) {
     giveBack(h, Budget::Reply);
     giveBack(h, Budget::Connection);
     if (h.pausing) countHold(h.peerKey, -1);
-    unlistByPace(h);
     unlist(id, h.key);
     holders.erase(it);
 }

@@ -6,15 +6,18 @@
 // told; it decides from what each connection holds and what it is doing,
 // never touching a socket, so its rules are tested on their own.
 //
-// When a shared bound is full, a newcomer from an address holding less than
-// the address holding the most takes the place of that address's oldest
-// connection that may give way. Only what is idle or slower than a player's
-// line gives way: a connection that sent no request yet, one whose reply is
-// written or refused, a body trickling or held; never a body arriving at a
-// player's pace, nor a request being worked on. A body arriving at that pace
-// itself makes idle and slow bodies give way, whatever their size: an upload
-// at a player's pace was refused (or gave way) beside a few dozen hosts each
-// holding a part of the total still.
+// When a shared bound is full, what gives way is chosen by share: the bound
+// over the addresses that want room (those holding some of it, and the
+// asker). An address holding more than its share gives way first (the
+// largest first), with its newest connection or body that may give way, or
+// its oldest reply still being read, whatever its pace: a pace a player's
+// line keeps is one an attacker keeps too, and bodies at that pace from a
+// few addresses held every byte uploads may use. An address within its
+// share never gives way, and an asker that would hold more than its own
+// share takes no one's place. What may give way: a connection that sent no
+// request yet, a body arriving, a request waiting for a thread (its work
+// not begun), a reply written or being read; never a request being worked
+// on.
 //
 // A connection past its address's bound is held back, unread: taken in as
 // soon as its address is below its bound, and closed only when its hold
@@ -31,7 +34,6 @@
 #include <vector>
 
 #include "addressbudget.h"
-#include "arrivalrate.h"
 
 class Admission {
 public:
@@ -39,12 +41,10 @@ public:
     using Id = std::uint64_t;
 
     enum class Budget { Connection, Body, Reply };
-    // What a connection is doing, as far as giving way goes.
-    enum class Stage { Waiting, Arriving, Working, Pausing, Writing, Lingering };
-
-    // A player's line, as a body's pace: a slow home upstream. A body
-    // slower than this gives way when the bytes are short; one at it never.
-    static const size_t PLAYER_LINE_BYTES_PER_SECOND = 32 * 1024;
+    // What a connection is doing, as far as giving way goes: Queued is a
+    // request whose body is whole, waiting for a thread; Working, one on a
+    // thread.
+    enum class Stage { Waiting, Arriving, Queued, Working, Pausing, Writing, Lingering };
 
     struct Limits {
         size_t connections = 1;
@@ -79,7 +79,7 @@ public:
 
     // A connection accepted, counted by `key`: Yes (it holds a place now),
     // a refusal, or GiveWay (ask again once it has).
-    Decision connect(Id id, const std::string& key, bool fromProxy, Clock::time_point now);
+    Decision connect(Id id, const std::string& key, bool fromProxy);
     // A connection past its address's bound held back until `until`; false
     // when the holds of its address or in all are full (close it at once).
     bool holdBack(Id id, const std::string& key, Clock::time_point until);
@@ -94,7 +94,7 @@ public:
     Clock::time_point nextHoldEnd() const;
     size_t heldBackBy(const std::string& key) const;
 
-    void stage(Id id, Stage stage, Clock::time_point now);
+    void stage(Id id, Stage stage);
     // The client behind a trusted proxy is known once its headers are: its
     // body and reply are counted by its own key from then on.
     void rekey(Id id, const std::string& key);
@@ -104,7 +104,7 @@ public:
 
     // `n` more bytes of body arrived (an upload's keep out of the share
     // kept for the small requests).
-    Decision body(Id id, size_t n, bool upload, Clock::time_point now);
+    Decision body(Id id, size_t n, bool upload);
     void bodyDone(Id id);
 
     // Before the work of a request whose reply may take up to `bound`
@@ -112,10 +112,10 @@ public:
     // largest, whose work would be lost if refused at its end). Otherwise
     // only whether a reply that large could find room: a refusal when the
     // address has none, or when all is taken and no one holds more than it.
-    Decision replyBeforeWork(Id id, size_t bound, bool takeRoom, Clock::time_point now);
+    Decision replyBeforeWork(Id id, size_t bound, bool takeRoom);
     // The reply is made, `bytes` of it: its room (what was taken before the
     // work, or found now).
-    Decision replyMade(Id id, size_t bytes, Clock::time_point now);
+    Decision replyMade(Id id, size_t bytes);
     void replyTaken(Id id);
 
     // Everything the connection holds goes back.
@@ -135,12 +135,7 @@ private:
         bool pausing = false;  // counted as held back
         size_t body = 0;
         size_t reply = 0;
-        ArrivalRate arrivals;
-        Clock::time_point stagedAt;
-        // Listed in paceEnds at this instant: a body arriving with bytes held.
-        bool listedByPace = false;
-        Clock::time_point paceEnd;
-        Holder(Id i, Clock::time_point now) : id(i), arrivals(now), stagedAt(now) {}
+        explicit Holder(Id i) : id(i) {}
     };
     struct Hold {
         Clock::time_point until;
@@ -148,19 +143,12 @@ private:
         std::string key;
     };
 
-    Decision admit(Budget budget, Id asker, const std::string& key, size_t n, size_t keep, bool anyAmount,
-                   Clock::time_point now);
-    // The body that gives way to `asker`'s `n` more bytes of `key`: of the
-    // address holding the most above what `key` would (or of any other when
-    // the asker keeps a player's pace), the oldest; 0: none.
-    Id bodyYielder(Id asker, const std::string& key, size_t n, Clock::time_point now);
-    // Keeps `h` in paceEnds while it is a body arriving with bytes held.
-    void listByPace(Holder& h, Clock::time_point now);
-    void unlistByPace(Holder& h);
-    // The oldest connection of `key` that may give way in `budget`; 0: none.
-    Id yielderOf(const std::string& key, Budget budget, Clock::time_point now) const;
-    bool mayGiveWay(const Holder& h, Budget budget, Clock::time_point now) const;
-    bool keepsPace(const Holder& h, Clock::time_point now) const;
+    Decision admit(Budget budget, const std::string& key, size_t n, size_t keep, bool anyAmount);
+    // The connection of `key` that gives way in `budget`: its newest that
+    // may (the one least far on), or in the replies its oldest (the
+    // slowest reader); 0: none.
+    Id yielderOf(const std::string& key, Budget budget) const;
+    bool mayGiveWay(const Holder& h, Budget budget) const;
     AddressBudget& budgetOf(Budget budget);
     const AddressBudget& budgetOf(Budget budget) const;
     // Its bytes of bodies or of replies (not its connection place).
@@ -179,11 +167,6 @@ private:
     std::unordered_map<Id, Holder> holders;
     // Each key's connections, oldest first (ids grow with time).
     std::map<std::string, std::set<Id>> byKey;
-    // The bodies arriving with bytes held, by the instant each may fall below
-    // a player's pace: only those at the front may give way in the bodies,
-    // so a full total where every body keeps the pace is seen at once, not
-    // by asking every holder on every piece read.
-    std::set<std::pair<Clock::time_point, Id>> paceEnds;
     // Held connections: each address's in order, and all by the end of their hold.
     std::unordered_map<std::string, std::deque<Id>> heldByKey;
     std::deque<Hold> holds;
