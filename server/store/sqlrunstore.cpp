@@ -160,11 +160,14 @@ StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64
                                                    .integer(rep.timeMs)
                                                    .integer(turn.takenAt())
                                                    .hash(rep.pathDigest)
-                                                   .integer(turn.place())) ||
-                !tx.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)))
+                                                   .integer(turn.place())))
                 return StoreStatus::Failed;
+            // Another instance held the same upload while this one waited
+            // for the level's turn (PostgreSQL reads the identity again only
+            // here): an identity already held, as above.
+            if (tx.changes() == 0) return StoreStatus::Ok;
             held = true;
-            return StoreStatus::Ok;
+            return okOrFailed(tx.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)));
         });
     });
 }

@@ -295,6 +295,31 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
     EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
 }
 
+// One upload held at once through both stores (two instances verifying the
+// same file while its level is not filled in): neither fails, and it is held
+// once.
+TEST_P(TwoStoresTest, OneUploadHeldAtOnceThroughBothIsHeldOnceAndNeitherFails) {
+    for (const char* key : {"OWNER", "P"})
+        ASSERT_EQ(stores[0]->createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    bool best = false;
+    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(0, "OWNER", 5000), 10, best), StoreStatus::Ok);
+    const int uploads = 12;
+    std::atomic<int> failed{0};
+    for (int u = 1; u <= uploads; ++u) {
+        const VerifiedReplay r = replay(u, "P", 4000 + u);
+        race(6, [&](ScoreStore& s, int) {
+            bool held = false;
+            if (s.holdWhileLevelUnfilled(r, 20, held) != StoreStatus::Ok) ++failed;
+        });
+    }
+    EXPECT_EQ(failed.load(), 0);
+    ASSERT_EQ(stores[0]->setRunFingerprints(hashOf(1000), hashOf(200), {1}, {1, 5}), StoreStatus::Ok);
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    ASSERT_EQ(ready.size(), static_cast<size_t>(uploads));
+    for (int u = 1; u <= uploads; ++u) EXPECT_EQ(ready[static_cast<size_t>(u - 1)].replayHash, hashOf(1000 + u));
+}
+
 // An upload's judgement holds up no other write of its level: while the
 // judge is at work (here it waits until the other write is done), another
 // upload is stored, the fill fills in a run, or a held upload is listed (in
