@@ -43,12 +43,15 @@ bool makeFolders(const std::string& path) {
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
-    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && !o.storeFailed && !o.stopped) return;
+    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && o.retried == 0 && !o.storeFailures &&
+        !o.stopped)
+        return;
     serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
               std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
-              " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
-              std::to_string(o.dropped) + " forgotten" +
-              (o.storeFailed ? "; the store failed" : o.stopped ? "; stopped" : ""));
+              " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged (" +
+              std::to_string(o.refused) + " refused as copies), " + std::to_string(o.dropped) + " forgotten, " +
+              std::to_string(o.retried) + " checked again after a pause; " + std::to_string(o.storeFailures) +
+              " store failures" + (o.stopped ? "; stopped" : ""));
 }
 
 // Fills in the fingerprints of the runs stored before they were kept, then
@@ -69,20 +72,21 @@ int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, cons
     });
     serverLog("filling in the fingerprints of the runs stored before they were kept (SIGTERM or SIGINT stops, "
               "keeping what is filled in)");
-    FingerprintBackfill backfill(store,
+    FingerprintBackfill backfill(store, store,
                                  [&catalog, &stop](const std::vector<uint8_t>& b) {
                                      VerifyOptions options;
                                      options.abandon = &stop;
                                      return verifyReplay(b, catalog, options);
                                  },
-                                 serverLog);
+                                 unixNow, serverLog);
     const FingerprintBackfill::Outcome o = backfill.run(stop);
     ended = true;
     // Wakes the signal thread when no signal came.
     pthread_kill(signals.native_handle(), SIGTERM);
     signals.join();
     logBackfill(o);
-    const bool all = !o.storeFailed && !o.failed && !o.stopped;
+    // A pause ends the command's pass: what is left waits for the next.
+    const bool all = !o.storeFailures && !o.retried && !o.failed && !o.stopped;
     serverLog(std::string("fingerprints of stored runs: ") + (all ? "all filled in" : "not all filled in"));
     return all ? 0 : 1;
 }
@@ -193,8 +197,8 @@ int runServer(const std::vector<std::string>& args) {
         // Runs stored before fingerprints were kept get theirs while the
         // server serves: one at a time, taking turns on the verification
         // threads with the addresses uploading.
-        FingerprintBackfill backfill(store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
-                                     serverLog);
+        FingerprintBackfill backfill(store, store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+                                     unixNow, serverLog);
         BackgroundFill filling(pool, backfill, logBackfill);
         filling.start();
 
