@@ -98,10 +98,40 @@ FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
         log("replay " + r.replayHash.getString() + " no longer verifies (" + verifyOutcomeName(v.outcome) + ": " +
             v.reason + "); its fingerprints are those of its presses as played");
         ++done.unplayable;
+        if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok)
+            return storeFailed();
+        ++done.filled;
+        return Step::Went;
     }
-    if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok)
-        return storeFailed();
-    ++done.filled;
+    // Judged again as it was when taken, against the runs of its level taken
+    // before it (the fill has reached them first): a copy an older release
+    // listed is refused now.
+    bool copied = false;
+    RunHolder holder;
+    VerifiedReplay run = verifiedRunOf(v, r.nameKey, r.bytes);
+    // The run as the store holds it, whatever the file names.
+    run.replayHash = r.replayHash;
+    run.levelHash = r.levelHash;
+    const StoreStatus s =
+        store.fillInUnlessCopied(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied, holder);
+    // NotFound: no longer a verified run (another server's fill refused it).
+    if (s == StoreStatus::NotFound) return Step::Went;
+    if (s != StoreStatus::Ok) return storeFailed();
+    if (!copied) {
+        ++done.filled;
+        return Step::Went;
+    }
+    return refused("stored replay " + r.replayHash.getString() + " of " + r.nameKey, r.nameKey, holder);
+}
+
+FingerprintBackfill::Step FingerprintBackfill::refused(const std::string& what, const std::string& nameKey,
+                                                       const RunHolder& holder) {
+    log(what + " refused: " + COPY_REASON + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() +
+        ")");
+    ++done.refused;
+    // Counted as any refused upload is; the verdict stands whether or not
+    // the count could be kept.
+    if (PlayerRefusals(throttles).count(nameKey, now()) != StoreStatus::Ok) return storeFailed();
     return Step::Went;
 }
 
@@ -132,17 +162,10 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
         s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
         if (s == StoreStatus::Ok) {
-            log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey + ", replay " +
-                                     holder.replayHash.getString() + ")"
-                               : " listed: " + std::to_string(v.timeMs) + " ms on level " + v.levelHash.getString() +
-                                     (best ? ", a new best" : ", not a best")));
             ++done.judged;
-            if (copied) {
-                ++done.refused;
-                // Counted as any refused upload is; the verdict stands
-                // whether or not the count could be kept.
-                if (PlayerRefusals(throttles).count(h.nameKey, now()) != StoreStatus::Ok) return storeFailed();
-            }
+            if (copied) return refused(what, h.nameKey, holder);
+            log(what + " listed: " + std::to_string(v.timeMs) + " ms on level " + v.levelHash.getString() +
+                (best ? ", a new best" : ", not a best"));
         }
     }
     // NotFound: another server's fill judged it first.

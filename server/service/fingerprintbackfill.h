@@ -1,12 +1,15 @@
 #pragma once
-// Fills in the path and press fingerprints of the runs the store kept before
-// it kept them (their bytes are held, so they are played again by the
-// verifier), so that a copy made of a run served before the upgrade is refused
-// like any other. Uploads on a level not yet filled in are held off the list
-// by the store; once the level is filled in, the fill plays each again and
-// judges it, in the order they were taken. Safe beside the service: each run
-// is filled in (and each held upload judged) by one store call, and a run
-// filled in twice (two servers on one database) gets the same values.
+// Fills in the path, press fingerprints and key changes of the runs the store
+// kept before it kept them (their bytes are held, so they are played again by
+// the verifier), so that a copy made of a run served before the upgrade is
+// refused like any other; and judges each again as it is filled in, in the
+// order each level took them, against the runs of its level taken before it,
+// so that a copy an older release listed is refused too. Uploads on a level
+// not yet filled in are held off the list by the store; once the level is
+// filled in, the fill plays each again and judges it, in the order they were
+// taken. Safe beside the service: each run is filled in (and each held upload
+// judged) by one store call, and a run filled in twice (two servers on one
+// database) gets the same values.
 //
 // A passing error (a store call failed, a held upload's check could not run)
 // pauses the fill: the step says so, and the next step goes on from where the
@@ -28,12 +31,12 @@ public:
     using Clock = std::function<int64_t()>;  // seconds since 1970
 
     struct Outcome {
-        int filled = 0;  // runs given their path and fingerprints
+        int filled = 0;  // runs given their path and fingerprints (and judged again: not copies)
         int unplayable =
             0;           // of those, runs the verifier no longer plays to a win (kept as they were listed)
         int failed = 0;  // runs whose verification failed: passed over, tried again by the next pass
         int judged = 0;  // held uploads judged (listed or refused as copies)
-        int refused = 0;  // of those, refused as copies
+        int refused = 0;  // stored runs judged again and held uploads judged, refused as copies
         int dropped = 0;  // held uploads that no longer verify: forgotten, to be offered again
         int retried = 0;  // held uploads whose check could not run: kept held, checked again after a pause
         int storeFailures = 0;  // store calls that failed: each paused the fill
@@ -69,7 +72,10 @@ private:
     Step fill(const UnprintedRun& run);
     // Plays a held upload again and has the store judge it.
     Step judge(const UnprintedRun& upload);
-    // Fetches the next batch of `phase`'s (into `batch`); false when the
+    // Logs and counts a copy refused (`what`, of `nameKey`'s, made from
+    // `holder`'s run).
+    Step refused(const std::string& what, const std::string& nameKey, const RunHolder& holder);
+        // Fetches the next batch of `phase`'s (into `batch`); false when the
     // store failed.
     bool fetch(Phase phase);
     Step end();

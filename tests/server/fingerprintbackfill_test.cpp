@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
-#include <random>
 
 #include "backgroundfill.h"
 #include "failing_store.h"
-#include "keychanges.h"
+#include "long_run_changes.h"
 #include "playerrefusals.h"
-#include "playerstate.h"
 #include "testdatabase.h"
 
 namespace {
@@ -29,17 +28,7 @@ MD5Hash idOf(int n, unsigned char kind) {
     return h;
 }
 
-// The key changes of a long run of its own (`seed`): a copy of it keeps them
-// all, which no independent player comes near.
-std::vector<uint8_t> longRun(unsigned seed) {
-    const uint8_t keys[] = {PlayerState::KEY_BIT_UP, PlayerState::KEY_BIT_RIGHT, 0, PlayerState::KEY_BIT_LEFT,
-                            PlayerState::KEY_BIT_FIRE | PlayerState::KEY_BIT_RIGHT};
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> perTick;
-    for (int change = 0; change < 150; ++change)
-        perTick.insert(perTick.end(), 5 + rng() % 60, keys[(change + rng() % 4 + 1) % 5]);
-    return KeyChanges::ofKeys(perTick).encode();
-}
+using vwtest::longRunChanges;
 
 class BackfillTest : public vwtest::StoreKindTest {
 protected:
@@ -122,16 +111,18 @@ protected:
     std::map<int, Run> runs;
     const FingerprintBackfill::Clock clock = [] { return int64_t{5000}; };
     // Run `n`, stored before fingerprints were kept (second `n`, so the runs
-    // are filled in by their number): the best of a level of its own, its
-    // bytes naming it.
-    void storeOld(int n) {
+    // are filled in by their number): `name`'s best of level `level` (0: a
+    // level of its own), its bytes naming it.
+    void storeOld(int n, const char* name = "ANN", int level = 0, int timeMs = 1000) {
+        if (!runs.count(n)) runs[n] = Run();
+        runs[n].level = level;
+        runs[n].timeMs = timeMs;
         VerifiedReplay r;
         r.replayHash = idOf(n, 0x5a);
-        r.levelHash = idOf(n, 0x1e);
-        r.nameKey = "ANN";
-        r.timeMs = 1000;
+        r.levelHash = idOf(level ? level : n, 0x1e);
+        r.nameKey = name;
+        r.timeMs = timeMs;
         r.bytes = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-        if (!runs.count(n)) runs[n] = Run();
         bool best = false;
         ASSERT_EQ(store.addVerifiedReplay(r, n, best), StoreStatus::Ok);
         ASSERT_TRUE(best);
@@ -195,7 +186,7 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
 // the copy it is, and the original is listed.
 TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBehindIt) {
     ASSERT_NO_FATAL_FAILURE(storeOld(1));
-    const std::vector<uint8_t> bobs = longRun(7);
+    const std::vector<uint8_t> bobs = longRunChanges(7);
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, bobs));
     ASSERT_NO_FATAL_FAILURE(holdUpload(3, "CY", 1, 800, bobs));
     runs[2].failures = 1;
@@ -214,7 +205,7 @@ TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBeh
 // A copy the fill refuses counts among its player's refusals of the day, as
 // one refused when it was taken does.
 TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
-    runs[1].changes = longRun(9);
+    runs[1].changes = longRunChanges(9);
     ASSERT_NO_FATAL_FAILURE(storeOld(1));
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
     std::atomic<bool> stop{false};
@@ -232,7 +223,7 @@ TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
 // filled in and every upload held is judged.
 TEST_P(BackfillTest, StoreErrorsPauseTheBackgroundFillWhichThenGoesOn) {
     for (int n = 1; n <= 3; ++n) ASSERT_NO_FATAL_FAILURE(storeOld(n));
-    ASSERT_NO_FATAL_FAILURE(holdUpload(4, "BOB", 1, 900, longRun(3)));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(4, "BOB", 1, 900, longRunChanges(3)));
     vwtest::FailingStore failing(store);
     std::set<std::string> failedOnce;
     failing.beforeCall = [&](const std::string& call) {
@@ -258,6 +249,45 @@ TEST_P(BackfillTest, StoreErrorsPauseTheBackgroundFillWhichThenGoesOn) {
     EXPECT_EQ(unfilled(), 0);
     EXPECT_EQ(heldNow(), 0);
     EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(4, 0x5a), idOf(1, 0x5a)}));
+}
+
+// Runs an older release listed are judged again as the fill plays them, in
+// the order they were taken, each against the runs of its level taken before
+// it: a copy is refused then (off the list, never served, no win of its
+// player's, one more of its refusals of the day), the run it copies kept.
+TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseListed) {
+    runs[1].changes = runs[2].changes = longRunChanges(11);
+    runs[3].changes = longRunChanges(12);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1, 1000));
+    ASSERT_NO_FATAL_FAILURE(storeOld(2, "BOB", 1, 900));  // Ann's run, faster: listed first
+    ASSERT_NO_FATAL_FAILURE(storeOld(3, "CY", 1, 950));   // a run of Cy's own
+    ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
+    std::atomic<bool> stop{false};
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(store, store, standIn(), clock, [&](const std::string& l) { lines.push_back(l); });
+    const FingerprintBackfill::Outcome o = fill.run(stop);
+    EXPECT_EQ(o.filled, 2);
+    EXPECT_EQ(o.refused, 1);
+    EXPECT_EQ(unfilled(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)}));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(idOf(2, 0x5a), bytes), StoreStatus::NotFound) << "never served";
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    EXPECT_TRUE(won.empty()) << "counted for no unlocking";
+    int64_t refused = -1;
+    ASSERT_EQ(PlayerRefusals(store).today("BOB", clock(), refused), StoreStatus::Ok);
+    EXPECT_EQ(refused, 1);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "never asked for again";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("of BOB refused: a copy of a run another player holds (ANN, replay " +
+                                              idOf(1, 0x5a).getString() + ")") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(fill.run(stop).filled, 0) << "done once";
 }
 
 // A stop while the fill pauses after an error ends it at once; in the pause
