@@ -43,12 +43,16 @@ bool makeFolders(const std::string& path) {
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
-    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && !o.storeFailed && !o.stopped) return;
+    if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && o.retried == 0 && o.refused == 0 &&
+        !o.storeFailures && !o.stopped)
+        return;
     serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
               std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
               " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
-              std::to_string(o.dropped) + " forgotten" +
-              (o.storeFailed ? "; the store failed" : o.stopped ? "; stopped" : ""));
+              std::to_string(o.dropped) + " forgotten, " + std::to_string(o.retried) +
+              " checked again after a pause; " + std::to_string(o.refused) +
+              " copies refused (stored runs and held uploads); " + std::to_string(o.storeFailures) +
+              " store failures" + (o.stopped ? "; stopped" : ""));
 }
 
 // Fills in the fingerprints of the runs stored before they were kept, then
@@ -69,22 +73,45 @@ int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, cons
     });
     serverLog("filling in the fingerprints of the runs stored before they were kept (SIGTERM or SIGINT stops, "
               "keeping what is filled in)");
-    FingerprintBackfill backfill(store,
+    FingerprintBackfill backfill(store, store,
                                  [&catalog, &stop](const std::vector<uint8_t>& b) {
                                      VerifyOptions options;
                                      options.abandon = &stop;
                                      return verifyReplay(b, catalog, options);
                                  },
-                                 serverLog);
+                                 unixNow, serverLog);
     const FingerprintBackfill::Outcome o = backfill.run(stop);
     ended = true;
     // Wakes the signal thread when no signal came.
     pthread_kill(signals.native_handle(), SIGTERM);
     signals.join();
     logBackfill(o);
-    const bool all = !o.storeFailed && !o.failed && !o.stopped;
+    // A pause ends the command's pass: what is left waits for the next.
+    const bool all = !o.storeFailures && !o.retried && !o.failed && !o.stopped;
     serverLog(std::string("fingerprints of stored runs: ") + (all ? "all filled in" : "not all filled in"));
     return all ? 0 : 1;
+}
+
+// Prints the copies refused from second `since` on, one line each, the first
+// refused first: what the log counts by kind, named one by one for the
+// operator. Read a page at a time, so a long list holds little memory.
+int listRefusedCopies(ScoreStore& store, int64_t since) {
+    const int PAGE = 1000;
+    std::vector<RefusedCopy> page;
+    MD5Hash after;
+    for (bool first = true;; first = false) {
+        if (store.refusedCopies(since, first ? nullptr : &after, PAGE, page) != StoreStatus::Ok) {
+            std::fprintf(stderr, "vaultwing-server: the store failed while listing the refused copies\n");
+            return 1;
+        }
+        for (const RefusedCopy& c : page)
+            std::printf("%lld replay %s of %s: a copy of replay %s of %s\n", static_cast<long long>(c.at),
+                        c.replayHash.getString().c_str(), c.nameKey.c_str(), c.source.replayHash.getString().c_str(),
+                        c.source.nameKey.c_str());
+        if (page.size() < static_cast<size_t>(PAGE)) return std::fflush(stdout) == 0 ? 0 : 1;
+        since = page.back().at;
+        after = page.back().replayHash;
+    }
 }
 
 }  // namespace
@@ -120,8 +147,9 @@ int runServer(const std::vector<std::string>& args) {
         return 2;
     }
     // From here on the output is the log's alone (the game's loaders print
-    // lines of their own).
-    if (!serverLogOwnStandardOutput(message))
+    // lines of their own); a listing's is its own.
+    const bool listing = settings.refusedCopiesSince >= 0;
+    if (!listing && !serverLogOwnStandardOutput(message))
         std::fprintf(stderr, "vaultwing-server: the game's own lines stay in the output: %s\n", message.c_str());
     DatabaseLocation db;
     if (!parseDatabaseUrl(settings.databaseUrl, db, message)) {
@@ -141,6 +169,7 @@ int runServer(const std::vector<std::string>& args) {
         return 1;
     }
     ScoreStore& store = *opened.store;
+    if (listing) return listRefusedCopies(store, settings.refusedCopiesSince);
     // The operator's levels folder is made where it is expected, so that it
     // is there to put levels in.
     if (settings.levelsFolderIsDefault && !makeFolders(settings.levelsFolder)) {
@@ -193,8 +222,8 @@ int runServer(const std::vector<std::string>& args) {
         // Runs stored before fingerprints were kept get theirs while the
         // server serves: one at a time, taking turns on the verification
         // threads with the addresses uploading.
-        FingerprintBackfill backfill(store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
-                                     serverLog);
+        FingerprintBackfill backfill(store, store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+                                     unixNow, serverLog);
         BackgroundFill filling(pool, backfill, logBackfill);
         filling.start();
 

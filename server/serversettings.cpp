@@ -28,7 +28,9 @@ const char* const SERVER_USAGE =
     "  --fast-password-hashing  the weakest password hashing: for tests only\n"
     "  --log-request-starts     also log when each request's body starts to arrive\n"
     "  --backfill-fingerprints  fill in the fingerprints of the runs stored before they were kept, then exit\n"
-    "                           (a server also does it in the background at start-up)\n";
+    "                           (a server also does it in the background at start-up)\n"
+    "  --refused-copies SECOND  list the uploads refused as copies from SECOND (seconds since 1970) on,\n"
+    "                           each with the run it copies, then exit\n";
 
 int defaultVerifyThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2)); }
 
@@ -305,7 +307,8 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
             continue;
         }
         static const char* const withValue[] = {"--port", "--bind", "--data", "--database", "--levels-package",
-                                                "--levels-folder", "--config", "--threads", "--verify-threads"};
+                                                "--levels-folder", "--config", "--threads", "--verify-threads",
+                                                "--refused-copies"};
         bool known = false;
         for (const char* w : withValue) known = known || a == w;
         if (!known) {
@@ -343,6 +346,13 @@ int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out
             if (k == "--port") out.http.port = int(v);
             if (k == "--threads") out.http.threads = int(v);
             if (k == "--verify-threads") out.verifyThreads = int(v);
+        }
+        if (k == "--refused-copies") {
+            if (!toInt(g.second, 0, INT64_MAX, v)) {
+                message = "bad value for " + k + ": " + g.second;
+                return 2;
+            }
+            out.refusedCopiesSince = v;
         }
         if (k == "--bind") out.http.bindAddress = g.second;
         if (k == "--database") out.databaseUrl = g.second;

@@ -38,6 +38,9 @@ struct ServerSettings {
     // Fill in the fingerprints of runs stored before they were kept, then
     // exit, instead of serving.
     bool backfillFingerprintsOnly = false;
+    // List the copies refused from this second on, then exit, instead of
+    // serving (-1: serve).
+    int64_t refusedCopiesSince = -1;
 };
 
 // $XDG_DATA_HOME/vaultwing-server, else ~/.local/share/vaultwing-server.

@@ -1,7 +1,19 @@
 #include "backgroundfill.h"
 
-BackgroundFill::BackgroundFill(VerifyPool& p, FingerprintBackfill& f, Ended e)
-    : pool(p), fill(f), ended(std::move(e)) {}
+#include <algorithm>
+
+BackgroundFill::BackgroundFill(VerifyPool& p, FingerprintBackfill& f, Ended e, Pauses ps)
+    : pool(p), fill(f), ended(std::move(e)), pauses(ps), pauser([this] { pauseThenGoOn(); }) {}
+
+BackgroundFill::~BackgroundFill() {
+    stop();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        quitting = true;
+    }
+    changed.notify_all();
+    pauser.join();
+}
 
 void BackgroundFill::start() {
     {
@@ -24,15 +36,41 @@ void BackgroundFill::turn(FairPool::Call call) {
         run = !stopping && !pool.stopped();
     }
     if (!run) return end(false);
-    if (!fill.step()) return end(true);
+    const FingerprintBackfill::Step step = fill.step();
+    if (step == FingerprintBackfill::Step::Ended) return end(true);
     {
         std::unique_lock<std::mutex> guard(lock);
         if (stopping || pool.stopped()) {
             guard.unlock();
             return end(false);
         }
+        if (step == FingerprintBackfill::Step::Paused) {
+            // Waited out on the pauser's thread, not this one of the pool's.
+            pause = errorsInARow++ == 0 ? pauses.first : std::min(pause * 2, pauses.longest);
+            pausing = true;
+            changed.notify_all();
+            return;
+        }
+        errorsInARow = 0;
     }
     queueTurn();
+}
+
+void BackgroundFill::pauseThenGoOn() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [&] { return pausing || quitting; });
+        if (!pausing) return;
+        changed.wait_for(guard, pause, [&] { return stopping; });
+        pausing = false;
+        const bool goOn = !stopping;
+        guard.unlock();
+        if (goOn)
+            queueTurn();
+        else
+            end(false);
+        guard.lock();
+    }
 }
 
 void BackgroundFill::end(bool byItself) {
@@ -53,6 +91,7 @@ FingerprintBackfill::Outcome BackgroundFill::stop() {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
     }
+    changed.notify_all();
     return wait();
 }
 

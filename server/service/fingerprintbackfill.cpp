@@ -1,10 +1,11 @@
 #include "fingerprintbackfill.h"
 
 #include "copyjudge.h"
+#include "playerrefusals.h"
 #include "verifiedrun.h"
 
-FingerprintBackfill::FingerprintBackfill(RunStore& s, Verifier v, Log l)
-    : store(s), verify(std::move(v)), log(std::move(l)) {}
+FingerprintBackfill::FingerprintBackfill(RunStore& s, ThrottleStore& t, Verifier v, Clock c, Log l)
+    : store(s), throttles(t), verify(std::move(v)), now(std::move(c)), log(std::move(l)) {}
 
 FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& stop) {
     // A pass of its own, from the oldest run without prints.
@@ -13,57 +14,68 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
     batch.clear();
     next = 0;
     while (!stop)
-        if (!step()) return done;
+        if (step() != Step::Went) return done;
     done.stopped = true;
     return done;
 }
 
-bool FingerprintBackfill::end() {
+FingerprintBackfill::Step FingerprintBackfill::end() {
     phase = Phase::Ended;
     batch.clear();
-    return false;
+    return Step::Ended;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::pause() {
+    // What the store holds may have changed meanwhile (another server's fill
+    // judged an upload): the next step reads it again, held uploads first.
+    batch.clear();
+    next = 0;
+    if (phase != Phase::Begin) phase = Phase::Fill;
+    return Step::Paused;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::storeFailed() {
+    ++done.storeFailures;
+    log("the fill pauses: a store call failed (it goes on after the pause)");
+    return pause();
 }
 
 bool FingerprintBackfill::fetch(Phase to) {
     batch.clear();
     next = 0;
     phase = to;
-    const StoreStatus s =
-        to == Phase::Judge ? store.heldUploadsReady(BATCH, batch) : store.runsWithoutFingerprints(BATCH, batch);
-    if (s == StoreStatus::Ok) return true;
-    done.storeFailed = true;
-    return end();
+    return (to == Phase::Judge ? store.heldUploadsReady(BATCH, batch) : store.runsWithoutFingerprints(BATCH, batch)) ==
+           StoreStatus::Ok;
 }
 
-bool FingerprintBackfill::step() {
+FingerprintBackfill::Step FingerprintBackfill::step() {
+    if (phase == Phase::Ended) return Step::Ended;
     if (phase == Phase::Begin) {
         // Each pass tries the runs the last one passed over once more.
-        if (store.retryPassedOverRuns() != StoreStatus::Ok) {
-            done.storeFailed = true;
-            return end();
-        }
+        if (store.retryPassedOverRuns() != StoreStatus::Ok) return storeFailed();
         // Held uploads whose level an earlier pass filled in come first.
-        if (!fetch(Phase::Judge)) return false;
+        if (!fetch(Phase::Judge)) return storeFailed();
     }
-    while (phase != Phase::Ended) {
+    for (;;) {
         if (next < batch.size()) {
-            const UnprintedRun& r = batch[next++];
-            return phase == Phase::Judge ? judge(r) : fill(r);
+            const UnprintedRun r = batch[next];
+            const Step s = phase == Phase::Judge ? judge(r) : fill(r);
+            if (s == Step::Went) ++next;
+            return s;
         }
         if (phase == Phase::Judge) {
             // More held uploads may be ready (also ones taken meanwhile);
             // with none, the next batch of runs.
-            if (!fetch(Phase::Judge)) return false;
-            if (batch.empty() && !fetch(Phase::Fill)) return false;
+            if (!fetch(Phase::Judge)) return storeFailed();
+            if (batch.empty() && !fetch(Phase::Fill)) return storeFailed();
             if (batch.empty()) return end();
         } else if (!fetch(Phase::Judge)) {
-            return false;
+            return storeFailed();
         }
     }
-    return false;
 }
 
-bool FingerprintBackfill::fill(const UnprintedRun& r) {
+FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
     const VerifyResult v = verify(r.bytes);
     if (v.outcome == VerifyOutcome::Stopped) {
         done.stopped = true;
@@ -75,12 +87,9 @@ bool FingerprintBackfill::fill(const UnprintedRun& r) {
         // it.
         log("fingerprints of replay " + r.replayHash.getString() +
             " passed over until the next pass: verification failed: " + v.reason);
-        if (store.passOverRun(r.replayHash) != StoreStatus::Ok) {
-            done.storeFailed = true;
-            return end();
-        }
+        if (store.passOverRun(r.replayHash) != StoreStatus::Ok) return storeFailed();
         ++done.failed;
-        return true;
+        return Step::Went;
     }
     // A run the verifier no longer plays to a win keeps what it gets: no
     // prints when it was never played (its level is gone), and then it makes
@@ -89,22 +98,57 @@ bool FingerprintBackfill::fill(const UnprintedRun& r) {
         log("replay " + r.replayHash.getString() + " no longer verifies (" + verifyOutcomeName(v.outcome) + ": " +
             v.reason + "); its fingerprints are those of its presses as played");
         ++done.unplayable;
+        if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok)
+            return storeFailed();
+        ++done.filled;
+        return Step::Went;
     }
-    if (store.setRunFingerprints(r.replayHash, v.pathDigest, v.fingerprints, v.keyChanges) != StoreStatus::Ok) {
-        done.storeFailed = true;
-        return end();
+    // Judged again as it was when taken, against the runs of its level taken
+    // before it (the fill has reached them first): a copy an older release
+    // listed is refused now.
+    bool copied = false;
+    RunHolder holder;
+    VerifiedReplay run = verifiedRunOf(v, r.nameKey, r.bytes);
+    // The run as the store holds it, whatever the file names.
+    run.replayHash = r.replayHash;
+    run.levelHash = r.levelHash;
+    const StoreStatus s =
+        store.fillInUnlessCopied(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied, holder);
+    // NotFound: no longer a verified run (another server's fill refused it).
+    if (s == StoreStatus::NotFound) return Step::Went;
+    if (s != StoreStatus::Ok) return storeFailed();
+    if (!copied) {
+        ++done.filled;
+        return Step::Went;
     }
-    ++done.filled;
-    return true;
+    return refused("stored replay " + r.replayHash.getString() + " of " + r.nameKey, r.nameKey, holder);
 }
 
-bool FingerprintBackfill::judge(const UnprintedRun& h) {
+FingerprintBackfill::Step FingerprintBackfill::refused(const std::string& what, const std::string& nameKey,
+                                                       const RunHolder& holder) {
+    log(what + " refused: " + COPY_REASON + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() +
+        ")");
+    ++done.refused;
+    // Counted as any refused upload is; the verdict stands whether or not
+    // the count could be kept.
+    if (PlayerRefusals(throttles).count(nameKey, now()) != StoreStatus::Ok) return storeFailed();
+    return Step::Went;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
     const VerifyResult v = verify(h.bytes);
     if (v.outcome == VerifyOutcome::Stopped) {
         done.stopped = true;
         return end();
     }
     const std::string what = "held replay " + h.replayHash.getString() + " of " + h.nameKey;
+    if (v.outcome == VerifyOutcome::Failed) {
+        // No verdict on the upload: it stays held, and so do the uploads of
+        // its level taken after it, which may have been made from it.
+        log(what + " checked again after a pause: verification failed: " + v.reason);
+        ++done.retried;
+        return pause();
+    }
     StoreStatus s;
     if (v.outcome != VerifyOutcome::Verified || v.replayHash != h.replayHash) {
         // Verified when it was taken: forgotten, so that its player's next
@@ -118,17 +162,13 @@ bool FingerprintBackfill::judge(const UnprintedRun& h) {
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
         s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
         if (s == StoreStatus::Ok) {
-            log(what + (copied ? " refused: " + std::string(COPY_REASON) + " (" + holder.nameKey + ", replay " +
-                                     holder.replayHash.getString() + ")"
-                               : " listed: " + std::to_string(v.timeMs) + " ms on level " + v.levelHash.getString() +
-                                     (best ? ", a new best" : ", not a best")));
             ++done.judged;
+            if (copied) return refused(what, h.nameKey, holder);
+            log(what + " listed: " + std::to_string(v.timeMs) + " ms on level " + v.levelHash.getString() +
+                (best ? ", a new best" : ", not a best"));
         }
     }
     // NotFound: another server's fill judged it first.
-    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) {
-        done.storeFailed = true;
-        return end();
-    }
-    return true;
+    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) return storeFailed();
+    return Step::Went;
 }

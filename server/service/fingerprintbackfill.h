@@ -1,46 +1,62 @@
 #pragma once
-// Fills in the path and press fingerprints of the runs the store kept before
-// it kept them (their bytes are held, so they are played again by the
-// verifier), so that a copy made of a run served before the upgrade is refused
-// like any other. Uploads on a level not yet filled in are held off the list
-// by the store; once the level is filled in, the fill plays each again and
-// judges it, in the order they were taken. Safe beside the service: each run
-// is filled in (and each held upload judged) by one store call, and a run
-// filled in twice (two servers on one database) gets the same values.
+// Fills in the path, press fingerprints and key changes of the runs the store
+// kept before it kept them (their bytes are held, so they are played again by
+// the verifier), so that a copy made of a run served before the upgrade is
+// refused like any other; and judges each again as it is filled in, in the
+// order each level took them, against the runs of its level taken before it,
+// so that a copy an older release listed is refused too. Uploads on a level
+// not yet filled in are held off the list by the store; once the level is
+// filled in, the fill plays each again and judges it, in the order they were
+// taken. Safe beside the service: each run is filled in (and each held upload
+// judged) by one store call, and a run filled in twice (two servers on one
+// database) gets the same values.
+//
+// A passing error (a store call failed, a held upload's check could not run)
+// pauses the fill: the step says so, and the next step goes on from where the
+// store then stands. A held upload is forgotten only on a verdict.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "replayverifier.h"
 #include "runstore.h"
+#include "throttlestore.h"
 
 class FingerprintBackfill {
 public:
     using Verifier = std::function<VerifyResult(const std::vector<uint8_t>&)>;
     using Log = std::function<void(const std::string&)>;
+    using Clock = std::function<int64_t()>;  // seconds since 1970
 
     struct Outcome {
-        int filled = 0;  // runs given their path and fingerprints
+        int filled = 0;  // runs given their path and fingerprints (and judged again: not copies)
         int unplayable =
             0;           // of those, runs the verifier no longer plays to a win (kept as they were listed)
         int failed = 0;  // runs whose verification failed: passed over, tried again by the next pass
         int judged = 0;  // held uploads judged (listed or refused as copies)
+        int refused = 0;  // stored runs judged again and held uploads judged, refused as copies
         int dropped = 0;  // held uploads that no longer verify: forgotten, to be offered again
-        bool storeFailed = false;
+        int retried = 0;  // held uploads whose check could not run: kept held, checked again after a pause
+        int storeFailures = 0;  // store calls that failed: each paused the fill
         bool stopped = false;  // `stop` was set before the end
     };
+    // What a step did: went on, paused on a passing error (the next step
+    // tries again), or ended (none left, or the verifier stopped).
+    enum class Step { Went, Paused, Ended };
 
-    FingerprintBackfill(RunStore& store, Verifier verify, Log log);
+    // The copies it refuses are counted against their players in
+    // `throttles`, dated by `now`.
+    FingerprintBackfill(RunStore& store, ThrottleStore& throttles, Verifier verify, Clock now, Log log);
     // A pass of its own: fills in runs, oldest first, and judges the held
-    // uploads of each level filled in, until none is left, the store fails or
-    // `stop` is set. Runs passed over by an earlier pass are tried once more.
+    // uploads of each level filled in, until none is left, a passing error
+    // pauses it (the pass ends there: the next goes on) or `stop` is set.
+    // Runs passed over by an earlier pass are tried once more.
     Outcome run(const std::atomic<bool>& stop);
     // Fills in the next run or judges the next held upload (at most one
-    // verification), so that the fill can take turns with other work; false
-    // once it has ended (none left, the store failed, or the verifier
-    // stopped).
-    bool step();
+    // verification), so that the fill can take turns with other work.
+    Step step();
     // What the steps so far did.
     const Outcome& outcome() const { return done; }
 
@@ -52,18 +68,25 @@ private:
     // of runs, then the held uploads again, and so on until no run is left.
     enum class Phase { Begin, Judge, Fill, Ended };
 
-    // Plays `run` again and stores its prints; false when the fill ends.
-    bool fill(const UnprintedRun& run);
-    // Plays a held upload again and has the store judge it; false when the
-    // fill ends.
-    bool judge(const UnprintedRun& upload);
-    // Fetches the next batch of `phase`'s (into `batch`); false when the
-    // store failed (the fill has ended).
+    // Plays `run` again and stores its prints.
+    Step fill(const UnprintedRun& run);
+    // Plays a held upload again and has the store judge it.
+    Step judge(const UnprintedRun& upload);
+    // Logs and counts a copy refused (`what`, of `nameKey`'s, made from
+    // `holder`'s run).
+    Step refused(const std::string& what, const std::string& nameKey, const RunHolder& holder);
+        // Fetches the next batch of `phase`'s (into `batch`); false when the
+    // store failed.
     bool fetch(Phase phase);
-    bool end();
+    Step end();
+    // A passing error: the batch is fetched again after the pause.
+    Step pause();
+    Step storeFailed();
 
     RunStore& store;
+    ThrottleStore& throttles;
     Verifier verify;
+    Clock now;
     Log log;
     Outcome done;
     Phase phase = Phase::Begin;

@@ -8,15 +8,14 @@
 #include "copyjudge.h"
 #include "operation.h"
 #include "playername.h"
+#include "playerrefusals.h"
 #include "protocolcodec.h"
 #include "replay.h"
 #include "verifiedrun.h"
 
 namespace {
 
-std::string refusalsKey(const std::string& key) { return "refused-uploads:" + key; }
 std::string verifyTicksKey(const std::string& address) { return "verify-ticks:" + address; }
-const int64_t DAY = 24 * 3600;
 const int64_t HOUR = 3600;
 
 }  // namespace
@@ -98,9 +97,11 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         if (runs.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
         if (held[0]) return true;
     }
-    ThrottleState t;
-    if (throttles.readThrottle(refusalsKey(owner->nameKey), t) != StoreStatus::Ok) return false;
-    if (t.count >= settings.refusalsPerPlayerPerDay && now() - t.windowStart <= DAY) {
+    bool tooMany = false;
+    if (PlayerRefusals(throttles).tooMany(owner->nameKey, now(), settings.refusalsPerPlayerPerDay, tooMany) !=
+        StoreStatus::Ok)
+        return false;
+    if (tooMany) {
         logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
         ++tally.refused;
         return true;
@@ -135,9 +136,8 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
 
 bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                           const std::string& reason, bool record, Tally& tally) {
-    ThrottleState t;
     if ((record && runs.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
-        throttles.bumpThrottle(refusalsKey(owner.nameKey), now(), DAY, t) != StoreStatus::Ok)
+        PlayerRefusals(throttles).count(owner.nameKey, now()) != StoreStatus::Ok)
         return false;
     logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;

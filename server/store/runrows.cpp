@@ -71,11 +71,16 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
     return StoreStatus::Ok;
 }
 
+SqlParams& withSource(SqlParams& p, const RunHolder* copies) {
+    if (!copies) return p.null().null();
+    return p.hash(copies->replayHash).text(copies->nameKey);
+}
+
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, bool judgingHeld) {
-    return okOrFailed(tx.run(
-        S::REPLAY_INSERT_REFUSED,
-        SqlParams().hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0)));
+                          const std::string& reason, int64_t now, bool judgingHeld, const RunHolder* copies) {
+    SqlParams p;
+    p.hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0);
+    return okOrFailed(tx.run(S::REPLAY_INSERT_REFUSED, withSource(p, copies)));
 }
 
 StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,

@@ -23,10 +23,16 @@ int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
                            bool& becameBest, bool& inserted);
 
-// A refused replay's identity and reason, never its bytes. With
-// `judgingHeld`, the upload is one held off the list until now.
+// A refused replay's identity and reason, never its bytes; a copy's with the
+// run it was made from (`copies`), for the operator. With `judgingHeld`, the
+// upload is one held off the list until now.
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, bool judgingHeld = false);
+                          const std::string& reason, int64_t now, bool judgingHeld = false,
+                          const RunHolder* copies = nullptr);
+
+// The run a copy was made from, as two parameters more: its replay and its
+// account (two nulls for no copy).
+SqlParams& withSource(SqlParams& p, const RunHolder* copies);
 
 // A run's fingerprints, found by its level and fingerprint.
 StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,

@@ -72,6 +72,15 @@ struct RunHolder {
     MD5Hash replayHash;
 };
 
+// A copy refused, as the operator reads it: when, whose, and the run it was
+// made from (the run's account and replay).
+struct RefusedCopy {
+    int64_t at = 0;  // the second it was taken
+    MD5Hash replayHash;
+    std::string nameKey;
+    RunHolder source;
+};
+
 class RunStore {
 public:
     virtual ~RunStore();
@@ -92,8 +101,8 @@ public:
     // are kept or whose path is the upload's, the first taken first (and may
     // be shown those it could read before the transaction, first), and
     // `copied` when it names one of them, which is then `holder`. A copy is
-    // kept only as refused (its identity and `copyReason`, so it is never
-    // listed, served or asked for). A replay it keeps has its fingerprints
+    // kept only as refused (its identity, `copyReason` and `holder`, so it is
+    // never listed, served or asked for). A replay it keeps has its fingerprints
     // and key changes stored (whether or not it became best). The check and
     // the insert are one transaction: of two uploads racing, exactly one
     // holds. An identity already held changes nothing (Ok, neither flag,
@@ -111,6 +120,15 @@ public:
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                            const std::vector<uint64_t>& fingerprints,
                                            const std::vector<uint8_t>& keyChanges) = 0;
+    // The same, judging the run again first as addVerifiedUnlessCopied judged
+    // it when it was taken: `judge` is shown the verified runs of its level
+    // other accounts hold that were taken before it (whose key changes are
+    // kept or whose path is its own), the first taken first. When it names
+    // one, the run is refused in its place instead: off the list, its score
+    // and bytes dropped (never served, never a win), kept as refused with
+    // `copyReason` and the run it copies, which `copied` and `holder` say.
+    virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
+                                           const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),
     // and its level no longer waits for it.
@@ -139,6 +157,13 @@ public:
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+
+    // Up to `limit` copies refused (as uploads, held uploads or stored runs
+    // judged again) from second `since` on, or after replay `after` of that
+    // second (the last of the page before), the first refused first, each
+    // with the run it was made from.
+    virtual StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
+                                      std::vector<RefusedCopy>& out) = 0;
 
     // Keeps a refused replay's identity and reason, never its bytes, so it is
     // neither asked for again nor listed anywhere.

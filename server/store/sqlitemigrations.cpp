@@ -185,6 +185,23 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // stands or must be done again.
              "ALTER TABLE level_uploads ADD COLUMN altered_count BIGINT NOT NULL DEFAULT 0",
          }},
+        {11,
+         "stored runs judged again, copies kept with their source",
+         {
+             // A run refused as a copy keeps the run it was made from and
+             // that run's account, for the operator to read.
+             "ALTER TABLE replays ADD COLUMN copies_replay TEXT",
+             "ALTER TABLE replays ADD COLUMN copies_name_key TEXT",
+             "CREATE INDEX replays_refused_copies ON replays(uploaded_at, replay_hash)"
+             " WHERE state = 2 AND copies_replay IS NOT NULL",
+             // Every stored run is played again by the fill and judged again
+             // against the runs of its level taken before it, in the order
+             // they were taken: a copy an older release listed is refused
+             // then. Until its level is done, its uploads are held.
+             "UPDATE replays SET fingerprints_state = NULL WHERE state = 1",
+             "CREATE INDEX replays_unfilled_in_order ON replays(taken_order, uploaded_at, replay_hash)"
+             " WHERE state = 1 AND fingerprints_state IS NULL",
+         }},
     };
     return list;
 }

@@ -35,6 +35,34 @@ StoreStatus levelUnfilled(StoreConnection& db, const MD5Hash& levelHash, bool& u
     return StoreStatus::Ok;
 }
 
+// The run's path, prints and key changes set; `level` the level its row
+// names (none: no verified run of that identity).
+StoreStatus setPrints(WriteTransaction& tx, const MD5Hash& replayHash, const MD5Hash& pathDigest,
+                      const std::vector<uint64_t>& fingerprints, const std::vector<uint8_t>& keyChanges,
+                      SqlRows& level) {
+    return okOrFailed(tx.run(
+        S::FINGERPRINTS_SET,
+        SqlParams().hash(replayHash).hash(pathDigest).integer(fingerprintsState(fingerprints)).bytes(keyChanges),
+        &level));
+}
+
+// In the run's level's turn: a run filled in is one its level's uploads are
+// judged against anew.
+StoreStatus keepPrints(const LevelTurn& turn, const MD5Hash& replayHash, const std::vector<uint64_t>& fingerprints) {
+    if (turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
+    return insertFingerprints(turn, replayHash, fingerprints);
+}
+
+// The place of a verified run in the order its level's uploads were taken;
+// NotFound when the store holds no verified run of that identity.
+StoreStatus storedPlace(StoreConnection& db, const MD5Hash& replayHash, int64_t& place) {
+    SqlRows r;
+    if (!db.run(S::STORED_RUN_PLACE, SqlParams().hash(replayHash), &r)) return StoreStatus::Failed;
+    if (r.empty()) return StoreStatus::NotFound;
+    place = r.integer(0, 0);
+    return StoreStatus::Ok;
+}
+
 }  // namespace
 
 StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
@@ -99,22 +127,67 @@ StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5
                                             const std::vector<uint8_t>& keyChanges) {
     return store.write([&](WriteTransaction& tx) {
         SqlRows level;
-        if (!tx.run(S::FINGERPRINTS_SET,
-                    SqlParams()
-                        .hash(replayHash)
-                        .hash(pathDigest)
-                        .integer(fingerprintsState(fingerprints))
-                        .bytes(keyChanges),
-                    &level))
+        if (setPrints(tx, replayHash, pathDigest, fingerprints, keyChanges, level) != StoreStatus::Ok)
             return StoreStatus::Failed;
         if (level.empty()) return StoreStatus::NotFound;
         // The run's level waits for the uploads being judged on it (and they
-        // for it): a run filled in is one its level's uploads are judged
-        // against anew.
-        return LevelTurn::waitFor(tx, level.text(0, 0), [&](const LevelTurn& turn) {
-            if (turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
-            return insertFingerprints(turn, replayHash, fingerprints);
+        // for it).
+        return LevelTurn::waitFor(tx, level.text(0, 0),
+                                  [&](const LevelTurn& turn) { return keepPrints(turn, replayHash, fingerprints); });
+    });
+}
+
+StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
+                                            const CopyJudge& judge, bool& copied, RunHolder& holder) {
+    copied = false;
+    int64_t place = 0;
+    const StoreStatus known =
+        store.read([&](StoreConnection& db) { return storedPlace(db, run.replayHash, place); });
+    if (known != StoreStatus::Ok) return known;
+    // Judged against the runs taken before it, as an upload is.
+    UploadJudgement judgement = UploadJudgement::beforeWrite(store, run, judge, false, place);
+    return store.write([&](WriteTransaction& tx) {
+        copied = false;
+        return LevelTurn::waitFor(tx, run.levelHash.getString(), [&](const LevelTurn& turn) {
+            int64_t stillAt = 0;
+            const StoreStatus still = storedPlace(tx.connection(), run.replayHash, stillAt);
+            if (still != StoreStatus::Ok) return still;
+            if (judgement.judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
+            if (!copied) {
+                SqlRows level;
+                if (setPrints(tx, run.replayHash, run.pathDigest, run.fingerprints, run.keyChanges, level) !=
+                    StoreStatus::Ok)
+                    return StoreStatus::Failed;
+                return keepPrints(turn, run.replayHash, run.fingerprints);
+            }
+            // Off the list and never served again; its level's uploads are
+            // judged without it from now on.
+            SqlParams p;
+            p.hash(run.replayHash).text(copyReason);
+            if (!tx.run(S::STORED_RUN_REFUSE, withSource(p, &holder)) ||
+                !tx.run(S::SCORE_OF_REPLAY_DELETE, SqlParams().hash(run.replayHash)) ||
+                !tx.run(S::REPLAY_FILE_DELETE, SqlParams().hash(run.replayHash)))
+                return StoreStatus::Failed;
+            return turn.altered();
         });
+    });
+}
+
+StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int limit,
+                                       std::vector<RefusedCopy>& out) {
+    out.clear();
+    SqlParams p;
+    p.integer(since);
+    if (after)
+        p.hash(*after);
+    else
+        p.text("");
+    return store.read([&](StoreConnection& db) {
+        SqlRows r;
+        if (!db.run(S::REFUSED_COPIES, p.integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        for (size_t row = 0; row < r.size(); ++row)
+            out.push_back({r.integer(row, 0), r.hash(row, 1), r.text(row, 2), {r.text(row, 4), r.hash(row, 3)}});
+        return StoreStatus::Ok;
     });
 }
 
@@ -160,11 +233,14 @@ StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64
                                                    .integer(rep.timeMs)
                                                    .integer(turn.takenAt())
                                                    .hash(rep.pathDigest)
-                                                   .integer(turn.place())) ||
-                !tx.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)))
+                                                   .integer(turn.place())))
                 return StoreStatus::Failed;
+            // Another instance held the same upload while this one waited
+            // for the level's turn (PostgreSQL reads the identity again only
+            // here): an identity already held, as above.
+            if (tx.changes() == 0) return StoreStatus::Ok;
             held = true;
-            return StoreStatus::Ok;
+            return okOrFailed(tx.run(S::HELD_BYTES_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)));
         });
     });
 }

@@ -66,10 +66,32 @@ const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     " fingerprints_state = excluded.fingerprints_state, key_changes = excluded.key_changes"
     " WHERE replays.state = 3 AND ?9 = 1";
 
+// A copy keeps the run it was made from (?6) and that run's account (?7).
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
-    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at)"
-    " VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4) ON CONFLICT (replay_hash) DO UPDATE SET state = 2,"
-    " reason = excluded.reason, level_hash = NULL, time_ms = NULL WHERE replays.state = 3 AND ?5 = 1";
+    "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, copies_replay,"
+    " copies_name_key) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7) ON CONFLICT (replay_hash) DO UPDATE SET"
+    " state = 2, reason = excluded.reason, level_hash = NULL, time_ms = NULL,"
+    " copies_replay = excluded.copies_replay, copies_name_key = excluded.copies_name_key"
+    " WHERE replays.state = 3 AND ?5 = 1";
+
+// A stored run judged again and found a copy, refused in its place as an
+// upload is, with the run it copies (?3) and that run's account (?4).
+const char* const StoreStatements::STORED_RUN_REFUSE =
+    "UPDATE replays SET state = 2, reason = ?2, level_hash = NULL, time_ms = NULL, copies_replay = ?3,"
+    " copies_name_key = ?4 WHERE replay_hash = ?1 AND state = 1";
+
+const char* const StoreStatements::STORED_RUN_PLACE =
+    "SELECT taken_order FROM replays WHERE replay_hash = ?1 AND state = 1";
+
+const char* const StoreStatements::SCORE_OF_REPLAY_DELETE = "DELETE FROM scores WHERE replay_hash = ?1";
+
+// The copies refused after replay ?2 of second ?1 (?2 empty: from second ?1
+// on), the first refused first: what the operator reads of each (the log
+// counts them by kind).
+const char* const StoreStatements::REFUSED_COPIES =
+    "SELECT uploaded_at, replay_hash, name_key, copies_replay, copies_name_key FROM replays"
+    " WHERE state = 2 AND copies_replay IS NOT NULL AND (uploaded_at > ?1 OR (uploaded_at = ?1 AND replay_hash > ?2))"
+    " ORDER BY uploaded_at, replay_hash LIMIT ?3";
 
 const char* const StoreStatements::REPLAY_FILE_INSERT =
     "INSERT INTO replay_files (replay_hash, bytes) VALUES (?1, ?2)";
@@ -93,13 +115,13 @@ const char* const StoreStatements::LEVEL_LOCK =
 
 // The verified runs of the level, of other accounts, the upload may have
 // been made from: those whose key changes are kept, and those not yet filled
-// in that have its path; of those taken after the `?4`th upload (-1: all),
-// the first taken first, each with its time.
+// in that have its path; of those taken after the `?4`th upload (-1: all)
+// and before the `?5`th, the first taken first, each with its time.
 const char* const StoreStatements::COPY_CANDIDATES =
     "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms FROM replays r"
     " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
     " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3) AND COALESCE(r.taken_order, 0) > ?4"
-    " ORDER BY r.taken_order, r.replay_hash";
+    " AND COALESCE(r.taken_order, 0) < ?5 ORDER BY r.taken_order, r.replay_hash";
 
 // How many uploads the level took, and how often its runs were altered.
 const char* const StoreStatements::LEVEL_TURNS =
@@ -117,10 +139,13 @@ const char* const StoreStatements::FINGERPRINTS_SET =
     "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3, key_changes = ?4"
     " WHERE replay_hash = ?1 AND state = 1 RETURNING level_hash";
 
+// In the order each level took them (a run is judged again against those
+// taken before it, which are then filled in already), the oldest first of
+// equal places, through the index of the runs left to fill in.
 const char* const StoreStatements::RUNS_UNPRINTED =
     "SELECT r.replay_hash, r.level_hash, r.name_key, f.bytes FROM replays r"
-    " JOIN replay_files f ON f.replay_hash = r.replay_hash"
-    " WHERE r.state = 1 AND r.fingerprints_state IS NULL ORDER BY r.uploaded_at, r.replay_hash LIMIT ?1";
+    " JOIN replay_files f ON f.replay_hash = r.replay_hash WHERE r.state = 1 AND r.fingerprints_state IS NULL"
+    " ORDER BY r.taken_order, r.uploaded_at, r.replay_hash LIMIT ?1";
 
 // A run the fill could not play is passed over for the rest of its pass.
 const char* const StoreStatements::RUN_PASS_OVER =

@@ -14,6 +14,10 @@ struct StoreStatements {
     static const char* const REPLAY_HELD;
     static const char* const REPLAY_INSERT_VERIFIED;
     static const char* const REPLAY_INSERT_REFUSED;
+    static const char* const STORED_RUN_REFUSE;
+    static const char* const STORED_RUN_PLACE;
+    static const char* const SCORE_OF_REPLAY_DELETE;
+    static const char* const REFUSED_COPIES;
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;
     static const char* const REPLAY_FILE_SIZES;

@@ -17,12 +17,14 @@ StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& t
     return StoreStatus::Ok;
 }
 
-// Appends the held runs of the uploads taken after the `since`th (-1: all) to `out`.
-StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since,
+// Appends the held runs of the uploads taken after the `since`th (-1: all)
+// and before the `below`th to `out`.
+StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, int64_t below,
                          std::vector<HeldRun>& out) {
     SqlRows r;
     if (!db.run(S::COPY_CANDIDATES,
-                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since), &r))
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since).integer(below),
+                &r))
         return StoreStatus::Failed;
     for (size_t row = 0; row < r.size(); ++row) {
         out.emplace_back();
@@ -41,8 +43,8 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
 }  // namespace
 
 UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
-                                             const CopyJudge& judge, bool unlessHeld) {
-    UploadJudgement out(rep, judge);
+                                             const CopyJudge& judge, bool unlessHeld, int64_t below) {
+    UploadJudgement out(rep, judge, below);
     if (!judge) return out;
     const StoreStatus s = store.read([&](StoreConnection& db) {
         SqlRows known;
@@ -54,7 +56,7 @@ UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const Ver
         // after the counts is read again under the level's turn.
         if (levelTurns(db, rep.levelHash, out.taken, out.altered) != StoreStatus::Ok)
             return StoreStatus::Failed;
-        return readHeldRuns(db, rep, -1, out.runs);
+        return readHeldRuns(db, rep, -1, below, out.runs);
     });
     if (s != StoreStatus::Ok) {
         // The write reads them all itself.
@@ -70,31 +72,34 @@ UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const Ver
     return out;
 }
 
-StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason,
-                                               bool& becameBest, bool& copied, RunHolder& holder) {
+StoreStatus UploadJudgement::judge(const LevelTurn& turn, bool& copied, RunHolder& holder) {
+    // Without a judge nothing is a copy: nothing to read.
+    if (!copyRule) return StoreStatus::Ok;
     StoreConnection& db = turn.write().connection();
     int64_t takenNow = 0, alteredNow = 0;
-    // Without a judge nothing is a copy: nothing to read.
-    if (judge && levelTurns(db, rep.levelHash, takenNow, alteredNow) != StoreStatus::Ok)
-        return StoreStatus::Failed;
+    if (levelTurns(db, rep.levelHash, takenNow, alteredNow) != StoreStatus::Ok) return StoreStatus::Failed;
     const bool stands = read && alteredNow == altered;
     std::vector<HeldRun> again;
     std::vector<HeldRun>& candidates = stands ? runs : again;
     // What was read before is left as it was: the transaction may be run again.
     const size_t readBefore = runs.size();
-    const StoreStatus found =
-        judge ? readHeldRuns(db, rep, stands ? taken : -1, candidates) : StoreStatus::Ok;
-    const long source = found != StoreStatus::Ok || candidates.empty() || !judge ? -1 : judge(candidates);
+    const StoreStatus found = readHeldRuns(db, rep, stands ? taken : -1, below, candidates);
+    const long source = found != StoreStatus::Ok || candidates.empty() ? -1 : copyRule(candidates);
     if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
         holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
         holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
         copied = true;
     }
     if (stands) runs.resize(readBefore);
-    if (found != StoreStatus::Ok) return StoreStatus::Failed;
+    return found;
+}
+
+StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason,
+                                               bool& becameBest, bool& copied, RunHolder& holder) {
+    if (judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
     if (copied)
         return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, turn.takenAt(),
-                             turn.judgingHeld());
+                             turn.judgingHeld(), &holder);
     bool inserted;
     if (insertVerified(turn, rep, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
     if (!inserted) return StoreStatus::Ok;

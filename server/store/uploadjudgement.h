@@ -20,10 +20,12 @@
 class UploadJudgement {
 public:
     // The read before the write. With `unlessHeld`, nothing is read when the
-    // upload's identity is held already. A read that fails leaves the write
-    // to read every run itself.
+    // upload's identity is held already. Only the runs taken before the
+    // `below`th upload of the level are shown (a stored run judged again is
+    // judged against those taken before it, as when it was taken). A read
+    // that fails leaves the write to read every run itself.
     static UploadJudgement beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
-                                       const CopyJudge& judge, bool unlessHeld);
+                                       const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
     // The judgement that counts, in the level's turn, which gave the upload
     // its place and second: refused as a copy (`copyReason`) when the judge
@@ -32,12 +34,17 @@ public:
     // when the write is run again.
     StoreStatus storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason, bool& becameBest,
                                   bool& copied, RunHolder& holder);
+    // The judgement alone, in the level's turn: `copied` when the judge names
+    // a run of the level another account holds (`holder`).
+    StoreStatus judge(const LevelTurn& turn, bool& copied, RunHolder& holder);
 
 private:
-    UploadJudgement(const VerifiedReplay& rep, const CopyJudge& judge) : rep(rep), judge(judge) {}
+    UploadJudgement(const VerifiedReplay& rep, const CopyJudge& judge, int64_t below)
+        : rep(rep), copyRule(judge), below(below) {}
 
     const VerifiedReplay& rep;
-    const CopyJudge& judge;
+    const CopyJudge& copyRule;
+    const int64_t below;
     // What the read before the write found: the level's counts then (the
     // uploads it had taken, the times its runs were altered otherwise) and
     // the held runs the upload may have been made from.

@@ -85,8 +85,8 @@ protected:
     // One pass of the fill on the server's store; its log lines to `lines`.
     FingerprintBackfill::Outcome fill(std::vector<std::string>& lines) {
         FingerprintBackfill backfill(
-            server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
-            [&](const std::string& l) { lines.push_back(l); });
+            server->store, server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+            [this] { return server->now.load(); }, [&](const std::string& l) { lines.push_back(l); });
         std::atomic<bool> stop{false};
         return backfill.run(stop);
     }
@@ -344,7 +344,7 @@ TEST_P(DerivedRunsTest, CopiesOfARunStoredBeforeTheUpgradeAreRefusedOnceItIsFill
     std::vector<std::string> lines;
     const FingerprintBackfill::Outcome o = fill(lines);
     EXPECT_EQ(o.filled, 1);
-    EXPECT_FALSE(o.storeFailed);
+    EXPECT_EQ(o.storeFailures, 0);
     EXPECT_EQ(fill(lines).filled, 0) << "done once";
 
     const std::map<std::string, std::vector<uint8_t>> edits = copiersEdits(own, owners);
@@ -385,7 +385,7 @@ TEST_P(DerivedRunsTest, AnUploadOnALevelNotYetFilledInIsHeldOffTheListUntilTheFi
     std::vector<std::string> lines;
     const FingerprintBackfill::Outcome o = fill(lines);
     EXPECT_EQ(o.filled, 2);
-    EXPECT_FALSE(o.storeFailed);
+    EXPECT_EQ(o.storeFailures, 0);
     const std::vector<StoredScore> owner = listed(levels.at(kOwnersLevel).hash);
     ASSERT_EQ(owner.size(), 1u);
     EXPECT_EQ(owner[0].playerGUID, playerGUID("Ada")) << "the copy is refused once its source is filled in";

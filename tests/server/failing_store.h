@@ -72,6 +72,15 @@ public:
         return fails("setRunFingerprints") ? StoreStatus::Failed
                                            : real.setRunFingerprints(r, path, fingerprints, keyChanges);
     }
+    StoreStatus fillInUnlessCopied(const VerifiedReplay& r, const std::string& copyReason, const CopyJudge& judge,
+                                   bool& copied, RunHolder& holder) override {
+        return fails("fillInUnlessCopied") ? StoreStatus::Failed
+                                           : real.fillInUnlessCopied(r, copyReason, judge, copied, holder);
+    }
+    StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
+                              std::vector<RefusedCopy>& out) override {
+        return fails("refusedCopies") ? StoreStatus::Failed : real.refusedCopies(since, after, limit, out);
+    }
     StoreStatus passOverRun(const MD5Hash& r) override {
         return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
     }

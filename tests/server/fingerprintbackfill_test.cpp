@@ -1,12 +1,19 @@
 // The background fill on a real store, with a stand-in verifier: which runs it
-// plays, how often, and what it keeps.
+// plays, how often, and what it keeps; and how it rides out passing errors.
 #include "fingerprintbackfill.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <map>
+#include <mutex>
 
+#include "backgroundfill.h"
+#include "failing_store.h"
+#include "long_run_changes.h"
+#include "playerrefusals.h"
 #include "testdatabase.h"
 
 namespace {
@@ -21,26 +28,100 @@ MD5Hash idOf(int n, unsigned char kind) {
     return h;
 }
 
+using vwtest::longRunChanges;
+
 class BackfillTest : public vwtest::StoreKindTest {
 protected:
     void SetUp() override {
         StoreKindTest::SetUp();
         if (HasFatalFailure()) return;
-        StoredAccount a;
-        a.nameKey = "ANN";
-        a.playerGUID = idOf(1, 0xa0);
-        a.passwordHash = "-";
-        ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+        for (const char* name : {"ANN", "BOB", "CY"}) {
+            StoredAccount a;
+            a.nameKey = name;
+            a.playerGUID = idOf(name[0], 0xa0);
+            a.passwordHash = "-";
+            ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+        }
     }
-    // Run `n`, stored before fingerprints were kept (second `n`, so the runs
-    // are filled in by their number): the best of a level of its own, its
-    // bytes naming it.
-    void storeOld(int n) {
+    // What the stand-in verifier makes of run `n`: its level and key changes,
+    // and how many times its check fails before it passes.
+    struct Run {
+        int level = 0;
+        std::vector<uint8_t> changes;
+        int failures = 0;
+        int timeMs = 1000;
+    };
+    // Upload `n` of `name`'s, on the level of stored run `level`, held off
+    // the list (that level's stored run is not filled in yet).
+    void holdUpload(int n, const char* name, int level, int timeMs, const std::vector<uint8_t>& changes) {
+        runs[n] = {level, changes, 0, timeMs};
+        VerifiedReplay r = play(n, name, timeMs);
+        bool held = false;
+        ASSERT_EQ(store.holdWhileLevelUnfilled(r, 100 + n, held), StoreStatus::Ok);
+        ASSERT_TRUE(held);
+    }
+    VerifiedReplay play(int n, const char* name, int timeMs) {
         VerifiedReplay r;
         r.replayHash = idOf(n, 0x5a);
-        r.levelHash = idOf(n, 0x1e);
-        r.nameKey = "ANN";
-        r.timeMs = 1000;
+        r.levelHash = idOf(runs[n].level ? runs[n].level : n, 0x1e);
+        r.nameKey = name;
+        r.timeMs = timeMs;
+        r.keyChanges = runs[n].changes;
+        r.bytes = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+        return r;
+    }
+    // The stand-in verifier: each run as `runs` says (a run it does not
+    // name: a level of its own and no key changes).
+    VerifyResult verifyRun(const std::vector<uint8_t>& bytes) {
+        std::lock_guard<std::mutex> guard(lock);
+        const int n = runOf(bytes);
+        Run& run = runs[n];
+        VerifyResult v;
+        if (run.failures > 0) {
+            --run.failures;
+            v.outcome = VerifyOutcome::Failed;
+            v.reason = "stand-in: out of memory";
+            return v;
+        }
+        v.outcome = VerifyOutcome::Verified;
+        v.replayHash = idOf(n, 0x5a);
+        v.levelHash = idOf(run.level ? run.level : n, 0x1e);
+        v.timeMs = run.timeMs;
+        v.pathDigest = idOf(n, 0xd1);
+        v.fingerprints = {static_cast<uint64_t>(n)};
+        v.keyChanges = run.changes;
+        return v;
+    }
+    FingerprintBackfill::Verifier standIn() {
+        return [this](const std::vector<uint8_t>& b) { return verifyRun(b); };
+    }
+    std::vector<MD5Hash> listed(int level) {
+        std::vector<StoredScore> s;
+        EXPECT_EQ(store.bestScores(idOf(level, 0x1e), 10, s), StoreStatus::Ok);
+        std::vector<MD5Hash> out;
+        for (const StoredScore& x : s) out.push_back(x.replayHash);
+        return out;
+    }
+    int heldNow() {
+        std::vector<UnprintedRun> ready;
+        EXPECT_EQ(store.heldUploadsReady(100, ready), StoreStatus::Ok);
+        return static_cast<int>(ready.size());
+    }
+    std::mutex lock;
+    std::map<int, Run> runs;
+    const FingerprintBackfill::Clock clock = [] { return int64_t{5000}; };
+    // Run `n`, stored before fingerprints were kept (second `n`, so the runs
+    // are filled in by their number): `name`'s best of level `level` (0: a
+    // level of its own), its bytes naming it.
+    void storeOld(int n, const char* name = "ANN", int level = 0, int timeMs = 1000) {
+        if (!runs.count(n)) runs[n] = Run();
+        runs[n].level = level;
+        runs[n].timeMs = timeMs;
+        VerifiedReplay r;
+        r.replayHash = idOf(n, 0x5a);
+        r.levelHash = idOf(level ? level : n, 0x1e);
+        r.nameKey = name;
+        r.timeMs = timeMs;
         r.bytes = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
         bool best = false;
         ASSERT_EQ(store.addVerifiedReplay(r, n, best), StoreStatus::Ok);
@@ -65,7 +146,7 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
     std::map<int, int> plays;
     std::vector<std::string> lines;
     FingerprintBackfill fill(
-        store,
+        store, store,
         [&](const std::vector<uint8_t>& bytes) {
             const int n = runOf(bytes);
             if (++plays[n] > 1) stop = true;
@@ -76,10 +157,10 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
             v.fingerprints = {static_cast<uint64_t>(n)};
             return v;
         },
-        [&](const std::string& line) { lines.push_back(line); });
+        clock, [&](const std::string& line) { lines.push_back(line); });
     const FingerprintBackfill::Outcome o = fill.run(stop);
     EXPECT_FALSE(o.stopped) << "a run was played twice";
-    EXPECT_FALSE(o.storeFailed);
+    EXPECT_EQ(o.storeFailures, 0);
     EXPECT_EQ(o.failed, failing);
     EXPECT_EQ(o.filled, good);
     ASSERT_EQ(plays.size(), static_cast<size_t>(failing + good));
@@ -97,6 +178,142 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
     EXPECT_EQ(again.failed, failing);
     EXPECT_EQ(again.filled, 0);
     EXPECT_EQ(plays.size(), static_cast<size_t>(failing));
+}
+
+// A held upload whose check could not run (the verifier ran out of memory)
+// is kept held and checked again, never forgotten; the uploads held behind it
+// on its level wait for it, so a faster copy of it taken later is refused as
+// the copy it is, and the original is listed.
+TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    const std::vector<uint8_t> bobs = longRunChanges(7);
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, bobs));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(3, "CY", 1, 800, bobs));
+    runs[2].failures = 1;
+    std::atomic<bool> stop{false};
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(store, store, standIn(), clock, [&](const std::string& l) { lines.push_back(l); });
+    // The command's passes: one may end at the failure, the next goes on.
+    for (int pass = 0; pass < 3 && (pass == 0 || heldNow() > 0); ++pass) EXPECT_FALSE(fill.run(stop).stopped);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(1, 0x5a)})) << "Bob's, then Ann's; not Cy's copy";
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(3, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true})) << "neither is asked for again";
+}
+
+// A copy the fill refuses counts among its player's refusals of the day, as
+// one refused when it was taken does.
+TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
+    runs[1].changes = longRunChanges(9);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
+    std::atomic<bool> stop{false};
+    FingerprintBackfill fill(store, store, standIn(), clock, [](const std::string&) {});
+    const FingerprintBackfill::Outcome o = fill.run(stop);
+    EXPECT_EQ(o.judged, 1);
+    EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "Cy's copy refused";
+    int64_t refused = -1;
+    ASSERT_EQ(PlayerRefusals(store).today("CY", clock(), refused), StoreStatus::Ok);
+    EXPECT_EQ(refused, 1);
+}
+
+// Every store call the background fill makes fails once, the first time:
+// each pauses the fill, which then goes on where it was, until every run is
+// filled in and every upload held is judged.
+TEST_P(BackfillTest, StoreErrorsPauseTheBackgroundFillWhichThenGoesOn) {
+    for (int n = 1; n <= 3; ++n) ASSERT_NO_FATAL_FAILURE(storeOld(n));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(4, "BOB", 1, 900, longRunChanges(3)));
+    vwtest::FailingStore failing(store);
+    std::set<std::string> failedOnce;
+    failing.beforeCall = [&](const std::string& call) {
+        if (failedOnce.insert(call).second)
+            failing.failing.insert(call);
+        else
+            failing.failing.erase(call);
+    };
+    FingerprintBackfill::Outcome o;
+    {
+        VerifyPool pool(1, standIn());
+        FingerprintBackfill fill(
+            failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
+            [](const std::string&) {});
+        BackgroundFill filling(pool, fill, nullptr, {std::chrono::milliseconds(1), std::chrono::milliseconds(4)});
+        filling.start();
+        o = filling.wait();
+    }
+    EXPECT_FALSE(o.stopped);
+    EXPECT_GE(failedOnce.size(), 4u) << "the calls that failed";
+    EXPECT_EQ(o.filled, 3);
+    EXPECT_EQ(o.judged, 1);
+    EXPECT_EQ(unfilled(), 0);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(4, 0x5a), idOf(1, 0x5a)}));
+}
+
+// Runs an older release listed are judged again as the fill plays them, in
+// the order they were taken, each against the runs of its level taken before
+// it: a copy is refused then (off the list, never served, no win of its
+// player's, one more of its refusals of the day), the run it copies kept.
+TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseListed) {
+    runs[1].changes = runs[2].changes = longRunChanges(11);
+    runs[3].changes = longRunChanges(12);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1, 1000));
+    ASSERT_NO_FATAL_FAILURE(storeOld(2, "BOB", 1, 900));  // Ann's run, faster: listed first
+    ASSERT_NO_FATAL_FAILURE(storeOld(3, "CY", 1, 950));   // a run of Cy's own
+    ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
+    std::atomic<bool> stop{false};
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(store, store, standIn(), clock, [&](const std::string& l) { lines.push_back(l); });
+    const FingerprintBackfill::Outcome o = fill.run(stop);
+    EXPECT_EQ(o.filled, 2);
+    EXPECT_EQ(o.refused, 1);
+    EXPECT_EQ(unfilled(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)}));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(idOf(2, 0x5a), bytes), StoreStatus::NotFound) << "never served";
+    std::vector<MD5Hash> won;
+    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    EXPECT_TRUE(won.empty()) << "counted for no unlocking";
+    int64_t refused = -1;
+    ASSERT_EQ(PlayerRefusals(store).today("BOB", clock(), refused), StoreStatus::Ok);
+    EXPECT_EQ(refused, 1);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "never asked for again";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("of BOB refused: a copy of a run another player holds (ANN, replay " +
+                                              idOf(1, 0x5a).getString() + ")") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(fill.run(stop).filled, 0) << "done once";
+}
+
+// A stop while the fill pauses after an error ends it at once; in the pause
+// it calls the store no more.
+TEST_P(BackfillTest, AStopWhileTheFillPausesEndsItAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    vwtest::FailingStore failing(store);
+    failing.failing = {"retryPassedOverRuns", "runsWithoutFingerprints", "heldUploadsReady"};
+    std::promise<void> failed;
+    std::atomic<bool> said{false};
+    failing.beforeCall = [&](const std::string&) {
+        if (!said.exchange(true)) failed.set_value();
+    };
+    VerifyPool pool(1, standIn());
+    FingerprintBackfill fill(
+        failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
+        [](const std::string&) {});
+    BackgroundFill filling(pool, fill, nullptr, {std::chrono::minutes(10), std::chrono::minutes(10)});
+    filling.start();
+    failed.get_future().wait();
+    std::future<FingerprintBackfill::Outcome> stopped =
+        std::async(std::launch::async, [&] { return filling.stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the stop waited for the pause";
+    EXPECT_TRUE(stopped.get().stopped);
+    EXPECT_EQ(failing.callCount(), 1) << "the store called again within the pause";
+    EXPECT_EQ(unfilled(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

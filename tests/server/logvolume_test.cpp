@@ -2,6 +2,10 @@
 // front's for each request and the service's for each file, is summarized by
 // kind and client (as the server's log writer does), so the log grows by a
 // few lines whatever the number of requests and files.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "logsummary.h"
 #include "serverreply.h"
 #include "server_fixture.h"
@@ -55,6 +59,68 @@ TEST_F(LogVolumeTest, OneAccountsJunkUploadsGrowTheLogByAFewLines) {
     for (const std::string& w : written) all += w + "\n";
     // The account's login, and per kind its first line and its count.
     EXPECT_LE(written.size(), 20u) << all;
+}
+
+// One account uploading copies of another's run as fast as its requests are
+// answered: each copy has a line naming it and is kept in the store with the
+// run it copies, while the log written (summarized by kind and client, as the
+// server's writer does, each line at its share of the time the requests
+// took) grows by a few kilobytes a minute, far below 2 MB.
+TEST_F(LogVolumeTest, OneAccountsCopiesAreEachFindableWhileTheLogGrowsByLittle) {
+    TestServer server(path("scores.sqlite"));
+    const MD5Hash level = hashOf("level");
+    server.verifier.win(level);
+    const MD5Hash owner = createdAccount(server.port, "Own"), copier = createdAccount(server.port, "Copier");
+    ASSERT_EQ(exchange(server.port, "SubmitReplays",
+                       buildSubmitRequest(owner, {asString(replayBytes(level, playerGUID("Own"), 5000, 1))}))
+                  .status(),
+              200);
+    // The owner's run under the copier's name, each file of its own seed:
+    // another identity, the same run.
+    const int requests = 25, perRequest = 20;
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < requests; ++i) {
+        std::vector<std::string> files;
+        for (int f = 0; f < perRequest; ++f)
+            files.push_back(asString(replayBytes(level, playerGUID("Copier"), 5000, 2 + i * perRequest + f)));
+        const RawReply r = exchange(server.port, "SubmitReplays", buildSubmitRequest(copier, files));
+        ASSERT_EQ(r.status(), 200) << i;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const int copies = requests * perRequest;
+    std::vector<RefusedCopy> kept;
+    ASSERT_EQ(server.store.refusedCopies(0, nullptr, 2 * copies, kept), StoreStatus::Ok);
+    ASSERT_EQ(kept.size(), static_cast<size_t>(copies)) << "each copy findable";
+    for (const RefusedCopy& c : kept) {
+        EXPECT_EQ(c.nameKey, "COPIER");
+        EXPECT_EQ(c.source.nameKey, "OWN");
+    }
+    // The front writes a request's line once its connection has closed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto requestLines = [&] {
+        int n = 0;
+        for (const std::string& l : server.log()) n += l.find("SubmitReplays from 127.0.0.1: 200") != std::string::npos;
+        return n;
+    };
+    while (requestLines() < requests + 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(requestLines(), requests + 1);
+    const std::vector<std::string> lines = server.log();
+    LogSummary summary;
+    size_t bytes = 0;
+    const int64_t spanMs = std::max<int64_t>(1, static_cast<int64_t>(seconds * 1000));
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const std::string& w : summary.take(lines[i], static_cast<int64_t>(i) * spanMs / lines.size()))
+            bytes += w.size() + 1;
+    for (const std::string& w : summary.due(INT64_MAX)) bytes += w.size() + 1;
+    // At least a minute's worth, so that the intervals' first lines count as
+    // often as a minute writes them.
+    const double perMinute = static_cast<double>(bytes) * 60 / std::max(seconds, 10.0);
+    RecordProperty("log_bytes_a_minute", static_cast<int>(perMinute));
+    std::printf("%d copies in %.1f s: %zu bytes of log written, %.0f bytes a minute\n", copies, seconds, bytes,
+                perMinute);
+    EXPECT_LT(perMinute, 2e6);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include "pgconnection.h"
 #include "pgmigrations.h"
+#include "fingerprintbackfill.h"
+#include "long_run_changes.h"
 #include "samechanges_judge.h"
 #include "schemamigrations.h"
 #include "temp_dir_test.h"
@@ -293,6 +295,31 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
     std::vector<StoredScore> scores;
     ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
+}
+
+// One upload held at once through both stores (two instances verifying the
+// same file while its level is not filled in): neither fails, and it is held
+// once.
+TEST_P(TwoStoresTest, OneUploadHeldAtOnceThroughBothIsHeldOnceAndNeitherFails) {
+    for (const char* key : {"OWNER", "P"})
+        ASSERT_EQ(stores[0]->createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    bool best = false;
+    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(0, "OWNER", 5000), 10, best), StoreStatus::Ok);
+    const int uploads = 12;
+    std::atomic<int> failed{0};
+    for (int u = 1; u <= uploads; ++u) {
+        const VerifiedReplay r = replay(u, "P", 4000 + u);
+        race(6, [&](ScoreStore& s, int) {
+            bool held = false;
+            if (s.holdWhileLevelUnfilled(r, 20, held) != StoreStatus::Ok) ++failed;
+        });
+    }
+    EXPECT_EQ(failed.load(), 0);
+    ASSERT_EQ(stores[0]->setRunFingerprints(hashOf(1000), hashOf(200), {1}, {1, 5}), StoreStatus::Ok);
+    std::vector<UnprintedRun> ready;
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    ASSERT_EQ(ready.size(), static_cast<size_t>(uploads));
+    for (int u = 1; u <= uploads; ++u) EXPECT_EQ(ready[static_cast<size_t>(u - 1)].replayHash, hashOf(1000 + u));
 }
 
 // An upload's judgement holds up no other write of its level: while the
@@ -634,6 +661,76 @@ TEST_P(MigrationTest, ThrottleRowsOfAnOlderSchemaCountOnThroughTheirDay) {
     ASSERT_EQ(store->bumpThrottle("login-failures:ANN", now, 3600, t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 6) << "its window goes on";
     EXPECT_EQ(db.rows("throttles"), 3);
+}
+
+// A database as the release before this one left it: Ann's run of level 07
+// and Bob's, taken after it with the same key changes (a copy its rule let
+// through), both filled in and listed, Bob's first. Once upgraded, the fill
+// plays both again and judges them in the order they were taken: Bob's is
+// refused, with the run it copies kept for the operator.
+TEST_P(MigrationTest, ACopyTheReleaseBeforeListedIsRefusedByTheFillOnceUpgraded) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(10));
+    const std::vector<uint8_t> changes = vwtest::longRunChanges(5);
+    const auto blob = [&](const std::vector<uint8_t>& bytes) {
+        std::string hex;
+        for (uint8_t b : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02X", b);
+            hex += two;
+        }
+        return GetParam() == StoreKind::Postgres ? "'\\x" + hex + "'::BYTEA" : "x'" + hex + "'";
+    };
+    const std::string level = hashOf(7).getString();
+    const struct {
+        const char* key;
+        int guid, replay, timeMs;
+    } held[] = {{"ANN", 30, 1, 5000}, {"BOB", 31, 2, 4900}};
+    for (const auto& h : held) {
+        const std::string id = hashOf(h.replay).getString(), place = std::to_string(h.replay);
+        ASSERT_TRUE(run(std::string("INSERT INTO accounts VALUES ('") + h.key + "', '" + hashOf(h.guid).getString() +
+                        "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+        ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                        " path_digest, fingerprints_state, taken_order, key_changes) VALUES ('" + id + "', '" +
+                        h.key + "', '" + level + "', " + std::to_string(h.timeMs) + ", 1, 20, '" + id + "', 1, " +
+                        place + ", " + blob(changes) + ")"));
+        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + id + "', " +
+                        blob({static_cast<uint8_t>(h.replay)}) + ")"));
+        ASSERT_TRUE(run("INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at, taken_order)"
+                        " VALUES ('" + level + "', '" + h.key + "', " + std::to_string(h.timeMs) + ", '" + id +
+                        "', 20, " + place + ")"));
+    }
+    ASSERT_TRUE(run("INSERT INTO level_uploads (level_hash, last_at, taken_count) VALUES ('" + level + "', 20, 2)"));
+    std::unique_ptr<ScoreStore> store;
+    ASSERT_EQ(unprintedOnOpening(store).size(), 2u) << "both to be played and judged again";
+    const auto standIn = [&](const std::vector<uint8_t>& bytes) {
+        VerifyResult v;
+        v.outcome = VerifyOutcome::Verified;
+        v.replayHash = hashOf(bytes.at(0));
+        v.levelHash = hashOf(7);
+        v.timeMs = bytes[0] == 1 ? 5000 : 4900;
+        v.pathDigest = v.replayHash;
+        v.fingerprints = {bytes[0]};
+        v.keyChanges = changes;
+        return v;
+    };
+    FingerprintBackfill fill(*store, *store, standIn, [] { return int64_t{100}; }, [](const std::string&) {});
+    std::atomic<bool> stop{false};
+    const FingerprintBackfill::Outcome o = fill.run(stop);
+    EXPECT_EQ(o.filled, 1);
+    EXPECT_EQ(o.refused, 1);
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(1));
+    std::vector<RefusedCopy> copies;
+    ASSERT_EQ(store->refusedCopies(0, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].replayHash, hashOf(2));
+    EXPECT_EQ(copies[0].nameKey, "BOB");
+    EXPECT_EQ(copies[0].source.replayHash, hashOf(1));
+    EXPECT_EQ(copies[0].source.nameKey, "ANN");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

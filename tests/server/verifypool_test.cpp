@@ -221,7 +221,8 @@ TEST_F(VerifyPoolTest, TheFillTakesTurnsWithTheUploads) {
                    {"ADA", "BO", "CY"});
     VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); }, [this] { return now(); });
     FingerprintBackfill backfill(
-        server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        server->store, server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        [] { return 1; },
         [](const std::string&) {});
     FingerprintBackfill::Outcome o;
     {
@@ -255,7 +256,8 @@ TEST_F(VerifyPoolTest, AStopOfThePoolEndsTheFill) {
     storeUnprinted(server->store, {run("Ada", 100), run("Bo", 101)}, {"ADA", "BO"});
     VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); });
     FingerprintBackfill backfill(
-        server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        server->store, server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
+        [] { return 1; },
         [](const std::string&) {});
     BackgroundFill filling(verification, backfill);
     gated->hold(100);

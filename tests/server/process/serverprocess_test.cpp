@@ -196,7 +196,9 @@ TEST_F(ServerProcessTest, AVerifiedRunIsListedAndServedAndAForgedOneNeverAcrossA
 
 // A run stored before fingerprints were kept (as the store of an older server
 // holds it): the command fills its fingerprints in and exits; a server fills
-// them in while it serves, and then a run made from it is refused as a copy.
+// them in while it serves, judging each run again (a copy the older server
+// listed is refused), and then a run made from them is refused as a copy.
+// The operator lists every copy refused, with the run it copies.
 TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhileServing) {
     MD5Hash level;
     QuibLevel saved;
@@ -248,10 +250,15 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
     ASSERT_TRUE(p.start(args()));
     const int port = p.port();
     ASSERT_GT(port, 0) << p.output;
-    EXPECT_TRUE(p.waitFor("fingerprints filled in for 1 stored runs")) << p.output;
-    // Bob's run, stored before the rule, stays as it was listed; Cy's, the
-    // same presses again, is a copy of a run held (a long run: its presses
-    // are more than independent players ever share).
+    EXPECT_TRUE(p.waitFor("fingerprints filled in for 0 stored runs")) << p.output;
+    // Bob's run, stored before the rule and taken after Ada's, is refused;
+    // Cy's, the same presses again, is a copy of Ada's run (a long run: its
+    // presses are more than independent players ever share).
+    EXPECT_NE(p.output.find("stored replay " + bobs.replay.replayHash.getString() +
+                            " of BOB refused: a copy of a run another player holds (ADA, replay " +
+                            owners.replayHash.getString() + ")"),
+              std::string::npos)
+        << p.output;
     const RecordedAttempt cys = recordAttempt(saved, later, "Cy", playerGUID("Cy"), 3);
     ASSERT_TRUE(cys.won);
     const MD5Hash cy = tokenOf(exchange(port, "CreateProfile", login("Cy", "pw")));
@@ -260,6 +267,22 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
                   .body(),
               submitReply(0));
     EXPECT_TRUE(p.waitFor("of Cy refused: a copy of a run another player holds (")) << p.output;
+    const std::string scores = Body().i32(2).i32(10).i32(1).i32(1).hash(level).bytes;
+    EXPECT_EQ(exchange(port, "GetScores", scores).body(),
+              Body().i32(2).i32(1).hash(level).i32(1).i32(owners.timeMs).hash(playerGUID("Ada")).hash(owners.replayHash)
+                  .bytes)
+        << "Ada's run alone listed";
+
+    ServerProcess listing;
+    ASSERT_TRUE(listing.start(args({"--refused-copies", "0"})));
+    EXPECT_EQ(listing.waitExit(), 0) << listing.output;
+    const std::string ada = " a copy of replay " + owners.replayHash.getString() + " of ADA\n";
+    EXPECT_NE(listing.output.find(" replay " + bobs.replay.replayHash.getString() + " of BOB:" + ada),
+              std::string::npos)
+        << listing.output;
+    EXPECT_NE(listing.output.find(" replay " + cys.replay.replayHash.getString() + " of CY:" + ada),
+              std::string::npos)
+        << listing.output;
 }
 
 // The command stops on SIGINT or SIGTERM, within a fraction of a second of
