@@ -4,6 +4,7 @@
 // log summarizes by kind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -74,6 +75,30 @@ void splitSource(const std::string& text, std::string& code, std::vector<std::st
             code += text[i++];
         }
     }
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The words of `code` (identifiers and numbers, whole).
+std::vector<std::string> wordsOf(const std::string& code) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < code.size();) {
+        if (!wordChar(code[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < code.size() && wordChar(code[end])) ++end;
+        words.push_back(code.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+// An HTTP error status a refusal would answer: 4xx, or 503 (500 is a fault).
+bool errorStatus(const std::string& word) {
+    return word == "503" || (word.size() == 3 && word[0] == '4' && std::isdigit(static_cast<unsigned char>(word[1])) &&
+                             std::isdigit(static_cast<unsigned char>(word[2])));
 }
 
 TEST(RefusalTable, RowsFollowTheirEnumerationAndTellKindsApart) {
@@ -182,13 +207,12 @@ TEST(RefusalTable, EveryRowsLogLineIsSummarizedByKind) {
 // in code, a reply's words as a literal (a row's, or any lane's "busy:"). And
 // a row no code names refuses nothing.
 TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
-    std::set<std::string> words;
+    std::set<std::string> rowWords;
     for (const RefusalRow& row : refusalRows()) {
         std::istringstream parts(row.words);
         for (std::string part; std::getline(parts, part, '#');)
-            if (part.size() >= 10 || part == row.words) words.insert(part);
+            if (part.size() >= 10 || part == row.words) rowWords.insert(part);
     }
-    static const std::regex errorStatus(R"(\b(4[0-9][0-9]|503)\b)");
     std::map<std::string, int> named;
     int sources = 0;
     for (const auto& entry : fs::recursive_directory_iterator(ROOT / "server")) {
@@ -200,28 +224,32 @@ TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
         std::string code;
         std::vector<std::string> literals;
         splitSource(readFile(path), code, literals);
-        std::smatch m;
-        if (std::regex_search(code, m, errorStatus)) ADD_FAILURE() << where << ": status " << m[1] << " outside the table";
+        const std::vector<std::string> words = wordsOf(code);
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (errorStatus(words[i])) ADD_FAILURE() << where << ": status " << words[i] << " outside the table";
+            // "Refusal::Name": a row named.
+            if (words[i] == "Refusal" && i + 1 < words.size()) ++named[words[i + 1]];
+        }
         for (const std::string& literal : literals) {
             EXPECT_EQ(literal.find("busy:"), std::string::npos) << where << ": \"" << literal << "\" outside the table";
-            EXPECT_EQ(words.count(literal), 0u) << where << ": a row's words, \"" << literal << "\", outside the table";
+            EXPECT_EQ(rowWords.count(literal), 0u) << where << ": a row's words, \"" << literal << "\", outside the table";
         }
-        static const std::regex rowNamed(R"(\bRefusal::([A-Za-z]+))");
-        for (auto n = std::sregex_iterator(code.begin(), code.end(), rowNamed); n != std::sregex_iterator(); ++n)
-            ++named[(*n)[1]];
     }
     EXPECT_GT(sources, 50) << "the server's sources were not found under " << ROOT;
     for (const RefusalRow& row : refusalRows()) EXPECT_GT(named[row.name], 0) << row.name << ": no code refuses by it";
 }
 
-// The scan itself: it sees a status and words in code, never in comments.
+// The scan itself: it sees a status and words in code, never in comments,
+// and only a whole number that is an error status.
 TEST(RefusalTable, TheScanSeesCodeNotComments) {
     std::string code;
     std::vector<std::string> literals;
-    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x');", code, literals);
-    EXPECT_NE(code.find("503"), std::string::npos);
-    EXPECT_EQ(code.find("404"), std::string::npos);
-    EXPECT_EQ(code.find("413"), std::string::npos);
+    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 429);", code,
+                literals);
+    std::vector<std::string> statuses;
+    for (const std::string& word : wordsOf(code))
+        if (errorStatus(word)) statuses.push_back(word);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"503", "429"}));
     ASSERT_EQ(literals.size(), 1u);
     EXPECT_EQ(literals[0], "it's \\\"busy\\\"");
 }
