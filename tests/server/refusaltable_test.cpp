@@ -79,7 +79,7 @@ void splitSource(const std::string& text, std::string& code, std::vector<std::st
 
 bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The words of `code` (identifiers and numbers, whole).
+// The words of `code` (identifiers and numbers, whole: 0.428 is one).
 std::vector<std::string> wordsOf(const std::string& code) {
     std::vector<std::string> words;
     for (size_t i = 0; i < code.size();) {
@@ -87,8 +87,9 @@ std::vector<std::string> wordsOf(const std::string& code) {
             ++i;
             continue;
         }
+        const bool number = std::isdigit(static_cast<unsigned char>(code[i]));
         size_t end = i;
-        while (end < code.size() && wordChar(code[end])) ++end;
+        while (end < code.size() && (wordChar(code[end]) || (number && code[end] == '.'))) ++end;
         words.push_back(code.substr(i, end - i));
         i = end;
     }
@@ -244,7 +245,7 @@ TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
 TEST(RefusalTable, TheScanSeesCodeNotComments) {
     std::string code;
     std::vector<std::string> literals;
-    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 429);", code,
+    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 0.428, 429);", code,
                 literals);
     std::vector<std::string> statuses;
     for (const std::string& word : wordsOf(code))
