@@ -35,13 +35,13 @@ BodyPacing::Cut BodyPacing::cutAt(Clock::time_point now) const {
     return Cut::TooSlow;
 }
 
-const char* BodyPacing::describe(Cut cut) {
+Refusal BodyPacing::refusalOf(Cut cut) {
     switch (cut) {
-        case Cut::None: return "";
-        case Cut::Whole: return "body not complete in time";
-        case Cut::TooSlow: return "body too slow";
-        case Cut::Silent: return "body stopped arriving";
-        case Cut::Stopping: return "server stopping";
+        case Cut::None:
+        case Cut::Whole: return Refusal::BodyNotInTime;
+        case Cut::TooSlow: return Refusal::BodyTooSlow;
+        case Cut::Silent: return Refusal::BodySilent;
+        case Cut::Stopping: return Refusal::ServerStopping;
     }
-    return "";
+    return Refusal::BodyNotInTime;
 }

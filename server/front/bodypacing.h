@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "refusals.h"
+
 struct BodyPacingRules {
     int wholeSeconds = 120;
     int graceSeconds = 10;
@@ -29,8 +31,8 @@ public:
     Clock::time_point deadline() const;
     // Which deadline has passed at `now` (the earliest one that has).
     Cut cutAt(Clock::time_point now) const;
-    // The log's words for a cut.
-    static const char* describe(Cut cut);
+    // The refusal a cut is answered with (a cut other than None).
+    static Refusal refusalOf(Cut cut);
 
 private:
     Clock::time_point rateDeadline() const;

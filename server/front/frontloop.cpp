@@ -14,6 +14,7 @@
 #include "clientidentity.h"
 #include "connectioncapacity.h"
 #include "protocollimits.h"
+#include "refusals.h"
 #include "requestsession.h"
 #include "sessionio.h"
 
@@ -222,7 +223,8 @@ void FrontLoop::take(tcp::socket socket) {
     }
     boost::system::error_code ignored;
     socket.close(ignored);
-    log("(no request) from " + peer + ": closed at once, too many connections" + (ownBound ? " from this address" : ""));
+    log("(no request) from " + peer + ": " +
+        refusalWords(ownBound ? Refusal::TooManyHeldFromAddress : Refusal::TooManyConnections));
 }
 
 void FrontLoop::serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key) {
@@ -247,9 +249,7 @@ void FrontLoop::releaseHeldBack(bool all) {
         boost::system::error_code ignored;
         it->second.socket.close(ignored);
         log("(no request) from " + it->second.peer + ": " +
-            (all ? std::string("closed while held back, server stopping")
-                 : "held " + std::to_string(settings.holdBackSeconds) +
-                       " s and closed, too many connections from this address"));
+            (all ? refusalWords(Refusal::HeldAtStop) : refusalWords(Refusal::HeldAndClosed, settings.holdBackSeconds)));
         heldBack.erase(it);
     }
     if (heldBack.empty())

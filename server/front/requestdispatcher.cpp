@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "protocolcodec.h"
+#include "refusals.h"
 
 namespace {
 
@@ -12,19 +12,9 @@ bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Oper
 
 // A request that found no place: a login is refused with the code the client
 // shows as "Unable to login." (it may simply try again); any other request
-// is answered 503. The log says why. `paced` when its own address held the
-// most of the lane.
-ServiceReply busy(Operation op, const std::string& why, bool paced = false) {
-    ServiceReply r;
-    r.paced = paced;
-    if (isLogin(op)) {
-        r.body = loginReply(LOGIN_REFUSED);
-        r.result = "code 4 (busy: " + why + ")";
-    } else {
-        r.status = 503;
-        r.result = "busy: " + why;
-    }
-    return r;
+// is answered 503. The log says why (the lane's rows of the refusals).
+ServiceReply busy(Operation op, Refusal login, Refusal other, long long number = 0) {
+    return ServiceReply::refused(isLogin(op) ? login : other, number);
 }
 
 }  // namespace
@@ -100,7 +90,6 @@ bool RequestDispatcher::withdraw(Operation op, const std::string& address, uint6
 
 void RequestDispatcher::queue(Operation op, const std::string& address, FairPool::Clock::time_point deadline,
                               std::shared_ptr<Work> work, Answer answer, Started started, uint64_t* number) {
-    const bool login = isLogin(op);
     const int waited = loginWaitMilliseconds;
     auto job = [this, op, address, work, answer, started, waited](FairPool::Call call) {
         switch (call) {
@@ -112,12 +101,12 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
                 return queue(op, address, FairPool::Clock::time_point::max(), work, answer, nullptr);
             }
             case FairPool::Call::Expired:
-                return answer(
-                    busy(op, "waited " + std::to_string(waited) + " ms for the password hasher"));
+                // Only a login has a deadline.
+                return answer(busy(op, Refusal::LoginWaitedTooLong, Refusal::LoginWaitedTooLong, waited));
             case FairPool::Call::GaveWay:
-                return answer(busy(op, "its place went to an address holding less", true));
+                return answer(busy(op, Refusal::LoginGaveWay, Refusal::RequestGaveWay));
             case FairPool::Call::Stopped:
-                return answer(busy(op, "server stopping"));
+                return answer(busy(op, Refusal::LoginAtStop, Refusal::RequestAtStop));
             case FairPool::Call::Withdrawn:
                 // Whoever withdrew it answers the request itself.
                 return;
@@ -127,14 +116,12 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
         case FairPool::Queued::Yes:
             return;
         case FairPool::Queued::AddressFull:
-            return answer(busy(op, login ? "too many logins waiting from this address"
-                                         : "too many requests waiting from this address",
-                               true));
+            return answer(busy(op, Refusal::LoginsWaitingFromAddress, Refusal::RequestsWaitingFromAddress));
         case FairPool::Queued::PoolFull:
             // Refused a place only when it holds as much as anyone.
-            return answer(busy(op, login ? "too many logins waiting" : "too many requests waiting", true));
+            return answer(busy(op, Refusal::LoginsWaiting, Refusal::RequestsWaiting));
         case FairPool::Queued::Stopped:
-            return answer(busy(op, "server stopping"));
+            return answer(busy(op, Refusal::LoginAtStop, Refusal::RequestAtStop));
     }
 }
 

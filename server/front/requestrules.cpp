@@ -22,15 +22,16 @@ bool plainContentLength(const std::string& text, size_t& length) {
 RequestVerdict judgeRequest(const RequestHead& head, const std::function<size_t(Operation)>& maxBody) {
     RequestVerdict v;
     v.op = operationOfTarget(head.target);
-    auto refuse = [&v](int status, const char* why) {
-        v.status = status;
-        v.why = why;
+    auto refuse = [&v](Refusal refusal) {
+        v.refusal = refusal;
+        v.status = refusalRow(refusal).status;
+        v.why = refusalRow(refusal).words;
         return v;
     };
-    if (head.method != "GET" && head.method != "POST") return refuse(405, "method not allowed");
-    if (v.op == Operation::Unknown) return refuse(404, "no such operation");
+    if (head.method != "GET" && head.method != "POST") return refuse(Refusal::MethodNotAllowed);
+    if (v.op == Operation::Unknown) return refuse(Refusal::NoSuchOperation);
     if (head.transferEncoding || head.contentLengthFields != 1 || !plainContentLength(head.contentLength, v.length))
-        return refuse(411, "no plain Content-Length");
-    if (v.length > maxBody(v.op)) return refuse(413, "body too large");
+        return refuse(Refusal::NoPlainLength);
+    if (v.length > maxBody(v.op)) return refuse(Refusal::BodyTooLarge);
     return v;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "refusals.h"
 #include "scoreservice.h"
 
 // The parts of a request's head the rules look at.
@@ -21,6 +22,7 @@ struct RequestHead {
 struct RequestVerdict {
     int status = 0;             // 0: the body may be read; else the refusal's status
     const char* why = "";       // the refusal's reason, for the log
+    Refusal refusal = Refusal::MalformedHead;  // its row, when refused
     Operation op = Operation::Unknown;
     size_t length = 0;          // the body's length when allowed
 };

@@ -17,7 +17,7 @@ void RequestSession::headReceived(const RequestHead& head, const std::string& fo
     op = operationOfTarget(head.target);
     context.operation = op == Operation::Unknown ? "(unknown path)" : operationName(op);
     const RequestVerdict verdict = judgeRequest(head, [this](Operation o) { return loop.service.maxBody(o); });
-    if (verdict.status != 0) return refuse(verdict.status, verdict.why);
+    if (verdict.status != 0) return refuse(verdict.refusal);
     if (loop.settings.logRequestStarts)
         loop.log(context.operation + " from " + context.address + ": receiving " + std::to_string(verdict.length) +
                  " bytes");
@@ -36,8 +36,7 @@ void RequestSession::bodyReceived() {
     const bool takeRoom = op == Operation::GetReplays && bound > 0;
     const Admission::Decision d =
         loop.decide([&] { return loop.admission.replyBeforeWork(id, bound, takeRoom); });
-    if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
-        return;
+    if (refusedFor(d, Refusal::TooManyReplyBytes, Refusal::TooManyReplyBytesForAddress)) return;
     dispatch();
 }
 
@@ -84,14 +83,13 @@ void RequestSession::answer(ServiceReply& reply) {
     const size_t bytes = reply.status == 200 ? reply.body.size() : 0;
     const Admission::Decision d = loop.decide([&] { return loop.admission.replyMade(id, bytes); });
     if (d.verdict != Verdict::Yes && !reply.body.empty()) sodium_memzero(&reply.body[0], reply.body.size());
-    if (refusedFor(d, "busy: too many reply bytes waiting", "busy: too many reply bytes waiting for this address"))
-        return;
+    if (refusedFor(d, Refusal::TooManyReplyBytes, Refusal::TooManyReplyBytesForAddress)) return;
     sendAnswer(reply);
 }
 
-bool RequestSession::refusedFor(const Admission::Decision& d, const char* whyAll, const char* whyAddress) {
+bool RequestSession::refusedFor(const Admission::Decision& d, Refusal total, Refusal address) {
     if (d.verdict == Verdict::Yes) return false;
-    refuse(503, d.verdict == Verdict::AddressFull ? whyAddress : whyAll);
+    refuse(d.verdict == Verdict::AddressFull ? address : total);
     return true;
 }
 

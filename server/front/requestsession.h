@@ -33,7 +33,7 @@ private:
     void answer(ServiceReply& reply);
     // Answers 503 when the admission said no, with the words for the
     // total's bound or the address's own. False when it said yes.
-    bool refusedFor(const Admission::Decision& d, const char* whyAll, const char* whyAddress);
+    bool refusedFor(const Admission::Decision& d, Refusal total, Refusal address);
     void sendAnswer(ServiceReply& reply);
 
     // The key the request is counted by: the peer's, or the client's behind

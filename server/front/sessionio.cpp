@@ -74,21 +74,20 @@ void SessionIo::start() {
 void SessionIo::giveWay() {
     if (phase == Phase::Body) {
         cancelReading();
-        return refuseAfterPause("busy: gave way to a client from another address");
+        return refuse(Refusal::GaveWayBody);
     }
     if (phase == Phase::Working && !pausing) {
         // Waiting for a thread: taken back, unless its work began
         // meanwhile; then it goes on, and what it gave back stays uncounted
         // until it ends (one request a thread at most).
-        if (withdrawWork()) return refuseAfterPause("busy: gave way to a client from another address");
+        if (withdrawWork()) return refuse(Refusal::GaveWayBody);
         return loop.admission.stage(id, Stage::Working);
     }
-    closeNow(phase == Phase::Writing ? "reply dropped: gave way to a client from another address"
-                                     : "closed: gave way to a client from another address");
+    closeNow(phase == Phase::Writing ? Refusal::GaveWayWriting : Refusal::GaveWayIdle);
 }
 
 void SessionIo::hurry() {
-    if (phase == Phase::Headers) return closeNow("closed: server stopping");
+    if (phase == Phase::Headers) return closeNow(Refusal::ClosedAtStop);
     if (pausing) bodyTimer.cancel();
     if (phase == Phase::Body) {
         pacing->stopBy(Clock::now() + std::chrono::seconds(STOP_GRACE_SECONDS));
@@ -97,13 +96,12 @@ void SessionIo::hurry() {
 }
 
 void SessionIo::headerRead(beast::error_code ec) {
-    if (ec == http::error::header_limit) return refuse(431, "headers too large");
+    if (ec == http::error::header_limit) return refuse(Refusal::HeadersTooLarge);
     if (ec == http::error::bad_content_length || ec == http::error::multiple_content_length ||
         ec == http::error::bad_transfer_encoding)
-        return refuse(411, "no plain Content-Length");
+        return refuse(Refusal::NoPlainLength);
     if (ec == beast::error::timeout) {
-        context.result = parser->got_some() ? "headers not complete within " +
-                                                  std::to_string(loop.settings.headerSeconds) + " s"
+        context.result = parser->got_some() ? refusalWords(Refusal::HeadersTooSlow, loop.settings.headerSeconds)
                                             : "connection closed before a request line came";
         return end();
     }
@@ -113,7 +111,7 @@ void SessionIo::headerRead(beast::error_code ec) {
                                             : "connection closed before a request line came";
         return end();
     }
-    if (ec) return refuse(400, "malformed request");
+    if (ec) return refuse(Refusal::MalformedHead);
     const auto& request = parser->get();
     headReceived(headOf(request), lastForwardedFor(request));
 }
@@ -145,7 +143,7 @@ void SessionIo::armBodyTimer() {
         const BodyPacing::Cut cut = self->pacing->cutAt(Clock::now());
         if (cut == BodyPacing::Cut::None) return self->armBodyTimer();
         self->cancelReading();
-        self->refuse(cut == BodyPacing::Cut::Stopping ? 503 : 400, BodyPacing::describe(cut));
+        self->refuse(BodyPacing::refusalOf(cut));
     });
 }
 
@@ -166,9 +164,8 @@ void SessionIo::bodyRead(beast::error_code ec) {
         // out of the share held for the small requests.
         const Admission::Decision d = loop.decide([&] { return loop.admission.body(id, n, upload); });
         if (d.verdict != Verdict::Yes)
-            return refuseAfterPause(d.verdict == Verdict::AddressFull
-                                        ? "busy: too many bodies being received from this address"
-                                        : "busy: too many bodies being received");
+            return refuse(d.verdict == Verdict::AddressFull ? Refusal::TooManyBodiesFromAddress
+                                                            : Refusal::TooManyBodies);
         growBodyFor(n);
         body.append(chunk.data(), n);
         // Arrivals only move the deadline later: the timer, when it
@@ -206,26 +203,27 @@ void SessionIo::awaitWork() {
     stream.expires_never();
 }
 
-// A body turned away (its bytes past a bound, or it gave way) holds
-// nothing while it waits. Answered at once, each of fifty hosts
-// holding 2 MB sent its body again at once and took the place of the next
-// slow one as soon as there was one: every body stayed young, and a
-// player's upload at its line's pace found no room (3 of 6 answered busy).
-void SessionIo::refuseAfterPause(const char* why) {
-    if (!refusalsPause()) return refuse(503, why);
-    context.result = why;
+// A refusal its row paces (a body turned away, its bytes past a bound or
+// giving way by share) holds nothing while it waits. Answered at once,
+// each of fifty hosts holding 2 MB sent its body again at once and took the
+// place of the next slow one as soon as there was one: every body stayed
+// young, and a player's upload at its line's pace found no room (3 of 6
+// answered busy).
+void SessionIo::refuse(Refusal refusal) {
+    if (!refusalRow(refusal).paced || !refusalsPause()) return answerRefusal(refusal);
+    context.result = refusalWords(refusal);
     phase = Phase::Working;
-    afterPause([this, why] { refuse(503, why); });
+    afterPause([this, refusal] { answerRefusal(refusal); });
 }
 
 bool SessionIo::refusalsPause() const { return loop.settings.refusalPauseMilliseconds > 0 && !loop.stopping; }
 
-void SessionIo::refuse(int status, const char* why) {
+void SessionIo::answerRefusal(Refusal refusal) {
     releaseBody();
     releaseReply();
-    context.status = status;
-    context.result = why;
-    write(status, std::string());
+    context.status = refusalRow(refusal).status;
+    context.result = refusalWords(refusal);
+    write(context.status, std::string());
 }
 
 void SessionIo::write(int status, std::string content) {
@@ -276,7 +274,8 @@ void SessionIo::cancelReading() {
     stream.socket().cancel(ignored);
 }
 
-void SessionIo::closeNow(const char* why) {
+void SessionIo::closeNow(Refusal refusal) {
+    const std::string why = refusalWords(refusal);
     context.result = context.result.empty() ? why : context.result + " (" + why + ")";
     // A reply cut off is dropped at once, with a reset: the system
     // would otherwise keep its bytes and go on sending them.

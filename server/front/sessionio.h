@@ -23,6 +23,7 @@
 #include "admission.h"
 #include "bodypacing.h"
 #include "frontloop.h"
+#include "refusals.h"
 #include "requestcontext.h"
 #include "requestrules.h"
 
@@ -69,10 +70,12 @@ protected:
     // Takes the request's work back while it waits for a thread: true when
     // it was; false once its work has begun.
     virtual bool withdrawWork() = 0;
-    // A refusal: the reply and the close; nothing more of the request is read.
-    void refuse(int status, const char* why);
-    // A body turned away is answered 503 after the refusal's pause.
-    void refuseAfterPause(const char* why);
+    // A refusal by its row: the reply and the close; nothing more of the
+    // request is read. A row that is paced (a body turned away) is answered
+    // after the refusal's pause.
+    void refuse(Refusal refusal);
+    // The refusal's reply, now.
+    void answerRefusal(Refusal refusal);
     bool refusalsPause() const;
     // The pause of a refusal, holding nothing: the body given back, the
     // place to whoever needs it meanwhile (counted as held back); then
@@ -105,7 +108,7 @@ private:
     void drain();
     // Stops the read in progress; its handler then finds the session moved on.
     void cancelReading();
-    void closeNow(const char* why);
+    void closeNow(Refusal refusal);
     void releaseReply();
     void end();
 

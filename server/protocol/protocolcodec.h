@@ -45,6 +45,15 @@ struct SubmitRequest {
 // At most `maxFiles` files of at most `maxFileBytes` bytes each.
 bool parseSubmitRequest(const std::string& body, int64_t maxFiles, int64_t maxFileBytes, SubmitRequest& out);
 
+// The login result codes the client shows.
+enum LoginCode {
+    LOGIN_OK = 0,
+    LOGIN_NAME_TAKEN = 1,    // "User already exists."
+    LOGIN_BAD_NAME = 2,      // "User name contains invalid characters."
+    LOGIN_BAD_PASSWORD = 3,  // "Password is invalid."
+    LOGIN_REFUSED = 4,       // "Unable to login."
+};
+
 // Replies.
 std::string loginReply(int32_t code);  // a refusal: version and code
 std::string loginReply(const MD5Hash& token, const MD5Hash& playerGUID);

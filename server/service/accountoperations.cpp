@@ -10,7 +10,7 @@ AccountOperations::AccountOperations(AccountStore& s, RunStore& r, AccountServic
 
 ServiceReply AccountOperations::login(const std::string& body, bool create, const RequestContext& context) {
     LoginRequest request;
-    if (!parseLoginRequest(body, request)) return ServiceReply::badRequest("malformed");
+    if (!parseLoginRequest(body, request)) return ServiceReply::refused(Refusal::MalformedBody);
     LoginOutcome o = create ? accounts.create(request, context) : accounts.retrieve(request, context);
     sodium_memzero(request.passwordHash.digest, sizeof request.passwordHash.digest);
     if (o.storeFailed) return ServiceReply::storeFailed();
@@ -23,7 +23,7 @@ ServiceReply AccountOperations::login(const std::string& body, bool create, cons
 
 ServiceReply AccountOperations::updateUnlocked(const std::string& body) {
     UnlockRequest request;
-    if (!parseUnlockRequest(body, request)) return ServiceReply::badRequest("malformed");
+    if (!parseUnlockRequest(body, request)) return ServiceReply::refused(Refusal::MalformedBody);
     StoredAccount account;
     StoreStatus s = accounts.accountOfToken(request.token, account);
     sodium_memzero(request.token.digest, sizeof request.token.digest);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "playername.h"
+#include "refusals.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ LoginOutcome refused(int32_t code, const char* why) {
     o.why = why;
     return o;
 }
+
+// A bound's refusal, in its row's words.
+LoginOutcome refused(Refusal refusal) { return refused(LOGIN_REFUSED, refusalRow(refusal).words); }
 
 LoginOutcome storeFailure() {
     LoginOutcome o = refused(LOGIN_REFUSED, "store failed");
@@ -73,10 +77,10 @@ bool AccountService::mustWait(const std::string& key, int free, bool& storeFaile
 
 const char* AccountService::slowedDown(const std::string& key, const std::string& address, bool& storeFailed) {
     if (mustWait(addressFailureKey(address), settings.addressFreeFailures, storeFailed))
-        return "slowed down after failures from this address";
+        return refusalRow(Refusal::SlowedDownAfterAddressFailures).words;
     if (storeFailed) return nullptr;
     if (mustWait(failureKey(key, address), settings.freeFailures, storeFailed))
-        return "slowed down after failures of this name from this address";
+        return refusalRow(Refusal::SlowedDownAfterNameFailures).words;
     return nullptr;
 }
 
@@ -107,7 +111,7 @@ LoginOutcome AccountService::create(const LoginRequest& request, const RequestCo
     ThrottleState made;
     if (throttles.readThrottle(creationKey(remoteAddress), made) != StoreStatus::Ok) return storeFailure();
     const int64_t madeThisHour = now() - made.windowStart > 3600 ? 0 : made.count;
-    if (madeThisHour >= settings.accountsPerAddressPerHour) return refused(LOGIN_REFUSED, "too many new accounts");
+    if (madeThisHour >= settings.accountsPerAddressPerHour) return refused(Refusal::TooManyNewAccounts);
     StoredAccount account;
     const std::string key = nameKey(name);
     StoreStatus found = accounts.findAccount(key, account);

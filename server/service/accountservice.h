@@ -14,15 +14,6 @@
 #include "scorestore.h"
 #include "throttlestore.h"
 
-// The login result codes the client shows.
-enum LoginCode {
-    LOGIN_OK = 0,
-    LOGIN_NAME_TAKEN = 1,    // "User already exists."
-    LOGIN_BAD_NAME = 2,      // "User name contains invalid characters."
-    LOGIN_BAD_PASSWORD = 3,  // "Password is invalid."
-    LOGIN_REFUSED = 4,       // "Unable to login."
-};
-
 struct AccountSettings {
     PasswordSettings passwords;
     // Tokens kept per account: one per machine the player logs in from.

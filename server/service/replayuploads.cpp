@@ -10,6 +10,7 @@
 #include "playername.h"
 #include "playerrefusals.h"
 #include "protocolcodec.h"
+#include "refusals.h"
 #include "replay.h"
 #include "verifiedrun.h"
 
@@ -102,7 +103,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         StoreStatus::Ok)
         return false;
     if (tooMany) {
-        logRefusal(tally, "replay " + id + " of " + name + " dropped unverified: too many refused uploads today");
+        logRefusal(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::TooManyRefusedUploadsToday));
         ++tally.refused;
         return true;
     }
@@ -123,7 +124,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         bool failed = false;
         if (!chargeBudget(budget, upload.ticks(), failed)) {
             if (failed) return false;
-            logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: the verification budget is spent");
+            logRefusal(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::VerificationBudgetSpent));
             ++tally.deferred;
             return true;
         }
@@ -219,7 +220,7 @@ struct ReplayUploads::Upload {
 bool ReplayUploads::beginUpload(Upload& u, ServiceReply& reply) {
     u.begun = true;
     if (!parseSubmitRequest(u.body, settings.maxWantedPerSync, Replay::MAX_FILE_SIZE, u.request)) {
-        reply = ServiceReply::badRequest("malformed");
+        reply = ServiceReply::refused(Refusal::MalformedBody);
         return false;
     }
     for (MD5Hash& token : u.request.tokens) {
@@ -252,7 +253,7 @@ bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
             return true;
         }
         if (u.tally.stopped) {
-            reply = ServiceReply::serverStopping();
+            reply = ServiceReply::refused(Refusal::ServerStopping);
             return true;
         }
     }

@@ -11,7 +11,7 @@ ScoreReads::ScoreReads(RunStore& s, int64_t wanted) : store(s), maxWantedPerSync
 ServiceReply ScoreReads::getScores(const std::string& body) {
     ScoresRequest request;
     // The parser bounds the levels named to what a client asks at most.
-    if (!parseScoresRequest(body, request)) return ServiceReply::badRequest("malformed");
+    if (!parseScoresRequest(body, request)) return ServiceReply::refused(Refusal::MalformedBody);
     const int perLevel = std::max(0, std::min<int32_t>(request.perLevel, ProtocolLimits::MAX_SCORES_PER_LEVEL));
     // Each level once, in the order asked, all in one query.
     std::vector<MD5Hash> levels;
@@ -34,7 +34,7 @@ ServiceReply ScoreReads::getScores(const std::string& body) {
 
 ServiceReply ScoreReads::getNeededReplays(const std::string& body) {
     std::vector<MD5Hash> offered;
-    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, offered)) return ServiceReply::badRequest("malformed");
+    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, offered)) return ServiceReply::refused(Refusal::MalformedBody);
     std::vector<bool> held;
     if (store.replaysHeld(offered, held) != StoreStatus::Ok) return ServiceReply::storeFailed();
     std::vector<MD5Hash> wanted;
@@ -47,7 +47,7 @@ ServiceReply ScoreReads::getNeededReplays(const std::string& body) {
 
 ServiceReply ScoreReads::getReplays(const std::string& body) {
     std::vector<MD5Hash> asked;
-    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return ServiceReply::badRequest("malformed");
+    if (!parseIdListRequest(body, ProtocolLimits::MAX_IDS, asked)) return ServiceReply::refused(Refusal::MalformedBody);
     // Two queries whatever is asked: the sizes plan the reply, then the bytes
     // of just what goes in it are read, each replay once however often it is
     // named. (A read a replay kept every worker and the store busy for

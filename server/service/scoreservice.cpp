@@ -46,8 +46,5 @@ ServiceReply ScoreService::handleAtOnce(Operation op, const std::string& body, c
         case Operation::Unknown:
             break;
     }
-    ServiceReply r;
-    r.status = 404;
-    r.result = "no such operation";
-    return r;
+    return ServiceReply::refused(Refusal::NoSuchOperation);
 }

@@ -2,17 +2,12 @@
 
 #include <utility>
 
+#include "protocolcodec.h"
+
 ServiceReply ServiceReply::ok(std::string body, std::string result) {
     ServiceReply r;
     r.body = std::move(body);
     r.result = std::move(result);
-    return r;
-}
-
-ServiceReply ServiceReply::badRequest(const char* why) {
-    ServiceReply r;
-    r.status = 400;
-    r.result = why;
     return r;
 }
 
@@ -23,9 +18,12 @@ ServiceReply ServiceReply::storeFailed() {
     return r;
 }
 
-ServiceReply ServiceReply::serverStopping() {
+ServiceReply ServiceReply::refused(Refusal refusal, long long number) {
+    const RefusalRow& row = refusalRow(refusal);
     ServiceReply r;
-    r.status = 503;
-    r.result = "server stopping";
+    r.status = row.status;
+    if (row.answer == RefusalAnswer::Login) r.body = loginReply(LOGIN_REFUSED);
+    r.result = refusalResult(refusal, number);
+    r.paced = row.paced;
     return r;
 }

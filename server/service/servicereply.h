@@ -3,6 +3,8 @@
 // words its log line gives the result.
 #include <string>
 
+#include "refusals.h"
+
 struct ServiceReply {
     int status = 200;    // HTTP status; the body counts only with 200
     std::string body;
@@ -13,9 +15,8 @@ struct ServiceReply {
     bool paced = false;
 
     static ServiceReply ok(std::string body, std::string result);
-    static ServiceReply badRequest(const char* why);
     static ServiceReply storeFailed();
-    // Verification abandoned for a stop: the client keeps its replays and
-    // offers them again at its next sync.
-    static ServiceReply serverStopping();
+    // A refusal's reply, its words and its pause, as its row has them
+    // (`number` for the '#' of its words).
+    static ServiceReply refused(Refusal refusal, long long number = 0);
 };

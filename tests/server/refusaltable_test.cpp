@@ -1,0 +1,258 @@
+// The table of refusals held to what it stands for: the server's sources make
+// no refusal of their own (each names its row), the operator's README lists
+// every row with its settings and reply, and each row's log line is one the
+// log summarizes by kind.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "logsummary.h"
+#include "refusals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path ROOT = fs::path(VW_TEST_DATA_DIR) / ".." / "..";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The README's line for a row, as its table of refusals writes it.
+std::string readmeLine(const RefusalRow& row) {
+    const std::string settings = row.settings[0] ? row.settings : "-";
+    return "| " + settings + " | " + refusalReply(row) + " | `" + refusalLogText(row) + "` |";
+}
+
+// "[Section] a, b": the section and its keys.
+void settingsOf(const RefusalRow& row, std::string& section, std::vector<std::string>& keys) {
+    const std::string text = row.settings;
+    section.clear();
+    keys.clear();
+    if (text.empty()) return;
+    const size_t close = text.find(']');
+    section = text.substr(0, close + 1);
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string key; std::getline(rest, key, ',');) {
+        key.erase(0, key.find_first_not_of(' '));
+        keys.push_back(key);
+    }
+}
+
+// A source's code without its comments, and its string literals apart.
+void splitSource(const std::string& text, std::string& code, std::vector<std::string>& literals) {
+    code.clear();
+    literals.clear();
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            i = text.find("*/", i);
+            if (i == std::string::npos) break;
+            i += 2;
+        } else if (text[i] == '"' || text[i] == '\'') {
+            const char quote = text[i++];
+            std::string literal;
+            while (i < text.size() && text[i] != quote) {
+                if (text[i] == '\\' && i + 1 < text.size()) literal += text[i++];
+                literal += text[i++];
+            }
+            ++i;
+            if (quote == '"') literals.push_back(literal);
+            code += ' ';
+        } else {
+            code += text[i++];
+        }
+    }
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The words of `code` (identifiers and numbers, whole: 0.428 is one).
+std::vector<std::string> wordsOf(const std::string& code) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < code.size();) {
+        if (!wordChar(code[i])) {
+            ++i;
+            continue;
+        }
+        const bool number = std::isdigit(static_cast<unsigned char>(code[i]));
+        size_t end = i;
+        while (end < code.size() && (wordChar(code[end]) || (number && code[end] == '.'))) ++end;
+        words.push_back(code.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+// An HTTP error status a refusal would answer: 4xx, or 503 (500 is a fault).
+bool errorStatus(const std::string& word) {
+    return word == "503" || (word.size() == 3 && word[0] == '4' && std::isdigit(static_cast<unsigned char>(word[1])) &&
+                             std::isdigit(static_cast<unsigned char>(word[2])));
+}
+
+TEST(RefusalTable, RowsFollowTheirEnumerationAndTellKindsApart) {
+    const std::vector<RefusalRow>& rows = refusalRows();
+    std::set<std::string> names, logTexts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RefusalRow& row = rows[i];
+        EXPECT_EQ(static_cast<size_t>(row.refusal), i) << row.name;
+        EXPECT_EQ(&refusalRow(row.refusal), &row) << row.name;
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        EXPECT_TRUE(logTexts.insert(refusalLogText(row)).second) << row.name << ": another row logs the same";
+        const std::string words = row.words;
+        EXPECT_FALSE(words.empty()) << row.name;
+        EXPECT_EQ(words.find('#'), words.rfind('#')) << row.name << ": one number at most";
+        switch (row.answer) {
+            case RefusalAnswer::Closed:
+                EXPECT_EQ(row.status, 0) << row.name;
+                break;
+            case RefusalAnswer::Status:
+                EXPECT_TRUE(row.status >= 400 && row.status < 600) << row.name;
+                break;
+            case RefusalAnswer::Login:
+            case RefusalAnswer::Upload:
+                EXPECT_EQ(row.status, 200) << row.name;
+                break;
+        }
+    }
+    EXPECT_EQ(refusalWords(Refusal::HeldAndClosed, 2), "held 2 s and closed, too many connections from this address");
+    EXPECT_EQ(refusalResult(Refusal::LoginWaitedTooLong, 60000),
+              "code 4 (busy: waited 60000 ms for the password hasher)");
+    EXPECT_EQ(refusalResult(Refusal::TooManyBodies), "busy: too many bodies being received");
+}
+
+// The README's operator section lists exactly the table's rows, and every
+// setting a row names is one its server.ini listing explains.
+TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
+    const std::string readme = readFile(ROOT / "README.md");
+    const size_t section = readme.find("### Who is refused, and what they are told");
+    ASSERT_NE(section, std::string::npos) << "README.md lacks its table of refusals";
+    const size_t end = readme.find("\n#", section + 1);
+    std::set<std::string> listed;
+    std::istringstream lines(readme.substr(section, end - section));
+    bool header = true;  // the table's first line names its columns
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 2, "| ") != 0) continue;
+        if (!header) listed.insert(line);
+        header = false;
+    }
+    std::set<std::string> rows;
+    for (const RefusalRow& row : refusalRows()) {
+        rows.insert(readmeLine(row));
+        EXPECT_EQ(listed.count(readmeLine(row)), 1u) << row.name << ": README.md lacks\n" << readmeLine(row);
+    }
+    for (const std::string& line : listed) EXPECT_EQ(rows.count(line), 1u) << "README.md lists no row's\n" << line;
+
+    // The settings file as the README shows it: "    [Section]", then "    key=value".
+    std::map<std::string, std::set<std::string>> keys;
+    std::istringstream ini(readme);
+    std::string current;
+    for (std::string line; std::getline(ini, line);) {
+        static const std::regex sectionLine(R"(^    (\[[A-Za-z]+\])\s*$)");
+        static const std::regex keyLine(R"(^    ([a-z0-9]+)=)");
+        std::smatch m;
+        if (std::regex_search(line, m, sectionLine))
+            current = m[1];
+        else if (!current.empty() && std::regex_search(line, m, keyLine))
+            keys[current].insert(m[1]);
+        else if (line.compare(0, 4, "    ") != 0)
+            current.clear();
+    }
+    for (const RefusalRow& row : refusalRows()) {
+        std::string sectionName;
+        std::vector<std::string> named;
+        settingsOf(row, sectionName, named);
+        for (const std::string& key : named)
+            EXPECT_EQ(keys[sectionName].count(key), 1u) << row.name << ": README.md's server.ini lacks " << sectionName
+                                                        << " " << key;
+    }
+}
+
+// A flood of any refusal is summarized, not written line by line: each
+// row's line, made as the server makes it, is a refusal to the log.
+TEST(RefusalTable, EveryRowsLogLineIsSummarizedByKind) {
+    for (const RefusalRow& row : refusalRows()) {
+        std::string line;
+        switch (row.answer) {
+            case RefusalAnswer::Closed:
+                line = "(no request) from 192.0.2.1: " + refusalWords(row.refusal, 2);
+                break;
+            case RefusalAnswer::Status:
+            case RefusalAnswer::Login:
+                line = "#1a GetScores from 192.0.2.1: " + std::to_string(row.status) + " " +
+                       refusalResult(row.refusal, 2) + ", 3 ms";
+                break;
+            case RefusalAnswer::Upload:
+                line = "#1a SubmitReplays from 192.0.2.1: replay 0a1b of Ann " + refusalWords(row.refusal);
+                break;
+        }
+        std::string address, kind;
+        EXPECT_TRUE(LogSummary::refusalOf(line, address, kind)) << row.name << ": " << line;
+        EXPECT_EQ(address, "192.0.2.1") << row.name;
+    }
+}
+
+// What a refusal written outside the table looks like: an HTTP error status
+// in code, a reply's words as a literal (a row's, or any lane's "busy:"). And
+// a row no code names refuses nothing.
+TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
+    std::set<std::string> rowWords;
+    for (const RefusalRow& row : refusalRows()) {
+        std::istringstream parts(row.words);
+        for (std::string part; std::getline(parts, part, '#');)
+            if (part.size() >= 10 || part == row.words) rowWords.insert(part);
+    }
+    std::map<std::string, int> named;
+    int sources = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ROOT / "server")) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+        if (path.stem() == "refusals") continue;
+        ++sources;
+        const std::string where = path.lexically_relative(ROOT).string();
+        std::string code;
+        std::vector<std::string> literals;
+        splitSource(readFile(path), code, literals);
+        const std::vector<std::string> words = wordsOf(code);
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (errorStatus(words[i])) ADD_FAILURE() << where << ": status " << words[i] << " outside the table";
+            // "Refusal::Name": a row named.
+            if (words[i] == "Refusal" && i + 1 < words.size()) ++named[words[i + 1]];
+        }
+        for (const std::string& literal : literals) {
+            EXPECT_EQ(literal.find("busy:"), std::string::npos) << where << ": \"" << literal << "\" outside the table";
+            EXPECT_EQ(rowWords.count(literal), 0u) << where << ": a row's words, \"" << literal << "\", outside the table";
+        }
+    }
+    EXPECT_GT(sources, 50) << "the server's sources were not found under " << ROOT;
+    for (const RefusalRow& row : refusalRows()) EXPECT_GT(named[row.name], 0) << row.name << ": no code refuses by it";
+}
+
+// The scan itself: it sees a status and words in code, never in comments,
+// and only a whole number that is an error status.
+TEST(RefusalTable, TheScanSeesCodeNotComments) {
+    std::string code;
+    std::vector<std::string> literals;
+    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 0.428, 429);", code,
+                literals);
+    std::vector<std::string> statuses;
+    for (const std::string& word : wordsOf(code))
+        if (errorStatus(word)) statuses.push_back(word);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"503", "429"}));
+    ASSERT_EQ(literals.size(), 1u);
+    EXPECT_EQ(literals[0], "it's \\\"busy\\\"");
+}
+
+}  // namespace
