@@ -34,7 +34,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -529,8 +531,8 @@ int main(int argc, char** argv) {
     const std::vector<levelrun::Source*>& levels = shippedLevels.levels;
     std::vector<std::string> names;
     // The shipped runs as the rule reads them, and as their keys change (the
-    // plan simulated players follow, and by which the runs a copier's search
-    // edits are chosen).
+    // plan simulated players follow); a copier's search edits those of 38 key
+    // changes or more.
     std::vector<KeyChanges> shipped, plans;
     std::vector<int> shippedTicks, limits;
     std::vector<std::vector<uint8_t>> ownKeys;
@@ -731,7 +733,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Search> searches;
     for (size_t l = 0; l < levels.size(); ++l)
-        if (plans[l].size() >= 38 &&
+        if (std::inner_product(ownKeys[l].begin() + 1, ownKeys[l].end(), ownKeys[l].begin(), ownKeys[l][0] != 0,
+                               std::plus<int>(), std::not_equal_to<uint8_t>()) >= 38 &&
             (derivedLevels.empty() || std::count(derivedLevels.begin(), derivedLevels.end(), names[l])))
             for (int every = 2; every <= 5; ++every)
                 for (int tap = 0; tap < 2; ++tap)

@@ -9,6 +9,11 @@
 // run, in a compact form: per change its keys (one byte) and the ticks since
 // the change before (since tick 0 for the first) as a little-endian base-128
 // number.
+//
+// Fire acts on one tick only (a beam fired or let go): it is never held, so a
+// change with Fire lasts its tick, and the tick after makes no change of its
+// own. Otherwise every shot would add an interval of one tick that any two
+// players agree on, weighed as evidence of a copy.
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +26,8 @@ public:
 
     // The keys acted on on a tick (PlayerState::KEY_BIT_*), ticks in order
     // from the attempt's first. Before the first, none is. Bits the ship
-    // does not read are left out: they move nothing.
+    // does not read are left out: they move nothing. Fire on a tick is a
+    // change of that tick alone.
     void addTick(int tick, uint8_t keyBits);
     static KeyChanges ofKeys(const std::vector<uint8_t>& keysPerTick);
 

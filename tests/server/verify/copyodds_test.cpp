@@ -77,6 +77,14 @@ TEST(KeyChangesTest, EncodesCompactlyAndReadsBackOnlyWhatItWrites) {
     padded.addTick(0, U | 0x80);
     padded.addTick(5, U);
     EXPECT_EQ(padded.size(), 1);
+    // A shot lasts its tick: the tick after it makes no change, and two
+    // shots with the same keys held are two changes.
+    KeyChanges shots;
+    for (int t : {10, 11, 12, 40, 41}) shots.addTick(t, t == 10 || t == 40 ? F | R : R);
+    ASSERT_EQ(shots.size(), 2);
+    EXPECT_EQ(shots.list()[1].tick, 40);
+    ASSERT_TRUE(KeyChanges::decode(shots.encode(), back));
+    EXPECT_EQ(back.encode(), shots.encode());
 
     const struct {
         const char* what;
@@ -355,8 +363,10 @@ std::vector<HonestRun> checkRuns() {
 // towards honest play shows here first.
 const double MOST_HONEST_EVIDENCE = 4.5;
 // The share of independent players' intervals of 22 ticks or more that agree
-// exactly, measured on the check set.
-const double LONG_INTERVALS_EXACT = 0.1344;
+// exactly, measured on the check set (0.1344 before a shot's letting go
+// stopped being a change of its own; the set itself still holds the keys
+// held, not yet what the ship acted on).
+const double LONG_INTERVALS_EXACT = 0.1209;
 
 // The lower end of a 99.9 % interval (Wilson's) of a rate of k in n
 // intervals of `runs` held runs. A level's intervals are not independent
