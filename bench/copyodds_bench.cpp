@@ -733,7 +733,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Search> searches;
     for (size_t l = 0; l < levels.size(); ++l)
-        if (std::inner_product(ownKeys[l].begin() + 1, ownKeys[l].end(), ownKeys[l].begin(), ownKeys[l][0] != 0,
+        if (std::inner_product(ownKeys[l].begin() + 1, ownKeys[l].end(), ownKeys[l].begin(), static_cast<int>(ownKeys[l][0] != 0),
                                std::plus<int>(), std::not_equal_to<uint8_t>()) >= 38 &&
             (derivedLevels.empty() || std::count(derivedLevels.begin(), derivedLevels.end(), names[l])))
             for (int every = 2; every <= 5; ++every)
