@@ -365,7 +365,7 @@ TEST_P(DerivedRunsTest, ACopyPaddedWithPressesTheShipIgnoresIsRefused) {
 // recording of each kind that still wins, as bench/copyodds_bench.cpp's search
 // draws them. Weighed against the rates of the level's own independent
 // players, each is refused but the first with a press moved at every second
-// change: read as what the ship acted on, that one keeps 40.3 nats of the
+// change: read as what the ship acted on, that one keeps 39.9 nats of the
 // 41.73 needed (bench/README.md: such a copier is listed at times).
 TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
     const QuibLevel& level = levels.at(kFewChangesLevel);
