@@ -297,8 +297,13 @@ TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThe
         levelrun::parseRuns(levelrun::readText(std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt"));
     int judged = 0;
     for (const auto& r : runs) {
-        const KeyChanges owner = KeyChanges::ofKeys(levelrun::runKeys(r.second));
-        if (owner.size() < 38) continue;
+        const std::vector<uint8_t> keys = levelrun::runKeys(r.second);
+        const KeyChanges owner = KeyChanges::ofKeys(keys);
+        // Chosen by its changes of the keys held (a shot's letting go is no
+        // change of the reading).
+        int heldChanges = 0;
+        for (size_t t = 0; t < keys.size(); ++t) heldChanges += keys[t] != (t ? keys[t - 1] : 0);
+        if (heldChanges < 38) continue;
         const LevelRates& rates = LevelRates::named(r.first);
         for (int each : {1, 2, 6}) {
             const KeyChanges copy = tapsAdded(owner, each, 40);
