@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "keychanges.h"
+#include "playerstate.h"
 
-// Keys per tick of a list of changes, `ticks` long.
+// Keys per tick of a list of changes, `ticks` long: Fire a tap on its
+// change's tick (KeyChanges holds it no longer).
 inline std::vector<uint8_t> keysOf(const std::vector<KeyChanges::Change>& c, int ticks) {
     std::vector<uint8_t> keys(static_cast<size_t>(std::max(ticks, 0)), 0);
     for (const KeyChanges::Change& ch : c)
-        if (ch.tick < ticks) std::fill(keys.begin() + ch.tick, keys.end(), ch.keys);
+        if (ch.tick < ticks) {
+            std::fill(keys.begin() + ch.tick, keys.end(), ch.keys & ~PlayerState::KEY_BIT_FIRE);
+            keys[static_cast<size_t>(ch.tick)] = ch.keys;
+        }
     return keys;
 }
 

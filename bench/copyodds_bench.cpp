@@ -34,7 +34,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -75,8 +77,12 @@ struct Run {
     KeyChanges changes;
 };
 
-std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> keys, bool& won) {
-    const levelrun::RunResult r = levelrun::playKeys(level, keys);
+// The keys up to the attempt's end; `read` is what the copy rule reads of
+// them (the keys the ship acted on, as verification reads a replay).
+std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> keys, bool& won, KeyChanges& read) {
+    std::vector<uint8_t> acted;
+    const levelrun::RunResult r = levelrun::playKeys(level, keys, nullptr, &acted);
+    read = KeyChanges::ofKeys(acted);
     won = r.playState == Player::WON;
     keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
     return keys;
@@ -524,15 +530,20 @@ int main(int argc, char** argv) {
     if (!loadShippedLevels(dir, shippedLevels, only)) return 1;
     const std::vector<levelrun::Source*>& levels = shippedLevels.levels;
     std::vector<std::string> names;
-    std::vector<KeyChanges> shipped;
+    // The shipped runs as the rule reads them, and as their keys change (the
+    // plan simulated players follow); a copier's search edits those of 38 key
+    // changes or more.
+    std::vector<KeyChanges> shipped, plans;
     std::vector<int> shippedTicks, limits;
     std::vector<std::vector<uint8_t>> ownKeys;
     for (const levelrun::Source* s : levels) {
         names.push_back(s->id());
         bool won = false;
+        KeyChanges read;
         const std::vector<uint8_t> keys =
-            keysUpToWin(s->level, levelrun::runKeys(shippedLevels.runs.at(s->id())), won);
-        shipped.push_back(KeyChanges::ofKeys(keys));
+            keysUpToWin(s->level, levelrun::runKeys(shippedLevels.runs.at(s->id())), won, read);
+        shipped.push_back(read);
+        plans.push_back(KeyChanges::ofKeys(keys));
         ownKeys.push_back(keys);
         shippedTicks.push_back(static_cast<int>(keys.size()));
         levelrun::Measure m;
@@ -568,7 +579,9 @@ int main(int argc, char** argv) {
                 Attempt* a = static_cast<Attempt*>(slot);
                 a->won = r.playState == Player::WON;
                 a->changes = 0;
-                const KeyChanges k = KeyChanges::ofKeys(keys);
+                std::vector<uint8_t> acted;
+                levelrun::playKeys(levels[l]->level, keys, nullptr, &acted);
+                const KeyChanges k = KeyChanges::ofKeys(acted);
                 for (const KeyChanges::Change& c : k.list()) {
                     if (a->changes == kMaxChanges) break;
                     a->tick[a->changes] = c.tick;
@@ -600,12 +613,12 @@ int main(int argc, char** argv) {
         if (names[l].rfind("Tutorials/", 0) != 0) continue;
         for (int p = 0; p < players; ++p) {
             bool won = false;
-            const std::vector<uint8_t> keys =
-                keysUpToWin(levels[l]->level, reactingTo(shipped[l], shippedTicks[l], rng), won);
+            KeyChanges read;
+            keysUpToWin(levels[l]->level, reactingTo(plans[l], shippedTicks[l], rng), won, read);
             ++simulated;
             if (!won) continue;  // a player who misses plays again: his win counts
             ++simulatedWins;
-            (p % 2 ? check : tuning).push_back({static_cast<int>(l), 1000 + p, KeyChanges::ofKeys(keys)});
+            (p % 2 ? check : tuning).push_back({static_cast<int>(l), 1000 + p, read});
         }
     }
     if (!loaded)
@@ -680,10 +693,10 @@ int main(int argc, char** argv) {
             std::vector<KeyChanges> winners;
             for (int p = 0; p < imitators; ++p) {
                 bool w = false;
-                const std::vector<uint8_t> keys =
-                    keysUpToWin(levels[l]->level, reactingTo(shipped[l], shippedTicks[l], imitate), w);
+                KeyChanges read;
+                keysUpToWin(levels[l]->level, reactingTo(plans[l], shippedTicks[l], imitate), w, read);
                 ++tried;
-                if (w) winners.push_back(KeyChanges::ofKeys(keys));
+                if (w) winners.push_back(read);
             }
             won += static_cast<int>(winners.size());
             const LevelRates& rates = LevelRates::named(names[l]);
@@ -720,7 +733,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Search> searches;
     for (size_t l = 0; l < levels.size(); ++l)
-        if (shipped[l].size() >= 38 &&
+        if (std::inner_product(ownKeys[l].begin() + 1, ownKeys[l].end(), ownKeys[l].begin(), static_cast<int>(ownKeys[l][0] != 0),
+                               std::plus<int>(), std::not_equal_to<uint8_t>()) >= 38 &&
             (derivedLevels.empty() || std::count(derivedLevels.begin(), derivedLevels.end(), names[l])))
             for (int every = 2; every <= 5; ++every)
                 for (int tap = 0; tap < 2; ++tap)
@@ -745,15 +759,15 @@ int main(int argc, char** argv) {
                               std::vector<Run> winners;
                               for (; r.tried < recordings && r.winning < 20; ++r.tried) {
                                   bool won = false;
+                                  KeyChanges read;
                                   const std::vector<uint8_t> keys = keysUpToWin(
-                                      levels[l]->level, levelrun::copierEdited(ownKeys[l], k, search), won);
+                                      levels[l]->level, levelrun::copierEdited(ownKeys[l], k, search), won, read);
                                   if (!won) continue;
                                   if (r.firstWin < 0) r.firstWin = r.tried;
                                   ++r.winning;
-                                  winners.push_back(
-                                      {r.level, 100 * r.every + 10 * r.tap + r.end, KeyChanges::ofKeys(keys)});
+                                  winners.push_back({r.level, 100 * r.every + 10 * r.tap + r.end, read});
                                   const CopyOdds::Judgement j =
-                                      CopyOdds::judge(shipped[l], KeyChanges::ofKeys(keys), LevelRates::named(names[l]));
+                                      CopyOdds::judge(shipped[l], read, LevelRates::named(names[l]));
                                   r.least = std::min(r.least, j.evidence);
                                   const bool caught = CopyOdds::isCopy(j, 10000);
                                   r.caught += caught;

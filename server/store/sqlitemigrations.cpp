@@ -202,6 +202,15 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "CREATE INDEX replays_unfilled_in_order ON replays(taken_order, uploaded_at, replay_hash)"
              " WHERE state = 1 AND fingerprints_state IS NULL",
          }},
+        {12,
+         "key changes read as the ship acted on them",
+         {
+             // The key changes kept so far are of the keys held, which
+             // presses the ship ignores pad at will: each run is played
+             // again by the fill for what its ship acted on, and until then
+             // its level's uploads are held.
+             "UPDATE replays SET key_changes = NULL, fingerprints_state = NULL WHERE state = 1",
+         }},
     };
     return list;
 }

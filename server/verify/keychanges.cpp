@@ -15,7 +15,7 @@ const int64_t MAX_TICK = 1 << 30;
 void KeyChanges::addTick(int tick, uint8_t keyBits) {
     const uint8_t keys = keyBits & SHIP_KEYS;
     if (keys == held) return;
-    held = keys;
+    held = keys & ~PlayerState::KEY_BIT_FIRE;
     changes.push_back({keys, tick});
 }
 
@@ -72,7 +72,7 @@ bool KeyChanges::decode(const std::vector<uint8_t>& bytes, KeyChanges& out) {
             return false;
         }
         out.changes.push_back({keys, static_cast<int32_t>(tick)});
-        out.held = keys;
+        out.held = keys & ~PlayerState::KEY_BIT_FIRE;
     }
     return true;
 }

@@ -99,8 +99,10 @@ VerifyResult simulate(VerifyResult r, Replay& replay, const QuibLevel& level, co
         }
         if (run.playing()) {
             presses.addTick(tick, stored.keyBits);
-            changes.addTick(tick, stored.keyBits);
             run.step(stored.keyBits);
+            // Read as the ship acted on them: a key held where it moves
+            // nothing is no part of the run.
+            changes.addTick(tick, run.ship().actedKeys);
             if (run.ship().playState == Player::WON) {
                 wonOn = tick;
                 path.addWin(tick, run.ship().getPlayerState());

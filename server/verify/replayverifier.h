@@ -47,8 +47,9 @@ struct VerifyResult {
     // The run's press fingerprints (RunFingerprint) up to its win; empty when
     // it holds too few key changes to tell. Set once the ship was played.
     std::vector<uint64_t> fingerprints;
-    // The run's key changes up to its win (KeyChanges::encode): what the
-    // copy rule compares. Set once the ship was played.
+    // The run's changes of what the ship acted on (Player::actedKeys) up to
+    // its win (KeyChanges::encode): what the copy rule compares. Set once
+    // the ship was played.
     std::vector<uint8_t> keyChanges;
     // The rates of agreement of the level's independent players, by which a
     // copy of another run of it is told (LevelRates): the level's own once it

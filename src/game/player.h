@@ -53,6 +53,12 @@ public:
     PlayerInput input;            // buttons of this tick
     PlayerInput keptInput;        // buttons of frames without a tick, for the next one
     bool fireReleased = true;     // fire was seen up since the last beam action
+    // What this tick's buttons moved (PlayerState::KEY_BIT_*), set by update():
+    // a beam fired or let go (Fire, on that tick only), a turn or swing
+    // (Left or Right; both at once cancel), a thrust or a reel in (Up), a
+    // reel out (Down). A button the ship held without effect is not in it,
+    // so two attempts whose every state is the same act the same.
+    uint8_t actedKeys = 0;
     float turnRate = 0;           // rad/s applied this tick
     Qor::Vector2<float> lastVelocity;
     int tickCount = 0;            // ticks counted for the attempt's time

@@ -118,6 +118,7 @@ void Player::manageGrapple() {
         detachGrappleJoints();
         if (input.fire && fireReleased) {
             fireReleased = false;
+            actedKeys |= PlayerState::KEY_BIT_FIRE;
             grappleState = GRAPPLE_EXTENDING;
             grappleLength = 0;
             if (soundEnabled) {
@@ -177,12 +178,27 @@ void Player::manageGrapple() {
         const float a = ship.getRot();
         if (input.left) ship.addForce(V2(-std::sin(a), std::cos(a)) * kSwingForce);
         if (input.right) ship.addForce(V2(std::sin(a), -std::cos(a)) * kSwingForce);
+        // The two swings are equal and opposite: together they add nothing.
+        if (input.left != input.right)
+            actedKeys |= input.left ? PlayerState::KEY_BIT_LEFT : PlayerState::KEY_BIT_RIGHT;
+        const float unreeled = grappleLength;
         if (input.up) grappleLength -= kReelSpeed * dt;
         if (input.down) grappleLength += kReelSpeed * dt;
         grappleLength = std::min(grappleLength, maxGrappleLength);
         grappleLength = std::max(grappleLength, 0.0f);
-        if (input.fire && fireReleased) {
+        // A reel acted only where it left the rope another length than no
+        // reel would have: not against either end, not where both cancelled
+        // to the last bit, and not on a tick the beam lets go (the length is
+        // then the ship's distance).
+        const float still = std::max(std::min(unreeled, maxGrappleLength), 0.0f);
+        const uint8_t reeled = grappleLength < still   ? PlayerState::KEY_BIT_UP
+                               : grappleLength > still ? PlayerState::KEY_BIT_DOWN
+                                                       : 0;
+        const bool lettingGo = input.fire && fireReleased;
+        if (!lettingGo) actedKeys |= reeled;
+        if (lettingGo) {
             fireReleased = false;
+            actedKeys |= PlayerState::KEY_BIT_FIRE;
             grappleLength = (p - anchor).length() - kNose;
             attachPoints.clear();
             grappleState = GRAPPLE_RETRACTING;

@@ -45,6 +45,7 @@ static_assert(PlayerState::REACH_POSITION >= QuibLimits::MAX_COORDINATE + 1000,
 void Player::update(QuibLevel& lev, float tickDt) {
     scrapeIntensity = 0;
     sparkCount = 0;
+    actedKeys = 0;
     level = &lev;
     dt = tickDt;
     if (dt <= 0) return;
@@ -198,11 +199,14 @@ void Player::turnAndThrust() {
         turnRate = 0;
         if (input.left) turnRate += kTurnRate;
         if (input.right) turnRate -= kTurnRate;
+        if (turnRate > 0) actedKeys |= PlayerState::KEY_BIT_LEFT;
+        if (turnRate < 0) actedKeys |= PlayerState::KEY_BIT_RIGHT;
         const float rot = ship.getRot() + dt * turnRate;
         ship.setRot(rot);
         if (powerupMan.hasPowerup(PowerupMan::THRUSTER) && input.up) {
             ship.addForce(V2(std::cos(rot), std::sin(rot)) * kThrust);
             thrusting = true;
+            actedKeys |= PlayerState::KEY_BIT_UP;
             if (!prevThrusterOn && soundEnabled)
                 objectSoundSink().playAt(SOUND_PROPULSION, 1.0f, flat(ship.getPos(0)));
         } else if (soundEnabled) {

@@ -588,6 +588,30 @@ TEST_P(MigrationTest, RunsStoredBeforeKeyChangesWereKeptAwaitThemAgain) {
     EXPECT_EQ(holder.replayHash, hashOf(2));
 }
 
+// Runs whose key changes were read from the keys held are played again for
+// what the ship acted on: until then they are shown to the copy rule by their
+// path only, as a run never filled in is.
+TEST_P(MigrationTest, KeyChangesReadFromHeldKeysAreReadAgain) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(11));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "1"));
+    ASSERT_TRUE(run(std::string("UPDATE replays SET key_changes = ") +
+                    (GetParam() == StoreKind::Postgres ? "'\\x0305'::BYTEA" : "x'0305'")));
+    std::unique_ptr<ScoreStore> store;
+    const std::vector<UnprintedRun> runs = unprintedOnOpening(store);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].replayHash, hashOf(1));
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_NO_FATAL_FAILURE(
+        uploadAsNewAccount(*store, "BOB", 4, hashOf(5), 4000, hashOf(12), 3, 40, best, copied, holder, shown));
+    for (const HeldRun& h : *shown) EXPECT_FALSE(h.changesKnown) << "the old reading is judged by no upload";
+    EXPECT_FALSE(copied);
+}
+
 // The scores of an older schema keep the order they were listed in (by
 // second, then by identity), and an upload taken after the upgrade comes
 // after every one of them on a tie.

@@ -87,11 +87,14 @@ void takeState(const LiveRun& run, RunResult& r) {
 
 }  // namespace
 
-RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace) {
+RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace,
+                   std::vector<uint8_t>* acted) {
     RunResult r;
     LiveRun run(source);
+    if (acted) acted->clear();
     for (size_t i = 0; i < keys.size() && run.playing(); ++i) {
         run.step(keys[i]);
+        if (acted) acted->push_back(run.ship().actedKeys);
         if (trace && (run.ticks() % kStepTicks == 0 || !run.playing())) {
             takeState(run, r);
             trace->push_back(r);

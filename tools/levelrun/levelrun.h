@@ -58,8 +58,11 @@ struct RunResult {
 // ship at the start, one fixed tick after another, each recorded into a replay
 // with its full-state write-back, on a copy of the level (the ship takes what
 // it collects). Stops when the attempt ends. Sound goes to a silent sink.
-// With trace, the ship's state after every step's last tick is added to it.
-RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace = nullptr);
+// With trace, the ship's state after every step's last tick is added to it;
+// with acted, the keys the ship acted on each tick (Player::actedKeys): what
+// the copy rule reads of a run.
+RunResult playKeys(const QuibLevel& source, const std::vector<uint8_t>& keys, std::vector<RunResult>* trace = nullptr,
+                   std::vector<uint8_t>* acted = nullptr);
 inline RunResult playRun(const QuibLevel& source, const std::string& steps) {
     return playKeys(source, runKeys(steps));
 }

@@ -77,6 +77,14 @@ TEST(KeyChangesTest, EncodesCompactlyAndReadsBackOnlyWhatItWrites) {
     padded.addTick(0, U | 0x80);
     padded.addTick(5, U);
     EXPECT_EQ(padded.size(), 1);
+    // A shot lasts its tick: the tick after it makes no change, and two
+    // shots with the same keys held are two changes.
+    KeyChanges shots;
+    for (int t : {10, 11, 12, 40, 41}) shots.addTick(t, t == 10 || t == 40 ? F | R : R);
+    ASSERT_EQ(shots.size(), 2);
+    EXPECT_EQ(shots.list()[1].tick, 40);
+    ASSERT_TRUE(KeyChanges::decode(shots.encode(), back));
+    EXPECT_EQ(back.encode(), shots.encode());
 
     const struct {
         const char* what;
@@ -289,8 +297,13 @@ TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThe
         levelrun::parseRuns(levelrun::readText(std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt"));
     int judged = 0;
     for (const auto& r : runs) {
-        const KeyChanges owner = KeyChanges::ofKeys(levelrun::runKeys(r.second));
-        if (owner.size() < 38) continue;
+        const std::vector<uint8_t> keys = levelrun::runKeys(r.second);
+        const KeyChanges owner = KeyChanges::ofKeys(keys);
+        // Chosen by its changes of the keys held (a shot's letting go is no
+        // change of the reading).
+        int heldChanges = 0;
+        for (size_t t = 0; t < keys.size(); ++t) heldChanges += keys[t] != (t ? keys[t - 1] : 0);
+        if (heldChanges < 38) continue;
         const LevelRates& rates = LevelRates::named(r.first);
         for (int each : {1, 2, 6}) {
             const KeyChanges copy = tapsAdded(owner, each, 40);
@@ -355,8 +368,10 @@ std::vector<HonestRun> checkRuns() {
 // towards honest play shows here first.
 const double MOST_HONEST_EVIDENCE = 4.5;
 // The share of independent players' intervals of 22 ticks or more that agree
-// exactly, measured on the check set.
-const double LONG_INTERVALS_EXACT = 0.1344;
+// exactly, measured on the check set (0.1344 before a shot's letting go
+// stopped being a change of its own; the set itself still holds the keys
+// held, not yet what the ship acted on).
+const double LONG_INTERVALS_EXACT = 0.1209;
 
 // The lower end of a 99.9 % interval (Wilson's) of a rate of k in n
 // intervals of `runs` held runs. A level's intervals are not independent
