@@ -173,6 +173,27 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return logCount(server, part);
     }
+    // `count` logins of new names from `source`, each on a connection of
+    // its own, once every one has begun to arrive (the server must log
+    // request starts).
+    static std::vector<int> sendArrivedLogins(TestServer& server, const char* source, const std::string& names,
+                                              int count) {
+        std::vector<int> fds;
+        for (int i = 0; i < count; ++i)
+            fds.push_back(sendFrom(source, server.port, "CreateProfile",
+                                   buildLoginRequest(playerGUID(names + std::to_string(i)), hashOf("pw"))));
+        EXPECT_EQ(waitForLogs(server, std::string("CreateProfile from ") + source + ": receiving", count), count);
+        return fds;
+    }
+    // The replies on `fds` that let their player in; each connection closed.
+    static int letIn(const std::vector<int>& fds, int seconds = 60) {
+        int in = 0;
+        for (const auto& [fd, reply] : repliesInOrder(fds, seconds)) {
+            close(fd);
+            in += codeOf(reply) == 0;
+        }
+        return in;
+    }
     static std::string logText(TestServer& server) {
         std::string all;
         for (const std::string& l : server.log()) all += l + "\n";
@@ -221,18 +242,10 @@ TEST_F(LoginBurstTest, ThirtyTwoLoginsFromOneAddressTogetherAreAllLetIn) {
     TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
     const HeldHashes::Holding held = hashes.holdUntilTheEnd();
     const int players = HttpSettings().connectionsPerAddress;
-    std::vector<int> fds;
-    for (int i = 0; i < players; ++i)
-        fds.push_back(sendFrom("127.0.0.2", server.port, "CreateProfile",
-                               buildLoginRequest(playerGUID("pupil" + std::to_string(i)), hashOf("pw"))));
-    ASSERT_EQ(waitForLogs(server, "CreateProfile from 127.0.0.2: receiving", players), players);
+    const std::vector<int> fds = sendArrivedLogins(server, "127.0.0.2", "pupil", players);
     ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
     hashes.release();
-    int in = 0;
-    for (const auto& [fd, reply] : repliesInOrder(fds)) {
-        close(fd);
-        in += codeOf(reply) == 0;
-    }
+    const int in = letIn(fds);
     EXPECT_EQ(in, players) << logText(server);
 }
 
@@ -250,27 +263,16 @@ TEST_F(LoginBurstTest, AnotherAddressesLoginIsCheckedInItsTurnBesideADeepQueue) 
     TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
     const HeldHashes::Holding held = hashes.holdUntilTheEnd();
     const int queued = http.connectionsPerAddress;
-    std::vector<int> fds;
-    for (int i = 0; i < queued; ++i)
-        fds.push_back(sendFrom("127.0.0.2", server.port, "CreateProfile",
-                               buildLoginRequest(playerGUID("crowd" + std::to_string(i)), hashOf("pw"))));
-    ASSERT_EQ(waitForLogs(server, "CreateProfile from 127.0.0.2: receiving", queued), queued);
+    const std::vector<int> fds = sendArrivedLogins(server, "127.0.0.2", "crowd", queued);
     ASSERT_EQ(hashes.waitForStarted(1), 1);
-    const int other = sendFrom("127.0.0.3", server.port, "CreateProfile", buildLoginRequest(playerGUID("Other"), hashOf("pw")));
-    ASSERT_EQ(waitForLogs(server, "CreateProfile from 127.0.0.3: receiving", 1), 1);
+    const std::vector<int> other = sendArrivedLogins(server, "127.0.0.3", "other", 1);
     // Three hashes let through, the fourth held: the other address's login
     // was among the three, so it is answered now, with the queue still held.
     hashes.allow(3);
     ASSERT_EQ(hashes.waitForStarted(4), 4);
-    const std::vector<std::pair<int, RawReply>> answered = repliesInOrder({other}, 30);
-    close(other);
-    EXPECT_EQ(codeOf(answered[0].second), 0) << "the other address's login waited behind the queue";
+    EXPECT_EQ(letIn(other, 30), 1) << "the other address's login waited behind the queue";
     hashes.release();
-    int in = 0;
-    for (const auto& [fd, reply] : repliesInOrder(fds)) {
-        close(fd);
-        in += codeOf(reply) == 0;
-    }
+    const int in = letIn(fds);
     EXPECT_EQ(in, queued) << logText(server);
 }
 
