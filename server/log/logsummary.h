@@ -4,17 +4,17 @@
 // refused, an uploaded run refused) is written the first time its kind comes
 // from its client in an interval; the others of that kind from that client
 // are counted, and the interval ends with one line saying how many there
-// were. Lines of requests served (and the diagnostic said as a body starts to
-// arrive) are written as they come up to a rate, `servedPerInterval` a
-// client in an interval; past it they are counted by kind as refusals are: a
-// host asking as fast as it can wrote a line for each of 25,000 requests in
-// 15 s. Each client counts a bounded number of kinds at once: its further
-// kinds are counted together, so one client whose lines name what it likes
-// fills only its own places, never another's. So one client writes in an
-// interval at most servedPerInterval lines of requests served, a first line
-// and a count for each of its kinds' places, and two counts of its other
-// kinds: 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the defaults. Lines
-// that are no client's are written as they come.
+// were. Lines of requests served (of their runs verified, and the diagnostic
+// said as a body starts to arrive) are written as they come up to a rate,
+// `servedPerInterval` a client in an interval; past it they are counted by
+// kind as refusals are: a host asking as fast as it can wrote a line for each
+// of 25,000 requests in 15 s. Each client counts a bounded number of kinds at
+// once: its further kinds are counted together, so one client whose lines
+// name what it likes fills only its own places, never another's. So one
+// client writes in an interval at most servedPerInterval lines of requests
+// served, a first line and a count for each of its kinds' places, and two
+// counts of its other kinds: 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the
+// defaults. Lines that are no client's are written as they come.
 // Deterministic: the caller passes the time.
 #include <cstdint>
 #include <deque>
