@@ -10,6 +10,8 @@
 //   looping logins   8 connections an address (--logins-each N), logging in
 //                    unknown names
 //   10,000 levels    a GetScores naming 10,000 levels, again and again
+//   served scores    8 connections an address asking for the shipped levels'
+//                    scores as fast as the server answers (every one served)
 //   long uploads     an account an address, uploading ten runs of up to 30
 //                    minutes (the longest a ship touching no key lasts)
 //   junk uploads     one account (the first address), uploading a hundred
@@ -541,6 +543,18 @@ std::vector<Way> ways() {
                  });
          },
          true},
+        // Every request served: until the log's rate, a line each.
+        {"served scores",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             for (int k = 0; k < 8; ++k)
+                 th.emplace_back([&t, i, end] {
+                     std::vector<MD5Hash> levels;
+                     for (const Win& w : *t.wins) levels.push_back(w.level);
+                     const std::string body = buildGetScoresRequest(levels);
+                     std::string reply;
+                     while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
+                 });
+         }},
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {

@@ -20,8 +20,10 @@
 //
 //   serverload_bench --port 8480[,8481] [--clients 1,8,32] [--seconds 15]
 //                    [--requests 20000] [--login-every N] [--label NAME] [--csv FILE]
+//                    [--source 127.0.1.1]
 // --login-every N: a login after every N requests of a client, rather than
-// every 20th round.
+// every 20th round. --source: every client from that one loopback address
+// (players behind one address: a school, a café), rather than one each.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,6 +55,8 @@ struct Options {
     long requests = 20000;
     // A login after every this many requests of a client (0: every 20th round).
     int loginEvery = 0;
+    // Every client's address (host order); 0: one address per client.
+    uint32_t source = 0;
     std::string label = "server";
     std::string csv;
     std::string levels = std::string(VW_SOURCE_DIR) + "/levels";
@@ -105,7 +109,9 @@ private:
         auto t0 = Clock::now();
         // 127.0.1.1 and up: one address per client (127.0.0.x stand for attackers).
         const uint32_t source =
-            (127u << 24) | static_cast<uint32_t>(1 + index_ / 250) << 8 | static_cast<uint32_t>(index_ % 250 + 1);
+            o_.source ? o_.source
+                      : (127u << 24) | static_cast<uint32_t>(1 + index_ / 250) << 8 |
+                            static_cast<uint32_t>(index_ % 250 + 1);
         bool ok = exchange(source, port(), path, method, body, reply);
         t_.ms[op].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!ok) ++t_.errors[op];
@@ -238,6 +244,10 @@ bool parse(int argc, char** argv, Options& o) {
             o.requests = std::clamp(std::atol(v.c_str()), 1L, 1000000L);
         } else if (k == "--login-every") {
             o.loginEvery = std::clamp(std::atoi(v.c_str()), 0, 1000000);
+        } else if (k == "--source") {
+            in_addr a{};
+            if (inet_pton(AF_INET, v.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) return false;
+            o.source = ntohl(a.s_addr);
         } else if (k == "--label") {
             o.label = v;
         } else if (k == "--csv") {
@@ -260,7 +270,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: serverload_bench --port P[,P2...] [--clients 1,8,32] [--seconds S] [--requests N]\n"
-                     "                        [--login-every N]\n"
+                     "                        [--login-every N] [--source 127.A.B.C]\n"
                      "                        [--label NAME] [--csv FILE] [--levels DIR] [--runs FILE]\n"
                      "Loads score servers on 127.0.0.1 only.\n");
         return 2;

@@ -94,7 +94,7 @@ const std::vector<IntSetting>& intSettings() {
         {"Passwords", "atonce", 1, 256, [](ServerSettings& s, long long v) { s.accounts.passwords.atOnce = int(v); }},
         {"Passwords", "waiting", 1, 100000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waiting = int(v); }},
-        {"Passwords", "waitingperaddress", 1, 100000,
+        {"Passwords", "waitingperaddress", 0, 100000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waitingPerAddress = int(v); }},
         {"Passwords", "waitmilliseconds", 100, 600000,
          [](ServerSettings& s, long long v) { s.accounts.passwords.waitMilliseconds = int(v); }},

@@ -155,8 +155,8 @@ void FairPool::takeExpired(std::vector<Entry>& expired) {
     while (!deadlines.empty() && deadlines.begin()->first.first <= now) {
         const auto [key, address] = *deadlines.begin();
         const auto q = queues.find(address);
-        // An address's jobs with deadlines are few (its bound), and the
-        // earliest is its oldest but for a job whose wait was shorter.
+        // The earliest is the address's oldest but for a job whose wait was
+        // shorter (a lane's jobs all wait alike): found at once.
         auto at = q->second.jobs.begin();
         while (at->number != key.second) ++at;
         expired.push_back(unqueue(q, at));

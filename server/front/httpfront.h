@@ -38,8 +38,12 @@ struct HttpSettings {
     int connectionsPerAddress = 32;
     // A connection past its address's bound is held, unread, until its
     // address is below the bound (then taken in) or this long (then closed);
-    // up to four times the bound from one address.
-    int holdBackSeconds = 2;
+    // up to four times the bound from one address. Long enough for the
+    // players behind one address to wait for each other's logins: 64 of them
+    // joining at once, half their connections held while the other half's
+    // logins waited for the hasher, lost 30 to a hold of 2 s. A client that
+    // opens again as soon as it is closed holds no more for a longer hold.
+    int holdBackSeconds = 60;
     // A request refused because its address asks more at once than its
     // share (a login past its address's waiting places, say) is answered
     // this long after: a few dozen hosts looping on such refusals made

@@ -17,6 +17,13 @@ ServiceReply busy(Operation op, Refusal login, Refusal other, long long number =
     return ServiceReply::refused(isLogin(op) ? login : other, number);
 }
 
+// An address may take every place of the login lane unless the operator
+// bounds it below that.
+size_t loginPlacesPerAddress(const PasswordSettings& p) {
+    const int all = std::max(1, p.waiting);
+    return static_cast<size_t>(p.waitingPerAddress > 0 ? std::min(p.waitingPerAddress, all) : all);
+}
+
 }  // namespace
 
 struct RequestDispatcher::Pending {
@@ -32,8 +39,7 @@ RequestDispatcher::RequestDispatcher(int workerThreads, const PasswordSettings& 
       // The workers' queue, as the uploads', is bounded by the connections
       // (and the uploads' bodies) the front lets in.
       workers(workerThreads, FairPool::UNBOUNDED, FairPool::UNBOUNDED),
-      logins(p.atOnce, static_cast<size_t>(std::max(1, p.waitingPerAddress)),
-             static_cast<size_t>(std::max(1, p.waiting))) {}
+      logins(p.atOnce, loginPlacesPerAddress(p), static_cast<size_t>(std::max(1, p.waiting))) {}
 
 RequestDispatcher::~RequestDispatcher() {
     std::unique_lock<std::mutex> guard(pendingUploads->lock);

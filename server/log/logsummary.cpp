@@ -34,10 +34,18 @@ std::string withoutNumbers(const std::string& line) {
 
 }  // namespace
 
-LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most)
-    : intervalMs(interval), kindsPerClient(kinds < 1 ? 1 : kinds), maxClients(most < 1 ? 1 : most) {}
+LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most, size_t served)
+    : intervalMs(interval),
+      kindsPerClient(kinds < 1 ? 1 : kinds),
+      maxClients(most < 1 ? 1 : most),
+      servedPerInterval(served) {}
 
 bool LogSummary::refusalOf(const std::string& line, std::string& address, std::string& kind) {
+    bool refusal = false;
+    return kindOf(line, address, kind, refusal) && refusal;
+}
+
+bool LogSummary::kindOf(const std::string& line, std::string& address, std::string& kind, bool& refusal) {
     const size_t from = line.find(" from ");
     if (from == std::string::npos) return false;
     const size_t addressAt = from + 6;
@@ -46,17 +54,20 @@ bool LogSummary::refusalOf(const std::string& line, std::string& address, std::s
     address = line.substr(addressAt, colon - addressAt);
     if (address.find(' ') != std::string::npos) return false;
     const size_t rest = colon + 2;
+    refusal = true;
     // A request served: its line is the record of it. Login and token
     // refusals are answered 200 too, as the protocol wants, and so is an
     // upload of which nothing was taken.
     if (startsWith(line, rest, "200 ") && !startsWith(line, rest, "200 code ")) {
         if (line.find("token refused", rest) == std::string::npos &&
             line.find(" replays: 0 verified", rest) == std::string::npos)
-            return false;
+            refusal = false;
     }
-    if (startsWith(line, rest, "200 code 0 ")) return false;
+    if (startsWith(line, rest, "200 code 0 ")) refusal = false;
+    // An uploaded run verified: a part of a request served.
+    if (startsWith(line, rest, "replay ") && line.find(" verified: ", rest) != std::string::npos) refusal = false;
     // Said when a body starts to arrive: a diagnostic, not an answer.
-    if (startsWith(line, rest, "receiving ")) return false;
+    if (startsWith(line, rest, "receiving ")) refusal = false;
     // The request's id ("#ID " first) tells requests apart, never kinds.
     std::string operation = line.substr(0, from);
     if (startsWith(operation, 0, "#")) {
@@ -70,7 +81,8 @@ bool LogSummary::refusalOf(const std::string& line, std::string& address, std::s
 std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs) {
     std::vector<std::string> out = due(nowMs);
     std::string address, kind;
-    if (!refusalOf(line, address, kind)) {
+    bool refusal = false;
+    if (!kindOf(line, address, kind, refusal)) {
         out.push_back(line);
         return out;
     }
@@ -79,23 +91,34 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
     const std::string client = clientKey(address);
     const std::string key = client + '\n' + kind;
     auto at = counting.find(key);
-    if (at != counting.end()) {
+    if (at != counting.end() && refusal) {
         ++at->second.more;
         return out;
     }
     auto c = clients.find(client);
     if (c == clients.end()) {
         if (clients.size() >= maxClients) {
-            if (uncounted++ == 0) uncountedSince = nowMs;
+            if (uncounted + uncountedServed == 0) uncountedSince = nowMs;
+            ++(refusal ? uncounted : uncountedServed);
             return out;
         }
-        c = clients.emplace(client, Client{address, 0, 0, 0}).first;
+        c = clients.emplace(client, Client{address}).first;
+    }
+    if (!refusal && c->second.served < static_cast<int64_t>(servedPerInterval)) {
+        if (c->second.served++ == 0) {
+            c->second.servedSince = nowMs;
+            servedOldestFirst.push_back(client);
+        }
+        out.push_back(line);
+        return out;
+    }
+    // Past the rate, a line of a request served is counted as a refusal is.
+    if (at != counting.end()) {
+        ++at->second.more;
+        return out;
     }
     if (c->second.kinds >= kindsPerClient) {
-        if (c->second.others++ == 0) {
-            c->second.othersSince = nowMs;
-            othersOldestFirst.push_back(client);
-        }
+        countOther(c, refusal, nowMs);
         return out;
     }
     ++c->second.kinds;
@@ -104,8 +127,18 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
     return out;
 }
 
-void LogSummary::dropIfIdle(std::unordered_map<std::string, Client>::iterator c) {
-    if (c->second.kinds == 0 && c->second.others == 0) clients.erase(c);
+void LogSummary::countOther(Clients::iterator c, bool refusal, int64_t nowMs) {
+    Client& k = c->second;
+    if (k.others + k.servedOthers == 0) {
+        k.othersSince = nowMs;
+        othersOldestFirst.push_back(c->first);
+    }
+    ++(refusal ? k.others : k.servedOthers);
+}
+
+void LogSummary::dropIfIdle(Clients::iterator c) {
+    const Client& k = c->second;
+    if (k.kinds == 0 && k.others == 0 && k.servedOthers == 0 && k.served == 0) clients.erase(c);
 }
 
 std::vector<std::string> LogSummary::due(int64_t nowMs) {
@@ -125,17 +158,32 @@ std::vector<std::string> LogSummary::due(int64_t nowMs) {
     }
     while (!othersOldestFirst.empty()) {
         const auto c = clients.find(othersOldestFirst.front());
-        if (!ended(c->second.othersSince)) break;
-        out.push_back(c->second.address + ": " + std::to_string(c->second.others) +
-                      " more refusals of other kinds" + within);
-        c->second.others = 0;
+        Client& k = c->second;
+        if (!ended(k.othersSince)) break;
+        if (k.others > 0)
+            out.push_back(k.address + ": " + std::to_string(k.others) + " more refusals of other kinds" + within);
+        if (k.servedOthers > 0)
+            out.push_back(k.address + ": " + std::to_string(k.servedOthers) +
+                          " more lines of requests served of other kinds" + within);
+        k.others = k.servedOthers = 0;
         othersOldestFirst.pop_front();
         dropIfIdle(c);
     }
-    if (uncounted > 0 && ended(uncountedSince)) {
-        out.push_back(std::to_string(uncounted) + " refusals not written: more than " + std::to_string(maxClients) +
-                      " clients refused" + within);
-        uncounted = 0;
+    while (!servedOldestFirst.empty()) {
+        const auto c = clients.find(servedOldestFirst.front());
+        if (!ended(c->second.servedSince)) break;
+        c->second.served = 0;
+        servedOldestFirst.pop_front();
+        dropIfIdle(c);
+    }
+    if (uncounted + uncountedServed > 0 && ended(uncountedSince)) {
+        const std::string past = "more than " + std::to_string(maxClients);
+        if (uncounted > 0)
+            out.push_back(std::to_string(uncounted) + " refusals not written: " + past + " clients refused" + within);
+        if (uncountedServed > 0)
+            out.push_back(std::to_string(uncountedServed) + " lines of requests served not written: " + past +
+                          " clients counted" + within);
+        uncounted = uncountedServed = 0;
     }
     return out;
 }

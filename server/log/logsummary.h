@@ -1,13 +1,20 @@
 #pragma once
-// Keeps a flood of refusals from flooding the log. A request line that tells
-// of a refusal (no request came, an error status, a login or a token refused,
-// an uploaded run refused) is written the first time its kind comes from its
-// client in an interval; the others of that kind from that client are
-// counted, and the interval ends with one line saying how many there were.
-// Each client counts a bounded number of kinds at once: its further kinds are
-// counted together, so one client whose lines name what it likes fills only
-// its own places, never another's. Lines of requests served, and every line
-// that is not a request's, are written as they come.
+// Keeps what one client causes from flooding the log. A request line that
+// tells of a refusal (no request came, an error status, a login or a token
+// refused, an uploaded run refused) is written the first time its kind comes
+// from its client in an interval; the others of that kind from that client
+// are counted, and the interval ends with one line saying how many there
+// were. Lines of requests served (of their runs verified, and the diagnostic
+// said as a body starts to arrive) are written as they come up to a rate,
+// `servedPerInterval` a client in an interval; past it they are counted by
+// kind as refusals are: a host asking as fast as it can wrote a line for each
+// of 25,000 requests in 15 s. Each client counts a bounded number of kinds at
+// once: its further kinds are counted together, so one client whose lines
+// name what it likes fills only its own places, never another's. So one
+// client writes in an interval at most servedPerInterval lines of requests
+// served, a first line and a count for each of its kinds' places, and two
+// counts of its other kinds: 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the
+// defaults. Lines that are no client's are written as they come.
 // Deterministic: the caller passes the time.
 #include <cstdint>
 #include <deque>
@@ -22,7 +29,10 @@ public:
     // summary is written. `kindsPerClient`: the kinds one client counts at
     // once. `clients`: the clients counted at once; refusals of further
     // clients are only counted, in all.
-    explicit LogSummary(int64_t intervalMs = 10000, size_t kindsPerClient = 8, size_t clients = 4096);
+    // `servedPerInterval`: the lines of requests served one client writes
+    // in an interval before they are counted.
+    explicit LogSummary(int64_t intervalMs = 10000, size_t kindsPerClient = 8, size_t clients = 4096,
+                        size_t servedPerInterval = 30);
 
     // The lines to write now for `line` (itself, or nothing when counted),
     // after the summaries of the intervals that ended by `nowMs`.
@@ -34,6 +44,9 @@ public:
     // For a request's log line ("OP from ADDR: ..."), its address and the
     // kind of refusal it tells of; false for any other line.
     static bool refusalOf(const std::string& line, std::string& address, std::string& kind);
+    // For a request's log line, its address and kind, and whether it tells
+    // of a refusal; false for any other line.
+    static bool kindOf(const std::string& line, std::string& address, std::string& kind, bool& refusal);
 
 private:
     struct Counted {
@@ -43,23 +56,32 @@ private:
         int64_t since = 0;
         int64_t more = 0;
     };
-    // What one client counts: its kinds, and the refusals of further kinds.
+    // What one client counts: its kinds, the refusals and the lines of
+    // requests served of further kinds (since one instant), and its lines
+    // of requests served written in the interval begun at `servedSince`.
     struct Client {
         std::string address;
         size_t kinds = 0;
-        int64_t others = 0;
-        int64_t othersSince = 0;
+        int64_t others = 0, servedOthers = 0, othersSince = 0;
+        int64_t served = 0, servedSince = 0;
     };
+    using Clients = std::unordered_map<std::string, Client>;
+    // Counts a line of a kind with no place left for `client`.
+    void countOther(Clients::iterator client, bool refusal, int64_t nowMs);
     // Forgets `client` once it counts nothing.
-    void dropIfIdle(std::unordered_map<std::string, Client>::iterator client);
+    void dropIfIdle(Clients::iterator client);
 
     int64_t intervalMs;
     size_t kindsPerClient;
     size_t maxClients;
+    size_t servedPerInterval;
     std::map<std::string, Counted> counting;  // by client and kind
     std::deque<std::map<std::string, Counted>::iterator> oldestFirst;
-    std::unordered_map<std::string, Client> clients;
-    // The clients counting other kinds, in the order they began.
-    std::deque<std::string> othersOldestFirst;
-    int64_t uncounted = 0, uncountedSince = 0;
+    Clients clients;
+    // The clients counting other kinds, and those whose served lines are
+    // counted, in the order they began.
+    std::deque<std::string> othersOldestFirst, servedOldestFirst;
+    // The refusals and the lines of requests served of clients past
+    // `maxClients`, counted since one instant.
+    int64_t uncounted = 0, uncountedServed = 0, uncountedSince = 0;
 };

@@ -5,8 +5,9 @@
 // time: the caller bounds that. The server's logins run on the request
 // dispatcher's login lane, `atOnce` threads taking them in turn between client
 // addresses; a login waits in that lane holding no request thread, and is
-// refused ("busy") past `waitMilliseconds` or the lane's bounds. That lane is
-// the one gate in front of the hasher.
+// refused ("busy") past `waitMilliseconds`, or when the lane's places are all
+// taken by addresses holding no more than its own. That lane is the one gate
+// in front of the hasher.
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -18,16 +19,25 @@ struct PasswordSettings {
     unsigned long long opsLimit;
     size_t memLimit;
     int atOnce = 2;
-    // Logins that may wait for the hasher, in all and from one address, and
-    // the longest one waits. A login from an address that holds less than
-    // another takes the place of that one's oldest when all places are taken. 32 players logging in together take 16 hashes'
+    // Logins that may wait for the hasher, in all and from one address (0:
+    // no bound of its own, as many as in all), and the longest one waits. A
+    // login from an address that holds less than another takes the place of
+    // that one's oldest when all places are taken, so what one address
+    // queues costs the others nothing: theirs are served in their turn, not
+    // after its queue. The players behind one address (a school, a café) may
+    // thus take every place when no one else wants one; past its connections'
+    // bound an address's logins wait unread in the front, so without a proxy
+    // one address queues at most `connectionsperaddress` of them. A place
+    // costs a few hundred bytes beside its connection (which the connections'
+    // bound already counts). 32 players logging in together take 16 hashes'
     // time on the defaults: under 2 s on an idle processor (0.1 s a hash),
-    // about 15 s on a machine so busy that a hash takes 0.9 s. The wait
-    // leaves room for four times that, and for the hash itself within the
-    // 120 s the client gives a login.
+    // about 15 s on a machine so busy that a hash takes 0.9 s. A login waits
+    // as long as the client waits for it (120 s, the client's limit for a
+    // piece of work) less 10 s for the hash and the reply: an answer after
+    // that would find no one reading it.
     int waiting = 256;
-    int waitingPerAddress = 8;
-    int waitMilliseconds = 60000;
+    int waitingPerAddress = 0;
+    int waitMilliseconds = 110000;
     // Called on the hashing thread before every hash is made or checked:
     // tests count the hashes a login costs, and hold them. Empty: nothing.
     std::function<void()> beforeHash;

@@ -38,13 +38,10 @@ struct ReplayUploads::Tally {
 };
 
 void ReplayUploads::logFor(const Tally& tally, const std::string& line) {
-    log(tally.request ? tally.request->tagged(line) : line);
-}
-
-void ReplayUploads::logRefusal(const Tally& tally, const std::string& line) {
     // In the form of the request's own line, so that the log summarizes them
     // by kind and client: an upload of a hundred junk files, again and
-    // again, would otherwise write a line for each.
+    // again, would otherwise write a line for each; one account's thousand
+    // short runs, a line for each run verified.
     if (!tally.request) return log(line);
     log(tally.request->tagged(std::string(operationName(Operation::SubmitReplays)) + " from " +
                               tally.request->address + ": " + line));
@@ -71,7 +68,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
     // before any of the work.
     UploadedReplay upload;
     if (!upload.read(body.data() + offset, size)) {
-        logRefusal(tally, "replay upload unreadable, dropped");
+        logFor(tally, "replay upload unreadable, dropped");
         ++tally.refused;
         return true;
     }
@@ -84,7 +81,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
             if (a.nameKey == nameKey(name)) owner = &a;
     if (!owner) {
         // Someone else's replay: recorded nowhere, so its player can still upload it.
-        logRefusal(tally, "replay " + id + " refused: it names another player than the token's");
+        logFor(tally, "replay " + id + " refused: it names another player than the token's");
         ++tally.refused;
         return true;
     }
@@ -103,7 +100,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         StoreStatus::Ok)
         return false;
     if (tooMany) {
-        logRefusal(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::TooManyRefusedUploadsToday));
+        logFor(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::TooManyRefusedUploadsToday));
         ++tally.refused;
         return true;
     }
@@ -124,7 +121,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         bool failed = false;
         if (!chargeBudget(budget, upload.ticks(), failed)) {
             if (failed) return false;
-            logRefusal(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::VerificationBudgetSpent));
+            logFor(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::VerificationBudgetSpent));
             ++tally.deferred;
             return true;
         }
@@ -140,7 +137,7 @@ bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, 
     if ((record && runs.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
         PlayerRefusals(throttles).count(owner.nameKey, now()) != StoreStatus::Ok)
         return false;
-    logRefusal(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
+    logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
     ++tally.refused;
     return true;
 }
@@ -155,14 +152,14 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
     if (result.outcome == VerifyOutcome::Stopped) {
         // Abandoned for the stop: no verdict, so nothing is recorded and the
         // client offers it again at its next sync.
-        logRefusal(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
+        logFor(tally, "replay " + id + " of " + name + " left for a later sync: " + result.reason);
         tally.stopped = true;
         return true;
     }
     if (result.outcome == VerifyOutcome::Failed) {
         // Nothing was found wrong with the replay: it stays unrecorded, and
         // is offered again at a later sync (within the budget, as any).
-        logRefusal(tally,
+        logFor(tally,
                    "replay " + id + " of " + name + " refused for now: verification failed: " + result.reason);
         ++tally.refused;
         return true;

@@ -57,11 +57,11 @@ private:
     // keeps the identity as refused. False when the store failed.
     bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                 const std::string& reason, bool record, Tally& tally);
-    // A line of the log about one request's replays, tagged with its id.
+    // A line of the log about one of a request's replays (verified, refused,
+    // dropped or left for later), tagged with its id and in the form of the
+    // request's own line: a line the client causes, which the log
+    // summarizes by kind and client past a rate.
     void logFor(const Tally& tally, const std::string& line);
-    // The same for a replay refused, dropped or left for later: a line the
-    // client causes, which the log summarizes by kind and client.
-    void logRefusal(const Tally& tally, const std::string& line);
     // Takes the replay's ticks from the request's and the address's budgets;
     // false (nothing taken) when they do not fit. `failed` when the store did.
     bool chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed);

@@ -193,6 +193,7 @@ TEST_F(HostileTest, ConnectionsPastTheAddressBoundAreHeldBackThenClosed) {
     HttpSettings http;
     http.connectionsPerAddress = 4;
     http.headerSeconds = 120;
+    http.holdBackSeconds = 2;
     start(http);
     for (int i = 0; i < 4; ++i) hold("127.0.0.2");
     int extra = connectFrom("127.0.0.2", server->port);

@@ -76,14 +76,22 @@ public:
             std::unique_lock<std::mutex> guard(lock);
             ++started;
             changed.notify_all();
-            changed.wait(guard, [&] { return !holding; });
+            changed.wait(guard, [&] { return !holding || allowed > 0; });
+            if (holding) --allowed;
         };
+    }
+    // Lets `n` more held hashes through, holding the rest.
+    void allow(int n) {
+        std::lock_guard<std::mutex> guard(lock);
+        allowed += n;
+        changed.notify_all();
     }
     // Holds the hashes from here on, counting them afresh.
     void hold() {
         std::lock_guard<std::mutex> guard(lock);
         holding = true;
         started = 0;
+        allowed = 0;
     }
     void release() {
         std::lock_guard<std::mutex> guard(lock);
@@ -113,6 +121,7 @@ private:
     std::condition_variable changed;
     bool holding = false;
     int started = 0;
+    int allowed = 0;
 };
 
 // Up to 30 s for `n` of the connections to be answered and closed by the
@@ -164,6 +173,27 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return logCount(server, part);
     }
+    // `count` logins of new names from `source`, each on a connection of
+    // its own, once every one has begun to arrive (the server must log
+    // request starts).
+    static std::vector<int> sendArrivedLogins(TestServer& server, const char* source, const std::string& names,
+                                              int count) {
+        std::vector<int> fds;
+        for (int i = 0; i < count; ++i)
+            fds.push_back(sendFrom(source, server.port, "CreateProfile",
+                                   buildLoginRequest(playerGUID(names + std::to_string(i)), hashOf("pw"))));
+        EXPECT_EQ(waitForLogs(server, std::string("CreateProfile from ") + source + ": receiving", count), count);
+        return fds;
+    }
+    // The replies on `fds` that let their player in; each connection closed.
+    static int letIn(const std::vector<int>& fds, int seconds = 60) {
+        int in = 0;
+        for (const auto& [fd, reply] : repliesInOrder(fds, seconds)) {
+            close(fd);
+            in += codeOf(reply) == 0;
+        }
+        return in;
+    }
     static std::string logText(TestServer& server) {
         std::string all;
         for (const std::string& l : server.log()) all += l + "\n";
@@ -197,6 +227,53 @@ TEST_F(LoginBurstTest, ThirtyTwoPlayersLoggingInTogetherAreAllLetIn) {
         in += codeOf(reply) == 0;
     }
     EXPECT_EQ(in, 32);
+}
+
+// The players behind one address (a school, a café) logging in together:
+// none is refused for its address's share of the places, as many as its
+// connections may bring. The hashes are held until every login has arrived,
+// so all of them wait at once.
+TEST_F(LoginBurstTest, ThirtyTwoLoginsFromOneAddressTogetherAreAllLetIn) {
+    HeldHashes hashes;
+    AccountSettings accounts;
+    accounts.passwords.beforeHash = hashes.hook();
+    HttpSettings http;
+    http.logRequestStarts = true;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
+    const HeldHashes::Holding held = hashes.holdUntilTheEnd();
+    const int players = HttpSettings().connectionsPerAddress;
+    const std::vector<int> fds = sendArrivedLogins(server, "127.0.0.2", "pupil", players);
+    ASSERT_EQ(hashes.waitForStarted(accounts.passwords.atOnce), accounts.passwords.atOnce);
+    hashes.release();
+    const int in = letIn(fds);
+    EXPECT_EQ(in, players) << logText(server);
+}
+
+// What one address queues costs another nothing: a login from another
+// address, sent behind a full queue from the first, is checked in its turn
+// (second or third of the hasher's one place), not after that queue; and
+// the whole queue is let in.
+TEST_F(LoginBurstTest, AnotherAddressesLoginIsCheckedInItsTurnBesideADeepQueue) {
+    HeldHashes hashes;
+    AccountSettings accounts;
+    accounts.passwords.atOnce = 1;
+    accounts.passwords.beforeHash = hashes.hook();
+    HttpSettings http;
+    http.logRequestStarts = true;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http, ServiceSettings(), accounts);
+    const HeldHashes::Holding held = hashes.holdUntilTheEnd();
+    const int queued = http.connectionsPerAddress;
+    const std::vector<int> fds = sendArrivedLogins(server, "127.0.0.2", "crowd", queued);
+    ASSERT_EQ(hashes.waitForStarted(1), 1);
+    const std::vector<int> other = sendArrivedLogins(server, "127.0.0.3", "other", 1);
+    // Three hashes let through, the fourth held: the other address's login
+    // was among the three, so it is answered now, with the queue still held.
+    hashes.allow(3);
+    ASSERT_EQ(hashes.waitForStarted(4), 4);
+    EXPECT_EQ(letIn(other, 30), 1) << "the other address's login waited behind the queue";
+    hashes.release();
+    const int in = letIn(fds);
+    EXPECT_EQ(in, queued) << logText(server);
 }
 
 // Logins wait for the hasher on threads of their own: with two workers and
@@ -347,7 +424,7 @@ TEST_F(LoginBurstTest, HonestLoginsTakeTheirPlaceInAWaitingRoomFilledFromManyAdd
     accounts.passwords.beforeHash = hashes.hook();
     TestServer server(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(), accounts);
     const HeldHashes::Holding held = hashes.holdUntilTheEnd();
-    const int attackers = 10, perAttacker = accounts.passwords.waitingPerAddress;
+    const int attackers = 10, perAttacker = 8;
     std::vector<int> flood;
     const auto sendGuesses = [&](int a, int from, int to) {
         const std::string source = "127.0.5." + std::to_string(a + 1);

@@ -1,10 +1,11 @@
-// What one client's junk makes of the log: every line it causes, the
-// front's for each request and the service's for each file, is summarized by
-// kind and client (as the server's log writer does), so the log grows by a
-// few lines whatever the number of requests and files.
+// What one client makes of the log: every line it causes, the front's for
+// each request and the service's for each file, refused or served, is
+// summarized by kind and client (as the server's log writer does), so the log
+// grows by a bounded number of lines whatever the number of requests and files.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "logsummary.h"
 #include "serverreply.h"
@@ -14,7 +15,37 @@ using namespace vwtest;
 
 namespace {
 
-class LogVolumeTest : public TempDirTest {};
+class LogVolumeTest : public TempDirTest {
+protected:
+    // The lines the server's log writer would write of `lines`, all logged
+    // within one instant, and of the counts then running.
+    static std::vector<std::string> summarized(const std::vector<std::string>& lines) {
+        LogSummary summary;
+        std::vector<std::string> written;
+        for (const std::string& l : lines)
+            for (const std::string& w : summary.take(l, 0)) written.push_back(w);
+        for (const std::string& w : summary.due(INT64_MAX)) written.push_back(w);
+        return written;
+    }
+    // Up to 30 s for `count` lines holding `part` (the front writes a
+    // request's line once its connection has closed).
+    static bool waitForLines(TestServer& server, const std::string& part, int count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto lines = [&] {
+            int n = 0;
+            for (const std::string& l : server.log()) n += l.find(part) != std::string::npos;
+            return n;
+        };
+        while (lines() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return lines() == count;
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines) all += l + "\n";
+        return all;
+    }
+};
 
 TEST_F(LogVolumeTest, OneAccountsJunkUploadsGrowTheLogByAFewLines) {
     ServiceSettings service;
@@ -37,26 +68,12 @@ TEST_F(LogVolumeTest, OneAccountsJunkUploadsGrowTheLogByAFewLines) {
     const std::string body = buildSubmitRequest(login.token, files);
     const int requests = 30;
     for (int i = 0; i < requests; ++i) ASSERT_EQ(exchange(server.port, "SubmitReplays", body).status(), 200) << i;
-    // The front writes a request's line once its connection has closed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto requestLines = [&] {
-        int n = 0;
-        for (const std::string& l : server.log()) n += l.find("SubmitReplays from 127.0.0.1: 200") != std::string::npos;
-        return n;
-    };
-    while (requestLines() < requests && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(requestLines(), requests);
+    ASSERT_TRUE(waitForLines(server, "SubmitReplays from 127.0.0.1: 200", requests));
 
     const std::vector<std::string> lines = server.log();
     ASSERT_GE(lines.size(), static_cast<size_t>(requests) * (files.size() + 1)) << "a line for every file";
-    LogSummary summary;
-    std::vector<std::string> written;
-    for (const std::string& l : lines)
-        for (const std::string& w : summary.take(l, 0)) written.push_back(w);
-    for (const std::string& w : summary.due(INT64_MAX)) written.push_back(w);
-    std::string all;
-    for (const std::string& w : written) all += w + "\n";
+    const std::vector<std::string> written = summarized(lines);
+    const std::string all = joined(written);
     // The account's login, and per kind its first line and its count.
     EXPECT_LE(written.size(), 20u) << all;
 }
@@ -96,16 +113,7 @@ TEST_F(LogVolumeTest, OneAccountsCopiesAreEachFindableWhileTheLogGrowsByLittle) 
         EXPECT_EQ(c.nameKey, "COPIER");
         EXPECT_EQ(c.source.nameKey, "OWN");
     }
-    // The front writes a request's line once its connection has closed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto requestLines = [&] {
-        int n = 0;
-        for (const std::string& l : server.log()) n += l.find("SubmitReplays from 127.0.0.1: 200") != std::string::npos;
-        return n;
-    };
-    while (requestLines() < requests + 1 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(requestLines(), requests + 1);
+    ASSERT_TRUE(waitForLines(server, "SubmitReplays from 127.0.0.1: 200", requests + 1));
     const std::vector<std::string> lines = server.log();
     LogSummary summary;
     size_t bytes = 0;
@@ -121,6 +129,21 @@ TEST_F(LogVolumeTest, OneAccountsCopiesAreEachFindableWhileTheLogGrowsByLittle) 
     std::printf("%d copies in %.1f s: %zu bytes of log written, %.0f bytes a minute\n", copies, seconds, bytes,
                 perMinute);
     EXPECT_LT(perMinute, 2e6);
+// A burst of requests served from one address (a host asking for the scores
+// as fast as it can) grows the log by a bounded number of lines: the first
+// 30 of the interval, then a count of their kind.
+TEST_F(LogVolumeTest, ABurstOfServedRequestsGrowsTheLogByABoundedNumberOfLines) {
+    HttpSettings http;
+    http.logRequestStarts = true;
+    TestServer server(path("scores.sqlite"), LevelTiers(), http);
+    const std::string body = buildGetScoresRequest({hashOf("level")});
+    const int requests = 200;
+    for (int i = 0; i < requests; ++i) ASSERT_EQ(exchange(server.port, "GetScores", body).status(), 200) << i;
+    ASSERT_TRUE(waitForLines(server, "GetScores from 127.0.0.1: 200", requests));
+    const std::vector<std::string> written = summarized(server.log());
+    // The requests' lines and the diagnostic lines up to the rate, each
+    // kind's first line past it, and their counts.
+    EXPECT_LE(written.size(), 30u + 2 * 2) << joined(written);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(LogSummaryTest, TellsRefusalsFromRequestsServed) {
         {requestLine("SubmitReplays", "10.1.2.3", 200, "40 replays: 0 verified, 40 refused"), true},
         {requestLine("SubmitReplays", "10.1.2.3", 200, "2 replays: 1 verified, 1 refused"), false},
         {"#7 SubmitReplays from 10.1.2.3: replay upload unreadable, dropped", true},
+        {"#7 SubmitReplays from 10.1.2.3: replay 0123 of Ann verified: 5120 ms, 307 ticks", false},
         {"GetScores from 10.1.2.3: receiving 96 bytes", false},
         {"replay 0123 of Ann refused: too long: 1200 ticks", false},
         {"listening on 0.0.0.0 port 8080", false},
@@ -167,6 +168,51 @@ TEST(LogSummaryTest, AClientsOtherKindsAreCountedAnewEachIntervalAndItsPlaceGoes
     take("GetNeededReplays from 127.0.1.1: 400 malformed, 0 ms", 40001);
     for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
     EXPECT_EQ(written, (std::vector<std::string>{first, "127.0.1.1: 1 more refusals of other kinds within 10 s"}));
+}
+
+// One host asking as fast as it can for a minute (a request a millisecond,
+// each with the diagnostic said as its body arrives and a run verified under
+// a name of its choosing) writes a bounded number of lines, and every line
+// not written is in a count; a player's requests beside it are all written.
+TEST(LogSummaryTest, OneClientsServedRequestsWriteABoundedNumberOfLinesAMinute) {
+    LogSummary summary;
+    const std::string host = "127.0.0.5", player = "127.0.0.6";
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    const int64_t minute = 60000;
+    int64_t hostLines = 0;
+    int playerLines = 0;
+    for (int64_t ms = 0; ms < minute; ++ms) {
+        take("GetScores from " + host + ": receiving 40 bytes", ms);
+        take(requestLine("GetScores", host, 200, "3 of 5 levels with scores"), ms);
+        take("#x SubmitReplays from " + host + ": replay 0123 of p" + std::to_string(ms % 50) +
+                 " verified: 5120 ms, 307 ticks",
+             ms);
+        hostLines += 3;
+        if (ms % 2000 == 0) {
+            take(requestLine("GetScores", player, 200, "3 of 5 levels with scores"), ms);
+            ++playerLines;
+        }
+    }
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    int64_t hostOwn = 0, hostSummaries = 0, hostCounted = 0;
+    int playerWritten = 0;
+    for (const std::string& l : written) {
+        if (l.compare(0, host.size() + 2, host + ": ") == 0) {
+            ++hostSummaries;
+            hostCounted += std::stoll(l.substr(host.size() + 2));
+        }
+        hostOwn += l.find(" from " + host + ": ") != std::string::npos && l.compare(0, host.size(), host) != 0;
+        playerWritten += l.find(" from " + player + ": ") != std::string::npos;
+    }
+    // A line of each request served up to 30 an interval, a first line and a
+    // count for each of 8 kinds' places, two counts of the other kinds; six
+    // intervals a minute, and the counts still running at its end.
+    EXPECT_LE(hostOwn + hostSummaries, 6 * (30 + 2 * 8 + 2) + 2 * 8 + 2);
+    EXPECT_EQ(hostOwn + hostCounted, hostLines) << "a line neither written nor counted";
+    EXPECT_EQ(playerWritten, playerLines);
 }
 
 // The read end of a pipe, read as a test reads the log.

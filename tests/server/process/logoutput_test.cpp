@@ -26,10 +26,19 @@ TEST_F(LogOutputTest, AStandardOutputNobodyReadsStopsNoConnection) {
     ASSERT_GT(port, 0) << p.output;
     ASSERT_TRUE(p.shrinkOutput());
     // From here on nobody reads the output: a page of it holds a few dozen
-    // request lines, and each request served writes one.
-    const std::string body = buildGetScoresRequest({hashOf("level")});
+    // request lines, and each request served writes one. 20 from each of 20
+    // addresses: within the rate at which one client's lines are written.
+    const std::string request = [] {
+        const std::string body = buildGetScoresRequest({hashOf("level")});
+        return requestHead("GetScores", body.size()) + body;
+    }();
     for (int i = 0; i < 400; ++i) {
-        const RawReply r = exchange(port, "GetScores", body, "GET", 20000);
+        const std::string source = "127.0.1." + std::to_string(1 + i % 20);
+        const int fd = connectFrom(source.c_str(), port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, request);
+        const RawReply r = readUntilClosed(fd, 20000);
+        close(fd);
         ASSERT_EQ(r.status(), 200) << "request " << i << " not served";
     }
     // Read again, the output has every line, in order, and the end.
@@ -37,7 +46,7 @@ TEST_F(LogOutputTest, AStandardOutputNobodyReadsStopsNoConnection) {
     EXPECT_EQ(p.waitExit(), 0);
     std::istringstream lines(p.output);
     int served = 0;
-    for (std::string l; std::getline(lines, l);) served += l.find("GetScores from 127.0.0.1: 200") != std::string::npos;
+    for (std::string l; std::getline(lines, l);) served += l.find("GetScores from 127.0.1.") != std::string::npos;
     EXPECT_EQ(served, 400);
     EXPECT_NE(p.output.find(" stopped\n"), std::string::npos) << p.output.substr(p.output.size() - 300);
 }
