@@ -129,6 +129,8 @@ TEST_F(LogVolumeTest, OneAccountsCopiesAreEachFindableWhileTheLogGrowsByLittle) 
     std::printf("%d copies in %.1f s: %zu bytes of log written, %.0f bytes a minute\n", copies, seconds, bytes,
                 perMinute);
     EXPECT_LT(perMinute, 2e6);
+}
+
 // A burst of requests served from one address (a host asking for the scores
 // as fast as it can) grows the log by a bounded number of lines: the first
 // 30 of the interval, then a count of their kind.
