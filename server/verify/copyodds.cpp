@@ -176,6 +176,19 @@ struct StepScores {
                     for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
                     backWeight[static_cast<size_t>(di) * rates + r] += w;
                 }
+        // What every step back over di changes of the held run, its
+        // interval of rate r, can weigh together when no two cells of the
+        // rows agree better than outcome `best` (each kind at its most of the
+        // outcomes from `best` on): at (di * rates + r) * OUTCOMES + best.
+        reachWeight.assign((SKIP + 1) * rates * OUTCOMES, 0);
+        for (int di = 1; di <= SKIP; ++di)
+            for (size_t r = 0; r < rates; ++r)
+                for (int best = 0; best < OUTCOMES; ++best)
+                    for (int dj = 1; dj <= STEP_KINDS; ++dj) {
+                        double w = 0;
+                        for (int o = best; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
+                        reachWeight[(static_cast<size_t>(di) * rates + r) * OUTCOMES + static_cast<size_t>(best)] += w;
+                    }
         mostStep = *std::max_element(weight.begin(), weight.end());
         // What steps into one change weigh together at most, as the log of
         // one and their sum, by the rates of its intervals back over one, two
@@ -195,7 +208,7 @@ struct StepScores {
     }
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
-    std::vector<double> weight, mostWeight, backWeight, backLog;
+    std::vector<double> weight, mostWeight, backWeight, backLog, reachWeight;
     double mostStep = 0;  // the most any step weighs
     size_t rateOf(int heldTicks) const {
         return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
@@ -246,6 +259,26 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 }
 
 namespace {
+
+// The cells of a held change at `tick`: the CopyOdds::NEAREST of the upload's
+// changes of its keys (their `ticks`) nearest it in time, within
+// CopyOdds::REACH, as [lo, hi).
+void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& lo, int& hi) {
+    const int count = static_cast<int>(ticks.size());
+    // Both ways out from the held change's tick.
+    lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), tick) - ticks.begin());
+    hi = lo;
+    while (hi - lo < CopyOdds::NEAREST) {
+        const bool before = lo > 0 && tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
+        const bool after = hi < count && ticks[static_cast<size_t>(hi)] - tick <= CopyOdds::REACH;
+        if (before && (!after || tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - tick))
+            --lo;
+        else if (after)
+            ++hi;
+        else
+            break;
+    }
+}
 
 // A row of the sums: the alignments ending at one change of the held run,
 // on each of its cells, the upload's changes of its keys [lo, hi).
@@ -355,19 +388,8 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         Row& here = row[i % rows];
         here.at = &byKeys.at[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
         const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
-        const int count = static_cast<int>(ticks.size());
-        // The nearest in time, both ways out from the held change's tick.
-        int lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), a[i].tick) - ticks.begin()), hi = lo;
-        while (hi - lo < CopyOdds::NEAREST) {
-            const bool before = lo > 0 && a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
-            const bool after = hi < count && ticks[static_cast<size_t>(hi)] - a[i].tick <= CopyOdds::REACH;
-            if (before && (!after || a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - a[i].tick))
-                --lo;
-            else if (after)
-                ++hi;
-            else
-                break;
-        }
+        int lo, hi;
+        nearestCells(ticks, a[i].tick, lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
@@ -514,6 +536,10 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
 
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below) {
+    if (below != NONE) {
+        const double quick = quickBound(held, upload, levelRates);
+        if (quick < below) return quick;
+    }
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
@@ -537,4 +563,82 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
                                      below);
     return sum == NONE ? 0 : std::max(0.0, sum);
+}
+
+double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates) {
+    return quickBound(held, Upload(upload), levelRates);
+}
+
+double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(levelRates, own);
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const int n = static_cast<int>(a.size());
+    if (n == 0 || up.changes.empty()) return 0;
+    // evidenceBound's sum (alignmentsSum, every step at the most of the
+    // models) by rows alone: what a row's cells hold together. From any
+    // cell of the row di back, the steps into this row weigh together at
+    // most each kind's most (a bridge's shares sum to one), and at most its
+    // outcome from the best agreement of any two cells of the rows; the
+    // starts of a row's cells weigh 2^-(i+1) times their shares, which
+    // telescope. So each row's sum, its ends and the whole are no lower.
+    const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
+    const int lastPlace = up.place.back();
+    const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
+    struct Cells {
+        const int32_t* ticks = nullptr;
+        int lo = 0, hi = 0;
+        double sum = 0;
+    };
+    Cells row[SKIP + 1];
+    // The rows are plain numbers times e^scale, moved when they leave
+    // [1e-100, 1e100]; the ended alignments times e^endedScale.
+    double scale = 0, ended = 0, endedScale = 0, toEnded = 1, start = 0.5;
+    auto rescale = [&](double to, int i) {
+        const double by = std::exp(scale - to);
+        for (Cells& c : row) c.sum *= by;
+        scale = to;
+        start = std::exp(startLogOfHeld(i) - scale);
+        if (ended == 0) endedScale = scale;
+        toEnded = std::exp(scale - endedScale);
+        if (toEnded > 1e100) {  // the ended are nothing beside the rows now
+            ended /= toEnded;
+            endedScale = scale;
+            toEnded = 1;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) start *= 0.5;
+        bool rowsEmpty = true;
+        for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
+        if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
+        Cells& here = row[i % (SKIP + 1)];
+        const unsigned keys = a[i].keys & (Upload::KEYS - 1);
+        const std::vector<int32_t>& ticks = up.ticks[keys];
+        nearestCells(ticks, a[i].tick, here.lo, here.hi);
+        here.ticks = ticks.data();
+        if (here.lo == here.hi) {
+            here.sum = 0;
+            continue;
+        }
+        double sum = start * (1 / (static_cast<double>(here.lo) + 1) - 1 / (static_cast<double>(here.hi) + 1));
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const Cells& back = row[(i - di) % (SKIP + 1)];
+            if (back.sum == 0) continue;
+            const int32_t heldTicks = a[i].tick - a[i - di].tick;
+            int best = OUTCOMES - 1;
+            for (int p = here.lo; p < here.hi && best > 0; ++p)
+                for (int q = back.lo; q < back.hi; ++q)
+                    best = std::min(best, std::abs(here.ticks[p] - back.ticks[q] - heldTicks));
+            sum += back.sum * scores.reachWeight[(static_cast<size_t>(di) * scores.rateCount + scores.rateOf(heldTicks)) *
+                                                     OUTCOMES + static_cast<size_t>(best)];
+        }
+        here.sum = sum;
+        // At the last change of either run an alignment ends for sure.
+        const bool last = i == n - 1 || (keys == lastKeys && here.lo <= lastPlace && lastPlace < here.hi);
+        ended += sum * toEnded * (last ? lastEnd : endWeight);
+        if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
+    }
+    // A hair above, so that rounding never puts it below the sum it bounds.
+    return ended > 0 ? std::max(0.0, endedScale + std::log(ended) + 1e-9) : 0;
 }

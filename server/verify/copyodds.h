@@ -113,6 +113,12 @@ public:
                                 double below = -std::numeric_limits<double>::infinity());
     static double evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
+    // No more than evidenceBound's sum, in one pass over the held run's
+    // changes and nothing allocated: each step weighed by the most any step
+    // between two changes' cells could (copyodds.cpp). What evidenceBound
+    // tries first when given `below`.
+    static double quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates);
+    static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
     // Whether the evidence refuses an upload compared with `compared` held
     // runs, its source the `rank`th fastest of them (0: whatever its rank).
     static bool isCopy(const Judgement& j, size_t compared, size_t rank = 0) {
