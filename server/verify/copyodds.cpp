@@ -176,19 +176,6 @@ struct StepScores {
                     for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
                     backWeight[static_cast<size_t>(di) * rates + r] += w;
                 }
-        // What every step back over di changes of the held run, its
-        // interval of rate r, can weigh together when no two cells of the
-        // rows agree better than outcome `best` (each kind at its most of the
-        // outcomes from `best` on): at (di * rates + r) * OUTCOMES + best.
-        reachWeight.assign((SKIP + 1) * rates * OUTCOMES, 0);
-        for (int di = 1; di <= SKIP; ++di)
-            for (size_t r = 0; r < rates; ++r)
-                for (int best = 0; best < OUTCOMES; ++best)
-                    for (int dj = 1; dj <= STEP_KINDS; ++dj) {
-                        double w = 0;
-                        for (int o = best; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
-                        reachWeight[(static_cast<size_t>(di) * rates + r) * OUTCOMES + static_cast<size_t>(best)] += w;
-                    }
         mostStep = *std::max_element(weight.begin(), weight.end());
         // What steps into one change weigh together at most, as the log of
         // one and their sum, by the rates of its intervals back over one, two
@@ -208,7 +195,7 @@ struct StepScores {
     }
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
-    std::vector<double> weight, mostWeight, backWeight, backLog, reachWeight;
+    std::vector<double> weight, mostWeight, backWeight, backLog;
     double mostStep = 0;  // the most any step weighs
     size_t rateOf(int heldTicks) const {
         return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
@@ -576,17 +563,19 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
     // evidenceBound's sum (alignmentsSum, every step at the most of the
-    // models) by rows alone: what a row's cells hold together. From any
-    // cell of the row di back, the steps into this row weigh together at
-    // most each kind's most (a bridge's shares sum to one), and at most its
-    // outcome from the best agreement of any two cells of the rows; the
-    // starts of a row's cells weigh 2^-(i+1) times their shares, which
-    // telescope. So each row's sum, its ends and the whole are no lower.
+    // models) by rows alone: what a row's cells hold together. From a cell
+    // of the row di back, the steps into this row weigh what its steps to
+    // each of this row's cells do at their outcome, a bridge's share falling
+    // at least by BRIDGE_FALL a cell it passes; each row's sum is no more
+    // than the rows' it comes from times the most any of their cells' steps
+    // weigh. The starts of a row's cells weigh 2^-(i+1) times their shares,
+    // which telescope. So each row's sum, its ends and the whole are no lower.
     const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
     const int lastPlace = up.place.back();
     const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
     struct Cells {
         const int32_t* ticks = nullptr;
+        const int* at = nullptr;
         int lo = 0, hi = 0;
         double sum = 0;
     };
@@ -617,6 +606,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const std::vector<int32_t>& ticks = up.ticks[keys];
         nearestCells(ticks, a[i].tick, here.lo, here.hi);
         here.ticks = ticks.data();
+        here.at = up.at[keys].data();
         if (here.lo == here.hi) {
             here.sum = 0;
             continue;
@@ -626,12 +616,26 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
             const Cells& back = row[(i - di) % (SKIP + 1)];
             if (back.sum == 0) continue;
             const int32_t heldTicks = a[i].tick - a[i - di].tick;
-            int best = OUTCOMES - 1;
-            for (int p = here.lo; p < here.hi && best > 0; ++p)
-                for (int q = back.lo; q < back.hi; ++q)
-                    best = std::min(best, std::abs(here.ticks[p] - back.ticks[q] - heldTicks));
-            sum += back.sum * scores.reachWeight[(static_cast<size_t>(di) * scores.rateCount + scores.rateOf(heldTicks)) *
-                                                     OUTCOMES + static_cast<size_t>(best)];
+            const size_t rate = scores.rateOf(heldTicks);
+            const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate, 0)];  // at (dj - 1) * stride + o
+            const size_t stride = scores.rateCount * OUTCOMES;
+            const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate, 0)];
+            double most = 0;
+            for (int q = back.lo; q < back.hi; ++q) {
+                double out = 0, share = 1 - BRIDGE_FALL;
+                for (int p = here.lo; p < here.hi; ++p) {
+                    const int dj = here.at[p] - back.at[q];
+                    if (dj < 1) continue;
+                    const size_t o = static_cast<size_t>(std::min(OUTCOMES - 1, std::abs(here.ticks[p] - back.ticks[q] - heldTicks)));
+                    if (dj <= SKIP) out += plain[static_cast<size_t>(dj - 1) * stride + o];
+                    if (dj >= 2) {
+                        out += bridge[o] * share;
+                        share *= BRIDGE_FALL;
+                    }
+                }
+                most = std::max(most, out);
+            }
+            sum += back.sum * most;
         }
         here.sum = sum;
         // At the last change of either run an alignment ends for sure.

@@ -113,10 +113,10 @@ public:
                                 double below = -std::numeric_limits<double>::infinity());
     static double evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
-    // No more than evidenceBound's sum, in one pass over the held run's
-    // changes and nothing allocated: each step weighed by the most any step
-    // between two changes' cells could (copyodds.cpp). What evidenceBound
-    // tries first when given `below`.
+    // No less than evidenceBound's sum, in one pass over the held run's
+    // changes and nothing allocated: each change's cells summed together,
+    // the steps out of them weighed as out of the cell whose steps weigh
+    // most (copyodds.cpp). What evidenceBound tries first when given `below`.
     static double quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates);
     static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
     // Whether the evidence refuses an upload compared with `compared` held
