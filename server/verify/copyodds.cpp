@@ -267,6 +267,17 @@ void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& lo, int&
     }
 }
 
+// What the steps into the held run's ith change weigh together at most, as
+// the log of one and their sum: each change ends at most one step of an
+// alignment, reached back from one of SKIP changes of the held run by one of
+// STEP_KINDS kinds of step.
+double stepsIntoAtMost(const StepScores& scores, const std::vector<KeyChanges::Change>& a, int i) {
+    size_t r[SKIP];
+    for (int di = 1; di <= SKIP; ++di) r[di - 1] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
+    const size_t kinds = scores.rateCount + 1;
+    return scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
+}
+
 // A row of the sums: the alignments ending at one change of the held run,
 // on each of its cells, the upload's changes of its keys [lo, hi).
 struct Row {
@@ -524,7 +535,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below) {
     if (below != NONE) {
-        const double quick = quickBound(held, upload, levelRates);
+        const double quick = quickBound(held, upload, levelRates, below);
         if (quick < below) return quick;
     }
     std::unique_ptr<StepScores> own;
@@ -539,11 +550,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     double later = 0;
     for (int i = n - 1; i >= 0; --i) {
         future[static_cast<size_t>(i)] = later;
-        size_t r[SKIP];
-        for (int di = 1; di <= SKIP; ++di)
-            r[di - 1] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
-        const size_t kinds = scores.rateCount + 1;
-        later += scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
+        later += stepsIntoAtMost(scores, a, i);
     }
     // Every model's steps and end weigh no more than the most of them, so
     // its sum is no more than this one, and the models' mean no more again.
@@ -552,16 +559,24 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     return sum == NONE ? 0 : std::max(0.0, sum);
 }
 
-double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates) {
-    return quickBound(held, Upload(upload), levelRates);
+double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
+                            double below) {
+    return quickBound(held, Upload(upload), levelRates, below);
 }
 
-double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates) {
+double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below) {
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
+    // With `below`: what the steps after the rows done weigh at most
+    // together (as in evidenceBound), to give up once what is left cannot
+    // reach it; a hair over for what subtracting them one by one rounds off.
+    double later = 0;
+    if (below != NONE)
+        for (int i = 0; i < n; ++i) later += stepsIntoAtMost(scores, a, i);
+    const double laterSlack = 1e-9 * (1 + later);
     // evidenceBound's sum (alignmentsSum, every step at the most of the
     // models) by rows alone: what a row's cells hold together. From a cell
     // of the row di back, the steps into this row weigh what its steps to
@@ -598,6 +613,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     };
     for (int i = 0; i < n; ++i) {
         if (i > 0) start *= 0.5;
+        if (below != NONE) later -= stepsIntoAtMost(scores, a, i);
         bool rowsEmpty = true;
         for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
         if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
@@ -642,6 +658,15 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const bool last = i == n - 1 || (keys == lastKeys && here.lo <= lastPlace && lastPlace < here.hi);
         ended += sum * toEnded * (last ? lastEnd : endWeight);
         if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
+        if (below == NONE || i % 16 != 15 || i + 1 == n) continue;
+        // Any alignment still to end goes on from one of the last SKIP rows
+        // or starts after this one (those starts weigh `start` together).
+        double goingOn = start;
+        for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
+        const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
+        const double most = endedLog == NONE ? goingOnLog
+                                             : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
+        if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
     }
     // A hair above, so that rounding never puts it below the sum it bounds.
     return ended > 0 ? std::max(0.0, endedScale + std::log(ended) + 1e-9) : 0;
