@@ -15,7 +15,8 @@
 // alignment, and the bound, a held run.
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
-//                  [--postgres URL]
+//                  [--postgres URL] [--bounded-only]
+// (--bounded-only: judged bounded alone, as the server judges, not the two ways before.)
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
     std::string postgres;
     std::vector<std::string> only;
+    bool boundedOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--held") && i + 1 < argc) {
             held = atoi(argv[++i]);
@@ -119,9 +121,11 @@ int main(int argc, char** argv) {
             only.push_back(argv[++i]);
         } else if (!strcmp(argv[i], "--postgres") && i + 1 < argc) {
             postgres = argv[++i];
+        } else if (!strcmp(argv[i], "--bounded-only")) {
+            boundedOnly = true;
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
-                            "[--level Tier/Name] [--postgres URL]\n");
+                            "[--level Tier/Name] [--postgres URL] [--bounded-only]\n");
             return 1;
         }
     }
@@ -293,7 +297,7 @@ int main(int argc, char** argv) {
             }
             uploaded = ordinary;
         };
-        for (int way = 0; way < 3; ++way) {
+        for (int way = boundedOnly ? 2 : 0; way < 3; ++way) {
             const std::string file = base + "." + ways[way];
             {
                 std::ifstream in(base, std::ios::binary);

@@ -247,6 +247,37 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
+// The cells of a held change at `tick`: the CopyOdds::NEAREST of the upload's
+// changes of its keys (their `ticks`) nearest it in time, within
+// CopyOdds::REACH, as [lo, hi).
+void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& lo, int& hi) {
+    const int count = static_cast<int>(ticks.size());
+    // Both ways out from the held change's tick.
+    lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), tick) - ticks.begin());
+    hi = lo;
+    while (hi - lo < CopyOdds::NEAREST) {
+        const bool before = lo > 0 && tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
+        const bool after = hi < count && ticks[static_cast<size_t>(hi)] - tick <= CopyOdds::REACH;
+        if (before && (!after || tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - tick))
+            --lo;
+        else if (after)
+            ++hi;
+        else
+            break;
+    }
+}
+
+// What the steps into the held run's ith change weigh together at most, as
+// the log of one and their sum: each change ends at most one step of an
+// alignment, reached back from one of SKIP changes of the held run by one of
+// STEP_KINDS kinds of step.
+double stepsIntoAtMost(const StepScores& scores, const std::vector<KeyChanges::Change>& a, int i) {
+    size_t r[SKIP];
+    for (int di = 1; di <= SKIP; ++di) r[di - 1] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
+    const size_t kinds = scores.rateCount + 1;
+    return scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
+}
+
 // A row of the sums: the alignments ending at one change of the held run,
 // on each of its cells, the upload's changes of its keys [lo, hi).
 struct Row {
@@ -355,19 +386,8 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         Row& here = row[i % rows];
         here.at = &byKeys.at[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
         const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
-        const int count = static_cast<int>(ticks.size());
-        // The nearest in time, both ways out from the held change's tick.
-        int lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), a[i].tick) - ticks.begin()), hi = lo;
-        while (hi - lo < CopyOdds::NEAREST) {
-            const bool before = lo > 0 && a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
-            const bool after = hi < count && ticks[static_cast<size_t>(hi)] - a[i].tick <= CopyOdds::REACH;
-            if (before && (!after || a[i].tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - a[i].tick))
-                --lo;
-            else if (after)
-                ++hi;
-            else
-                break;
-        }
+        int lo, hi;
+        nearestCells(ticks, a[i].tick, lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
@@ -514,6 +534,10 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
 
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below) {
+    if (below != NONE) {
+        const double quick = quickBound(held, upload, levelRates, below);
+        if (quick < below) return quick;
+    }
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
@@ -526,15 +550,124 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     double later = 0;
     for (int i = n - 1; i >= 0; --i) {
         future[static_cast<size_t>(i)] = later;
-        size_t r[SKIP];
-        for (int di = 1; di <= SKIP; ++di)
-            r[di - 1] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
-        const size_t kinds = scores.rateCount + 1;
-        later += scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
+        later += stepsIntoAtMost(scores, a, i);
     }
     // Every model's steps and end weigh no more than the most of them, so
     // its sum is no more than this one, and the models' mean no more again.
     const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
                                      below);
     return sum == NONE ? 0 : std::max(0.0, sum);
+}
+
+double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
+                            double below) {
+    return quickBound(held, Upload(upload), levelRates, below);
+}
+
+double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(levelRates, own);
+    const std::vector<KeyChanges::Change>& a = held.list();
+    const int n = static_cast<int>(a.size());
+    if (n == 0 || up.changes.empty()) return 0;
+    // With `below`: what the steps after the rows done weigh at most
+    // together (as in evidenceBound), to give up once what is left cannot
+    // reach it; a hair over for what subtracting them one by one rounds off.
+    double later = 0;
+    if (below != NONE)
+        for (int i = 0; i < n; ++i) later += stepsIntoAtMost(scores, a, i);
+    const double laterSlack = 1e-9 * (1 + later);
+    // evidenceBound's sum (alignmentsSum, every step at the most of the
+    // models) by rows alone: what a row's cells hold together. From a cell
+    // of the row di back, the steps into this row weigh what its steps to
+    // each of this row's cells do at their outcome, a bridge's share falling
+    // at least by BRIDGE_FALL a cell it passes; each row's sum is no more
+    // than the rows' it comes from times the most any of their cells' steps
+    // weigh. The starts of a row's cells weigh 2^-(i+1) times their shares,
+    // which telescope. So each row's sum, its ends and the whole are no lower.
+    const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
+    const int lastPlace = up.place.back();
+    const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
+    struct Cells {
+        const int32_t* ticks = nullptr;
+        const int* at = nullptr;
+        int lo = 0, hi = 0;
+        double sum = 0;
+    };
+    Cells row[SKIP + 1];
+    // The rows are plain numbers times e^scale, moved when they leave
+    // [1e-100, 1e100]; the ended alignments times e^endedScale.
+    double scale = 0, ended = 0, endedScale = 0, toEnded = 1, start = 0.5;
+    auto rescale = [&](double to, int i) {
+        const double by = std::exp(scale - to);
+        for (Cells& c : row) c.sum *= by;
+        scale = to;
+        start = std::exp(startLogOfHeld(i) - scale);
+        if (ended == 0) endedScale = scale;
+        toEnded = std::exp(scale - endedScale);
+        if (toEnded > 1e100) {  // the ended are nothing beside the rows now
+            ended /= toEnded;
+            endedScale = scale;
+            toEnded = 1;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) start *= 0.5;
+        if (below != NONE) later -= stepsIntoAtMost(scores, a, i);
+        bool rowsEmpty = true;
+        for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
+        if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
+        Cells& here = row[i % (SKIP + 1)];
+        const unsigned keys = a[i].keys & (Upload::KEYS - 1);
+        const std::vector<int32_t>& ticks = up.ticks[keys];
+        nearestCells(ticks, a[i].tick, here.lo, here.hi);
+        here.ticks = ticks.data();
+        here.at = up.at[keys].data();
+        if (here.lo == here.hi) {
+            here.sum = 0;
+            continue;
+        }
+        double sum = start * (1 / (static_cast<double>(here.lo) + 1) - 1 / (static_cast<double>(here.hi) + 1));
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const Cells& back = row[(i - di) % (SKIP + 1)];
+            if (back.sum == 0) continue;
+            const int32_t heldTicks = a[i].tick - a[i - di].tick;
+            const size_t rate = scores.rateOf(heldTicks);
+            const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate, 0)];  // at (dj - 1) * stride + o
+            const size_t stride = scores.rateCount * OUTCOMES;
+            const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate, 0)];
+            double most = 0;
+            for (int q = back.lo; q < back.hi; ++q) {
+                double out = 0, share = 1 - BRIDGE_FALL;
+                for (int p = here.lo; p < here.hi; ++p) {
+                    const int dj = here.at[p] - back.at[q];
+                    if (dj < 1) continue;
+                    const size_t o = static_cast<size_t>(std::min(OUTCOMES - 1, std::abs(here.ticks[p] - back.ticks[q] - heldTicks)));
+                    if (dj <= SKIP) out += plain[static_cast<size_t>(dj - 1) * stride + o];
+                    if (dj >= 2) {
+                        out += bridge[o] * share;
+                        share *= BRIDGE_FALL;
+                    }
+                }
+                most = std::max(most, out);
+            }
+            sum += back.sum * most;
+        }
+        here.sum = sum;
+        // At the last change of either run an alignment ends for sure.
+        const bool last = i == n - 1 || (keys == lastKeys && here.lo <= lastPlace && lastPlace < here.hi);
+        ended += sum * toEnded * (last ? lastEnd : endWeight);
+        if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
+        if (below == NONE || i % 16 != 15 || i + 1 == n) continue;
+        // Any alignment still to end goes on from one of the last SKIP rows
+        // or starts after this one (those starts weigh `start` together).
+        double goingOn = start;
+        for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
+        const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
+        const double most = endedLog == NONE ? goingOnLog
+                                             : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
+        if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
+    }
+    // A hair above, so that rounding never puts it below the sum it bounds.
+    return ended > 0 ? std::max(0.0, endedScale + std::log(ended) + 1e-9) : 0;
 }

@@ -113,6 +113,16 @@ public:
                                 double below = -std::numeric_limits<double>::infinity());
     static double evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
+    // No less than evidenceBound's sum, in one pass over the held run's
+    // changes and nothing allocated: each change's cells summed together,
+    // the steps out of them weighed as out of the cell whose steps weigh
+    // most (copyodds.cpp). What evidenceBound tries first when given
+    // `below`; given up as soon as it cannot reach `below` (a looser bound,
+    // below that, is then returned).
+    static double quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
+                             double below = -std::numeric_limits<double>::infinity());
+    static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
+                             double below = -std::numeric_limits<double>::infinity());
     // Whether the evidence refuses an upload compared with `compared` held
     // runs, its source the `rank`th fastest of them (0: whatever its rank).
     static bool isCopy(const Judgement& j, size_t compared, size_t rank = 0) {

@@ -185,6 +185,8 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
         EXPECT_TRUE(CopyOdds::isCopy(j, 10000)) << c.what << ": " << j.evidence;
         EXPECT_LE(j.evidence, CopyOdds::mostEvidence(owner.size(), c.copy.size(), longLevel) + 1e-9) << c.what;
         EXPECT_LE(j.evidence, CopyOdds::evidenceBound(owner, c.copy, longLevel)) << c.what << ": the bound would pass it over";
+        EXPECT_LE(CopyOdds::evidenceBound(owner, c.copy, longLevel), CopyOdds::quickBound(owner, c.copy, longLevel))
+            << c.what;
         EXPECT_GE(CopyOdds::evidenceBound(owner, c.copy, longLevel, CopyOdds::needed(10000)), CopyOdds::needed(10000))
             << c.what;
         // Against the highest rates of any level, the tutorials' players of
@@ -212,6 +214,7 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
                 const double e = CopyOdds::judge(a, b, anyLevel()).evidence;
                 const double bound = CopyOdds::evidenceBound(a, b, anyLevel());
                 EXPECT_LE(e, bound);
+                EXPECT_LE(bound, CopyOdds::quickBound(a, b, anyLevel()));
                 // Given up early, looser but telling the same, whatever is needed.
                 for (double needed : {2.0, 10.0, CopyOdds::needed(10000, 1)}) {
                     const double early = CopyOdds::evidenceBound(a, b, anyLevel(), needed);
@@ -259,6 +262,7 @@ TEST(CopyOddsTest, VeryLongRunsAreWeighedInFiniteEvidence) {
         const double bound = CopyOdds::evidenceBound(c.held, c.upload, anyLevel());
         EXPECT_TRUE(std::isfinite(bound));
         EXPECT_LE(e, bound);
+        EXPECT_LE(bound, CopyOdds::quickBound(c.held, c.upload, anyLevel()));
     }
 }
 
@@ -311,6 +315,7 @@ TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThe
             const double e = CopyOdds::judge(owner, copy, rates).evidence;
             EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << r.first << ", " << each << " taps an interval: " << e;
             EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << r.first;
+            EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << r.first;
             EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)), CopyOdds::needed(10000, 1))
                 << r.first << ": the bound would pass it over";
         }
@@ -417,7 +422,9 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                 // As if each held run were the fastest, which needs the least.
                 const double needed = CopyOdds::needed(l.second.size() - 1, 1);
                 const double early = CopyOdds::evidenceBound(a->changes, b->changes, levelRates, needed);
-                if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed)) ++boundBelow;
+                if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed) ||
+                    bound > CopyOdds::quickBound(a->changes, b->changes, levelRates))
+                    ++boundBelow;
                 aligned += bound >= needed;
                 ++pairs;
                 refused += CopyOdds::isCopy(j, l.second.size() - 1, 1);
