@@ -17,6 +17,12 @@ std::vector<int64_t> asStored(const std::vector<uint64_t>& fingerprints) {
     return out;
 }
 
+// Removes a few rows kept for a while whose time ended before `now`: in
+// every write that adds such a row (runstore.h).
+bool removeExpired(WriteTransaction& db, int64_t now) {
+    return db.run(S::REPLAYS_EXPIRED_DELETE, SqlParams().integer(now).integer(RunStore::EXPIRED_ROWS_PER_WRITE));
+}
+
 }  // namespace
 
 int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints) { return fingerprints.empty() ? 0 : 1; }
@@ -42,7 +48,7 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
         p.bytes(rep.keyChanges);
     else
         p.null();
-    if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
+    if (!removeExpired(db, now) || !db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
     // One player's uploads take turns from here on: the best is read and
@@ -53,7 +59,9 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
         return StoreStatus::Failed;
     std::string oldReplay;
     if (!best.empty()) {
-        if (best.integer(0, 0) <= rep.timeMs) return StoreStatus::Ok;  // not better: identity only
+        if (best.integer(0, 0) <= rep.timeMs)  // not better: its identity only, for a while
+            return okOrFailed(db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
+                                                             now + RunStore::UNLISTED_KEPT_SECONDS)));
         oldReplay = best.text(0, 1);
     }
     if (!db.run(S::REPLAY_FILE_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)) ||
@@ -77,10 +85,12 @@ SqlParams& withSource(SqlParams& p, const RunHolder* copies) {
 }
 
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, bool judgingHeld, const RunHolder* copies) {
+                          const std::string& reason, int64_t now, int64_t keptSeconds, bool judgingHeld,
+                          const RunHolder* copies) {
     SqlParams p;
     p.hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0);
-    return okOrFailed(tx.run(S::REPLAY_INSERT_REFUSED, withSource(p, copies)));
+    withSource(p, copies).integer(now + keptSeconds);
+    return okOrFailed(removeExpired(tx, now) && tx.run(S::REPLAY_INSERT_REFUSED, p));
 }
 
 StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,

@@ -18,16 +18,18 @@ int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 // A verified replay at the turn's place and second: its row (nothing more
 // when the identity is held, unless the turn judges a held upload and it is
 // held off the list; `inserted` says which), and the best score with its
-// bytes when it beats the uploader's. Without `withFingerprints` its path
+// bytes when it beats the uploader's; when it does not, its identity only,
+// for RunStore::UNLISTED_KEPT_SECONDS. Without `withFingerprints` its path
 // and prints are left for the fill.
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
                            bool& becameBest, bool& inserted);
 
-// A refused replay's identity and reason, never its bytes; a copy's with the
-// run it was made from (`copies`), for the operator. With `judgingHeld`, the
-// upload is one held off the list until now.
+// A refused replay's identity and reason, never its bytes, kept for
+// `keptSeconds` (RunStore's *_KEPT_SECONDS); a copy's with the run it was
+// made from (`copies`), for the operator. With `judgingHeld`, the upload is
+// one held off the list until now.
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, bool judgingHeld = false,
+                          const std::string& reason, int64_t now, int64_t keptSeconds, bool judgingHeld = false,
                           const RunHolder* copies = nullptr);
 
 // The run a copy was made from, as two parameters more: its replay and its

@@ -85,25 +85,57 @@ class RunStore {
 public:
     virtual ~RunStore();
 
-    // For each identity, whether the store holds it at all (verified, refused
-    // or superseded): such a replay is never asked for again.
+    // How long the rows a client causes that the list does not need are
+    // kept, from the second they were taken (the store removes them after,
+    // EXPIRED_ROWS_PER_WRITE at a time in each write that adds such a row,
+    // so they never pile up and no request pays for more than a few):
+    // - a refused identity, an hour: while it is held, its player's client
+    //   offering it again at each sync is not asked for it, so it is not
+    //   verified again; past it the client's offer is verified once more
+    //   (counted in the budgets of work and of refusals, as any) and refused
+    //   again, at most once an hour per refused file a client still offers.
+    //   The refusals of a day are counted by the throttles, not these rows.
+    //   An hour, not more: a refusal costs its sender nothing but its budget
+    //   of refusals, and the rows an address may add stay an hour's.
+    static constexpr int64_t REFUSED_KEPT_SECONDS = 3600;
+    // - a copy refused, a week: the operator's record of the copy and of the
+    //   run it copies. Not longer: an address may spend its whole budget of
+    //   verification on copies, and a week of them is what it may leave.
+    static constexpr int64_t COPY_REFUSED_KEPT_SECONDS = 7 * 24 * 3600;
+    // - a verified run that did not beat its player's best, a day, for the
+    //   same reason as a refused one: it is never listed or served (so nobody
+    //   can have copied it, and the copy rule never compares an upload with
+    //   it), and only its identity is kept. A day, as a player's other
+    //   machine whose best on a level is slower offers it at each sync: it
+    //   is verified again once a day, not at every sync. Its rows are bounded
+    //   by the address's verification budget.
+    static constexpr int64_t UNLISTED_KEPT_SECONDS = 24 * 3600;
+    // A run that was its player's best is kept for good, also once a faster
+    // one of his supersedes it: its bytes were served while it was listed,
+    // and a copy of it must still be refused.
+    static constexpr int EXPIRED_ROWS_PER_WRITE = 8;
+
+    // For each identity, whether the store holds it (verified, refused or
+    // superseded; a refused one and one that never beat its player's best
+    // only for their *_KEPT_SECONDS): such a replay is not asked for again.
     virtual StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) = 0;
 
     // Stores a verified replay. When its time beats the uploader's best on that
     // level (or there is none), it becomes the best score and its bytes are
     // kept; the bytes of the replay it replaces are dropped. Otherwise only its
-    // identity is kept. `becameBest` says which. An identity already held
-    // changes nothing (Ok, becameBest false).
+    // identity is kept, for UNLISTED_KEPT_SECONDS. `becameBest` says which. An
+    // identity already held changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
     // The same, unless the run is another account's: `judge` is shown every
-    // verified replay (not a refused or held one; best or superseded) of the
+    // verified replay that is or was its player's best (not a refused or held
+    // one, nor one that never beat its player's best: never served) of the
     // same level held by another account (nameKey differs) whose key changes
     // are kept or whose path is the upload's, the first taken first (and may
     // be shown those it could read before the transaction, first), and
     // `copied` when it names one of them, which is then `holder`. A copy is
     // kept only as refused (its identity, `copyReason` and `holder`, so it is
-    // never listed, served or asked for). A replay it keeps has its fingerprints
-    // and key changes stored (whether or not it became best). The check and
+    // never listed, served or asked for; for COPY_REFUSED_KEPT_SECONDS). A
+    // replay that becomes best has its fingerprints and key changes stored. The check and
     // the insert are one transaction: of two uploads racing, exactly one
     // holds. An identity already held changes nothing (Ok, neither flag,
     // the judge not asked).
@@ -166,7 +198,7 @@ public:
                                       std::vector<RefusedCopy>& out) = 0;
 
     // Keeps a refused replay's identity and reason, never its bytes, so it is
-    // neither asked for again nor listed anywhere.
+    // neither asked for again (for REFUSED_KEPT_SECONDS) nor listed anywhere.
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                          const std::string& reason, int64_t now) = 0;
 

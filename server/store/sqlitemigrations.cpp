@@ -211,6 +211,20 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // its level's uploads are held.
              "UPDATE replays SET key_changes = NULL, fingerprints_state = NULL WHERE state = 1",
          }},
+        {13,
+         "rows a client causes kept for a while",
+         {
+             // The second after which a row the list does not need is
+             // removed (RunStore's *_KEPT_SECONDS); NULL: kept for good.
+             // replays.state 4: a verified run that never beat its player's
+             // best, kept as its identity only.
+             "ALTER TABLE replays ADD COLUMN kept_until BIGINT",
+             "CREATE INDEX replays_by_kept_until ON replays(kept_until) WHERE kept_until IS NOT NULL",
+             // The uploads refused so far for other reasons than a copy go
+             // an hour after; the copies stay (those the fill refused may
+             // still be named by prints kept before).
+             "UPDATE replays SET kept_until = uploaded_at + 3600 WHERE state = 2 AND copies_replay IS NULL",
+         }},
     };
     return list;
 }

@@ -275,7 +275,9 @@ StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {
 StoreStatus SqlRunStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                           const std::string& reason, int64_t now) {
     return store.write(
-        [&](WriteTransaction& tx) { return insertRefused(tx, replayHash, nameKey, reason, now); });
+        [&](WriteTransaction& tx) {
+            return insertRefused(tx, replayHash, nameKey, reason, now, RunStore::REFUSED_KEPT_SECONDS);
+        });
 }
 
 StoreStatus SqlRunStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {

@@ -67,12 +67,13 @@ const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     " WHERE replays.state = 3 AND ?9 = 1";
 
 // A copy keeps the run it was made from (?6) and that run's account (?7).
+// Kept until second ?8 (then removed: REPLAYS_EXPIRED_DELETE).
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, copies_replay,"
-    " copies_name_key) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7) ON CONFLICT (replay_hash) DO UPDATE SET"
-    " state = 2, reason = excluded.reason, level_hash = NULL, time_ms = NULL,"
-    " copies_replay = excluded.copies_replay, copies_name_key = excluded.copies_name_key"
-    " WHERE replays.state = 3 AND ?5 = 1";
+    " copies_name_key, kept_until) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7, ?8) ON CONFLICT (replay_hash)"
+    " DO UPDATE SET state = 2, reason = excluded.reason, level_hash = NULL, time_ms = NULL,"
+    " copies_replay = excluded.copies_replay, copies_name_key = excluded.copies_name_key,"
+    " kept_until = excluded.kept_until WHERE replays.state = 3 AND ?5 = 1";
 
 // A stored run judged again and found a copy, refused in its place as an
 // upload is, with the run it copies (?3) and that run's account (?4).
@@ -92,6 +93,22 @@ const char* const StoreStatements::REFUSED_COPIES =
     "SELECT uploaded_at, replay_hash, name_key, copies_replay, copies_name_key FROM replays"
     " WHERE state = 2 AND copies_replay IS NOT NULL AND (uploaded_at > ?1 OR (uploaded_at = ?1 AND replay_hash > ?2))"
     " ORDER BY uploaded_at, replay_hash LIMIT ?3";
+// A verified run that did not beat its player's best: never listed or
+// served, so nothing but its identity is kept, until second ?2. Its path and
+// key changes go with the rest: no upload is judged a copy of it.
+const char* const StoreStatements::REPLAY_UNLISTED =
+    "UPDATE replays SET state = 4, level_hash = NULL, time_ms = NULL, path_digest = NULL,"
+    " fingerprints_state = NULL, taken_order = NULL, key_changes = NULL, kept_until = ?2"
+    " WHERE replay_hash = ?1 AND state = 1";
+
+// A few of the rows kept for a while whose time ended before ?1, the earliest
+// first, through their index: every write that adds such a row takes away
+// more than the one it adds, so they never pile up, and none takes long.
+// Only identities are kept so (uploads refused or never listed): no score,
+// bytes or prints name them. A stored run the fill refused is kept for good.
+const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
+    "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays"
+    " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2)";
 
 const char* const StoreStatements::REPLAY_FILE_INSERT =
     "INSERT INTO replay_files (replay_hash, bytes) VALUES (?1, ?2)";

@@ -18,6 +18,8 @@ struct StoreStatements {
     static const char* const STORED_RUN_PLACE;
     static const char* const SCORE_OF_REPLAY_DELETE;
     static const char* const REFUSED_COPIES;
+    static const char* const REPLAY_UNLISTED;
+    static const char* const REPLAYS_EXPIRED_DELETE;
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;
     static const char* const REPLAY_FILE_SIZES;

@@ -99,10 +99,12 @@ StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std:
     if (judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
     if (copied)
         return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, turn.takenAt(),
-                             turn.judgingHeld(), &holder);
+                             RunStore::COPY_REFUSED_KEPT_SECONDS, turn.judgingHeld(), &holder);
     bool inserted;
     if (insertVerified(turn, rep, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
-    if (!inserted) return StoreStatus::Ok;
+    // A run that did not beat its player's best is kept as an identity only:
+    // no upload is judged against it.
+    if (!inserted || !becameBest) return StoreStatus::Ok;
     // A held upload now listed is a run its level's uploads are judged against.
     if (turn.judgingHeld() && turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
     return insertFingerprints(turn, rep.replayHash, rep.fingerprints);

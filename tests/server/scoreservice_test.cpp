@@ -97,6 +97,36 @@ TEST_F(ScoreServiceTest, RefusedReplaysAreKeptOutOfEveryListWithTheirReasonLogge
     EXPECT_EQ(listed(level).size(), 1u);
 }
 
+// A refused file is held for a while: a client offering it at every sync is
+// not asked for it meanwhile. Past that its row goes with the next write, and
+// a client that still offers it has it asked for again; the refusals of the
+// day are counted still, its row gone or not.
+TEST_F(ScoreServiceTest, ARefusedReplayIsAskedForAgainOnlyOnceItsRowIsGoneAndTheDaysRefusalsStillCount) {
+    ServiceSettings s;
+    s.refusalsPerPlayerPerDay = 3;
+    start(s);
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    std::vector<uint8_t> mismatch = replayBytes(level, playerGUID("Ann"), 1000, 1);
+    const MD5Hash id = replayIdentity(mismatch);
+    ASSERT_EQ(submit(ann, {mismatch}).body, submitReply(0));
+    server->now += RunStore::REFUSED_KEPT_SECONDS;
+    ASSERT_EQ(submit(ann, {replayBytes(level, playerGUID("Ann"), 1000, 2)}).body, submitReply(0));
+    EXPECT_TRUE(wanted({id}).empty()) << "within its time";
+    server->now += 1;
+    ASSERT_EQ(submit(ann, {replayBytes(level, playerGUID("Ann"), 1000, 3)}).body, submitReply(0));
+    EXPECT_EQ(server->verifier.calls, 3);
+    EXPECT_EQ(wanted({id}), (std::vector<MD5Hash>{id}));
+    ASSERT_EQ(submit(ann, {mismatch}).body, submitReply(0));
+    EXPECT_EQ(server->verifier.calls, 3) << "the day's three refusals are spent";
+    EXPECT_TRUE(server->logHas("too many refused uploads today"));
+    // A day after the first, it is verified (and refused) once more.
+    server->now += 24 * 3600;
+    ASSERT_EQ(submit(ann, {mismatch}).body, submitReply(0));
+    EXPECT_EQ(server->verifier.calls, 4);
+    EXPECT_TRUE(wanted({id}).empty());
+}
+
 TEST_F(ScoreServiceTest, GetScoresAnswersTheTenBestOnePerPlayer) {
     start();
     const MD5Hash level = hashOf("level"), empty = hashOf("empty");

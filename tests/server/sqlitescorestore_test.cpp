@@ -287,16 +287,17 @@ TEST_P(StoreTest, TheCopyRuleIsShownOtherAccountsHeldRunsOfTheLevelAndWhatItName
               StoreStatus::Ok);
     EXPECT_TRUE(copied) << "the first it names";
     EXPECT_EQ(holder.replayHash, hashOf(111));
-    ASSERT_EQ(shown->size(), 4u);
-    const int order[] = {101, 106, 111, 113};
-    const int64_t times[] = {5000, 5000, 4000, 3900};
+    // (Not 106: it never beat ANN's best, so it was never listed or served.)
+    ASSERT_EQ(shown->size(), 3u);
+    const int order[] = {101, 111, 113};
+    const int64_t times[] = {5000, 4000, 3900};
     for (size_t i = 0; i < shown->size(); ++i) {
         EXPECT_EQ((*shown)[i].replayHash, hashOf(order[i])) << i;
         EXPECT_EQ((*shown)[i].timeMs, times[i]) << i;
         EXPECT_TRUE((*shown)[i].changesKnown);
         EXPECT_EQ((*shown)[i].samePath, order[i] == 111) << i;
     }
-    EXPECT_EQ((*shown)[2].keyChanges, (std::vector<uint8_t>{40}));
+    EXPECT_EQ((*shown)[1].keyChanges, (std::vector<uint8_t>{40}));
     // Copies are held (never asked for again) and never listed or served.
     std::vector<bool> held;
     ASSERT_EQ(store.replaysHeld({hashOf(102), hashOf(103), hashOf(112)}, held), StoreStatus::Ok);
@@ -696,6 +697,119 @@ TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     std::vector<StoredScore> scores;
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     EXPECT_TRUE(scores.empty());
+}
+
+// A refused identity is held as long as it keeps its player's client from
+// having it verified again, a copy refused as long as the operator is told,
+// and then removed by the writes that add such rows: nothing a client causes
+// stays for good unless the list needs it.
+TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
+    const int64_t kept = RunStore::REFUSED_KEPT_SECONDS, copies = RunStore::COPY_REFUSED_KEPT_SECONDS;
+    ASSERT_GT(copies, kept);
+    for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    bool best = false, copied = false;
+    RunHolder holder;
+    VerifiedReplay run = replay(1, 7, "ANN", 5000);
+    run.pathDigest = hashOf(201);
+    ASSERT_EQ(store.addVerifiedUnlessCopied(run, 100, "a copy", vwtest::sameChangesJudge(run), best, copied, holder),
+              StoreStatus::Ok);
+    VerifiedReplay copy = replay(2, 7, "BOB", 5000);
+    copy.pathDigest = hashOf(201);
+    ASSERT_EQ(store.addVerifiedUnlessCopied(copy, 100, "a copy", vwtest::sameChangesJudge(copy), best, copied, holder),
+              StoreStatus::Ok);
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(store.addRefusedReplay(hashOf(50), "BOB", "time mismatch", 100), StoreStatus::Ok);
+    auto held = [&](std::vector<MD5Hash> ids) {
+        std::vector<bool> out;
+        EXPECT_EQ(store.replaysHeld(ids, out), StoreStatus::Ok);
+        return out;
+    };
+    const struct {
+        const char* what;
+        int64_t at;  // the second of the next refusal, whose write removes what has had its time
+        std::vector<bool> held;  // the refusal, the copy, the run copied
+    } steps[] = {
+        {"within their time", 100 + kept, {true, true, true}},
+        {"a refusal past its time", 100 + kept + 1, {false, true, true}},
+        {"a copy within its time", 100 + copies, {false, true, true}},
+        {"a copy past it", 100 + copies + 1, {false, false, true}},
+    };
+    int next = 60;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const MD5Hash id = hashOf(next++);
+        ASSERT_EQ(store.addRefusedReplay(id, "BOB", "time mismatch", step.at), StoreStatus::Ok);
+        EXPECT_EQ(held({hashOf(50), hashOf(102), hashOf(101), id}),
+                  (std::vector<bool>{step.held[0], step.held[1], step.held[2], true}));
+    }
+    EXPECT_EQ(db.rows("replays"), 3) << "the run and the last two refusals, within their time";
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(101));
+}
+
+// Of a player's runs on a level the store keeps his best (listed, served)
+// and the bests it superseded (served while they were listed: the copy rule
+// still refuses a copy of one); a run that never beat his best is only an
+// identity, never compared, and goes a day later.
+TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenByStay) {
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    auto upload = [&](int id, const char* key, int timeMs, int path, int64_t at, RunHolder& holder,
+                      std::shared_ptr<std::vector<HeldRun>> shown = nullptr) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + path);
+        r.keyChanges = {static_cast<uint8_t>(path)};
+        r.fingerprints = {static_cast<uint64_t>(path)};
+        bool best = false, copied = false;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, at, "a copy", vwtest::sameChangesJudge(r, shown), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        EXPECT_FALSE(best && copied);
+        return copied;
+    };
+    RunHolder holder;
+    ASSERT_FALSE(upload(1, "ANN", 5000, 1, 100, holder));
+    ASSERT_FALSE(upload(2, "ANN", 6000, 2, 101, holder));  // never her best
+    ASSERT_FALSE(upload(3, "ANN", 4000, 3, 102, holder));  // supersedes the first
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    EXPECT_FALSE(upload(10, "BOB", 3000, 2, 103, holder, shown)) << "a run never served was never copied";
+    ASSERT_EQ(shown->size(), 2u);
+    EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
+    EXPECT_EQ((*shown)[1].replayHash, hashOf(103));
+
+    const int64_t later = 101 + RunStore::UNLISTED_KEPT_SECONDS + 1;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(110)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, false, true, true})) << "only the run never listed is asked for again";
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.replayBytes(hashOf(103), bytes), StoreStatus::Ok) << "the best is still served";
+    EXPECT_EQ(store.replayBytes(hashOf(101), bytes), StoreStatus::NotFound);
+    EXPECT_TRUE(upload(11, "CARA", 3500, 1, later + 1, holder)) << "a copy of a best she once served";
+    EXPECT_EQ(holder.replayHash, hashOf(101));
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(110));
+    EXPECT_EQ(scores[1].replayHash, hashOf(103));
+}
+
+// No write removes more than a few rows, however many have had their time:
+// the backlog goes over the next writes.
+TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
+    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    const int backlog = 3 * RunStore::EXPIRED_ROWS_PER_WRITE + 2;
+    for (int i = 0; i < backlog; ++i)
+        ASSERT_EQ(store.addRefusedReplay(hashOf(i + 1), "BOB", "time mismatch", 10 + i % 3), StoreStatus::Ok);
+    const int64_t later = 20 + RunStore::REFUSED_KEPT_SECONDS;
+    int64_t left = backlog;
+    for (int write = 0; write < 4; ++write) {
+        ASSERT_EQ(store.addRefusedReplay(hashOf(200 + write), "BOB", "time mismatch", later), StoreStatus::Ok);
+        left = std::max<int64_t>(0, left - RunStore::EXPIRED_ROWS_PER_WRITE);
+        EXPECT_EQ(db.rows("replays"), left + write + 1) << write;
+    }
 }
 
 TEST_P(StoreTest, ThrottleCountsWithinItsWindowAndStartsOver) {
