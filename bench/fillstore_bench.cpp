@@ -74,11 +74,11 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         if (store.addVerifiedReplay(runOf(n, n % levels, "P" + std::to_string(n)), ++now, best) != StoreStatus::Ok)
             return false;
     std::atomic<bool> stop{false};
-    FingerprintBackfill fill(store, standIn, [](const std::string&) {});
+    FingerprintBackfill fill(store, store, standIn, [&now] { return now; }, [](const std::string&) {});
     auto t = std::chrono::steady_clock::now();
     FingerprintBackfill::Outcome o = fill.run(stop);
     const double fillMs = msSince(t);
-    if (o.storeFailed || o.filled != runs) return false;
+    if (o.storeFailures > 0 || o.filled != runs) return false;
     std::printf("%-10s fill of %d runs on %d levels: %.0f ms, %.1f ms per 1,000 runs\n", name, runs, levels,
                 fillMs, fillMs * 1000 / runs);
 
@@ -107,7 +107,7 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
     t = std::chrono::steady_clock::now();
     o = fill.run(stop);
     const double judgeMs = msSince(t);
-    if (o.storeFailed || o.judged != held) return false;
+    if (o.storeFailures > 0 || o.judged != held) return false;
     std::printf("%-10s %d held uploads judged (and the one run filled in): %.0f ms, %.1f ms per 1,000\n", name,
                 held, judgeMs, judgeMs * 1000 / held);
 
