@@ -8,15 +8,6 @@ namespace {
 
 StoreStatus okOrFailed(bool ok) { return ok ? StoreStatus::Ok : StoreStatus::Failed; }
 
-// The fingerprints as the store keeps them: each uint64 as the int64 of the
-// same bits.
-std::vector<int64_t> asStored(const std::vector<uint64_t>& fingerprints) {
-    std::vector<int64_t> out;
-    out.reserve(fingerprints.size());
-    for (uint64_t f : fingerprints) out.push_back(static_cast<int64_t>(f));
-    return out;
-}
-
 // Removes a few rows kept for a while whose time ended before `now`: in
 // every write that adds such a row (runstore.h).
 bool removeExpired(WriteTransaction& db, int64_t now) {
@@ -91,12 +82,4 @@ StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const
     p.hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0);
     withSource(p, copies).integer(now + keptSeconds);
     return okOrFailed(removeExpired(tx, now) && tx.run(S::REPLAY_INSERT_REFUSED, p));
-}
-
-StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,
-                               const std::vector<uint64_t>& fingerprints) {
-    if (fingerprints.empty()) return StoreStatus::Ok;
-    return okOrFailed(turn.write().run(
-        S::FINGERPRINTS_INSERT,
-        SqlParams().text(turn.level()).hash(replayHash).integerList(asStored(fingerprints))));
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The rows a run is kept as, each written inside a write transaction: a
-// verified run (with the best score it makes), a refused identity, a run's
-// fingerprints. Those that place a run among its level's take the level's
+// verified run (with the best score it makes), a refused identity. Those that place a run among its level's take the level's
 // turn as a parameter: they cannot be written outside it.
 #include <cstdint>
 #include <string>
@@ -11,8 +10,9 @@
 #include "runstore.h"
 #include "writetransaction.h"
 
-// replays.fingerprints_state of a run whose fingerprints were filled in: 0
-// none (too few key changes to have any), 1 kept.
+// replays.fingerprints_state of a run whose path and key changes were filled
+// in: 0 it has no prints (too few key changes to have any), 1 it has some.
+// The prints themselves are not kept: nothing reads them.
 int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 
 // A verified replay at the turn's place and second: its row (nothing more
@@ -20,7 +20,7 @@ int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 // held off the list; `inserted` says which), and the best score with its
 // bytes when it beats the uploader's; when it does not, its identity only,
 // for RunStore::UNLISTED_KEPT_SECONDS. Without `withFingerprints` its path
-// and prints are left for the fill.
+// and key changes are left for the fill.
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
                            bool& becameBest, bool& inserted);
 
@@ -35,7 +35,3 @@ StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const
 // The run a copy was made from, as two parameters more: its replay and its
 // account (two nulls for no copy).
 SqlParams& withSource(SqlParams& p, const RunHolder* copies);
-
-// A run's fingerprints, found by its level and fingerprint.
-StoreStatus insertFingerprints(const LevelTurn& turn, const MD5Hash& replayHash,
-                               const std::vector<uint64_t>& fingerprints);

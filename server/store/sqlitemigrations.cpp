@@ -225,6 +225,16 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // still be named by prints kept before).
              "UPDATE replays SET kept_until = uploaded_at + 3600 WHERE state = 2 AND copies_replay IS NULL",
          }},
+        {14,
+         "nothing kept of a run that nothing reads",
+         {
+             // The copy rule aligns key changes: no statement has read a
+             // run's prints since, and every run kept them for good, the
+             // bests a faster run superseded too (a row a print).
+             "DROP TABLE run_fingerprints",
+             // Nothing looks runs up by their player.
+             "DROP INDEX replays_by_player",
+         }},
     };
     return list;
 }

@@ -32,8 +32,3 @@ SqlParams& SqlParams::hashList(const std::vector<MD5Hash>& list) {
     return text(json);
 }
 
-SqlParams& SqlParams::integerList(const std::vector<int64_t>& list) {
-    std::string json = "[";
-    for (size_t i = 0; i < list.size(); ++i) json.append(i ? "," : "").append(std::to_string(list[i]));
-    return text(json + "]");
-}

@@ -24,7 +24,6 @@ public:
     SqlParams& bytes(const std::vector<uint8_t>& b);
     // A list bound as one parameter (a JSON array), read through json_each.
     SqlParams& hashList(const std::vector<MD5Hash>& list);
-    SqlParams& integerList(const std::vector<int64_t>& list);
 
     const std::vector<Value>& values() const { return values_; }
 

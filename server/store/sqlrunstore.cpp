@@ -35,7 +35,7 @@ StoreStatus levelUnfilled(StoreConnection& db, const MD5Hash& levelHash, bool& u
     return StoreStatus::Ok;
 }
 
-// The run's path, prints and key changes set; `level` the level its row
+// The run's path and key changes set, filled in; `level` the level its row
 // names (none: no verified run of that identity).
 StoreStatus setPrints(WriteTransaction& tx, const MD5Hash& replayHash, const MD5Hash& pathDigest,
                       const std::vector<uint64_t>& fingerprints, const std::vector<uint8_t>& keyChanges,
@@ -44,13 +44,6 @@ StoreStatus setPrints(WriteTransaction& tx, const MD5Hash& replayHash, const MD5
         S::FINGERPRINTS_SET,
         SqlParams().hash(replayHash).hash(pathDigest).integer(fingerprintsState(fingerprints)).bytes(keyChanges),
         &level));
-}
-
-// In the run's level's turn: a run filled in is one its level's uploads are
-// judged against anew.
-StoreStatus keepPrints(const LevelTurn& turn, const MD5Hash& replayHash, const std::vector<uint64_t>& fingerprints) {
-    if (turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
-    return insertFingerprints(turn, replayHash, fingerprints);
 }
 
 // The place of a verified run in the order its level's uploads were taken;
@@ -131,9 +124,9 @@ StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5
             return StoreStatus::Failed;
         if (level.empty()) return StoreStatus::NotFound;
         // The run's level waits for the uploads being judged on it (and they
-        // for it).
-        return LevelTurn::waitFor(tx, level.text(0, 0),
-                                  [&](const LevelTurn& turn) { return keepPrints(turn, replayHash, fingerprints); });
+        // for it): a run filled in is one its level's uploads are judged
+        // against anew.
+        return LevelTurn::waitFor(tx, level.text(0, 0), [](const LevelTurn& turn) { return turn.altered(); });
     });
 }
 
@@ -158,7 +151,7 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
                 if (setPrints(tx, run.replayHash, run.pathDigest, run.fingerprints, run.keyChanges, level) !=
                     StoreStatus::Ok)
                     return StoreStatus::Failed;
-                return keepPrints(turn, run.replayHash, run.fingerprints);
+                return turn.altered();
             }
             // Off the list and never served again; its level's uploads are
             // judged without it from now on.

@@ -104,8 +104,8 @@ const char* const StoreStatements::REPLAY_UNLISTED =
 // A few of the rows kept for a while whose time ended before ?1, the earliest
 // first, through their index: every write that adds such a row takes away
 // more than the one it adds, so they never pile up, and none takes long.
-// Only identities are kept so (uploads refused or never listed): no score,
-// bytes or prints name them. A stored run the fill refused is kept for good.
+// Only identities are kept so (uploads refused or never listed): no score or
+// bytes name them. A stored run the fill refused is kept for good.
 const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays"
     " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2)";
@@ -146,11 +146,6 @@ const char* const StoreStatements::LEVEL_TURNS =
 
 const char* const StoreStatements::LEVEL_ALTERED =
     "UPDATE level_uploads SET altered_count = altered_count + 1 WHERE level_hash = ?1";
-
-// The WHERE keeps SQLite from reading ON CONFLICT as a join's ON.
-const char* const StoreStatements::FINGERPRINTS_INSERT =
-    "INSERT INTO run_fingerprints (level_hash, fingerprint, replay_hash)"
-    " SELECT ?1, CAST(value AS BIGINT), ?2 FROM json_each(?3) WHERE 1 = 1 ON CONFLICT DO NOTHING";
 
 const char* const StoreStatements::FINGERPRINTS_SET =
     "UPDATE replays SET path_digest = ?2, fingerprints_state = ?3, key_changes = ?4"

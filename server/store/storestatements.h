@@ -28,7 +28,6 @@ struct StoreStatements {
     static const char* const COPY_CANDIDATES;
     static const char* const LEVEL_TURNS;
     static const char* const LEVEL_ALTERED;
-    static const char* const FINGERPRINTS_INSERT;
     static const char* const FINGERPRINTS_SET;
     static const char* const RUNS_UNPRINTED;
     static const char* const RUN_PASS_OVER;

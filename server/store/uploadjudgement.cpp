@@ -106,6 +106,5 @@ StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std:
     // no upload is judged against it.
     if (!inserted || !becameBest) return StoreStatus::Ok;
     // A held upload now listed is a run its level's uploads are judged against.
-    if (turn.judgingHeld() && turn.altered() != StoreStatus::Ok) return StoreStatus::Failed;
-    return insertFingerprints(turn, rep.replayHash, rep.fingerprints);
+    return turn.judgingHeld() ? turn.altered() : StoreStatus::Ok;
 }

@@ -757,6 +757,40 @@ TEST_P(MigrationTest, ACopyTheReleaseBeforeListedIsRefusedByTheFillOnceUpgraded)
     EXPECT_EQ(copies[0].source.nameKey, "ANN");
 }
 
+// The prints an older schema kept of every run go at the upgrade; a best its
+// player superseded keeps what the copy rule reads, and a copy of it is
+// still refused.
+TEST_P(MigrationTest, PrintsOfAnOlderSchemaGoAndACopyOfASupersededBestIsStillRefused) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(13));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(1), hashOf(11), "1"));
+    ASSERT_NO_FATAL_FAILURE(annHolds(hashOf(2), hashOf(12), "1"));
+    // Her first best, superseded by the second: its bytes gone, its prints kept.
+    ASSERT_TRUE(run("DELETE FROM replay_files WHERE replay_hash = '" + hashOf(1).getString() + "'"));
+    for (int r : {1, 2})
+        ASSERT_TRUE(run("UPDATE replays SET taken_order = " + std::to_string(r) + ", key_changes = " +
+                        (GetParam() == StoreKind::Postgres ? "'\\x0" : "x'0") + std::to_string(r) +
+                        (GetParam() == StoreKind::Postgres ? "'::BYTEA" : "'") + " WHERE replay_hash = '" +
+                        hashOf(r).getString() + "'"));
+    for (int run_ : {1, 2})
+        for (int print : {1, 2, 3})
+            ASSERT_TRUE(run("INSERT INTO run_fingerprints VALUES ('" + hashOf(7).getString() + "', " +
+                            std::to_string(10 * run_ + print) + ", '" + hashOf(run_).getString() + "')"));
+    ASSERT_EQ(db.rows("run_fingerprints"), 6);
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(db.rows("run_fingerprints"), -1) << "no such table";
+    EXPECT_EQ(db.rows("replays"), 2);
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_NO_FATAL_FAILURE(
+        uploadAsNewAccount(*store, "BOB", 4, hashOf(5), 4000, hashOf(99), 1, 40, best, copied, holder));
+    EXPECT_TRUE(copied) << "by its key changes";
+    EXPECT_EQ(holder.replayHash, hashOf(1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 

@@ -796,6 +796,57 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
     EXPECT_EQ(scores[1].replayHash, hashOf(103));
 }
 
+// A best its player superseded keeps what the copy rule reads of it (its
+// path and key changes, in its runs' row) and nothing more: its bytes go,
+// and no run's prints are kept, which nothing reads (the copy rule aligns
+// key changes), not those the fill works out either.
+TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
+    for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    auto upload = [&](int id, const char* key, int timeMs, std::vector<uint64_t> prints) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.keyChanges = {static_cast<uint8_t>(id)};
+        r.fingerprints = std::move(prints);
+        bool best = false, copied = false;
+        RunHolder holder;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 100 + id, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        EXPECT_TRUE(best && !copied) << id;
+    };
+    // A table that is not there holds none (-1).
+    const auto noPrints = [&] { return db.rows("run_fingerprints") <= 0; };
+    upload(1, "ANN", 5000, {11, 12, 13});
+    upload(2, "ANN", 4000, {21, 22});  // supersedes the first
+    upload(3, "BOB", 4500, {31});
+    EXPECT_TRUE(noPrints()) << db.rows("run_fingerprints");
+    // A best stored before its prints were filled in, superseded while the
+    // fill played it, and one filled in as a best.
+    bool best = false;
+    ASSERT_EQ(store.addVerifiedReplay(replay(4, 8, "BOB", 6000), 110, best), StoreStatus::Ok);
+    ASSERT_EQ(store.addVerifiedReplay(replay(5, 8, "BOB", 5000), 111, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(104), hashOf(204), {41, 42}, {4}), StoreStatus::Ok);
+    ASSERT_EQ(store.setRunFingerprints(hashOf(105), hashOf(205), {51, 52}, {5}), StoreStatus::Ok);
+    EXPECT_TRUE(noPrints()) << db.rows("run_fingerprints");
+    EXPECT_EQ(db.rows("replays"), 5) << "every run that was a best stays, for the copy rule";
+    // What the copy rule reads of a superseded best stays: a copy of Ann's
+    // first is refused, of its path or of its key changes.
+    for (int path : {201, 999}) {
+        SCOPED_TRACE(path);
+        VerifiedReplay copy = replay(path == 201 ? 6 : 7, 7, "BOB", 3000);
+        copy.pathDigest = hashOf(path);
+        copy.keyChanges = {1};
+        bool copied = false;
+        RunHolder holder;
+        ASSERT_EQ(store.addVerifiedUnlessCopied(copy, 120, "a copy", vwtest::sameChangesJudge(copy), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        EXPECT_TRUE(copied);
+        EXPECT_EQ(holder.replayHash, hashOf(101));
+    }
+}
+
 // No write removes more than a few rows, however many have had their time:
 // the backlog goes over the next writes.
 TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
