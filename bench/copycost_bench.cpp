@@ -35,6 +35,7 @@
 #include "bench_accounts.h"
 #include "bench_reaction.h"
 #include "bench_shipped.h"
+#include "bench_store.h"
 #include "copyjudge.h"
 #include "copyodds.h"
 #include "game.h"
@@ -43,7 +44,6 @@
 #include "measure.h"
 #include "parallel.h"
 #include "player.h"
-#include "pgscorestore.h"
 #include "playerstate.h"
 #include "reactionplayer.h"
 #include "sqlitescorestore.h"
@@ -315,19 +315,15 @@ int main(int argc, char** argv) {
             if (way == 2) judgeCostly(store, "costly");
         }
         if (heldAgain.empty()) continue;
-        PgScoreStore pg([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
-        std::string error;
-        if (pg.open(postgres, error) != 0) {
-            fprintf(stderr, "postgresql: %s\n", error.c_str());
-            return 1;
-        }
+        std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
+        if (!pg) return 1;
         bool copied = false;
         const auto t0 = Clock::now();
-        for (const KeyChanges& k : heldAgain) upload(pg, k, CopyJudge(), copied);
+        for (const KeyChanges& k : heldAgain) upload(*pg, k, CopyJudge(), copied);
         printf("  the same %zu held on PostgreSQL, stored unjudged in %.0f s\n", heldAgain.size(), msSince(t0) / 1000);
         heldAgain.clear();
-        judgeUploads(pg, 2, "pg bound");
-        judgeCostly(pg, "pg costly");
+        judgeUploads(*pg, 2, "pg bound");
+        judgeCostly(*pg, "pg costly");
     }
 
     // An upload of very many key changes: the plan with a one-tick tap of

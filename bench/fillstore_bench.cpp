@@ -18,10 +18,9 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_store.h"
 #include "copyjudge.h"
 #include "fingerprintbackfill.h"
-#include "pgscorestore.h"
-#include "sqlitescorestore.h"
 
 namespace {
 
@@ -150,19 +149,17 @@ int main(int argc, char** argv) {
     if (runs < 1 || levels < 1 || held < 1) return 2;
     const std::string file = "/tmp/fillstore_bench_" + std::to_string(getpid()) + ".sqlite";
     {
-        SqliteScoreStore lite;
-        std::string error;
-        if (lite.open(file, error) != 0 || !measure("sqlite", lite, runs, levels, held)) {
-            std::fprintf(stderr, "sqlite: failed %s\n", error.c_str());
+        std::unique_ptr<SqliteScoreStore> lite = benchstore::openSqlite(file);
+        if (!lite || !measure("sqlite", *lite, runs, levels, held)) {
+            std::fprintf(stderr, "sqlite: failed\n");
             return 1;
         }
     }
     for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(file + end);
     if (!postgres.empty()) {
-        PgScoreStore pg;
-        std::string error;
-        if (pg.open(postgres, error) != 0 || !measure("postgresql", pg, runs, levels, held)) {
-            std::fprintf(stderr, "postgresql: failed %s\n", error.c_str());
+        std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
+        if (!pg || !measure("postgresql", *pg, runs, levels, held)) {
+            std::fprintf(stderr, "postgresql: failed\n");
             return 1;
         }
     }

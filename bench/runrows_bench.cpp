@@ -1,16 +1,17 @@
 // LIBS: vw_server
-// The rows one address at every bound adds to the runs' table, hour after
-// hour of the store's clock: each hour the accounts it may make
+// What one address at every bound adds to the database, hour after hour of
+// the store's clock: each hour the accounts it may make
 // (accountsPerAddressPerHour) each spend their day's refusals
 // (refusalsPerPlayerPerDay), and its verification budget
-// (verifyTicksPerAddressPerHour) goes to runs of --run-ticks that never beat
-// their player's best; every rate divided by --scale. Prints, each hour, the
-// table's rows and the bytes they add to the database (SQLite: its pages in
-// use, the file in /dev/shm or /tmp; PostgreSQL, given the URL of an empty
-// database: the table's with its indexes), and the same times the scale.
-//   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--postgres URL]
-#include <libpq-fe.h>
-#include <sqlite3.h>
+// (verifyTicksPerAddressPerHour) goes to runs of --run-ticks: --improving
+// percent of it to the hour's player improving its best on the level as often
+// as the budget lets (each run a tick faster than its last, so each
+// supersedes the one before), the rest to runs that never beat its best;
+// every rate divided by --scale. Prints, each hour, the runs' table's rows and
+// the bytes the address has added to the database (SQLite: its pages in use,
+// the file in /dev/shm or /tmp; PostgreSQL, given the URL of an empty
+// database: its tables with their indexes), and the same times the scale.
+//   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--improving 0] [--postgres URL]
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,9 +21,8 @@
 #include <string>
 
 #include "accountservice.h"
-#include "pgscorestore.h"
+#include "bench_store.h"
 #include "servicesettings.h"
-#include "sqlitescorestore.h"
 
 namespace {
 
@@ -31,45 +31,23 @@ struct TableSize {
     long long bytes = -1;
 };
 
-long long sqliteValue(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    long long n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return n;
-}
-
 // The pages in use (the file keeps the free ones for the rows to come).
 TableSize sqliteSize(const std::string& file) {
-    TableSize out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        out.rows = sqliteValue(db, "SELECT COUNT(*) FROM replays");
-        out.bytes = (sqliteValue(db, "PRAGMA page_count") - sqliteValue(db, "PRAGMA freelist_count")) *
-                    sqliteValue(db, "PRAGMA page_size");
-    }
-    sqlite3_close(db);
-    return out;
+    using benchstore::sqliteValue;
+    return {sqliteValue(file, "SELECT COUNT(*) FROM replays"),
+            (sqliteValue(file, "PRAGMA page_count") - sqliteValue(file, "PRAGMA freelist_count")) *
+                sqliteValue(file, "PRAGMA page_size")};
 }
 
 // After a VACUUM: the store's clock runs an hour in seconds here, where
-// autovacuum (its table's dead rows past a fifth, as an hour's removals are)
+// autovacuum (a table's dead rows past a fifth, as an hour's removals are)
 // would have come by within the hour.
 TableSize postgresSize(const std::string& url) {
-    TableSize out;
-    PGconn* c = PQconnectdb(url.c_str());
-    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "VACUUM replays"));
-    PGresult* r = PQstatus(c) == CONNECTION_OK
-                      ? PQexec(c, "SELECT COUNT(*), pg_total_relation_size('replays') FROM replays")
-                      : nullptr;
-    if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
-        out.rows = std::atoll(PQgetvalue(r, 0, 0));
-        out.bytes = std::atoll(PQgetvalue(r, 0, 1));
-    }
-    PQclear(r);
-    PQfinish(c);
-    return out;
+    using benchstore::postgresValue;
+    return {postgresValue(url, "SELECT COUNT(*) FROM replays", "VACUUM"),
+            postgresValue(url, "SELECT SUM(pg_total_relation_size(c.oid)) FROM pg_class c"
+                               " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                               " WHERE c.relkind = 'r' AND n.nspname = current_schema()")};
 }
 
 MD5Hash numbered(long long n, unsigned char kind) {
@@ -83,7 +61,10 @@ struct Plan {
     int hours = 30;
     int scale = 20;
     int64_t runTicks = 600;
+    int improving = 0;  // percent of the verification budget
 };
+
+int32_t msOfTicks(int64_t ticks) { return static_cast<int32_t>(ticks * 1000 / 60); }
 
 bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::function<TableSize()>& size) {
     const AccountSettings accounts;
@@ -91,19 +72,23 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
     const long long accountsAnHour = accounts.accountsPerAddressPerHour;
     const long long refusedAnHour = accountsAnHour * service.refusalsPerPlayerPerDay / plan.scale;
     const long long runsAnHour = service.verifyTicksPerAddressPerHour / plan.runTicks / plan.scale;
-    std::printf("%s: an hour %lld refused, %lld runs never a best (1/%d of the bounds)\n%6s %10s %12s %14s\n", name,
-                refusedAnHour, runsAnHour, plan.scale, "hour", "rows", "bytes", "bytes x scale");
+    const long long improvedAnHour = runsAnHour * plan.improving / 100;
+    std::printf("%s: an hour %lld refused, %lld runs a new best of their player, %lld never a best (1/%d of the "
+                "bounds)\n%6s %10s %12s %14s\n",
+                name, refusedAnHour, improvedAnHour, runsAnHour - improvedAnHour, plan.scale, "hour", "rows",
+                "bytes", "bytes x scale");
     const MD5Hash level = numbered(0, 0x1e);
     // What the empty schema takes is no address's.
     const long long empty = size().bytes;
     long long made = 0, refused = 0, runs = 0;
     std::string key;  // the account of the hour that uploads the runs
-    auto upload = [&](int32_t timeMs, int64_t now) {
+    int64_t bestTicks = 0;  // its best's
+    auto upload = [&](int64_t ticks, int64_t now) {
         VerifiedReplay r;
         r.replayHash = numbered(runs++, 0x4b);
         r.levelHash = level;
         r.nameKey = key;
-        r.timeMs = timeMs;
+        r.timeMs = msOfTicks(ticks);
         r.bytes.assign(400, 7);
         r.keyChanges.assign(80, 3);
         r.fingerprints.assign(20, 5);
@@ -121,14 +106,20 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             if (store.createAccount(acc, "", hour * 3600) != StoreStatus::Ok) return false;
             key = acc.nameKey;
         }
-        // The account's best: every run after it is slower.
-        if (!upload(1, hour * 3600)) return false;
+        // The account's first best, a tick slower than the runs its hour
+        // improves it by: the runs cost what --run-ticks says.
+        bestTicks = plan.runTicks + improvedAnHour;
+        if (!upload(bestTicks, hour * 3600)) return false;
         const long long writes = refusedAnHour + runsAnHour;
+        long long run = 0;
         for (long long w = 0; w < writes; ++w) {
             const int64_t now = hour * 3600 + w * 3600 / writes;
-            // The runs spread evenly among the refusals.
+            // The runs spread evenly among the refusals, the improvements
+            // among the runs.
             if ((w + 1) * runsAnHour / writes != w * runsAnHour / writes) {
-                if (!upload(10000, now)) return false;
+                const bool improves = (run + 1) * improvedAnHour / runsAnHour != run * improvedAnHour / runsAnHour;
+                ++run;
+                if (!upload(improves ? --bestTicks : bestTicks + 60, now)) return false;
             } else {
                 if (store.addRefusedReplay(numbered(refused++, 0x2f), key,
                                            "time mismatch: the run ends at another time", now) != StoreStatus::Ok)
@@ -155,25 +146,25 @@ int main(int argc, char** argv) {
             plan.scale = std::atoi(v.c_str());
         } else if (a == "--run-ticks") {
             plan.runTicks = std::atoll(v.c_str());
+        } else if (a == "--improving") {
+            plan.improving = std::atoi(v.c_str());
         } else if (a == "--postgres") {
             postgres = v;
         } else {
-            std::fprintf(stderr, "usage: runrows_bench [--hours N] [--scale N] [--run-ticks N] [--postgres URL]\n");
+            std::fprintf(stderr,
+                         "usage: runrows_bench [--hours N] [--scale N] [--run-ticks N] [--improving PERCENT]"
+                         " [--postgres URL]\n");
             return 2;
         }
     }
-    if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1) return 2;
+    if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1 || plan.improving < 0 || plan.improving > 100) return 2;
     const std::string file = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/runrows_bench_" +
                              std::to_string(getpid()) + ".sqlite";
     bool ok = true;
     {
-        SqliteScoreStore lite;
-        std::string error;
-        if (lite.open(file, error) != 0) {
-            std::fprintf(stderr, "sqlite: %s\n", error.c_str());
-            return 1;
-        }
-        ok = measure("sqlite", lite, plan, [&] { return sqliteSize(file); });
+        std::unique_ptr<SqliteScoreStore> lite = benchstore::openSqlite(file);
+        if (!lite) return 1;
+        ok = measure("sqlite", *lite, plan, [&] { return sqliteSize(file); });
     }
     for (const char* suffix : {"", "-wal", "-shm"}) unlink((file + suffix).c_str());
     if (!ok) {
@@ -181,13 +172,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!postgres.empty()) {
-        PgScoreStore pg;
-        std::string error;
-        if (pg.open(postgres, error) != 0) {
-            std::fprintf(stderr, "postgresql: %s\n", error.c_str());
-            return 1;
-        }
-        if (!measure("postgresql", pg, plan, [&] { return postgresSize(postgres); })) {
+        std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
+        if (!pg) return 1;
+        if (!measure("postgresql", *pg, plan, [&] { return postgresSize(postgres); })) {
             std::fprintf(stderr, "postgresql: the store failed\n");
             return 1;
         }

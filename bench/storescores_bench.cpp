@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "pgscorestore.h"
+#include "bench_store.h"
 #include "protocollimits.h"
-#include "sqlitescorestore.h"
 
 namespace {
 
@@ -158,24 +157,20 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     int status = 0;
     {
-        SqliteScoreStore lite([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-        std::string error;
         const std::string file = folder + "/scores.sqlite";
-        if (lite.open(file, error) != 0 || !fillSqlite(file, most, players)) {
-            std::fprintf(stderr, "sqlite: %s\n", error.c_str());
+        std::unique_ptr<SqliteScoreStore> lite = benchstore::openSqlite(file);
+        if (!lite || !fillSqlite(file, most, players)) {
             status = 1;
         } else {
-            for (int n : sizes) measure("sqlite", lite, n);
+            for (int n : sizes) measure("sqlite", *lite, n);
         }
     }
     if (!postgres.empty()) {
-        PgScoreStore pg([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-        std::string error;
-        if (pg.open(postgres, error) != 0 || !fillPostgres(postgres, most, players)) {
-            std::fprintf(stderr, "postgresql: %s\n", error.c_str());
+        std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
+        if (!pg || !fillPostgres(postgres, most, players)) {
             status = 1;
         } else {
-            for (int n : sizes) measure("postgresql", pg, n);
+            for (int n : sizes) measure("postgresql", *pg, n);
         }
     }
     std::filesystem::remove_all(folder);

@@ -6,8 +6,6 @@
 // database, on PostgreSQL. Prints the rows the table holds as the addresses
 // come, and the time a count took.
 //   throttlerows_bench [--addresses 100000] [--postgres URL]
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,32 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "pgscorestore.h"
-#include "sqlitescorestore.h"
+#include "bench_store.h"
 
 namespace {
-
-long long sqliteRows(const std::string& file) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    long long n = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM throttles", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-}
-
-long long postgresRows(const std::string& url) {
-    PGconn* c = PQconnectdb(url.c_str());
-    PGresult* r = PQstatus(c) == CONNECTION_OK ? PQexec(c, "SELECT COUNT(*) FROM throttles") : nullptr;
-    const long long n = r && PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
-    PQclear(r);
-    PQfinish(c);
-    return n;
-}
 
 template <class Rows>
 bool measure(const char* name, ScoreStore& store, int addresses, Rows rows) {
@@ -92,24 +67,17 @@ int main(int argc, char** argv) {
     if (addresses < 1) return 2;
     // On a memory file system where there is one: the figure is the rows, not the disk.
     const std::string file = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/throttlerows_bench_" + std::to_string(getpid()) + ".sqlite";
+    const char* count = "SELECT COUNT(*) FROM throttles";
     {
-        SqliteScoreStore lite;
-        std::string error;
-        if (lite.open(file, error) != 0) {
-            std::fprintf(stderr, "sqlite: %s\n", error.c_str());
+        std::unique_ptr<SqliteScoreStore> lite = benchstore::openSqlite(file);
+        if (!lite || !measure("sqlite", *lite, addresses, [&] { return benchstore::sqliteValue(file, count); }))
             return 1;
-        }
-        if (!measure("sqlite", lite, addresses, [&] { return sqliteRows(file); })) return 1;
     }
     for (const char* suffix : {"", "-wal", "-shm"}) unlink((file + suffix).c_str());
     if (!postgres.empty()) {
-        PgScoreStore pg;
-        std::string error;
-        if (pg.open(postgres, error) != 0) {
-            std::fprintf(stderr, "postgresql: %s\n", error.c_str());
+        std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
+        if (!pg || !measure("postgresql", *pg, addresses, [&] { return benchstore::postgresValue(postgres, count); }))
             return 1;
-        }
-        if (!measure("postgresql", pg, addresses, [&] { return postgresRows(postgres); })) return 1;
     }
     return 0;
 }
