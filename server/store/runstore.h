@@ -111,8 +111,18 @@ public:
     //   by the address's verification budget.
     static constexpr int64_t UNLISTED_KEPT_SECONDS = 24 * 3600;
     // A run that was its player's best is kept for good, also once a faster
-    // one of his supersedes it: its bytes were served while it was listed,
-    // and a copy of it must still be refused.
+    // one of his supersedes it: its bytes may have been served while it was
+    // listed (GetReplays leaves no trace, and a player asking for his own
+    // would be served as a copier is), and a copy of it must still be
+    // refused, however much later it comes. A superseded best keeps only its
+    // runs' row, what the copy rule reads (its path and key changes, time,
+    // player and place), not its bytes. How many there can be: each is
+    // strictly faster than the one before, by a tick at least, so a player
+    // makes at most (its first best's ticks - the level's fastest win) on a
+    // level; and each was verified, its ticks charged to its address's
+    // budget, so an address adds at most verifyTicksPerAddressPerHour / T an
+    // hour of runs of T ticks (3,600 of 10 s runs by default, 21,818 of the
+    // shortest shipped win, 99 ticks), as it may add runs of any kind.
     static constexpr int EXPIRED_ROWS_PER_WRITE = 8;
 
     // For each identity, whether the store holds it (verified, refused or
