@@ -145,10 +145,10 @@ public:
     // `copied` when it names one of them, which is then `holder`. A copy is
     // kept only as refused (its identity, `copyReason` and `holder`, so it is
     // never listed, served or asked for; for COPY_REFUSED_KEPT_SECONDS). A
-    // replay that becomes best has its fingerprints and key changes stored. The check and
-    // the insert are one transaction: of two uploads racing, exactly one
-    // holds. An identity already held changes nothing (Ok, neither flag,
-    // the judge not asked).
+    // replay that becomes best has its path and key changes stored (of its
+    // fingerprints, only whether it has any). The check and the insert are
+    // one transaction: of two uploads racing, exactly one holds. An identity
+    // already held changes nothing (Ok, neither flag, the judge not asked).
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, const CopyJudge& judge,
                                                 bool& becameBest, bool& copied, RunHolder& holder) = 0;
@@ -156,8 +156,8 @@ public:
     // path and fingerprints were never filled in (stored before they were
     // kept, or through addVerifiedReplay), oldest first.
     virtual StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) = 0;
-    // Fills in such a run's path, fingerprints and key changes and marks it
-    // done (also when `fingerprints` is empty, so it is not returned again).
+    // Fills in such a run's path and key changes (of `fingerprints`, only
+    // whether there are any) and marks it done, so it is not returned again.
     // NotFound when the store holds no verified replay of that identity.
     virtual StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                            const std::vector<uint64_t>& fingerprints,
