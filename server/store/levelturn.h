@@ -34,8 +34,6 @@ public:
     LevelTurn& operator=(const LevelTurn&) = delete;
 
     WriteTransaction& write() const { return tx; }
-    // The level as the store keeps it.
-    const std::string& level() const { return levelHex; }
     // The upload's place in the level's order and the second it was taken
     // (both 0 in a turn waited for).
     int64_t place() const { return place_; }

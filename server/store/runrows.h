@@ -1,7 +1,8 @@
 #pragma once
 // The rows a run is kept as, each written inside a write transaction: a
-// verified run (with the best score it makes), a refused identity. Those that place a run among its level's take the level's
-// turn as a parameter: they cannot be written outside it.
+// verified run (with the best score it makes), a refused identity. Those
+// that place a run among its level's take the level's turn as a parameter:
+// they cannot be written outside it.
 #include <cstdint>
 #include <string>
 #include <vector>
