@@ -107,6 +107,10 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
     });
 }
 
+StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<HeldRun>& held) {
+    return UploadJudgement::readCandidates(store, rep, held);
+}
+
 StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {
     out.clear();
     return store.read([&](StoreConnection& db) {
