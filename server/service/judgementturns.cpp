@@ -5,8 +5,8 @@
 
 namespace {
 
-// Stands for a run not judged in this part: its rank kept, nobody's source.
-HeldRun standIn(const HeldRun& h) {
+// Stands for a run not in the part: its rank kept, nobody's source.
+HeldRun standIn(int64_t takenOrder, int64_t timeMs) {
     HeldRun s;
     // One identity for every stand-in, which no replay's digest is: a judge
     // that keeps what it learned by identity keeps one stand-in, and never
@@ -14,36 +14,55 @@ HeldRun standIn(const HeldRun& h) {
     for (unsigned char& b : s.replayHash.digest) b = 0xff;
     s.samePath = false;
     s.changesKnown = false;
-    s.takenOrder = h.takenOrder;
-    s.timeMs = h.timeMs;
+    s.takenOrder = takenOrder;
+    s.timeMs = timeMs;
     return s;
 }
 
 }  // namespace
 
-JudgementTurns::JudgementTurns(CopyJudge judge, std::vector<HeldRun> runs, Clock::duration t,
+JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held, ReadRuns r, Clock::duration t,
                                std::function<Clock::time_point()> clock)
-    : copyRule(std::move(judge)), held(std::move(runs)), turn(t), now(std::move(clock)) {
-    shown.reserve(held.size());
-    for (const HeldRun& h : held) shown.push_back(standIn(h));
-    done = held.empty() || !copyRule;
+    : copyRule(std::move(judge)), read(std::move(r)), turn(t), now(std::move(clock)) {
+    places.reserve(held.size());
+    for (const HeldRun& h : held) places.push_back({h.takenOrder, h.timeMs});
+    done = places.empty() || !copyRule;
+}
+
+bool JudgementTurns::judgePart(size_t from, size_t to) {
+    // Read by when they were taken: runs taken alike (stored before the
+    // order was kept) are in one part together.
+    std::vector<HeldRun> due;
+    if (!read(places[from].takenOrder - 1, places[to - 1].takenOrder + 1, due)) return false;
+    std::vector<HeldRun> shown;
+    shown.reserve(places.size());
+    for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
+    // Each run read to the place of its turn; a run gone since stays a
+    // stand-in, and one taken since is the write's to judge.
+    size_t at = from;
+    for (HeldRun& h : due) {
+        while (at < to && places[at].takenOrder < h.takenOrder) ++at;
+        if (at == to) break;
+        if (places[at].takenOrder == h.takenOrder) shown[at++] = std::move(h);
+    }
+    const long named = copyRule(shown);
+    return named < 0 || static_cast<size_t>(named) < from || static_cast<size_t>(named) >= to;
 }
 
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     while (!done) {
-        const size_t end = std::min(held.size(), next + part);
-        for (size_t i = next; i < end; ++i) std::swap(shown[i], held[i]);
+        size_t end = std::min(places.size(), next + part);
+        while (end < places.size() && places[end].takenOrder == places[end - 1].takenOrder) ++end;
         const Clock::time_point partBegan = now();
-        const long named = copyRule(shown);
+        const bool goesOn = judgePart(next, end);
         const Clock::duration took = now() - partBegan;
-        for (size_t i = next; i < end; ++i) std::swap(shown[i], held[i]);
         const size_t judged = end - next;
         next = end;
-        done = next == held.size() || (named >= 0 && static_cast<size_t>(named) < held.size());
+        done = !goesOn || next == places.size();
         // The next part as long as half a turn: grown while parts are
         // short, halved when one took longer than a turn.
         if (took * 4 < turn)
-            part = std::min(held.size(), judged * 2);
+            part = std::min(places.size(), judged * 2);
         else if (took > turn)
             part = std::max<size_t>(1, judged / 2);
         if (now() - began >= turn) break;

@@ -8,13 +8,17 @@
 // (FairPool), and what a part takes is charged to its address.
 //
 // The judge is shown every run each time, so each run's rank and the
-// evidence it needs are those of the whole judgement; the runs not yet due
-// are shown as a stand-in that is nobody's source (another path, key
+// evidence it needs are those of the whole judgement; the runs not in the
+// part are shown as a stand-in that is nobody's source (another path, key
 // changes unknown: never aligned). A judge that keeps what it worked out of
 // each run (CopyJudgeOfUpload) then answers the store's write, which asks
-// it again of every run held by then, from what the parts worked out.
+// it again of every run held by then, from what the parts worked out. Only
+// each run's place (when taken, its time) is kept between turns; a part's
+// runs are read again when it comes, so an upload waiting for its next turn
+// holds a few bytes a held run, not their key changes.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -23,26 +27,36 @@
 class JudgementTurns {
 public:
     using Clock = std::chrono::steady_clock;
-    // `held`: the runs of the upload's level (RunStore::copyCandidates).
+    // The held runs taken after the level's `after`th upload and before its
+    // `before`th (RunStore::copyCandidates); false when they could not be read.
+    using ReadRuns = std::function<bool(int64_t after, int64_t before, std::vector<HeldRun>& runs)>;
+    // `held`: every run of the upload's level, the first taken first.
     // `turn`: the time a part may take before the rest waits for another
     // turn (zero: one run a part).
-    JudgementTurns(CopyJudge judge, std::vector<HeldRun> held, Clock::duration turn,
+    JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held, ReadRuns read, Clock::duration turn,
                    std::function<Clock::time_point()> now = Clock::now);
 
     // Judges runs until the turn that began at `began` has had its time (at
-    // least one run): true once every run is judged or one was named the
-    // upload's source (the write's judgement decides), false while runs are
-    // left.
+    // least one part): true once every run is judged, one was named the
+    // upload's source, or a part could not be read (the write's judgement
+    // decides, reading them all itself), false while runs are left.
     bool judgeForATurn(Clock::time_point began);
     const CopyJudge& judge() const { return copyRule; }
 
 private:
+    struct Place {
+        int64_t takenOrder = 0;
+        int64_t timeMs = 0;
+    };
+    // One part, `places` [from, to): the runs read and shown at their places.
+    bool judgePart(size_t from, size_t to);
+
     CopyJudge copyRule;
-    std::vector<HeldRun> held;
-    std::vector<HeldRun> shown;  // `held` as the parts show it
+    std::vector<Place> places;
+    ReadRuns read;
     const Clock::duration turn;
     const std::function<Clock::time_point()> now;
-    size_t next = 0;   // the first run not yet judged
-    size_t part = 1;   // the runs a part judges, grown or shrunk to fit the turn
+    size_t next = 0;  // the first run not yet judged
+    size_t part = 1;  // the runs a part judges, grown or shrunk to fit the turn
     bool done = false;
 };

@@ -107,8 +107,9 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
     });
 }
 
-StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<HeldRun>& held) {
-    return UploadJudgement::readCandidates(store, rep, held);
+StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, int64_t after, int64_t before,
+                                        std::vector<HeldRun>& held) {
+    return UploadJudgement::readCandidates(store, rep, after, before, held);
 }
 
 StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {

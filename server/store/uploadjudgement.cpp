@@ -41,14 +41,14 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
 }
 
 // The level's counts (the uploads it took, the times its runs were altered
-// otherwise) and its held runs taken before the `below`th upload, as one
-// read shows them.
-StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64_t below, int64_t& taken,
-                           int64_t& altered, std::vector<HeldRun>& runs) {
+// otherwise) and its held runs taken after the `since`th upload and before
+// the `below`th, as one read shows them.
+StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64_t since, int64_t below,
+                           int64_t& taken, int64_t& altered, std::vector<HeldRun>& runs) {
     // The counts before the runs: whatever the runs show that came after
     // the counts is read again under the level's turn.
     if (levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
-    if (readHeldRuns(db, rep, -1, below, runs) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (readHeldRuns(db, rep, since, below, runs) != StoreStatus::Ok) return StoreStatus::Failed;
     runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const HeldRun& h) { return h.takenOrder > taken; }),
                runs.end());
     return StoreStatus::Ok;
@@ -56,12 +56,12 @@ StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64
 
 }  // namespace
 
-StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
-                                            std::vector<HeldRun>& runs) {
+StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const VerifiedReplay& rep, int64_t after,
+                                            int64_t before, std::vector<HeldRun>& runs) {
     int64_t taken = 0, altered = 0;
     runs.clear();
     const StoreStatus s =
-        store.read([&](StoreConnection& db) { return candidatesRead(db, rep, INT64_MAX, taken, altered, runs); });
+        store.read([&](StoreConnection& db) { return candidatesRead(db, rep, after, before, taken, altered, runs); });
     if (s != StoreStatus::Ok) runs.clear();
     return s;
 }
@@ -76,7 +76,7 @@ UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const Ver
             if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
             if (!known.empty()) return StoreStatus::NotFound;
         }
-        return candidatesRead(db, rep, below, out.taken, out.altered, out.runs);
+        return candidatesRead(db, rep, -1, below, out.taken, out.altered, out.runs);
     });
     if (s != StoreStatus::Ok) {
         // The write reads them all itself.

@@ -28,9 +28,10 @@ public:
                                        const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
     // The level's held runs an upload would be shown now (as beforeWrite
-    // reads them), outside any transaction.
-    static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
-                                      std::vector<HeldRun>& runs);
+    // reads them), of those taken after its `after`th upload and before its
+    // `before`th, outside any transaction.
+    static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep, int64_t after,
+                                      int64_t before, std::vector<HeldRun>& runs);
 
     // The judgement that counts, in the level's turn, which gave the upload
     // its place and second: refused as a copy (`copyReason`) when the judge

@@ -16,6 +16,18 @@ namespace {
 
 using Clock = JudgementTurns::Clock;
 
+// The store's read of `held`: the runs taken after the `after`th and before
+// the `before`th upload, counted in `reads`.
+JudgementTurns::ReadRuns readOf(const std::vector<HeldRun>& held, int* reads = nullptr) {
+    return [held, reads](int64_t after, int64_t before, std::vector<HeldRun>& out) {
+        if (reads) ++*reads;
+        out.clear();
+        for (const HeldRun& h : held)
+            if (h.takenOrder > after && h.takenOrder < before) out.push_back(h);
+        return true;
+    };
+}
+
 std::vector<HeldRun> heldRuns(int n) {
     std::vector<HeldRun> held(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -41,7 +53,7 @@ TEST(JudgementTurnsTest, EachPartShowsEveryRunAtItsRankAndJudgesTheNext) {
             shown->push_back(runs);
             return -1L;
         },
-        held, Clock::duration::zero());
+        held, readOf(held), Clock::duration::zero());
     for (size_t part = 0; part < held.size(); ++part)
         EXPECT_EQ(parts.judgeForATurn(Clock::now()), part + 1 == held.size()) << part;
     ASSERT_EQ(shown->size(), held.size());
@@ -73,7 +85,7 @@ TEST(JudgementTurnsTest, ANamedSourceEndsItAndALongTurnJudgesAll) {
                 if (runs[i].replayHash == source) return static_cast<long>(i);
             return -1L;
         },
-        held, Clock::duration::zero());
+        held, readOf(held), Clock::duration::zero());
     EXPECT_FALSE(named.judgeForATurn(Clock::now()));
     EXPECT_TRUE(named.judgeForATurn(Clock::now()));
     EXPECT_EQ(calls, 2);
@@ -87,10 +99,38 @@ TEST(JudgementTurnsTest, ANamedSourceEndsItAndALongTurnJudgesAll) {
             shownReal.push_back(real);
             return -1L;
         },
-        held, std::chrono::milliseconds(50), [still] { return still; });
+        held, readOf(held), std::chrono::milliseconds(50), [still] { return still; });
     EXPECT_TRUE(all.judgeForATurn(still));
     EXPECT_EQ(shownReal, std::vector<size_t>({1, 2, 2})) << "parts of 1, 2 and the 2 left";
-    EXPECT_TRUE(JudgementTurns(CopyJudge(), held, Clock::duration::zero()).judgeForATurn(Clock::now()));
+    EXPECT_TRUE(JudgementTurns(CopyJudge(), held, readOf(held), Clock::duration::zero()).judgeForATurn(Clock::now()));
+}
+
+// Runs taken alike (stored before the order was kept) are one part, read
+// together; a part that cannot be read ends the judgement (the write reads
+// them all itself).
+TEST(JudgementTurnsTest, RunsTakenAlikeAreOnePartAndAFailedReadEndsIt) {
+    std::vector<HeldRun> held = heldRuns(5);
+    for (int i = 0; i < 3; ++i) held[static_cast<size_t>(i)].takenOrder = 0;
+    std::vector<size_t> shownReal;
+    int reads = 0;
+    JudgementTurns parts(
+        [&](const std::vector<HeldRun>& runs) {
+            size_t real = 0;
+            for (const HeldRun& h : runs) real += h.changesKnown;
+            shownReal.push_back(real);
+            return -1L;
+        },
+        held, readOf(held, &reads), Clock::duration::zero());
+    while (!parts.judgeForATurn(Clock::now())) {
+    }
+    EXPECT_EQ(shownReal, std::vector<size_t>({3, 1, 1}));
+    EXPECT_EQ(reads, 3);
+
+    int calls = 0;
+    JudgementTurns failing([&](const std::vector<HeldRun>&) { return ++calls, -1L; }, held,
+                           [](int64_t, int64_t, std::vector<HeldRun>&) { return false; }, Clock::duration::zero());
+    EXPECT_TRUE(failing.judgeForATurn(Clock::now()));
+    EXPECT_EQ(calls, 0);
 }
 
 // The copy rule judged in parts answers the write as when asked once: a copy
@@ -101,7 +141,8 @@ TEST(JudgementTurnsTest, TheCopyRuleJudgedInPartsAnswersAsWhole) {
     for (size_t copied : {size_t(0), size_t(3), size_t(5)}) {
         const std::vector<uint8_t> upload = held[copied].keyChanges;
         const CopyJudge whole(CopyJudgeOfUpload(upload, LevelRates::everyLevel()));
-        JudgementTurns parts(CopyJudgeOfUpload(upload, LevelRates::everyLevel()), held, Clock::duration::zero());
+        JudgementTurns parts(CopyJudgeOfUpload(upload, LevelRates::everyLevel()), held, readOf(held),
+                             Clock::duration::zero());
         int turns = 1;
         while (!parts.judgeForATurn(Clock::now())) ++turns;
         EXPECT_EQ(turns, static_cast<int>(copied) + 1) << "judged on past the run it names";
@@ -109,7 +150,8 @@ TEST(JudgementTurnsTest, TheCopyRuleJudgedInPartsAnswersAsWhole) {
         EXPECT_EQ(whole(held), static_cast<long>(copied));
     }
     const std::vector<uint8_t> own = longRunChanges(7);
-    JudgementTurns parts(CopyJudgeOfUpload(own, LevelRates::everyLevel()), held, Clock::duration::zero());
+    JudgementTurns parts(CopyJudgeOfUpload(own, LevelRates::everyLevel()), held, readOf(held),
+                         Clock::duration::zero());
     while (!parts.judgeForATurn(Clock::now())) {
     }
     EXPECT_EQ(parts.judge()(held), -1);
