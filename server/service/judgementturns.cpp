@@ -25,25 +25,25 @@ JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held
                                std::function<Clock::time_point()> clock)
     : copyRule(std::move(judge)), read(std::move(r)), turn(t), now(std::move(clock)) {
     places.reserve(held.size());
-    for (const HeldRun& h : held) places.push_back({h.takenOrder, h.timeMs});
+    for (const HeldRun& h : held) places.push_back({h.replayHash, h.takenOrder, h.timeMs});
     done = places.empty() || !copyRule;
 }
 
 bool JudgementTurns::judgePart(size_t from, size_t to) {
-    // Read by when they were taken: runs taken alike (stored before the
-    // order was kept) are in one part together.
+    std::vector<MD5Hash> partRuns;
+    for (size_t i = from; i < to; ++i) partRuns.push_back(places[i].replayHash);
     std::vector<HeldRun> due;
-    if (!read(places[from].takenOrder - 1, places[to - 1].takenOrder + 1, due)) return false;
+    if (!read(partRuns, due)) return false;
     std::vector<HeldRun> shown;
     shown.reserve(places.size());
     for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
-    // Each run read to the place of its turn; a run gone since stays a
-    // stand-in, and one taken since is the write's to judge.
+    // Each run read to its place; one no longer shown (refused since by the
+    // fill) stays a stand-in.
     size_t at = from;
     for (HeldRun& h : due) {
-        while (at < to && places[at].takenOrder < h.takenOrder) ++at;
+        while (at < to && places[at].replayHash != h.replayHash) ++at;
         if (at == to) break;
-        if (places[at].takenOrder == h.takenOrder) shown[at++] = std::move(h);
+        shown[at++] = std::move(h);
     }
     const long named = copyRule(shown);
     return named < 0 || static_cast<size_t>(named) < from || static_cast<size_t>(named) >= to;
@@ -51,8 +51,7 @@ bool JudgementTurns::judgePart(size_t from, size_t to) {
 
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     while (!done) {
-        size_t end = std::min(places.size(), next + part);
-        while (end < places.size() && places[end].takenOrder == places[end - 1].takenOrder) ++end;
+        const size_t end = std::min(places.size(), next + part);
         const Clock::time_point partBegan = now();
         const bool goesOn = judgePart(next, end);
         const Clock::duration took = now() - partBegan;

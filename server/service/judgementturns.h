@@ -13,9 +13,10 @@
 // changes unknown: never aligned). A judge that keeps what it worked out of
 // each run (CopyJudgeOfUpload) then answers the store's write, which asks
 // it again of every run held by then, from what the parts worked out. Only
-// each run's place (when taken, its time) is kept between turns; a part's
-// runs are read again when it comes, so an upload waiting for its next turn
-// holds a few bytes a held run, not their key changes.
+// each run's identity and place (when taken, its time) are kept between
+// turns; a part's runs are read again by identity when it comes, so an
+// upload waiting for its next turn holds 32 bytes a held run, not their key
+// changes (5 MB at 10,000 held runs of the longest level).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,9 @@
 class JudgementTurns {
 public:
     using Clock = std::chrono::steady_clock;
-    // The held runs taken after the level's `after`th upload and before its
-    // `before`th (RunStore::copyCandidates); false when they could not be read.
-    using ReadRuns = std::function<bool(int64_t after, int64_t before, std::vector<HeldRun>& runs)>;
+    // The held runs of those named, in the order named (RunStore::
+    // copyCandidates); false when they could not be read.
+    using ReadRuns = std::function<bool(const std::vector<MD5Hash>& named, std::vector<HeldRun>& runs)>;
     // `held`: every run of the upload's level, the first taken first.
     // `turn`: the time a part may take before the rest waits for another
     // turn (zero: one run a part).
@@ -45,6 +46,7 @@ public:
 
 private:
     struct Place {
+        MD5Hash replayHash;
         int64_t takenOrder = 0;
         int64_t timeMs = 0;
     };

@@ -205,7 +205,7 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
         // Judged against the level's held runs over as many of the
         // address's turns as it takes, the write last.
         std::vector<HeldRun> candidates;
-        if (runs.copyCandidates(v, -1, INT64_MAX, candidates) != StoreStatus::Ok) return false;
+        if (runs.copyCandidates(v, candidates) != StoreStatus::Ok) return false;
         // What the store's read of the level's runs needs of the upload.
         VerifiedReplay of;
         of.levelHash = v.levelHash;
@@ -213,8 +213,8 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
         of.pathDigest = v.pathDigest;
         JudgementTurns parts(
             CopyJudgeOfUpload(v.keyChanges, *result.copyRates), candidates,
-            [this, of](int64_t after, int64_t before, std::vector<HeldRun>& part) {
-                return runs.copyCandidates(of, after, before, part) == StoreStatus::Ok;
+            [this, of](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
+                return runs.copyCandidates(of, part, &named) == StoreStatus::Ok;
             },
             std::chrono::milliseconds(settings.judgingTurnMilliseconds));
         judging = std::make_unique<Judging>(std::move(turn), v, std::move(parts), owner, name);

@@ -107,9 +107,9 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
     });
 }
 
-StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, int64_t after, int64_t before,
-                                        std::vector<HeldRun>& held) {
-    return UploadJudgement::readCandidates(store, rep, after, before, held);
+StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<HeldRun>& held,
+                                        const std::vector<MD5Hash>* only) {
+    return UploadJudgement::readCandidates(store, rep, held, only);
 }
 
 StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {

@@ -28,10 +28,9 @@ public:
                                        const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
     // The level's held runs an upload would be shown now (as beforeWrite
-    // reads them), of those taken after its `after`th upload and before its
-    // `before`th, outside any transaction.
-    static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep, int64_t after,
-                                      int64_t before, std::vector<HeldRun>& runs);
+    // reads them; with `only`, those of them named), outside any transaction.
+    static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
+                                      std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
 
     // The judgement that counts, in the level's turn, which gave the upload
     // its place and second: refused as a copy (`copyReason`) when the judge

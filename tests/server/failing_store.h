@@ -63,9 +63,9 @@ public:
                    ? StoreStatus::Failed
                    : real.addVerifiedUnlessCopied(r, now, copyReason, judge, best, copied, holder);
     }
-    StoreStatus copyCandidates(const VerifiedReplay& r, int64_t after, int64_t before,
-                               std::vector<HeldRun>& held) override {
-        return fails("copyCandidates") ? StoreStatus::Failed : real.copyCandidates(r, after, before, held);
+    StoreStatus copyCandidates(const VerifiedReplay& r, std::vector<HeldRun>& held,
+                               const std::vector<MD5Hash>* only) override {
+        return fails("copyCandidates") ? StoreStatus::Failed : real.copyCandidates(r, held, only);
     }
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
         return fails("runsWithoutFingerprints") ? StoreStatus::Failed

@@ -16,14 +16,14 @@ namespace {
 
 using Clock = JudgementTurns::Clock;
 
-// The store's read of `held`: the runs taken after the `after`th and before
-// the `before`th upload, counted in `reads`.
+// The store's read of `held`: the runs named, counted in `reads`.
 JudgementTurns::ReadRuns readOf(const std::vector<HeldRun>& held, int* reads = nullptr) {
-    return [held, reads](int64_t after, int64_t before, std::vector<HeldRun>& out) {
+    return [held, reads](const std::vector<MD5Hash>& named, std::vector<HeldRun>& out) {
         if (reads) ++*reads;
         out.clear();
-        for (const HeldRun& h : held)
-            if (h.takenOrder > after && h.takenOrder < before) out.push_back(h);
+        for (const MD5Hash& n : named)
+            for (const HeldRun& h : held)
+                if (h.replayHash == n) out.push_back(h);
         return true;
     };
 }
@@ -105,12 +105,12 @@ TEST(JudgementTurnsTest, ANamedSourceEndsItAndALongTurnJudgesAll) {
     EXPECT_TRUE(JudgementTurns(CopyJudge(), held, readOf(held), Clock::duration::zero()).judgeForATurn(Clock::now()));
 }
 
-// Runs taken alike (stored before the order was kept) are one part, read
-// together; a part that cannot be read ends the judgement (the write reads
-// them all itself).
-TEST(JudgementTurnsTest, RunsTakenAlikeAreOnePartAndAFailedReadEndsIt) {
-    std::vector<HeldRun> held = heldRuns(5);
-    for (int i = 0; i < 3; ++i) held[static_cast<size_t>(i)].takenOrder = 0;
+// A run no longer held when its part comes stays a stand-in; a part that
+// cannot be read ends the judgement (the write reads them all itself).
+TEST(JudgementTurnsTest, ARunGoneStaysAStandInAndAFailedReadEndsIt) {
+    const std::vector<HeldRun> held = heldRuns(3);
+    std::vector<HeldRun> left = held;
+    left.erase(left.begin() + 1);
     std::vector<size_t> shownReal;
     int reads = 0;
     JudgementTurns parts(
@@ -120,15 +120,16 @@ TEST(JudgementTurnsTest, RunsTakenAlikeAreOnePartAndAFailedReadEndsIt) {
             shownReal.push_back(real);
             return -1L;
         },
-        held, readOf(held, &reads), Clock::duration::zero());
+        held, readOf(left, &reads), Clock::duration::zero());
     while (!parts.judgeForATurn(Clock::now())) {
     }
-    EXPECT_EQ(shownReal, std::vector<size_t>({3, 1, 1}));
+    EXPECT_EQ(shownReal, std::vector<size_t>({1, 0, 1}));
     EXPECT_EQ(reads, 3);
 
     int calls = 0;
     JudgementTurns failing([&](const std::vector<HeldRun>&) { return ++calls, -1L; }, held,
-                           [](int64_t, int64_t, std::vector<HeldRun>&) { return false; }, Clock::duration::zero());
+                           [](const std::vector<MD5Hash>&, std::vector<HeldRun>&) { return false; },
+                           Clock::duration::zero());
     EXPECT_TRUE(failing.judgeForATurn(Clock::now()));
     EXPECT_EQ(calls, 0);
 }
