@@ -110,7 +110,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
     // offered again at their client's next sync, and find it held then.
     std::unique_ptr<InFlight::Turn> turn = verifying.enter(identity);
     if (!turn) {
-        logFor(tally, "replay " + id + " of " + name + " left for a later sync: another request is verifying it");
+        logFor(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::VerifiedForAnotherRequest));
         ++tally.deferred;
         return true;
     }
