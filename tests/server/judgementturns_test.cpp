@@ -28,6 +28,17 @@ JudgementTurns::ReadRuns readOf(const std::vector<HeldRun>& held, int* reads = n
     };
 }
 
+// A judge that names nothing and notes how many real runs (not stand-ins)
+// each part showed it.
+CopyJudge countingReal(std::vector<size_t>& shownReal) {
+    return [&shownReal](const std::vector<HeldRun>& runs) {
+        size_t real = 0;
+        for (const HeldRun& h : runs) real += h.changesKnown;
+        shownReal.push_back(real);
+        return -1L;
+    };
+}
+
 std::vector<HeldRun> heldRuns(int n) {
     std::vector<HeldRun> held(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -93,12 +104,7 @@ TEST(JudgementTurnsTest, ANamedSourceEndsItAndALongTurnJudgesAll) {
     const Clock::time_point still = Clock::now();
     std::vector<size_t> shownReal;
     JudgementTurns all(
-        [&](const std::vector<HeldRun>& runs) {
-            size_t real = 0;
-            for (const HeldRun& h : runs) real += h.changesKnown;
-            shownReal.push_back(real);
-            return -1L;
-        },
+        countingReal(shownReal),
         held, readOf(held), std::chrono::milliseconds(50), [still] { return still; });
     EXPECT_TRUE(all.judgeForATurn(still));
     EXPECT_EQ(shownReal, std::vector<size_t>({1, 2, 2})) << "parts of 1, 2 and the 2 left";
@@ -114,12 +120,7 @@ TEST(JudgementTurnsTest, ARunGoneStaysAStandInAndAFailedReadEndsIt) {
     std::vector<size_t> shownReal;
     int reads = 0;
     JudgementTurns parts(
-        [&](const std::vector<HeldRun>& runs) {
-            size_t real = 0;
-            for (const HeldRun& h : runs) real += h.changesKnown;
-            shownReal.push_back(real);
-            return -1L;
-        },
+        countingReal(shownReal),
         held, readOf(left, &reads), Clock::duration::zero());
     while (!parts.judgeForATurn(Clock::now())) {
     }
