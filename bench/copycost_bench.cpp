@@ -13,9 +13,14 @@
 // there too and the same uploads judged bounded, as the server judges them.
 // Last, an upload of very many key changes against the held runs: the
 // alignment, and the bound, a held run.
+// With --beside-copiers N, instead: the players of the plan held, then the
+// server's upload path in this process beside N copiers, each upload from an
+// address used once, and an honest player on another level (the shortest
+// of those loaded), for --seconds (bench_besidecopiers.h).
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only]
+//                  [--beside-copiers N [--seconds S] [--judging-turn-ms MS]]
 // (--bounded-only: judged bounded alone, as the server judges, not the two ways before.)
 #include <sys/stat.h>
 
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "bench_accounts.h"
+#include "bench_besidecopiers.h"
 #include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "bench_store.h"
@@ -96,6 +102,32 @@ std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int l
     return out;
 }
 
+// The players of the plan held in `base`; the rest in bench_besidecopiers.h.
+int besideCopiersStage(const ShippedLevels& shipped, const std::string& dir, const std::string& base,
+                       const levelrun::Source* source, const KeyChanges& plan, int planTicks, int copiers,
+                       int seconds, int64_t judgingTurnMs) {
+    besidecopiers::Stage st;
+    st.storeFile = base;
+    st.levelsDir = dir + "/levels";
+    st.held = source;
+    for (const levelrun::Source* s : shipped.levels)
+        if (s != source && (!st.honest || shipped.runs.at(s->id()).size() < st.honestRun.size())) {
+            st.honest = s;
+            st.honestRun = shipped.runs.at(s->id());
+        }
+    if (!st.honest) {
+        fprintf(stderr, "--beside-copiers: name another level (--level) for the honest player\n");
+        return 1;
+    }
+    st.heldRun = shipped.runs.at(source->id());
+    st.plan = plan;
+    st.planTicks = planTicks;
+    st.copiers = copiers;
+    st.seconds = seconds;
+    st.judgingTurnMs = judgingTurnMs;
+    return besidecopiers::run(st);
+}
+
 struct Costs {
     std::vector<double> total, inside, cpu;  // ms: wall, the last judge call, the thread's processor time
     int refused = 0;
@@ -108,6 +140,8 @@ int main(int argc, char** argv) {
     std::string postgres;
     std::vector<std::string> only;
     bool boundedOnly = false;
+    int besideCopiers = 0, seconds = 30;
+    int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--held") && i + 1 < argc) {
             held = atoi(argv[++i]);
@@ -123,9 +157,16 @@ int main(int argc, char** argv) {
             postgres = argv[++i];
         } else if (!strcmp(argv[i], "--bounded-only")) {
             boundedOnly = true;
+        } else if (!strcmp(argv[i], "--beside-copiers") && i + 1 < argc) {
+            besideCopiers = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--judging-turn-ms") && i + 1 < argc) {
+            judgingTurnMs = atoll(argv[++i]);
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
-                            "[--level Tier/Name] [--postgres URL] [--bounded-only]\n");
+                            "[--level Tier/Name] [--postgres URL] [--bounded-only] [--beside-copiers N [--seconds S] "
+                            "[--judging-turn-ms MS]]\n");
             return 1;
         }
     }
@@ -226,6 +267,9 @@ int main(int argc, char** argv) {
             printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
                    held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
         }
+        if (besideCopiers > 0)
+            return besideCopiersStage(shipped, dir, base, source, plan, planTicks, besideCopiers, seconds,
+                                      judgingTurnMs);
         std::vector<KeyChanges> uploaded;
         for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
         const char* ways[] = {"inside", "split", "bounded"};

@@ -74,6 +74,10 @@ std::vector<RefusalRow> makeRows() {
          "left for a later sync: the verification budget is spent", false},
         {ROW(TooManyRefusedUploadsToday), A::Upload, 200, "[Replays] refusalsperplayerperday",
          "dropped unverified: too many refused uploads today", false},
+        // A copy of a file another request is verifying: it waits for no
+        // verdict on a thread, and its client's next sync finds it held.
+        {ROW(VerifiedForAnotherRequest), A::Upload, 200, "",
+         "left for a later sync: another request is verifying it", false},
         {ROW(ClosedAtStop), A::Closed, 0, "", "closed: server stopping", false},
         {ROW(HeldAtStop), A::Closed, 0, "", "closed while held back, server stopping", false},
         {ROW(ServerStopping), A::Status, 503, "", "server stopping", false},

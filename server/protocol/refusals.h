@@ -49,6 +49,7 @@ enum class Refusal {
     // Uploads.
     VerificationBudgetSpent,
     TooManyRefusedUploadsToday,
+    VerifiedForAnotherRequest,
     // A stop of the server.
     ClosedAtStop,
     HeldAtStop,

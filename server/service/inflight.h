@@ -1,10 +1,13 @@
 #pragma once
 // Work on one key done once at a time in this process: a caller takes a turn
 // on its key and holds it until the turn ends; a second caller of the same key
-// waits for that turn's end, then learns it waited (and finds the first's
-// result in the store, where it went). Replays are keyed by their computed
-// identity, so copies of one file arriving together are verified once.
-#include <condition_variable>
+// meanwhile is told so, and leaves it (its result will be in the store, where
+// the first's goes). Replays are keyed by their computed identity, so copies
+// of one file arriving together are verified once. No caller waits: a
+// verification and its copy judgement take several of the pool's turns, and
+// a copy of the file sent from a few addresses would otherwise hold a thread
+// each for all of them (or every thread, and the first's next turn none).
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -14,28 +17,20 @@ class InFlight {
 public:
     class Turn {
     public:
-        Turn(InFlight& owner, const MD5Hash& key, bool waited);
+        Turn(InFlight& owner, const MD5Hash& key);
         ~Turn();
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
-        // Another caller held the key when this one came: its result is in.
-        bool waited() const { return waited_; }
 
     private:
         InFlight& owner_;
         MD5Hash key_;
-        bool waited_;
     };
 
-    // Waits while another turn holds `key`, then holds it.
-    Turn enter(const MD5Hash& key);
-
-    // Callers waiting for another's turn to end.
-    int waiting();
+    // Holds `key` until the turn is dropped; null while another turn holds it.
+    std::unique_ptr<Turn> enter(const MD5Hash& key);
 
 private:
     std::mutex lock;
-    std::condition_variable released;
     std::set<MD5Hash> keys;
-    int waiters = 0;
 };

@@ -1,11 +1,14 @@
 #include "replayuploads.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 #include <sodium.h>
 
 #include "copyjudge.h"
+#include "judgementturns.h"
 #include "operation.h"
 #include "playername.h"
 #include "playerrefusals.h"
@@ -28,6 +31,20 @@ ReplayUploads::ReplayUploads(RunStore& r, ThrottleStore& t, AccountService& a, V
 struct ReplayUploads::VerifyBudget {
     int64_t ticksLeft = 0;    // of the request's budget
     std::string addressKey;  // the address's budget in the store
+};
+
+// A verified run whose copy judgement goes on over the address's turns: its
+// identity held meanwhile (another request's copy of the file is left for a
+// later sync).
+struct ReplayUploads::Judging {
+    Judging(std::unique_ptr<InFlight::Turn> t, VerifiedReplay v, JudgementTurns j, const StoredAccount& o,
+            std::string n)
+        : turn(std::move(t)), run(std::move(v)), parts(std::move(j)), owner(o), name(std::move(n)) {}
+    std::unique_ptr<InFlight::Turn> turn;
+    VerifiedReplay run;
+    JudgementTurns parts;
+    StoredAccount owner;
+    std::string name;
 };
 
 struct ReplayUploads::Tally {
@@ -61,7 +78,8 @@ bool ReplayUploads::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& fail
 }
 
 bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t size,
-                              const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally) {
+                              const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally,
+                              std::unique_ptr<Judging>& judging) {
     if (size == 0) return true;  // the client's file was missing
     // The header names the replay's player and length, and the bytes its
     // identity: enough to decide whether this upload may be verified at all,
@@ -88,12 +106,13 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
     std::vector<bool> held;
     if (runs.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
     if (held[0]) return true;
-    // Copies of one file arriving at once: one is verified, the others wait
-    // for its verdict and find it held.
-    InFlight::Turn turn = verifying.enter(identity);
-    if (turn.waited()) {
-        if (runs.replaysHeld({identity}, held) != StoreStatus::Ok) return false;
-        if (held[0]) return true;
+    // Copies of one file arriving at once: one is verified, the others are
+    // offered again at their client's next sync, and find it held then.
+    std::unique_ptr<InFlight::Turn> turn = verifying.enter(identity);
+    if (!turn) {
+        logFor(tally, "replay " + id + " of " + name + " " + refusalWords(Refusal::VerifiedForAnotherRequest));
+        ++tally.deferred;
+        return true;
     }
     bool tooMany = false;
     if (PlayerRefusals(throttles).tooMany(owner->nameKey, now(), settings.refusalsPerPlayerPerDay, tooMany) !=
@@ -127,7 +146,7 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         }
         const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
                                          body.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        return verifyAndRecord(bytes, upload, *owner, name, tally);
+        return verifyAndRecord(bytes, upload, *owner, name, std::move(turn), tally, judging);
     }
     return refuse(identity, *owner, name, reason, true, tally);
 }
@@ -143,7 +162,9 @@ bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, 
 }
 
 bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload,
-                                   const StoredAccount& owner, const std::string& name, Tally& tally) {
+                                   const StoredAccount& owner, const std::string& name,
+                                   std::unique_ptr<InFlight::Turn> turn, Tally& tally,
+                                   std::unique_ptr<Judging>& judging) {
     const MD5Hash& identity = upload.identity();
     const std::string id = identity.getString();
     ++tally.verifications;
@@ -181,25 +202,45 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
             ++tally.verified;
             return true;
         }
-        bool best = false, copied = false;
-        RunHolder holder;
-        const std::string copyReason = COPY_REASON;
-        if (runs.addVerifiedUnlessCopied(v, now(), copyReason, CopyJudgeOfUpload(v.keyChanges, *result.copyRates), best, copied,
-                                          holder) != StoreStatus::Ok)
-            return false;
-        if (!copied) {
-            logFor(tally, "replay " + id + " of " + name + " verified: " + std::to_string(v.timeMs) +
-                              " ms on level " + v.levelHash.getString() +
-                              (best ? ", a new best" : ", not a best"));
-            ++tally.verified;
-            return true;
-        }
-        // Recorded as refused by the store already, in the same transaction.
-        return refuse(identity, owner, name,
-                      copyReason + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() + ")", false,
-                      tally);
+        // Judged against the level's held runs over as many of the
+        // address's turns as it takes, the write last.
+        std::vector<HeldRun> candidates;
+        if (runs.copyCandidates(v, candidates) != StoreStatus::Ok) return false;
+        // What the store's read of the level's runs needs of the upload.
+        VerifiedReplay of;
+        of.levelHash = v.levelHash;
+        of.nameKey = v.nameKey;
+        of.pathDigest = v.pathDigest;
+        JudgementTurns parts(
+            CopyJudgeOfUpload(v.keyChanges, *result.copyRates), candidates,
+            [this, of](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
+                return runs.copyCandidates(of, part, &named) == StoreStatus::Ok;
+            },
+            std::chrono::milliseconds(settings.judgingTurnMilliseconds));
+        judging = std::make_unique<Judging>(std::move(turn), v, std::move(parts), owner, name);
+        return true;
     }
     return refuse(identity, owner, name, reason, true, tally);
+}
+
+bool ReplayUploads::record(Judging& j, Tally& tally) {
+    const VerifiedReplay& v = j.run;
+    const std::string id = v.replayHash.getString();
+    bool best = false, copied = false;
+    RunHolder holder;
+    const std::string copyReason = COPY_REASON;
+    if (runs.addVerifiedUnlessCopied(v, now(), copyReason, j.parts.judge(), best, copied, holder) != StoreStatus::Ok)
+        return false;
+    if (!copied) {
+        logFor(tally, "replay " + id + " of " + j.name + " verified: " + std::to_string(v.timeMs) + " ms on level " +
+                          v.levelHash.getString() + (best ? ", a new best" : ", not a best"));
+        ++tally.verified;
+        return true;
+    }
+    // Recorded as refused by the store already, in the same transaction.
+    return refuse(v.replayHash, j.owner, j.name,
+                  copyReason + " (" + holder.nameKey + ", replay " + holder.replayHash.getString() + ")", false,
+                  tally);
 }
 
 struct ReplayUploads::Upload {
@@ -212,6 +253,7 @@ struct ReplayUploads::Upload {
     VerifyBudget budget;
     Tally tally;
     size_t next = 0;  // the first file not yet taken
+    std::unique_ptr<Judging> judging;  // the judgement of the file last verified, while it goes on
 };
 
 bool ReplayUploads::beginUpload(Upload& u, ServiceReply& reply) {
@@ -242,10 +284,24 @@ bool ReplayUploads::beginUpload(Upload& u, ServiceReply& reply) {
 
 bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
     if (!u.begun && !beginUpload(u, reply)) return true;
+    const JudgementTurns::Clock::time_point began = JudgementTurns::Clock::now();
     const int verifiedBefore = u.tally.verifications;
-    while (u.next < u.request.files.size() && u.tally.verifications == verifiedBefore) {
+    for (;;) {
+        if (u.judging) {
+            // A judgement begun goes on (in the verification's turn while
+            // that has time left); its rest waits for the address's next turn.
+            if (!u.judging->parts.judgeForATurn(began)) return false;
+            const bool recorded = record(*u.judging, u.tally);
+            u.judging.reset();
+            if (!recorded) {
+                reply = ServiceReply::storeFailed();
+                return true;
+            }
+            break;
+        }
+        if (u.next == u.request.files.size() || u.tally.verifications != verifiedBefore) break;
         const SubmitRequest::File& f = u.request.files[u.next++];
-        if (!takeReplay(u.body, f.offset, f.size, u.uploaders, u.budget, u.tally)) {
+        if (!takeReplay(u.body, f.offset, f.size, u.uploaders, u.budget, u.tally, u.judging)) {
             reply = ServiceReply::storeFailed();
             return true;
         }

@@ -2,9 +2,12 @@
 // SubmitReplays: the uploaded files of a player, each read, charged to the
 // request's and the address's verification budgets, verified and recorded
 // (or refused, dropped or left for a later sync), one verification a step so
-// that the uploads' lane takes turns between addresses between them.
+// that the uploads' lane takes turns between addresses between them; its copy
+// judgement goes on in steps of their own (JudgementTurns) where it takes
+// longer than a turn.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +33,6 @@ public:
     // once `reply` holds the answer. `body` must outlive them.
     Steps start(const std::string& body, const RequestContext& request);
 
-    // Uploads waiting for the verdict on a copy of their file that another
-    // request is verifying.
-    int awaitingAVerdict() { return verifying.waiting(); }
     // The threads that verify the uploads' replays.
     VerifyPool& verification() { return verifier; }
 
@@ -40,19 +40,25 @@ private:
     struct VerifyBudget;
     struct Upload;
     struct Tally;
+    struct Judging;
     // Reads the upload's tokens; false, with the reply, when it goes no
     // further.
     bool beginUpload(Upload& upload, ServiceReply& reply);
     // Takes the upload's files up to and including the next one verified.
     bool stepUpload(Upload& upload, ServiceReply& reply);
-    // One uploaded file: verified and stored, refused and recorded, or skipped.
-    // False when the store failed.
+    // One uploaded file: verified, its judgement begun (`judging`), refused
+    // and recorded, or skipped. False when the store failed.
     bool takeReplay(const std::string& body, size_t offset, size_t size, const std::vector<StoredAccount>& uploaders,
-                    VerifyBudget& budget, Tally& tally);
-    // Verifies a file that is its uploader's and not held, and records the
-    // verdict. False when the store failed.
+                    VerifyBudget& budget, Tally& tally, std::unique_ptr<Judging>& judging);
+    // Verifies a file that is its uploader's and not held (`turn` holding its
+    // identity), and records the verdict, or begins the copy judgement of a
+    // verified run (`judging`). False when the store failed.
     bool verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload, const StoredAccount& owner,
-                         const std::string& name, Tally& tally);
+                         const std::string& name, std::unique_ptr<InFlight::Turn> turn, Tally& tally,
+                         std::unique_ptr<Judging>& judging);
+    // Stores a verified run its judgement has judged throughout, or refuses
+    // it as a copy. False when the store failed.
+    bool record(Judging& judging, Tally& tally);
     // Counts a refusal against the player's day and logs it; with `record`,
     // keeps the identity as refused. False when the store failed.
     bool refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,

@@ -50,10 +50,6 @@ public:
     // The threads SubmitReplays runs on, which verify its replays.
     VerifyPool& verification() { return uploads.verification(); }
 
-    // Uploads waiting for the verdict on a copy of their file that another
-    // request is verifying.
-    int uploadsAwaitingAVerdict() { return uploads.awaitingAVerdict(); }
-
 private:
     // An operation done in one step.
     ServiceReply handleAtOnce(Operation op, const std::string& body, const RequestContext& request);

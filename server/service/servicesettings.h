@@ -28,5 +28,11 @@ struct ServiceSettings {
     // Refused uploads one player may make a day before further ones are
     // dropped unverified and unrecorded (bounds their rows and the work).
     int64_t refusalsPerPlayerPerDay = 1000;
+    // The threads' time an upload's copy judgement takes in one turn before
+    // the rest waits for its address's next (0: one held run a turn). A turn
+    // of this length from each of a few dozen addresses ahead of a player's
+    // upload still leaves it under a second (bench/README.md); shorter
+    // parts would spend more on showing the judge every held run each time.
+    int64_t judgingTurnMilliseconds = 50;
     UnlockSettings unlock;
 };

@@ -152,6 +152,13 @@ public:
     virtual StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                                 const std::string& copyReason, const CopyJudge& judge,
                                                 bool& becameBest, bool& copied, RunHolder& holder) = 0;
+    // The runs addVerifiedUnlessCopied would show its judge of `replay` now,
+    // the first taken first: what a caller may judge beforehand, a few at a
+    // time, with the judge it then gives the write (which asks it again of
+    // every run held by then). With `only`, of those only the runs named,
+    // in the order named (a run no longer shown is left out).
+    virtual StoreStatus copyCandidates(const VerifiedReplay& replay, std::vector<HeldRun>& held,
+                                       const std::vector<MD5Hash>* only = nullptr) = 0;
     // Up to `limit` verified replays whose bytes the store holds and whose
     // path and fingerprints were never filled in (stored before they were
     // kept, or through addVerifiedReplay), oldest first.

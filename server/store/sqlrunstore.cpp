@@ -100,6 +100,11 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
     });
 }
 
+StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<HeldRun>& held,
+                                        const std::vector<MD5Hash>* only) {
+    return UploadJudgement::readCandidates(store, rep, held, only);
+}
+
 StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {
     out.clear();
     return store.read([&](StoreConnection& db) {

@@ -18,6 +18,8 @@ public:
     StoreStatus addVerifiedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                         const std::string& copyReason, const CopyJudge& judge,
                                         bool& becameBest, bool& copied, RunHolder& holder) override;
+    StoreStatus copyCandidates(const VerifiedReplay& replay, std::vector<HeldRun>& held,
+                               const std::vector<MD5Hash>* only) override;
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override;
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                    const std::vector<uint64_t>& fingerprints,

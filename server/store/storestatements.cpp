@@ -140,6 +140,12 @@ const char* const StoreStatements::COPY_CANDIDATES =
     " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3) AND COALESCE(r.taken_order, 0) > ?4"
     " AND COALESCE(r.taken_order, 0) < ?5 ORDER BY r.taken_order, r.replay_hash";
 
+// One of them by its identity: a point lookup.
+const char* const StoreStatements::COPY_CANDIDATE =
+    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms FROM replays r"
+    " WHERE r.replay_hash = ?4 AND r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
+    " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)";
+
 // How many uploads the level took, and how often its runs were altered.
 const char* const StoreStatements::LEVEL_TURNS =
     "SELECT taken_count, altered_count FROM level_uploads WHERE level_hash = ?1";

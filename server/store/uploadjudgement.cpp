@@ -17,15 +17,8 @@ StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& t
     return StoreStatus::Ok;
 }
 
-// Appends the held runs of the uploads taken after the `since`th (-1: all)
-// and before the `below`th to `out`.
-StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, int64_t below,
-                         std::vector<HeldRun>& out) {
-    SqlRows r;
-    if (!db.run(S::COPY_CANDIDATES,
-                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since).integer(below),
-                &r))
-        return StoreStatus::Failed;
+// Appends the held runs of `r` (COPY_CANDIDATES' columns) to `out`.
+void heldRunsOf(const SqlRows& r, const VerifiedReplay& rep, std::vector<HeldRun>& out) {
     for (size_t row = 0; row < r.size(); ++row) {
         out.emplace_back();
         HeldRun& h = out.back();
@@ -37,10 +30,55 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
         h.takenOrder = r.integer(row, 4);
         h.timeMs = r.integer(row, 5);
     }
+}
+
+// Appends the held runs of the uploads taken after the `since`th (-1: all)
+// and before the `below`th to `out`.
+StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, int64_t below,
+                         std::vector<HeldRun>& out) {
+    SqlRows r;
+    if (!db.run(S::COPY_CANDIDATES,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since).integer(below),
+                &r))
+        return StoreStatus::Failed;
+    heldRunsOf(r, rep, out);
+    return StoreStatus::Ok;
+}
+
+// The level's counts (the uploads it took, the times its runs were altered
+// otherwise) and its held runs taken before the `below`th upload, as one
+// read shows them.
+StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64_t below, int64_t& taken,
+                           int64_t& altered, std::vector<HeldRun>& runs) {
+    // The counts before the runs: whatever the runs show that came after
+    // the counts is read again under the level's turn.
+    if (levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (readHeldRuns(db, rep, -1, below, runs) != StoreStatus::Ok) return StoreStatus::Failed;
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const HeldRun& h) { return h.takenOrder > taken; }),
+               runs.end());
     return StoreStatus::Ok;
 }
 
 }  // namespace
+
+StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
+                                            std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only) {
+    int64_t taken = 0, altered = 0;
+    runs.clear();
+    const StoreStatus s = store.read([&](StoreConnection& db) {
+        if (!only) return candidatesRead(db, rep, INT64_MAX, taken, altered, runs);
+        for (const MD5Hash& run : *only) {
+            SqlRows r;
+            if (!db.run(S::COPY_CANDIDATE,
+                        SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hash(run), &r))
+                return StoreStatus::Failed;
+            heldRunsOf(r, rep, runs);
+        }
+        return StoreStatus::Ok;
+    });
+    if (s != StoreStatus::Ok) runs.clear();
+    return s;
+}
 
 UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
                                              const CopyJudge& judge, bool unlessHeld, int64_t below) {
@@ -52,11 +90,7 @@ UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const Ver
             if (!db.run(S::REPLAY_HELD, SqlParams().hash(rep.replayHash), &known)) return StoreStatus::Failed;
             if (!known.empty()) return StoreStatus::NotFound;
         }
-        // The counts before the runs: whatever the runs show that came
-        // after the counts is read again under the level's turn.
-        if (levelTurns(db, rep.levelHash, out.taken, out.altered) != StoreStatus::Ok)
-            return StoreStatus::Failed;
-        return readHeldRuns(db, rep, -1, below, out.runs);
+        return candidatesRead(db, rep, below, out.taken, out.altered, out.runs);
     });
     if (s != StoreStatus::Ok) {
         // The write reads them all itself.
@@ -64,9 +98,6 @@ UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const Ver
         out.runs.clear();
         return out;
     }
-    out.runs.erase(std::remove_if(out.runs.begin(), out.runs.end(),
-                                  [&](const HeldRun& h) { return h.takenOrder > out.taken; }),
-                   out.runs.end());
     out.read = true;
     if (!out.runs.empty()) judge(out.runs);
     return out;

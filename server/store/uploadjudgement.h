@@ -27,6 +27,11 @@ public:
     static UploadJudgement beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
                                        const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
+    // The level's held runs an upload would be shown now (as beforeWrite
+    // reads them; with `only`, those of them named), outside any transaction.
+    static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
+                                      std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
+
     // The judgement that counts, in the level's turn, which gave the upload
     // its place and second: refused as a copy (`copyReason`) when the judge
     // names a run of the level another account holds (`holder`), else stored

@@ -63,6 +63,10 @@ public:
                    ? StoreStatus::Failed
                    : real.addVerifiedUnlessCopied(r, now, copyReason, judge, best, copied, holder);
     }
+    StoreStatus copyCandidates(const VerifiedReplay& r, std::vector<HeldRun>& held,
+                               const std::vector<MD5Hash>* only) override {
+        return fails("copyCandidates") ? StoreStatus::Failed : real.copyCandidates(r, held, only);
+    }
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
         return fails("runsWithoutFingerprints") ? StoreStatus::Failed
                                                 : real.runsWithoutFingerprints(limit, out);

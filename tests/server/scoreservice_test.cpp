@@ -378,6 +378,9 @@ TEST_F(ScoreServiceTest, OfTwoUploadsOfOneRunTheEarlierKeepsIt) {
     EXPECT_TRUE(server->logHas("of Ann refused: a copy of a run another player holds (BOB"));
 }
 
+// The others wait for no verdict (a thread each, for as long as the first's
+// verification and judgement take): they are left for their client's next
+// sync, which finds the file held.
 TEST_F(ScoreServiceTest, CopiesOfOneFileArrivingTogetherAreVerifiedOnce) {
     start();
     MD5Hash ann = account("Ann");
@@ -386,21 +389,30 @@ TEST_F(ScoreServiceTest, CopiesOfOneFileArrivingTogetherAreVerifiedOnce) {
     const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 5000, 3);
     const int kCopies = 4;
     server->verifier.holdCalls(true);
+    std::vector<ServiceReply> replies(kCopies);
+    std::atomic<int> answered{0};
     std::vector<std::thread> uploads;
     for (int i = 0; i < kCopies; ++i)
-        uploads.emplace_back([&, i] { submit(ann, {run}, "127.0.0." + std::to_string(20 + i)); });
-    // Every upload has come as far as it may while the first is verified:
-    // into the verifier, or waiting for the verdict.
-    while (server->verifier.calls + server->service->uploadsAwaitingAVerdict() < kCopies)
-        std::this_thread::yield();
+        uploads.emplace_back([&, i] {
+            replies[i] = submit(ann, {run}, "127.0.0." + std::to_string(20 + i));
+            ++answered;
+        });
+    // The first is held in the verifier; every other is answered meanwhile.
+    while (server->verifier.calls < 1 || answered < kCopies - 1) std::this_thread::yield();
     server->verifier.holdCalls(false);
     for (std::thread& t : uploads) t.join();
     EXPECT_EQ(server->verifier.calls, 1);
+    EXPECT_EQ(std::count_if(replies.begin(), replies.end(),
+                            [](const ServiceReply& r) {
+                                return r.result == "1 replays: 0 verified, 0 refused, 1 left for a later sync";
+                            }),
+              kCopies - 1);
     const std::vector<std::string> log = server->log();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.find(" verified: ") != std::string::npos; }),
               1);
     EXPECT_EQ(listed(level).size(), 1u);
+    EXPECT_TRUE(held(replayIdentity(run))) << "the client offering it again is not asked for it";
 }
 
 TEST_F(ScoreServiceTest, VerificationStaysWithinItsBudgetsAndTheRestWaitsForALaterSync) {

@@ -81,8 +81,14 @@ public:
         return [this, timeMs](ServiceReply r) {
             std::lock_guard<std::mutex> guard(lock);
             got[timeMs] = r;
+            order.push_back(timeMs);
             changed.notify_all();
         };
+    }
+    // The runs answered for, in the order they were.
+    std::vector<int> answered() {
+        std::lock_guard<std::mutex> guard(lock);
+        return order;
     }
     // Up to 30 s for the reply about `timeMs`; its result ("" for none).
     std::string waitFor(int timeMs) {
@@ -95,13 +101,14 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     std::map<int, ServiceReply> got;
+    std::vector<int> order;
 };
 
 class VerifyPoolTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), HttpSettings(), ServiceSettings(),
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), HttpSettings(), settings,
                                      AccountSettings(), true,
                                      [this](const std::vector<uint8_t>& b) { return (*gated)(b); }));
         gated.reset(new GatedVerifier(server->verifier, seconds));
@@ -133,6 +140,7 @@ protected:
     // The lane's clock: it moves only as the costly runs are verified.
     Clock::time_point now() const { return Clock::time_point(std::chrono::seconds(seconds.load())); }
 
+    ServiceSettings settings;
     const MD5Hash level = hashOf("level");
     const MD5Hash olderLevel = hashOf("older level");
     std::atomic<int64_t> seconds{0};
@@ -189,6 +197,62 @@ TEST_F(VerifyPoolTest, TheLastThreadWaitsForAPlayerBehindCostlyAddresses) {
         EXPECT_EQ(replies.waitFor(7000), VERIFIED);
         EXPECT_EQ(replies.waitFor(7001), VERIFIED);
     }
+}
+
+// Copy judgements taken one held run a turn, as judgements of many held runs
+// are taken a turn's time at a time.
+class JudgedInTurnsTest : public VerifyPoolTest {
+protected:
+    JudgedInTurnsTest() { settings.judgingTurnMilliseconds = 0; }
+};
+
+// Uploads from addresses each used once (as from many hosts), each judged
+// against the runs its level holds: a player's upload of another level that
+// comes while their judgements go on is verified and answered in its own
+// turn, after one turn of each address ahead of it, not after every
+// judgement ahead of it has ended (in one turn each, a few dozen such
+// addresses kept the player waiting for minutes). One thread: the order of
+// the answers is the order of service.
+TEST_F(JudgedInTurnsTest, APlayersUploadIsAnsweredInItsTurnBetweenCostlyJudgements) {
+    const int held = 3;
+    for (int i = 0; i < held; ++i) tokens["Held" + std::to_string(i)] = account("Held" + std::to_string(i));
+    for (const char* name : {"Copier1", "Copier2", "Copier3", "Player"}) tokens[name] = account(name);
+    const MD5Hash otherLevel = hashOf("other level");
+    server->verifier.win(otherLevel);
+    VerifyPool verification(1, nullptr, [this] { return now(); });
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        // The level's held runs, each its own player's.
+        for (int i = 0; i < held; ++i) {
+            upload(lanes, "127.0.9." + std::to_string(100 + i), "Held" + std::to_string(i), 2000 + i);
+            ASSERT_EQ(replies.waitFor(2000 + i), VERIFIED);
+        }
+        // The first copier's upload is verified and judged against one held
+        // run, the second's queued behind it; the second's verification then
+        // holds the thread while the third and the player come.
+        gated->hold(3001);
+        gated->hold(3002);
+        upload(lanes, "127.0.9.1", "Copier1", 3001);
+        ASSERT_EQ(gated->waitForStarts(held + 1).size(), size_t(held + 1));
+        upload(lanes, "127.0.9.2", "Copier2", 3002);
+        gated->release(3001);
+        ASSERT_EQ(gated->waitForStarts(held + 2).size(), size_t(held + 2));
+        upload(lanes, "127.0.9.3", "Copier3", 3003);
+        bodies.push_back(std::make_unique<std::string>(buildSubmitRequest(
+            tokens.at("Player"), {asString(replayBytes(otherLevel, playerGUID("Player"), 1000, 1000))})));
+        lanes.dispatch(Operation::SubmitReplays, "127.0.9.4",
+                       server->service->start(Operation::SubmitReplays, *bodies.back(), RequestContext("127.0.9.4")),
+                       replies.to(1000));
+        gated->release(3002);
+        for (int t : {1000, 3001, 3002, 3003}) ASSERT_EQ(replies.waitFor(t), VERIFIED) << t;
+    }
+    std::vector<int> order = replies.answered();
+    order.erase(order.begin(), order.begin() + held);
+    EXPECT_EQ(order.front(), 1000) << "the player was answered after a copier's whole judgement";
+    // Verified after the third copier's verification, its one turn ahead.
+    const std::vector<int> verified = gated->waitForStarts(held + 4);
+    ASSERT_EQ(verified.size(), size_t(held + 4));
+    EXPECT_EQ(std::vector<int>(verified.begin() + held, verified.end()), std::vector<int>({3001, 3002, 3003, 1000}));
 }
 
 // Runs stored before fingerprints were kept, as the server keeps them, each

@@ -1,0 +1,239 @@
+#pragma once
+// copycost_bench --beside-copiers N: the server's upload path in this process
+// (the score service on the verification pool's threads, as the front
+// dispatches it, on a copy of the store holding the level's runs) while N
+// hosts, each upload from an address never used before (127.64.x.y, standing
+// for a host each), upload the costliest copies there are against those runs,
+// and an honest player on 127.0.0.1 uploads a short level's shipped run one
+// upload after another. Each copier's file is the held level's shipped run
+// under its own name, verified for real; the verdict then carries the key
+// changes of a player of the plan with Fire flipped every other tick (what
+// the copy rule is shown: the most work a judgement holds), and a path of its
+// own. Prints the honest uploads' waits (median, 99th percentile) and the
+// copiers' uploads answered a second. Bounded by --seconds. --judging-turn-ms
+// sets the time a judgement takes in a turn (a large one: each judgement in
+// one turn, as before).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accountservice.h"
+#include "serversettings.h"
+#include "bench_reaction.h"
+#include "bench_shipped.h"
+#include "levelcatalog.h"
+#include "playerstate.h"
+#include "replayrecorder.h"
+#include "replayverifier.h"
+#include "requestdispatcher.h"
+#include "scoreservice.h"
+#include "serverreply.h"
+#include "sqlitescorestore.h"
+
+namespace besidecopiers {
+
+using Clock = std::chrono::steady_clock;
+
+struct Stage {
+    std::string storeFile;   // a copy of the store holding the level's runs
+    std::string levelsDir;   // the shipped levels saved (loadShippedLevels)
+    const levelrun::Source* held = nullptr;    // the level the copiers upload on
+    const levelrun::Source* honest = nullptr;  // the honest player's level
+    std::string heldRun, honestRun;            // their shipped runs
+    KeyChanges plan;
+    int planTicks = 0;
+    int copiers = 12;
+    int seconds = 30;
+    int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
+};
+
+inline void le32(std::string& out, int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+}
+
+// The online GUID of `name`, as the game makes it.
+inline MD5Hash guidOf(const std::string& name) {
+    MD5Hash g;
+    for (size_t i = 0; i < name.size() && i < 15; ++i) g.digest[i] = static_cast<unsigned char>(name[i]);
+    g.digest[15] = 1;
+    return g;
+}
+
+// One request through the dispatcher as the front dispatches it, waited for.
+class Requests {
+public:
+    Requests(ScoreService& s, RequestDispatcher& d) : service(s), dispatcher(d) {}
+    ServiceReply call(Operation op, const std::string& address, const std::string& body) {
+        struct Wait {
+            std::mutex lock;
+            std::condition_variable done;
+            bool answered = false;
+            ServiceReply reply;
+        };
+        auto wait = std::make_shared<Wait>();
+        auto kept = std::make_shared<std::string>(body);
+        dispatcher.dispatch(op, address,
+                            [steps = service.start(op, *kept, RequestContext(address)), kept](ServiceReply& r) {
+                                return steps(r);
+                            },
+                            [wait](ServiceReply r) {
+                                std::lock_guard<std::mutex> g(wait->lock);
+                                wait->reply = std::move(r);
+                                wait->answered = true;
+                                wait->done.notify_all();
+                            });
+        std::unique_lock<std::mutex> g(wait->lock);
+        wait->done.wait(g, [&] { return wait->answered; });
+        return wait->reply;
+    }
+    // The account's token ("" when it was not made).
+    std::string account(const std::string& name, const std::string& address) {
+        std::string body;
+        le32(body, 2);
+        const MD5Hash guid = guidOf(name), password = guidOf("pw " + name);
+        body.append(reinterpret_cast<const char*>(guid.digest), 16);
+        body.append(reinterpret_cast<const char*>(password.digest), 16);
+        const ServiceReply r = call(Operation::CreateProfile, address, body);
+        return r.body.size() >= 24 ? r.body.substr(8, 16) : std::string();
+    }
+    ServiceReply upload(const std::string& token, const std::string& file, const std::string& address) {
+        std::string body;
+        le32(body, 2);
+        le32(body, 1);
+        body += token;
+        le32(body, 1);
+        le32(body, static_cast<int32_t>(file.size()));
+        body += file;
+        return call(Operation::SubmitReplays, address, body);
+    }
+
+private:
+    ScoreService& service;
+    RequestDispatcher& dispatcher;
+};
+
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+inline std::string fileOf(const RecordedAttempt& a, const std::string& name, int seed) {
+    Replay mine = a.replay;
+    mine.playerName = name;
+    mine.playerGUID = guidOf(name);
+    const std::vector<char> f = mine.buildFile(seed);
+    return std::string(f.begin(), f.end());
+}
+
+inline int run(const Stage& st) {
+    LevelCatalog catalog;
+    if (catalog.load("", st.levelsDir) != 0) {
+        fprintf(stderr, "%s\n", catalog.problem().c_str());
+        return 1;
+    }
+    SqliteScoreStore store;
+    std::string error;
+    if (store.open(st.storeFile, error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const RecordedAttempt heldWin =
+        recordAttempt(st.held->level, levelrun::runKeys(st.heldRun), "x", MD5Hash(), 1);
+    const RecordedAttempt honestWin =
+        recordAttempt(st.honest->level, levelrun::runKeys(st.honestRun), "x", MD5Hash(), 1);
+    if (!heldWin.won || !honestWin.won) {
+        fprintf(stderr, "a shipped run no longer wins\n");
+        return 1;
+    }
+    // Each copier's changes: a player of the plan, Fire flipped every other tick.
+    std::mutex costlyLock;
+    std::mt19937 rng(4242);
+    auto costlyChanges = [&] {
+        std::lock_guard<std::mutex> g(costlyLock);
+        std::vector<uint8_t> keys = reactingTo(st.plan, st.planTicks, rng);
+        for (size_t t = 0; t < keys.size(); t += 2) keys[t] ^= PlayerState::KEY_BIT_FIRE;
+        return KeyChanges::ofKeys(keys).encode();
+    };
+    std::atomic<int> pathCount{0};
+    const VerifyPool::Verifier verifier = [&](const std::vector<uint8_t>& bytes) {
+        VerifyResult r = verifyReplay(bytes, catalog);
+        if (r.outcome == VerifyOutcome::Verified && r.levelHash == st.held->level.hash) {
+            r.keyChanges = costlyChanges();
+            const std::string path = "copier path " + std::to_string(pathCount++);
+            r.pathDigest.setPlainText(path.data(), static_cast<int>(path.size()));
+            r.copyRates = &LevelRates::everyLevel();
+        }
+        return r;
+    };
+    int64_t seconds = 2000000000;
+    AccountSettings accountSettings;
+    accountSettings.passwords = PasswordSettings::fastForTests();
+    AccountService accounts(store, accountSettings, [&] { return seconds; });
+    VerifyPool pool(defaultVerifyThreads(), verifier);
+    ServiceSettings settings;
+    settings.judgingTurnMilliseconds = st.judgingTurnMs;
+    ScoreService service(store, accounts, pool, LevelTiers(), settings, [&] { return seconds; },
+                         [](const std::string&) {});
+    RequestDispatcher dispatcher(2, accountSettings.passwords, pool);
+    Requests requests(service, dispatcher);
+
+    const std::string honestToken = requests.account("Honest", "127.0.0.1");
+    std::vector<std::string> copierTokens;
+    for (int i = 0; i < st.copiers; ++i)
+        copierTokens.push_back(requests.account("Copier" + std::to_string(i), "127.1.0." + std::to_string(1 + i)));
+    if (honestToken.empty() || std::count(copierTokens.begin(), copierTokens.end(), std::string())) {
+        fprintf(stderr, "accounts not made\n");
+        return 1;
+    }
+    std::atomic<uint32_t> fresh{1};
+    std::atomic<bool> going{true};
+    std::atomic<int> copies{0}, copiesRefused{0};
+    const auto t0 = Clock::now();
+    const auto end = t0 + std::chrono::seconds(st.seconds);
+    std::vector<std::thread> copiers;
+    for (int i = 0; i < st.copiers; ++i)
+        copiers.emplace_back([&, i] {
+            const std::string name = "Copier" + std::to_string(i);
+            for (int n = 0; going && Clock::now() < end; ++n) {
+                const uint32_t a = fresh++;
+                const std::string address = "127.64." + std::to_string((a >> 8) & 0xff) + "." + std::to_string(a & 0xff);
+                const ServiceReply r =
+                    requests.upload(copierTokens[static_cast<size_t>(i)], fileOf(heldWin, name, 1000 + 1000 * n + i), address);
+                ++copies;
+                if (r.result.find("1 refused") != std::string::npos) ++copiesRefused;
+            }
+        });
+    // The honest player comes once the copiers are under way.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<double> waits;
+    int honestRefused = 0;
+    for (int n = 0; Clock::now() < end; ++n) {
+        const auto u0 = Clock::now();
+        const ServiceReply r = requests.upload(honestToken, fileOf(honestWin, "Honest", 7 + n), "127.0.0.1");
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - u0).count());
+        if (r.result != "1 replays: 1 verified, 0 refused") ++honestRefused;
+    }
+    going = false;
+    for (std::thread& t : copiers) t.join();
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    printf("judged in turns of %lld ms: ", static_cast<long long>(st.judgingTurnMs));
+    printf("beside %d copiers of %s (each upload from an address used once, %d verification threads): the honest "
+           "player's %zu uploads on %s waited p50 %.0f ms, p99 %.0f ms (largest %.0f), %d not verified; the copiers' "
+           "%d uploads, %.2f a second (%d refused as copies)\n",
+           st.copiers, st.held->id().c_str(), defaultVerifyThreads(), waits.size(), st.honest->id().c_str(),
+           percentile(waits, 0.5), percentile(waits, 0.99), waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()),
+           honestRefused, copies.load(), copies / took, copiesRefused.load());
+    return 0;
+}
+
+}  // namespace besidecopiers

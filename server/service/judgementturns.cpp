@@ -1,0 +1,70 @@
+#include "judgementturns.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Stands for a run not in the part: its rank kept, nobody's source.
+HeldRun standIn(int64_t takenOrder, int64_t timeMs) {
+    HeldRun s;
+    // One identity for every stand-in, which no replay's digest is: a judge
+    // that keeps what it learned by identity keeps one stand-in, and never
+    // in place of a real run.
+    for (unsigned char& b : s.replayHash.digest) b = 0xff;
+    s.samePath = false;
+    s.changesKnown = false;
+    s.takenOrder = takenOrder;
+    s.timeMs = timeMs;
+    return s;
+}
+
+}  // namespace
+
+JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held, ReadRuns r, Clock::duration t,
+                               std::function<Clock::time_point()> clock)
+    : copyRule(std::move(judge)), read(std::move(r)), turn(t), now(std::move(clock)) {
+    places.reserve(held.size());
+    for (const HeldRun& h : held) places.push_back({h.replayHash, h.takenOrder, h.timeMs});
+    done = places.empty() || !copyRule;
+}
+
+bool JudgementTurns::judgePart(size_t from, size_t to) {
+    std::vector<MD5Hash> partRuns;
+    for (size_t i = from; i < to; ++i) partRuns.push_back(places[i].replayHash);
+    std::vector<HeldRun> due;
+    if (!read(partRuns, due)) return false;
+    std::vector<HeldRun> shown;
+    shown.reserve(places.size());
+    for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
+    // Each run read to its place; one no longer shown (refused since by the
+    // fill) stays a stand-in.
+    size_t at = from;
+    for (HeldRun& h : due) {
+        while (at < to && places[at].replayHash != h.replayHash) ++at;
+        if (at == to) break;
+        shown[at++] = std::move(h);
+    }
+    const long named = copyRule(shown);
+    return named < 0 || static_cast<size_t>(named) < from || static_cast<size_t>(named) >= to;
+}
+
+bool JudgementTurns::judgeForATurn(Clock::time_point began) {
+    while (!done) {
+        const size_t end = std::min(places.size(), next + part);
+        const Clock::time_point partBegan = now();
+        const bool goesOn = judgePart(next, end);
+        const Clock::duration took = now() - partBegan;
+        const size_t judged = end - next;
+        next = end;
+        done = !goesOn || next == places.size();
+        // The next part as long as half a turn: grown while parts are
+        // short, halved when one took longer than a turn.
+        if (took * 4 < turn)
+            part = std::min(places.size(), judged * 2);
+        else if (took > turn)
+            part = std::max<size_t>(1, judged / 2);
+        if (now() - began >= turn) break;
+    }
+    return done;
+}
