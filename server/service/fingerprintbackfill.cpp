@@ -34,6 +34,18 @@ FingerprintBackfill::Step FingerprintBackfill::pause() {
     return Step::Paused;
 }
 
+FingerprintBackfill::Step FingerprintBackfill::waitsForEarlierRun(const std::string& what) {
+    // The batch is read again: the run that comes first is among it (the
+    // store lists the runs in the order their levels took them), or was
+    // passed over for this pass and this one with it.
+    log(what + " judged later: a run its level took before it is not yet read again");
+    ++done.waited;
+    batch.clear();
+    next = 0;
+    phase = Phase::Fill;
+    return Step::Went;
+}
+
 FingerprintBackfill::Step FingerprintBackfill::storeFailed() {
     ++done.storeFailures;
     log("the fill pauses: a store call failed (it goes on after the pause)");
@@ -116,6 +128,7 @@ FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
         store.fillInUnlessCopied(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied, holder);
     // NotFound: no longer a verified run (another server's fill refused it).
     if (s == StoreStatus::NotFound) return Step::Went;
+    if (s == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());
     if (s != StoreStatus::Ok) return storeFailed();
     if (!copied) {
         ++done.filled;
@@ -161,6 +174,7 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         RunHolder holder;
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
         s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
+        if (s == StoreStatus::Waits) return waitsForEarlierRun(what);
         if (s == StoreStatus::Ok) {
             ++done.judged;
             if (copied) return refused(what, h.nameKey, holder);

@@ -39,6 +39,7 @@ public:
         int refused = 0;  // stored runs judged again and held uploads judged, refused as copies
         int dropped = 0;  // held uploads that no longer verify: forgotten, to be offered again
         int retried = 0;  // held uploads whose check could not run: kept held, checked again after a pause
+        int waited = 0;  // runs and held uploads left for after a run of their level taken before them
         int storeFailures = 0;  // store calls that failed: each paused the fill
         bool stopped = false;  // `stop` was set before the end
     };
@@ -82,6 +83,8 @@ private:
     // A passing error: the batch is fetched again after the pause.
     Step pause();
     Step storeFailed();
+    // A run of the level of `what` taken before it is yet to be read again.
+    Step waitsForEarlierRun(const std::string& what);
 
     RunStore& store;
     ThrottleStore& throttles;

@@ -169,6 +169,11 @@ public:
     // one, the run is refused in its place instead: off the list, its score
     // and bytes dropped (never served, never a win), kept as refused with
     // `copyReason` and the run it copies, which `copied` and `holder` say.
+    // Waits, changing nothing, while a run of its level taken before it is
+    // yet to be filled in (two instances fill at once, or one put back the
+    // runs passed over for its pass): it is judged after that run. Waits too
+    // when such a run was passed over in this pass: it is then passed over
+    // with it, until the next.
     virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
                                            const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
@@ -192,7 +197,9 @@ public:
     virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
     // would, in the place and second it was taken. NotFound when it is held no
-    // longer (judged by another fill).
+    // longer (judged by another fill); Waits, changing nothing, while a run
+    // of its level is yet to be filled in (put back by another instance's
+    // pass since it was found ready).
     virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
                                           const CopyJudge& judge, bool& becameBest, bool& copied,
                                           RunHolder& holder) = 0;

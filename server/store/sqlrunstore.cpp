@@ -56,6 +56,17 @@ StoreStatus storedPlace(StoreConnection& db, const MD5Hash& replayHash, int64_t&
     return StoreStatus::Ok;
 }
 
+// What the runs the level took before its `place`th upload still lack.
+enum class EarlierRuns { Read, Unfilled, PassedOver };
+StoreStatus earlierRuns(StoreConnection& db, const std::string& levelHex, int64_t place, EarlierRuns& out) {
+    SqlRows r;
+    if (!db.run(S::EARLIER_RUN_UNREAD, SqlParams().text(levelHex).integer(place), &r)) return StoreStatus::Failed;
+    out = r.empty() || r.isNull(0, 0) ? EarlierRuns::Read
+          : r.integer(0, 0) == 2      ? EarlierRuns::PassedOver
+                                      : EarlierRuns::Unfilled;
+    return StoreStatus::Ok;
+}
+
 }  // namespace
 
 StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
@@ -139,12 +150,25 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
     if (known != StoreStatus::Ok) return known;
     // Judged against the runs taken before it, as an upload is.
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, run, judge, false, place);
-    return store.write([&](WriteTransaction& tx) {
-        copied = false;
+    bool waits = false;
+    const StoreStatus done = store.write([&](WriteTransaction& tx) {
+        copied = waits = false;
         return LevelTurn::waitFor(tx, run.levelHash.getString(), [&](const LevelTurn& turn) {
             int64_t stillAt = 0;
             const StoreStatus still = storedPlace(tx.connection(), run.replayHash, stillAt);
             if (still != StoreStatus::Ok) return still;
+            // Judged only against every run taken before it: one another
+            // instance has yet to fill in (or put back for its pass) comes
+            // first, and one passed over in this pass takes this one with it
+            // until the next.
+            EarlierRuns earlier = EarlierRuns::Read;
+            if (earlierRuns(tx.connection(), turn.level(), stillAt, earlier) != StoreStatus::Ok)
+                return StoreStatus::Failed;
+            if (earlier != EarlierRuns::Read) {
+                waits = true;
+                if (earlier == EarlierRuns::Unfilled) return StoreStatus::Ok;
+                return okOrFailed(tx.run(S::RUN_PASS_OVER, SqlParams().hash(run.replayHash)));
+            }
             if (judgement.judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
             if (!copied) {
                 SqlRows level;
@@ -164,6 +188,7 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
             return turn.altered();
         });
     });
+    return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;
 }
 
 StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int limit,
@@ -247,13 +272,26 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std:
                                            RunHolder& holder) {
     becameBest = copied = false;
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, false);
-    return store.write([&](WriteTransaction& tx) {
-        becameBest = copied = false;
+    bool waits = false;
+    const StoreStatus done = store.write([&](WriteTransaction& tx) {
+        becameBest = copied = waits = false;
         return LevelTurn::ofHeldUpload(tx, rep.levelHash, rep.replayHash, [&](const LevelTurn& turn) {
+            // Another instance's pass put a run of the level back to be
+            // filled in since the upload was found ready: judged after it.
+            // (A run passed over in this pass holds no upload: it may not be
+            // played again before the next.)
+            EarlierRuns earlier = EarlierRuns::Read;
+            if (earlierRuns(tx.connection(), turn.level(), turn.place(), earlier) != StoreStatus::Ok)
+                return StoreStatus::Failed;
+            if (earlier == EarlierRuns::Unfilled) {
+                waits = true;
+                return StoreStatus::Ok;
+            }
             if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash))) return StoreStatus::Failed;
             return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
         });
     });
+    return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;
 }
 
 StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {

@@ -316,6 +316,52 @@ TEST_P(BackfillTest, AStopWhileTheFillPausesEndsItAtOnce) {
     EXPECT_EQ(unfilled(), 1);
 }
 
+// Two instances fill at once (two stores on one database, their fills
+// stepped in turn): a run is judged only once every run its level took
+// before it is read again, whichever instance reads it. Bob's run is a
+// faster copy of Ann's, taken after it; one instance cannot play Ann's run
+// (passed over for its pass) and goes on to Bob's, whether the other then
+// fills Ann's in later, or has just put it back for its own pass and plays
+// it meanwhile. Either way Bob's is refused once Ann's is read again.
+TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsReadAgain) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    enum When { AfterItsPass, WhileTheOtherPlaysIt };
+    for (When when : {AfterItsPass, WhileTheOtherPlaysIt}) {
+        SCOPED_TRACE(when == AfterItsPass ? "the other fills it in after the pass" : "the other plays it meanwhile");
+        const int ann = when == AfterItsPass ? 1 : 11, bob = ann + 1;
+        runs[ann].changes = runs[bob].changes = longRunChanges(20 + ann);
+        ASSERT_NO_FATAL_FAILURE(storeOld(ann, "ANN", ann, 1000));
+        ASSERT_NO_FATAL_FAILURE(storeOld(bob, "BOB", ann, 900));
+        runs[ann].failures = 1;
+        std::atomic<bool> stop{false};
+        FingerprintBackfill second(*other, *other, standIn(), clock, [](const std::string&) {});
+        ASSERT_EQ(second.step(), FingerprintBackfill::Step::Went);
+        ASSERT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
+        bool steppedMeanwhile = false;
+        FingerprintBackfill first(
+            store, store,
+            [&](const std::vector<uint8_t>& b) {
+                if (when == WhileTheOtherPlaysIt && runOf(b) == ann && !steppedMeanwhile) {
+                    steppedMeanwhile = true;
+                    second.step();
+                }
+                return verifyRun(b);
+            },
+            clock, [](const std::string&) {});
+        if (when == AfterItsPass)
+            while (second.step() == FingerprintBackfill::Step::Went) {
+            }
+        EXPECT_FALSE(first.run(stop).stopped);
+        while (second.step() == FingerprintBackfill::Step::Went) {
+        }
+        EXPECT_EQ(unfilled(), 0);
+        EXPECT_EQ(listed(ann), std::vector<MD5Hash>{idOf(ann, 0x5a)}) << "Bob's copy listed";
+        EXPECT_EQ(first.outcome().refused + second.outcome().refused, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
