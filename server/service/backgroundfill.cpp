@@ -51,7 +51,9 @@ void BackgroundFill::turn(FairPool::Call call) {
             changed.notify_all();
             return;
         }
-        errorsInARow = 0;
+        // Past an upload set aside, the pauses keep growing: when nothing
+        // else is left, it is checked again after each.
+        if (step == FingerprintBackfill::Step::Went) errorsInARow = 0;
     }
     queueTurn();
 }

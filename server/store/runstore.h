@@ -192,9 +192,10 @@ public:
     // caller stores the upload as any (addVerifiedUnlessCopied). An identity
     // already held is not held again.
     virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
-    // Up to `limit` held uploads whose level has no run left to fill in, each
-    // level's in the order they were taken.
-    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in and
+    // is not among `exceptLevels`, each level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
+                                         std::vector<UnprintedRun>& out) = 0;
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
     // would, in the place and second it was taken. NotFound when it is held no
     // longer (judged by another fill); Waits, changing nothing, while a run
@@ -206,6 +207,11 @@ public:
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+    // Refuses a held upload that could never be checked (`upload`'s identity,
+    // level and account, `reason`), kept as any refused identity from `now`
+    // for REFUSED_KEPT_SECONDS: its level's uploads taken after it are judged
+    // without it. NotFound when it is held no longer.
+    virtual StoreStatus refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) = 0;
 
     // Up to `limit` copies refused (as uploads, held uploads or stored runs
     // judged again) from second `since` on, or after replay `after` of that

@@ -111,11 +111,11 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
     });
 }
 
-StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {
+StoreStatus SqlRunStore::unprintedRuns(const char* sql, const SqlParams& params, std::vector<UnprintedRun>& out) {
     out.clear();
     return store.read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(sql, SqlParams().integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        if (!db.run(sql, params, &r)) return StoreStatus::Failed;
         for (size_t row = 0; row < r.size(); ++row)
             out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
         return StoreStatus::Ok;
@@ -123,7 +123,7 @@ StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<U
 }
 
 StoreStatus SqlRunStore::runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) {
-    return unprintedRuns(S::RUNS_UNPRINTED, limit, out);
+    return unprintedRuns(S::RUNS_UNPRINTED, SqlParams().integer(std::max(0, limit)), out);
 }
 
 StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
@@ -263,8 +263,11 @@ StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64
     });
 }
 
-StoreStatus SqlRunStore::heldUploadsReady(int limit, std::vector<UnprintedRun>& out) {
-    return unprintedRuns(S::HELD_READY, limit, out);
+StoreStatus SqlRunStore::heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
+                                          std::vector<UnprintedRun>& out) {
+    SqlParams p;
+    p.integer(std::max(0, limit)).hashList(exceptLevels);
+    return unprintedRuns(S::HELD_READY, p, out);
 }
 
 StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
@@ -300,6 +303,17 @@ StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {
             !tx.run(S::HELD_FORGET, SqlParams().hash(replayHash)))
             return StoreStatus::Failed;
         return tx.changes() == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) {
+    return store.write([&](WriteTransaction& tx) {
+        // In the level's turn, as the held upload's judgement would be.
+        return LevelTurn::ofHeldUpload(tx, upload.levelHash, upload.replayHash, [&](const LevelTurn&) {
+            if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(upload.replayHash))) return StoreStatus::Failed;
+            return insertRefused(tx, upload.replayHash, upload.nameKey, reason, now, RunStore::REFUSED_KEPT_SECONDS,
+                                 true);
+        });
     });
 }
 

@@ -104,7 +104,7 @@ protected:
     }
     int heldNow() {
         std::vector<UnprintedRun> ready;
-        EXPECT_EQ(store.heldUploadsReady(100, ready), StoreStatus::Ok);
+        EXPECT_EQ(store.heldUploadsReady(100, {}, ready), StoreStatus::Ok);
         return static_cast<int>(ready.size());
     }
     std::mutex lock;
@@ -200,6 +200,53 @@ TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBeh
     std::vector<bool> held;
     ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(3, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, true})) << "neither is asked for again";
+}
+
+// A held upload whose check never succeeds (the verifier fails on it every
+// time) holds back no other level: the runs and held uploads of the others
+// are filled in and judged, while the upload held behind it on its own level
+// waits for it. Once its check has failed ten times over ten minutes it is
+// refused as not verifiable, saying so, and the upload behind it is judged.
+// The test is the pauser: each pause moves the fill's clock on a minute.
+TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsRefusedInTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(storeOld(3));
+    ASSERT_NO_FATAL_FAILURE(storeOld(5));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(31)));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(4, "CY", 3, 900, longRunChanges(32)));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(6, "CY", 1, 800, longRunChanges(33)));
+    runs[2].failures = 1000000;
+    int64_t seconds = 5000;
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(
+        store, store, standIn(), [&] { return seconds; }, [&](const std::string& l) { lines.push_back(l); });
+    int steps = 0;
+    FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
+    // Up to the first pause: everything but Bob's level is done.
+    while (steps++ < 100 && (s = fill.step()) != FingerprintBackfill::Step::Paused &&
+           s != FingerprintBackfill::Step::Ended) {
+    }
+    EXPECT_EQ(unfilled(), 0) << "the stored runs of every level filled in";
+    EXPECT_EQ(listed(3), (std::vector<MD5Hash>{idOf(4, 0x5a), idOf(3, 0x5a)})) << "Cy's upload on another level";
+    EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "the uploads behind Bob's wait for it";
+    EXPECT_EQ(heldNow(), 2);
+    while (steps++ < 400 && s != FingerprintBackfill::Step::Ended)
+        if ((s = fill.step()) == FingerprintBackfill::Step::Paused) seconds += 60;
+    ASSERT_EQ(s, FingerprintBackfill::Step::Ended);
+    EXPECT_GE(seconds - 5000, 600) << "refused only after ten minutes";
+    EXPECT_GE(1000000 - runs[2].failures, 10) << "and ten checks";
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(6, 0x5a), idOf(1, 0x5a)})) << "Cy's upload behind it judged";
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "kept as refused, not asked for again at once";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("held replay " + idOf(2, 0x5a).getString() + " of BOB refused") !=
+                                           std::string::npos &&
+                                       l.find("not verifiable") != std::string::npos;
+                            }),
+              1);
 }
 
 // A copy the fill refuses counts among its player's refusals of the day, as
