@@ -50,6 +50,7 @@ FingerprintBackfill::Step FingerprintBackfill::waitsForEarlierRun(const std::str
 
 FingerprintBackfill::Step FingerprintBackfill::storeFailed() {
     ++done.storeFailures;
+    ++failuresInARow;
     log("the fill pauses: a store call failed (it goes on after the pause)");
     return pause();
 }
@@ -75,6 +76,7 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
             const UnprintedRun r = batch[next];
             const Step s = phase == Phase::Judge ? judge(r) : fill(r);
             if (s == Step::Went) ++next;
+            if (s == Step::Went || s == Step::SetAside) failuresInARow = 0;
             return s;
         }
         if (phase == Phase::Judge) {

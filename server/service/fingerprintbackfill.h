@@ -52,6 +52,7 @@ public:
         int waited = 0;  // runs and held uploads left for after a run of their level taken before them
         int storeFailures = 0;  // store calls that failed: each paused the fill
         bool stopped = false;  // `stop` was set before the end
+        bool gaveUp = false;   // ended on a lasting store failure (BackgroundFill with FillPauses::giveUpAfter)
     };
     // What a step did: went on; went on past a held upload whose check
     // failed (its level set aside: no pause, nor a step forward for the
@@ -74,6 +75,8 @@ public:
     Step step();
     // What the steps so far did.
     const Outcome& outcome() const { return done; }
+    // The store failures since the last step that went on.
+    int storeFailuresInARow() const { return failuresInARow; }
 
     // Runs (and held uploads) asked of the store at once.
     static constexpr int BATCH = 64;
@@ -124,6 +127,7 @@ private:
     // judge), and the next of it.
     std::vector<UnprintedRun> batch;
     size_t next = 0;
+    int failuresInARow = 0;
     // The held uploads whose check failed, by identity: how often in a row,
     // and the second of the first.
     struct Unchecked {

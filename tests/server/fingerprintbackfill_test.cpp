@@ -409,6 +409,38 @@ TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsRea
     }
 }
 
+// A fill that gives up after some store failures in a row (the fill
+// command's, after three here) ends once the store has failed so often,
+// saying it gave up; fewer go by as passing.
+TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
+    for (int n = 1; n <= 3; ++n) ASSERT_NO_FATAL_FAILURE(storeOld(n));
+    for (bool lasting : {true, false}) {
+        SCOPED_TRACE(lasting ? "the store fails every call" : "its first two calls fail");
+        vwtest::FailingStore failing(store);
+        failing.beforeCall = [&](const std::string& call) {
+            if (lasting || failing.callCount() < 2)
+                failing.failing.insert(call);
+            else
+                failing.failing.erase(call);
+        };
+        FingerprintBackfill::Outcome o;
+        {
+            VerifyPool pool(1, standIn());
+            FingerprintBackfill fill(
+                failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
+                [](const std::string&) {});
+            FillPauses pauses{std::chrono::milliseconds(1), std::chrono::milliseconds(2), 3};
+            BackgroundFill filling(pool, fill, nullptr, pauses);
+            filling.start();
+            o = filling.wait();
+        }
+        EXPECT_EQ(o.gaveUp, lasting);
+        EXPECT_EQ(o.stopped, lasting);
+        if (lasting) EXPECT_EQ(o.storeFailures, 3);
+        EXPECT_EQ(unfilled(), lasting ? 3 : 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
