@@ -27,13 +27,10 @@ FingerprintBackfill::Step FingerprintBackfill::end() {
     return Step::Ended;
 }
 
-FingerprintBackfill::Step FingerprintBackfill::pause() {
-    // What the store holds may have changed meanwhile (another server's fill
-    // judged an upload): the next step reads it again, held uploads first.
+void FingerprintBackfill::readAgain() {
     batch.clear();
     next = 0;
     if (phase != Phase::Begin) phase = Phase::Fill;
-    return Step::Paused;
 }
 
 FingerprintBackfill::Step FingerprintBackfill::waitsForEarlierRun(const std::string& what) {
@@ -42,9 +39,7 @@ FingerprintBackfill::Step FingerprintBackfill::waitsForEarlierRun(const std::str
     // passed over for this pass and this one with it.
     log(what + " judged later: a run its level took before it is not yet read again");
     ++done.waited;
-    batch.clear();
-    next = 0;
-    phase = Phase::Fill;
+    readAgain();
     return Step::Went;
 }
 
@@ -52,7 +47,8 @@ FingerprintBackfill::Step FingerprintBackfill::storeFailed() {
     ++done.storeFailures;
     ++failuresInARow;
     log("the fill pauses: a store call failed (it goes on after the pause)");
-    return pause();
+    readAgain();
+    return Step::Paused;
 }
 
 bool FingerprintBackfill::fetch(Phase to) {
@@ -212,9 +208,7 @@ FingerprintBackfill::Step FingerprintBackfill::uncheckable(const UnprintedRun& h
     ++done.retried;
     setAside.push_back(h.levelHash);
     // The rest of its level's uploads in the batch wait with it.
-    batch.clear();
-    next = 0;
-    phase = Phase::Judge;
+    readAgain();
     return Step::SetAside;
 }
 
@@ -222,8 +216,6 @@ FingerprintBackfill::Step FingerprintBackfill::pauseForSetAside() {
     log("the fill pauses: " + std::to_string(setAside.size()) +
         " held uploads could not be checked (their levels wait); checked again after the pause");
     setAside.clear();
-    batch.clear();
-    next = 0;
-    phase = Phase::Fill;
+    readAgain();
     return Step::Paused;
 }

@@ -105,8 +105,11 @@ private:
     // store failed.
     bool fetch(Phase phase);
     Step end();
-    // A passing error: the batch is fetched again after the pause.
-    Step pause();
+    // The batch is read again by the next step, held uploads first: what the
+    // store holds may have changed meanwhile (another server's fill judged
+    // an upload, or filled in a run).
+    void readAgain();
+    // A passing error: the batch is read again after the pause.
     Step storeFailed();
     // A run of the level of `what` taken before it is yet to be read again.
     Step waitsForEarlierRun(const std::string& what);
