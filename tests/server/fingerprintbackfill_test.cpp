@@ -128,6 +128,16 @@ protected:
         ASSERT_TRUE(best);
     }
     static int runOf(const std::vector<uint8_t>& b) { return b.size() == 2 ? b[0] | b[1] << 8 : -1; }
+    // The server's fill on `on` (a store failing as the test says), with
+    // the stand-in verifier on a pool of one thread, until it ends.
+    FingerprintBackfill::Outcome fillInBackground(ScoreStore& on, FillPauses pauses) {
+        VerifyPool pool(1, standIn());
+        FingerprintBackfill fill(
+            on, on, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock, [](const std::string&) {});
+        BackgroundFill filling(pool, fill, nullptr, pauses);
+        filling.start();
+        return filling.wait();
+    }
     int unfilled() {
         std::vector<UnprintedRun> runs;
         EXPECT_EQ(store.runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
@@ -279,16 +289,8 @@ TEST_P(BackfillTest, StoreErrorsPauseTheBackgroundFillWhichThenGoesOn) {
         else
             failing.failing.erase(call);
     };
-    FingerprintBackfill::Outcome o;
-    {
-        VerifyPool pool(1, standIn());
-        FingerprintBackfill fill(
-            failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
-            [](const std::string&) {});
-        BackgroundFill filling(pool, fill, nullptr, {std::chrono::milliseconds(1), std::chrono::milliseconds(4)});
-        filling.start();
-        o = filling.wait();
-    }
+    const FingerprintBackfill::Outcome o =
+        fillInBackground(failing, {std::chrono::milliseconds(1), std::chrono::milliseconds(4)});
     EXPECT_FALSE(o.stopped);
     EXPECT_GE(failedOnce.size(), 4u) << "the calls that failed";
     EXPECT_EQ(o.filled, 3);
@@ -423,17 +425,8 @@ TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
             else
                 failing.failing.erase(call);
         };
-        FingerprintBackfill::Outcome o;
-        {
-            VerifyPool pool(1, standIn());
-            FingerprintBackfill fill(
-                failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
-                [](const std::string&) {});
-            FillPauses pauses{std::chrono::milliseconds(1), std::chrono::milliseconds(2), 3};
-            BackgroundFill filling(pool, fill, nullptr, pauses);
-            filling.start();
-            o = filling.wait();
-        }
+        const FingerprintBackfill::Outcome o =
+            fillInBackground(failing, {std::chrono::milliseconds(1), std::chrono::milliseconds(2), 3});
         EXPECT_EQ(o.gaveUp, lasting);
         EXPECT_EQ(o.stopped, lasting);
         if (lasting) EXPECT_EQ(o.storeFailures, 3);
