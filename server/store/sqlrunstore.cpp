@@ -58,9 +58,9 @@ StoreStatus storedPlace(StoreConnection& db, const MD5Hash& replayHash, int64_t&
 
 // What the runs the level took before its `place`th upload still lack.
 enum class EarlierRuns { Read, Unfilled, PassedOver };
-StoreStatus earlierRuns(StoreConnection& db, const std::string& levelHex, int64_t place, EarlierRuns& out) {
+StoreStatus earlierRuns(StoreConnection& db, const MD5Hash& levelHash, int64_t place, EarlierRuns& out) {
     SqlRows r;
-    if (!db.run(S::EARLIER_RUN_UNREAD, SqlParams().text(levelHex).integer(place), &r)) return StoreStatus::Failed;
+    if (!db.run(S::EARLIER_RUN_UNREAD, SqlParams().hash(levelHash).integer(place), &r)) return StoreStatus::Failed;
     out = r.empty() || r.isNull(0, 0) ? EarlierRuns::Read
           : r.integer(0, 0) == 2      ? EarlierRuns::PassedOver
                                       : EarlierRuns::Unfilled;
@@ -162,7 +162,7 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
             // first, and one passed over in this pass takes this one with it
             // until the next.
             EarlierRuns earlier = EarlierRuns::Read;
-            if (earlierRuns(tx.connection(), turn.level(), stillAt, earlier) != StoreStatus::Ok)
+            if (earlierRuns(tx.connection(), run.levelHash, stillAt, earlier) != StoreStatus::Ok)
                 return StoreStatus::Failed;
             if (earlier != EarlierRuns::Read) {
                 waits = true;
@@ -284,7 +284,7 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std:
             // (A run passed over in this pass holds no upload: it may not be
             // played again before the next.)
             EarlierRuns earlier = EarlierRuns::Read;
-            if (earlierRuns(tx.connection(), turn.level(), turn.place(), earlier) != StoreStatus::Ok)
+            if (earlierRuns(tx.connection(), rep.levelHash, turn.place(), earlier) != StoreStatus::Ok)
                 return StoreStatus::Failed;
             if (earlier == EarlierRuns::Unfilled) {
                 waits = true;
