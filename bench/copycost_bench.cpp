@@ -12,7 +12,8 @@
 // With --postgres URL (an empty database), the players of the plan are held
 // there too and the same uploads judged bounded, as the server judges them.
 // Last, an upload of very many key changes against the held runs: the
-// alignment, and the bound, a held run.
+// alignment, and the bound, a held run. Every run is read as the rule reads
+// it: the keys its ship acted on, played as verification plays a replay.
 // With --beside-copiers N, instead: the players of the plan held, then the
 // server's upload path in this process beside N copiers, each upload from an
 // address used once, and an honest player on another level (the shortest
@@ -74,6 +75,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// What the copy rule reads of a run of `keys` on `level`: the keys its ship
+// acted on (Player::actedKeys), played as verification plays a replay, not
+// the keys held.
+KeyChanges actedChanges(const QuibLevel& level, const std::vector<uint8_t>& keys) {
+    std::vector<uint8_t> acted;
+    levelrun::playKeys(level, keys, nullptr, &acted);
+    return KeyChanges::ofKeys(acted);
+}
+
 std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int limit, int workers) {
     constexpr int kMost = 8192;
     struct Slot {
@@ -90,7 +100,7 @@ std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int l
         levelrun::playReactionLimited(level, planner, seed, limit, &keys);
         Slot* s = static_cast<Slot*>(slot);
         s->changes = 0;
-        for (const KeyChanges::Change& c : KeyChanges::ofKeys(keys).list()) {
+        for (const KeyChanges::Change& c : actedChanges(level, keys).list()) {
             if (s->changes == kMost) break;
             s->tick[s->changes] = c.tick;
             s->keys[s->changes++] = c.keys;
@@ -182,6 +192,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> keys = levelrun::runKeys(shipped.runs.at(s->id()));
         const levelrun::RunResult r = levelrun::playKeys(s->level, keys);
         keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
+        // The keys its players follow (each of their runs is read as its
+        // ship acted on it).
         const KeyChanges k = KeyChanges::ofKeys(keys);
         if (!source || k.size() > plan.size()) {
             source = s;
@@ -213,8 +225,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Population> populations = {
         {"players of its plan",
-         [&](int) { return KeyChanges::ofKeys(reactingTo(plan, planTicks, rng)); },
-         [&](int) { return KeyChanges::ofKeys(reactingTo(plan, planTicks, rng)); }},
+         [&](int) { return actedChanges(source->level, reactingTo(plan, planTicks, rng)); },
+         [&](int) { return actedChanges(source->level, reactingTo(plan, planTicks, rng)); }},
     };
     if (attempts > 0)
         populations.push_back({"runner's attempts", [&](int n) { return played[static_cast<size_t>(n % attempts)]; },
@@ -328,7 +340,7 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> flipping = reactingTo(plan, planTicks, rng);
             for (size_t t = 0; t < flipping.size(); t += 2) flipping[t] ^= PlayerState::KEY_BIT_FIRE;
             for (const std::vector<uint8_t>* keys : {&everyTick, &tapped, &twoAnInterval, &flipping})
-                costly.push_back(KeyChanges::ofKeys(*keys));
+                costly.push_back(actedChanges(source->level, *keys));
         }
         // Each costly upload alone, as the first after the held runs.
         auto judgeCostly = [&](ScoreStore& store, const char* what) {
@@ -374,8 +386,8 @@ int main(int argc, char** argv) {
     // fire every other tick, against held players of the plan.
     std::vector<uint8_t> taps = reactingTo(plan, planTicks, rng);
     for (size_t t = 0; t < taps.size(); t += 4) taps[t] ^= PlayerState::KEY_BIT_FIRE;
-    const KeyChanges many = KeyChanges::ofKeys(taps);
-    const KeyChanges ordinary = KeyChanges::ofKeys(reactingTo(plan, planTicks, rng));
+    const KeyChanges many = actedChanges(source->level, taps);
+    const KeyChanges ordinary = actedChanges(source->level, reactingTo(plan, planTicks, rng));
     double judgeOrdinary = 0, boundOrdinary = 0, judgeMany = 0, boundMany = 0;
     int passedOver = 0;
     // What a copy of the fastest needs: the least, the bound's most work.

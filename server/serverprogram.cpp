@@ -44,24 +44,42 @@ int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
     if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && o.retried == 0 && o.refused == 0 &&
-        !o.storeFailures && !o.stopped)
+        !o.unverifiable && !o.waited && !o.storeFailures && !o.stopped)
         return;
     serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
               std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
               " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
               std::to_string(o.dropped) + " forgotten, " + std::to_string(o.retried) +
-              " checked again after a pause; " + std::to_string(o.refused) +
-              " copies refused (stored runs and held uploads); " + std::to_string(o.storeFailures) +
-              " store failures" + (o.stopped ? "; stopped" : ""));
+              " checked again after a pause, " + std::to_string(o.unverifiable) + " refused as not verifiable; " +
+              std::to_string(o.refused) + " copies refused (stored runs and held uploads); " +
+              std::to_string(o.waited) + " left for an earlier run of their level; " +
+              std::to_string(o.storeFailures) + " store failures" + (o.stopped ? "; stopped" : ""));
 }
 
+// The store failures in a row after which the fill command gives up: with
+// the pauses between them (1 s, doubled up to a minute) the store has failed
+// every call for about four minutes.
+constexpr int FILL_COMMAND_GIVES_UP_AFTER = 10;
+
 // Fills in the fingerprints of the runs stored before they were kept, then
-// exits. SIGTERM or SIGINT stops it within a fraction of a second (the run
-// being played is abandoned); each run filled in is stored as it is done, so
-// what was filled in before the stop is kept and the next pass goes on from
-// there.
+// exits. It pauses on a passing error and goes on, as the server's own fill
+// does (the same BackgroundFill, on a verification thread of its own), and
+// gives up only on a lasting failure. SIGTERM or SIGINT stops it within a
+// fraction of a second (the run being played is abandoned); each run filled
+// in is stored as it is done, so what was filled in before the stop is kept
+// and the next pass goes on from there.
 int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, const sigset_t& stopSignals) {
     std::atomic<bool> stop{false}, ended{false};
+    VerifyPool pool(1, [&catalog, &stop](const std::vector<uint8_t>& b) {
+        VerifyOptions options;
+        options.abandon = &stop;
+        return verifyReplay(b, catalog, options);
+    });
+    FingerprintBackfill backfill(store, store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+                                 unixNow, serverLog);
+    FillPauses pauses;
+    pauses.giveUpAfter = FILL_COMMAND_GIVES_UP_AFTER;
+    BackgroundFill filling(pool, backfill, nullptr, pauses);
     std::thread signals([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
@@ -70,25 +88,27 @@ int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, cons
         stop = true;
         serverLog(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
                   ": the fingerprints filled in so far are kept");
+        filling.stop();
     });
     serverLog("filling in the fingerprints of the runs stored before they were kept (SIGTERM or SIGINT stops, "
               "keeping what is filled in)");
-    FingerprintBackfill backfill(store, store,
-                                 [&catalog, &stop](const std::vector<uint8_t>& b) {
-                                     VerifyOptions options;
-                                     options.abandon = &stop;
-                                     return verifyReplay(b, catalog, options);
-                                 },
-                                 unixNow, serverLog);
-    const FingerprintBackfill::Outcome o = backfill.run(stop);
+    filling.start();
+    const FingerprintBackfill::Outcome o = filling.wait();
     ended = true;
     // Wakes the signal thread when no signal came.
     pthread_kill(signals.native_handle(), SIGTERM);
     signals.join();
     logBackfill(o);
-    // A pause ends the command's pass: what is left waits for the next.
-    const bool all = !o.storeFailures && !o.retried && !o.failed && !o.stopped;
-    serverLog(std::string("fingerprints of stored runs: ") + (all ? "all filled in" : "not all filled in"));
+    if (o.gaveUp)
+        serverLog("fingerprints of stored runs: not all filled in: the store failed every call " +
+                  std::to_string(FILL_COMMAND_GIVES_UP_AFTER) +
+                  " times in a row, pausing between them (about four minutes); run the command again once the "
+                  "database works");
+    // Runs the verifier could not play are passed over for the pass: the
+    // next (the command again, or the server's start) tries them once more.
+    const bool all = !o.failed && !o.stopped;
+    serverLog(std::string("fingerprints of stored runs: ") + (all ? "all filled in" : "not all filled in") +
+              (o.failed ? " (" + std::to_string(o.failed) + " runs could not be played: run the command again)" : ""));
     return all ? 0 : 1;
 }
 

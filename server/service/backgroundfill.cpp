@@ -44,6 +44,12 @@ void BackgroundFill::turn(FairPool::Call call) {
             guard.unlock();
             return end(false);
         }
+        if (step == FingerprintBackfill::Step::Paused && pauses.giveUpAfter > 0 &&
+            fill.storeFailuresInARow() >= pauses.giveUpAfter) {
+            gaveUp = true;
+            guard.unlock();
+            return end(false);
+        }
         if (step == FingerprintBackfill::Step::Paused) {
             // Waited out on the pauser's thread, not this one of the pool's.
             pause = errorsInARow++ == 0 ? pauses.first : std::min(pause * 2, pauses.longest);
@@ -51,7 +57,9 @@ void BackgroundFill::turn(FairPool::Call call) {
             changed.notify_all();
             return;
         }
-        errorsInARow = 0;
+        // Past an upload set aside, the pauses keep growing: when nothing
+        // else is left, it is checked again after each.
+        if (step == FingerprintBackfill::Step::Went) errorsInARow = 0;
     }
     queueTurn();
 }
@@ -78,6 +86,10 @@ void BackgroundFill::end(bool byItself) {
     if (ended) {
         FingerprintBackfill::Outcome o = fill.outcome();
         if (!byItself) o.stopped = true;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            o.gaveUp = gaveUp;
+        }
         ended(o);
     }
     std::lock_guard<std::mutex> guard(lock);
@@ -103,7 +115,8 @@ FingerprintBackfill::Outcome BackgroundFill::wait() {
 
 FingerprintBackfill::Outcome BackgroundFill::outcome() {
     FingerprintBackfill::Outcome o = fill.outcome();
-    // Ended before it was done: by a stop, or by the pool's.
+    // Ended before it was done: by a stop, or by the pool's, or given up.
     if (!finished) o.stopped = true;
+    o.gaveUp = gaveUp;
     return o;
 }

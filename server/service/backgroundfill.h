@@ -4,7 +4,9 @@
 // threads between the fill and the addresses uploading (the fill waits
 // behind players that have used less of them, and is never shut out). A
 // passing error pauses it (holding no thread of the pool's) and it goes on:
-// uploads held on a level not yet filled in never wait for a restart.
+// uploads held on a level not yet filled in never wait for a restart. The
+// fill command (--backfill-fingerprints) runs it so too, on a pool of its
+// own, and ends it on a lasting failure (FillPauses::giveUpAfter).
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -20,6 +22,9 @@
 struct FillPauses {
     std::chrono::milliseconds first{1000};
     std::chrono::milliseconds longest{60000};
+    // The store failures in a row (each paused for) after which the fill
+    // ends, given up (0: never, as the server's own fill, which serves on).
+    int giveUpAfter = 0;
 };
 
 class BackgroundFill {
@@ -62,6 +67,7 @@ private:
     bool inPool = false;  // a turn queued, running or paused
     bool stopping = false;
     bool finished = false;  // the fill has ended by itself
+    bool gaveUp = false;    // ended on a lasting failure
     bool pausing = false;   // the pauser waits out `pause` before the next turn
     bool quitting = false;  // the pauser's thread ends
     std::chrono::milliseconds pause{0};

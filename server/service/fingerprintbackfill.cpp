@@ -13,8 +13,10 @@ FingerprintBackfill::Outcome FingerprintBackfill::run(const std::atomic<bool>& s
     phase = Phase::Begin;
     batch.clear();
     next = 0;
-    while (!stop)
-        if (step() != Step::Went) return done;
+    while (!stop) {
+        const Step s = step();
+        if (s == Step::Paused || s == Step::Ended) return done;
+    }
     done.stopped = true;
     return done;
 }
@@ -25,27 +27,36 @@ FingerprintBackfill::Step FingerprintBackfill::end() {
     return Step::Ended;
 }
 
-FingerprintBackfill::Step FingerprintBackfill::pause() {
-    // What the store holds may have changed meanwhile (another server's fill
-    // judged an upload): the next step reads it again, held uploads first.
+void FingerprintBackfill::readAgain() {
     batch.clear();
     next = 0;
     if (phase != Phase::Begin) phase = Phase::Fill;
-    return Step::Paused;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::waitsForEarlierRun(const std::string& what) {
+    // The batch is read again: the run that comes first is among it (the
+    // store lists the runs in the order their levels took them), or was
+    // passed over for this pass and this one with it.
+    log(what + " judged later: a run its level took before it is not yet read again");
+    ++done.waited;
+    readAgain();
+    return Step::Went;
 }
 
 FingerprintBackfill::Step FingerprintBackfill::storeFailed() {
     ++done.storeFailures;
+    ++failuresInARow;
     log("the fill pauses: a store call failed (it goes on after the pause)");
-    return pause();
+    readAgain();
+    return Step::Paused;
 }
 
 bool FingerprintBackfill::fetch(Phase to) {
     batch.clear();
     next = 0;
     phase = to;
-    return (to == Phase::Judge ? store.heldUploadsReady(BATCH, batch) : store.runsWithoutFingerprints(BATCH, batch)) ==
-           StoreStatus::Ok;
+    return (to == Phase::Judge ? store.heldUploadsReady(BATCH, setAside, batch)
+                               : store.runsWithoutFingerprints(BATCH, batch)) == StoreStatus::Ok;
 }
 
 FingerprintBackfill::Step FingerprintBackfill::step() {
@@ -61,6 +72,7 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
             const UnprintedRun r = batch[next];
             const Step s = phase == Phase::Judge ? judge(r) : fill(r);
             if (s == Step::Went) ++next;
+            if (s == Step::Went || s == Step::SetAside) failuresInARow = 0;
             return s;
         }
         if (phase == Phase::Judge) {
@@ -68,7 +80,7 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
             // with none, the next batch of runs.
             if (!fetch(Phase::Judge)) return storeFailed();
             if (batch.empty() && !fetch(Phase::Fill)) return storeFailed();
-            if (batch.empty()) return end();
+            if (batch.empty()) return setAside.empty() ? end() : pauseForSetAside();
         } else if (!fetch(Phase::Judge)) {
             return storeFailed();
         }
@@ -116,6 +128,7 @@ FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
         store.fillInUnlessCopied(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied, holder);
     // NotFound: no longer a verified run (another server's fill refused it).
     if (s == StoreStatus::NotFound) return Step::Went;
+    if (s == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());
     if (s != StoreStatus::Ok) return storeFailed();
     if (!copied) {
         ++done.filled;
@@ -142,13 +155,9 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         return end();
     }
     const std::string what = "held replay " + h.replayHash.getString() + " of " + h.nameKey;
-    if (v.outcome == VerifyOutcome::Failed) {
-        // No verdict on the upload: it stays held, and so do the uploads of
-        // its level taken after it, which may have been made from it.
-        log(what + " checked again after a pause: verification failed: " + v.reason);
-        ++done.retried;
-        return pause();
-    }
+    // No verdict on the upload: it stays held, and so do the uploads of its
+    // level taken after it, which may have been made from it.
+    if (v.outcome == VerifyOutcome::Failed) return uncheckable(h, what, "verification failed: " + v.reason);
     StoreStatus s;
     if (v.outcome != VerifyOutcome::Verified || v.replayHash != h.replayHash) {
         // Verified when it was taken: forgotten, so that its player's next
@@ -161,6 +170,7 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         RunHolder holder;
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
         s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
+        if (s == StoreStatus::Waits) return waitsForEarlierRun(what);
         if (s == StoreStatus::Ok) {
             ++done.judged;
             if (copied) return refused(what, h.nameKey, holder);
@@ -169,6 +179,43 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         }
     }
     // NotFound: another server's fill judged it first.
-    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) return storeFailed();
+    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) return uncheckable(h, what, "a store call failed");
+    unchecked.erase(h.replayHash);
     return Step::Went;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::uncheckable(const UnprintedRun& h, const std::string& what,
+                                                           const std::string& why) {
+    Unchecked& u = unchecked[h.replayHash];
+    if (u.attempts++ == 0) u.since = now();
+    const std::string tries = std::to_string(u.attempts) + (u.attempts == 1 ? " time" : " times") + " since " +
+                              std::to_string(now() - u.since) + " s ago";
+    if (u.attempts >= UNCHECKED_ATTEMPTS && now() - u.since >= UNCHECKED_SECONDS) {
+        const StoreStatus s = store.refuseHeldUpload(h, UNVERIFIABLE_REASON, now());
+        if (s == StoreStatus::Ok || s == StoreStatus::NotFound) {
+            if (s == StoreStatus::Ok) {
+                log(what + " refused: " + UNVERIFIABLE_REASON + " (" + tries + ", the last: " + why +
+                    "); its player's client offers it again in an hour, and the uploads held behind it on level " +
+                    h.levelHash.getString() + " are judged without it");
+                ++done.unverifiable;
+            }
+            unchecked.erase(h.replayHash);
+            return Step::Went;
+        }
+    }
+    log(what + " checked again later (" + why + ", " + tries + "): the uploads held behind it on level " +
+        h.levelHash.getString() + " wait for it, the other levels go on");
+    ++done.retried;
+    setAside.push_back(h.levelHash);
+    // The rest of its level's uploads in the batch wait with it.
+    readAgain();
+    return Step::SetAside;
+}
+
+FingerprintBackfill::Step FingerprintBackfill::pauseForSetAside() {
+    log("the fill pauses: " + std::to_string(setAside.size()) +
+        " held uploads could not be checked (their levels wait); checked again after the pause");
+    setAside.clear();
+    readAgain();
+    return Step::Paused;
 }

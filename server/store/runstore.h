@@ -176,6 +176,11 @@ public:
     // one, the run is refused in its place instead: off the list, its score
     // and bytes dropped (never served, never a win), kept as refused with
     // `copyReason` and the run it copies, which `copied` and `holder` say.
+    // Waits, changing nothing, while a run of its level taken before it is
+    // yet to be filled in (two instances fill at once, or one put back the
+    // runs passed over for its pass): it is judged after that run. Waits too
+    // when such a run was passed over in this pass: it is then passed over
+    // with it, until the next.
     virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
                                            const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
@@ -194,18 +199,26 @@ public:
     // caller stores the upload as any (addVerifiedUnlessCopied). An identity
     // already held is not held again.
     virtual StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) = 0;
-    // Up to `limit` held uploads whose level has no run left to fill in, each
-    // level's in the order they were taken.
-    virtual StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) = 0;
+    // Up to `limit` held uploads whose level has no run left to fill in and
+    // is not among `exceptLevels`, each level's in the order they were taken.
+    virtual StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
+                                         std::vector<UnprintedRun>& out) = 0;
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
     // would, in the place and second it was taken. NotFound when it is held no
-    // longer (judged by another fill).
+    // longer (judged by another fill); Waits, changing nothing, while a run
+    // of its level is yet to be filled in (put back by another instance's
+    // pass since it was found ready).
     virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
                                           const CopyJudge& judge, bool& becameBest, bool& copied,
                                           RunHolder& holder) = 0;
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;
+    // Refuses a held upload that could never be checked (`upload`'s identity,
+    // level and account, `reason`), kept as any refused identity from `now`
+    // for REFUSED_KEPT_SECONDS: its level's uploads taken after it are judged
+    // without it. NotFound when it is held no longer.
+    virtual StoreStatus refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) = 0;
 
     // Up to `limit` copies refused (as uploads, held uploads or stored runs
     // judged again) from second `since` on, or after replay `after` of that

@@ -56,6 +56,17 @@ StoreStatus storedPlace(StoreConnection& db, const MD5Hash& replayHash, int64_t&
     return StoreStatus::Ok;
 }
 
+// What the runs the level took before its `place`th upload still lack.
+enum class EarlierRuns { Read, Unfilled, PassedOver };
+StoreStatus earlierRuns(StoreConnection& db, const MD5Hash& levelHash, int64_t place, EarlierRuns& out) {
+    SqlRows r;
+    if (!db.run(S::EARLIER_RUN_UNREAD, SqlParams().hash(levelHash).integer(place), &r)) return StoreStatus::Failed;
+    out = r.empty() || r.isNull(0, 0) ? EarlierRuns::Read
+          : r.integer(0, 0) == 2      ? EarlierRuns::PassedOver
+                                      : EarlierRuns::Unfilled;
+    return StoreStatus::Ok;
+}
+
 }  // namespace
 
 StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
@@ -105,11 +116,11 @@ StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<H
     return UploadJudgement::readCandidates(store, rep, held, only);
 }
 
-StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out) {
+StoreStatus SqlRunStore::unprintedRuns(const char* sql, const SqlParams& params, std::vector<UnprintedRun>& out) {
     out.clear();
     return store.read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(sql, SqlParams().integer(std::max(0, limit)), &r)) return StoreStatus::Failed;
+        if (!db.run(sql, params, &r)) return StoreStatus::Failed;
         for (size_t row = 0; row < r.size(); ++row)
             out.push_back({r.hash(row, 0), r.hash(row, 1), r.text(row, 2), r.bytes(row, 3)});
         return StoreStatus::Ok;
@@ -117,7 +128,7 @@ StoreStatus SqlRunStore::unprintedRuns(const char* sql, int limit, std::vector<U
 }
 
 StoreStatus SqlRunStore::runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) {
-    return unprintedRuns(S::RUNS_UNPRINTED, limit, out);
+    return unprintedRuns(S::RUNS_UNPRINTED, SqlParams().integer(std::max(0, limit)), out);
 }
 
 StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
@@ -144,12 +155,25 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
     if (known != StoreStatus::Ok) return known;
     // Judged against the runs taken before it, as an upload is.
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, run, judge, false, place);
-    return store.write([&](WriteTransaction& tx) {
-        copied = false;
+    bool waits = false;
+    const StoreStatus done = store.write([&](WriteTransaction& tx) {
+        copied = waits = false;
         return LevelTurn::waitFor(tx, run.levelHash.getString(), [&](const LevelTurn& turn) {
             int64_t stillAt = 0;
             const StoreStatus still = storedPlace(tx.connection(), run.replayHash, stillAt);
             if (still != StoreStatus::Ok) return still;
+            // Judged only against every run taken before it: one another
+            // instance has yet to fill in (or put back for its pass) comes
+            // first, and one passed over in this pass takes this one with it
+            // until the next.
+            EarlierRuns earlier = EarlierRuns::Read;
+            if (earlierRuns(tx.connection(), run.levelHash, stillAt, earlier) != StoreStatus::Ok)
+                return StoreStatus::Failed;
+            if (earlier != EarlierRuns::Read) {
+                waits = true;
+                if (earlier == EarlierRuns::Unfilled) return StoreStatus::Ok;
+                return okOrFailed(tx.run(S::RUN_PASS_OVER, SqlParams().hash(run.replayHash)));
+            }
             if (judgement.judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
             if (!copied) {
                 SqlRows level;
@@ -169,6 +193,7 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
             return turn.altered();
         });
     });
+    return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;
 }
 
 StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int limit,
@@ -243,8 +268,11 @@ StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64
     });
 }
 
-StoreStatus SqlRunStore::heldUploadsReady(int limit, std::vector<UnprintedRun>& out) {
-    return unprintedRuns(S::HELD_READY, limit, out);
+StoreStatus SqlRunStore::heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
+                                          std::vector<UnprintedRun>& out) {
+    SqlParams p;
+    p.integer(std::max(0, limit)).hashList(exceptLevels);
+    return unprintedRuns(S::HELD_READY, p, out);
 }
 
 StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
@@ -252,13 +280,26 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std:
                                            RunHolder& holder) {
     becameBest = copied = false;
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, false);
-    return store.write([&](WriteTransaction& tx) {
-        becameBest = copied = false;
+    bool waits = false;
+    const StoreStatus done = store.write([&](WriteTransaction& tx) {
+        becameBest = copied = waits = false;
         return LevelTurn::ofHeldUpload(tx, rep.levelHash, rep.replayHash, [&](const LevelTurn& turn) {
+            // Another instance's pass put a run of the level back to be
+            // filled in since the upload was found ready: judged after it.
+            // (A run passed over in this pass holds no upload: it may not be
+            // played again before the next.)
+            EarlierRuns earlier = EarlierRuns::Read;
+            if (earlierRuns(tx.connection(), rep.levelHash, turn.place(), earlier) != StoreStatus::Ok)
+                return StoreStatus::Failed;
+            if (earlier == EarlierRuns::Unfilled) {
+                waits = true;
+                return StoreStatus::Ok;
+            }
             if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash))) return StoreStatus::Failed;
             return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
         });
     });
+    return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;
 }
 
 StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {
@@ -267,6 +308,17 @@ StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {
             !tx.run(S::HELD_FORGET, SqlParams().hash(replayHash)))
             return StoreStatus::Failed;
         return tx.changes() == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+    });
+}
+
+StoreStatus SqlRunStore::refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) {
+    return store.write([&](WriteTransaction& tx) {
+        // In the level's turn, as the held upload's judgement would be.
+        return LevelTurn::ofHeldUpload(tx, upload.levelHash, upload.replayHash, [&](const LevelTurn&) {
+            if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(upload.replayHash))) return StoreStatus::Failed;
+            return insertRefused(tx, upload.replayHash, upload.nameKey, reason, now, RunStore::REFUSED_KEPT_SECONDS,
+                                 true);
+        });
     });
 }
 

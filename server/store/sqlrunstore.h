@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runstore.h"
+#include "sqlparams.h"
 #include "storetransactions.h"
 
 class SqlRunStore : public virtual RunStore {
@@ -31,11 +32,13 @@ public:
     StoreStatus passOverRun(const MD5Hash& replayHash) override;
     StoreStatus retryPassedOverRuns() override;
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;
-    StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override;
+    StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
+                                 std::vector<UnprintedRun>& out) override;
     StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
                                   const CopyJudge& judge, bool& becameBest, bool& copied,
                                   RunHolder& holder) override;
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;
+    StoreStatus refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
                                  const std::string& reason, int64_t now) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;
@@ -48,7 +51,7 @@ public:
 
 private:
     // Up to `limit` runs the one-query `sql` lists, with their bytes.
-    StoreStatus unprintedRuns(const char* sql, int limit, std::vector<UnprintedRun>& out);
+    StoreStatus unprintedRuns(const char* sql, const SqlParams& params, std::vector<UnprintedRun>& out);
 
     StoreTransactions& store;
 };

@@ -170,6 +170,14 @@ const char* const StoreStatements::RUN_PASS_OVER =
     "UPDATE replays SET fingerprints_state = 2 WHERE replay_hash = ?1 AND state = 1"
     " AND fingerprints_state IS NULL RETURNING level_hash";
 
+// Whether the level holds a run taken before the ?2th upload that is yet to
+// be read again (0: not yet filled in; 2: passed over in this pass), the
+// unfilled first: a run is judged only against every run taken before it.
+const char* const StoreStatements::EARLIER_RUN_UNREAD =
+    "SELECT MIN(COALESCE(r.fingerprints_state, 0)) FROM replays r JOIN replay_files f ON f.replay_hash = r.replay_hash"
+    " WHERE r.level_hash = ?1 AND r.state = 1 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 2)"
+    " AND COALESCE(r.taken_order, 0) < ?2";
+
 const char* const StoreStatements::RUNS_RETRY_PASSED_OVER =
     "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 2";
 
@@ -198,11 +206,12 @@ const char* const StoreStatements::HELD_TAKE =
 // A held upload forgotten (rare: one that no longer verifies).
 const char* const StoreStatements::HELD_FORGET = "DELETE FROM replays WHERE replay_hash = ?1 AND state = 3";
 
-// Held uploads of levels with no run left to fill in, each level's in the
-// order they were taken.
+// Held uploads of levels with no run left to fill in, but those of the
+// levels listed in ?2, each level's in the order they were taken.
 const char* const StoreStatements::HELD_READY =
     "SELECT r.replay_hash, r.level_hash, r.name_key, h.bytes FROM replays r"
-    " JOIN held_uploads h ON h.replay_hash = r.replay_hash WHERE r.state = 3 AND NOT EXISTS"
+    " JOIN held_uploads h ON h.replay_hash = r.replay_hash WHERE r.state = 3"
+    " AND r.level_hash NOT IN (SELECT value FROM json_each(?2)) AND NOT EXISTS"
     " (SELECT 1 FROM replays u JOIN replay_files f ON f.replay_hash = u.replay_hash"
     "  WHERE u.level_hash = r.level_hash AND u.state = 1 AND u.fingerprints_state IS NULL)"
     " ORDER BY r.level_hash, r.taken_order LIMIT ?1";

@@ -32,6 +32,7 @@ struct StoreStatements {
     static const char* const FINGERPRINTS_SET;
     static const char* const RUNS_UNPRINTED;
     static const char* const RUN_PASS_OVER;
+    static const char* const EARLIER_RUN_UNREAD;
     static const char* const RUNS_RETRY_PASSED_OVER;
     static const char* const LEVEL_WAIT;
     static const char* const LEVEL_UNFILLED;

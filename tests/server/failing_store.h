@@ -94,8 +94,9 @@ public:
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& r, int64_t now, bool& held) override {
         return fails("holdWhileLevelUnfilled") ? StoreStatus::Failed : real.holdWhileLevelUnfilled(r, now, held);
     }
-    StoreStatus heldUploadsReady(int limit, std::vector<UnprintedRun>& out) override {
-        return fails("heldUploadsReady") ? StoreStatus::Failed : real.heldUploadsReady(limit, out);
+    StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& except,
+                                 std::vector<UnprintedRun>& out) override {
+        return fails("heldUploadsReady") ? StoreStatus::Failed : real.heldUploadsReady(limit, except, out);
     }
     StoreStatus releaseHeldUpload(const VerifiedReplay& r, const std::string& copyReason, const CopyJudge& judge,
                                   bool& best, bool& copied, RunHolder& holder) override {
@@ -104,6 +105,9 @@ public:
     }
     StoreStatus dropHeldUpload(const MD5Hash& r) override {
         return fails("dropHeldUpload") ? StoreStatus::Failed : real.dropHeldUpload(r);
+    }
+    StoreStatus refuseHeldUpload(const UnprintedRun& u, const std::string& reason, int64_t now) override {
+        return fails("refuseHeldUpload") ? StoreStatus::Failed : real.refuseHeldUpload(u, reason, now);
     }
     StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
                                  int64_t now) override {

@@ -104,7 +104,7 @@ protected:
     }
     int heldNow() {
         std::vector<UnprintedRun> ready;
-        EXPECT_EQ(store.heldUploadsReady(100, ready), StoreStatus::Ok);
+        EXPECT_EQ(store.heldUploadsReady(100, {}, ready), StoreStatus::Ok);
         return static_cast<int>(ready.size());
     }
     std::mutex lock;
@@ -128,6 +128,16 @@ protected:
         ASSERT_TRUE(best);
     }
     static int runOf(const std::vector<uint8_t>& b) { return b.size() == 2 ? b[0] | b[1] << 8 : -1; }
+    // The server's fill on `on` (a store failing as the test says), with
+    // the stand-in verifier on a pool of one thread, until it ends.
+    FingerprintBackfill::Outcome fillInBackground(ScoreStore& on, FillPauses pauses) {
+        VerifyPool pool(1, standIn());
+        FingerprintBackfill fill(
+            on, on, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock, [](const std::string&) {});
+        BackgroundFill filling(pool, fill, nullptr, pauses);
+        filling.start();
+        return filling.wait();
+    }
     int unfilled() {
         std::vector<UnprintedRun> runs;
         EXPECT_EQ(store.runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
@@ -202,6 +212,53 @@ TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBeh
     EXPECT_EQ(held, (std::vector<bool>{true, true})) << "neither is asked for again";
 }
 
+// A held upload whose check never succeeds (the verifier fails on it every
+// time) holds back no other level: the runs and held uploads of the others
+// are filled in and judged, while the upload held behind it on its own level
+// waits for it. Once its check has failed ten times over ten minutes it is
+// refused as not verifiable, saying so, and the upload behind it is judged.
+// The test is the pauser: each pause moves the fill's clock on a minute.
+TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsRefusedInTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(storeOld(3));
+    ASSERT_NO_FATAL_FAILURE(storeOld(5));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(31)));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(4, "CY", 3, 900, longRunChanges(32)));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(6, "CY", 1, 800, longRunChanges(33)));
+    runs[2].failures = 1000000;
+    int64_t seconds = 5000;
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(
+        store, store, standIn(), [&] { return seconds; }, [&](const std::string& l) { lines.push_back(l); });
+    int steps = 0;
+    FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
+    // Up to the first pause: everything but Bob's level is done.
+    while (steps++ < 100 && (s = fill.step()) != FingerprintBackfill::Step::Paused &&
+           s != FingerprintBackfill::Step::Ended) {
+    }
+    EXPECT_EQ(unfilled(), 0) << "the stored runs of every level filled in";
+    EXPECT_EQ(listed(3), (std::vector<MD5Hash>{idOf(4, 0x5a), idOf(3, 0x5a)})) << "Cy's upload on another level";
+    EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "the uploads behind Bob's wait for it";
+    EXPECT_EQ(heldNow(), 2);
+    while (steps++ < 400 && s != FingerprintBackfill::Step::Ended)
+        if ((s = fill.step()) == FingerprintBackfill::Step::Paused) seconds += 60;
+    ASSERT_EQ(s, FingerprintBackfill::Step::Ended);
+    EXPECT_GE(seconds - 5000, 600) << "refused only after ten minutes";
+    EXPECT_GE(1000000 - runs[2].failures, 10) << "and ten checks";
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(6, 0x5a), idOf(1, 0x5a)})) << "Cy's upload behind it judged";
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "kept as refused, not asked for again at once";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("held replay " + idOf(2, 0x5a).getString() + " of BOB refused") !=
+                                           std::string::npos &&
+                                       l.find("not verifiable") != std::string::npos;
+                            }),
+              1);
+}
+
 // A copy the fill refuses counts among its player's refusals of the day, as
 // one refused when it was taken does.
 TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
@@ -232,16 +289,8 @@ TEST_P(BackfillTest, StoreErrorsPauseTheBackgroundFillWhichThenGoesOn) {
         else
             failing.failing.erase(call);
     };
-    FingerprintBackfill::Outcome o;
-    {
-        VerifyPool pool(1, standIn());
-        FingerprintBackfill fill(
-            failing, failing, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock,
-            [](const std::string&) {});
-        BackgroundFill filling(pool, fill, nullptr, {std::chrono::milliseconds(1), std::chrono::milliseconds(4)});
-        filling.start();
-        o = filling.wait();
-    }
+    const FingerprintBackfill::Outcome o =
+        fillInBackground(failing, {std::chrono::milliseconds(1), std::chrono::milliseconds(4)});
     EXPECT_FALSE(o.stopped);
     EXPECT_GE(failedOnce.size(), 4u) << "the calls that failed";
     EXPECT_EQ(o.filled, 3);
@@ -314,6 +363,75 @@ TEST_P(BackfillTest, AStopWhileTheFillPausesEndsItAtOnce) {
     EXPECT_TRUE(stopped.get().stopped);
     EXPECT_EQ(failing.callCount(), 1) << "the store called again within the pause";
     EXPECT_EQ(unfilled(), 1);
+}
+
+// Two instances fill at once (two stores on one database, their fills
+// stepped in turn): a run is judged only once every run its level took
+// before it is read again, whichever instance reads it. Bob's run is a
+// faster copy of Ann's, taken after it; one instance cannot play Ann's run
+// (passed over for its pass) and goes on to Bob's, whether the other then
+// fills Ann's in later, or has just put it back for its own pass and plays
+// it meanwhile. Either way Bob's is refused once Ann's is read again.
+TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsReadAgain) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    enum When { AfterItsPass, WhileTheOtherPlaysIt };
+    for (When when : {AfterItsPass, WhileTheOtherPlaysIt}) {
+        SCOPED_TRACE(when == AfterItsPass ? "the other fills it in after the pass" : "the other plays it meanwhile");
+        const int ann = when == AfterItsPass ? 1 : 11, bob = ann + 1;
+        runs[ann].changes = runs[bob].changes = longRunChanges(20 + ann);
+        ASSERT_NO_FATAL_FAILURE(storeOld(ann, "ANN", ann, 1000));
+        ASSERT_NO_FATAL_FAILURE(storeOld(bob, "BOB", ann, 900));
+        runs[ann].failures = 1;
+        std::atomic<bool> stop{false};
+        FingerprintBackfill second(*other, *other, standIn(), clock, [](const std::string&) {});
+        ASSERT_EQ(second.step(), FingerprintBackfill::Step::Went);
+        ASSERT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
+        bool steppedMeanwhile = false;
+        FingerprintBackfill first(
+            store, store,
+            [&](const std::vector<uint8_t>& b) {
+                if (when == WhileTheOtherPlaysIt && runOf(b) == ann && !steppedMeanwhile) {
+                    steppedMeanwhile = true;
+                    second.step();
+                }
+                return verifyRun(b);
+            },
+            clock, [](const std::string&) {});
+        if (when == AfterItsPass)
+            while (second.step() == FingerprintBackfill::Step::Went) {
+            }
+        EXPECT_FALSE(first.run(stop).stopped);
+        while (second.step() == FingerprintBackfill::Step::Went) {
+        }
+        EXPECT_EQ(unfilled(), 0);
+        EXPECT_EQ(listed(ann), std::vector<MD5Hash>{idOf(ann, 0x5a)}) << "Bob's copy listed";
+        EXPECT_EQ(first.outcome().refused + second.outcome().refused, 1);
+    }
+}
+
+// A fill that gives up after some store failures in a row (the fill
+// command's, after three here) ends once the store has failed so often,
+// saying it gave up; fewer go by as passing.
+TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
+    for (int n = 1; n <= 3; ++n) ASSERT_NO_FATAL_FAILURE(storeOld(n));
+    for (bool lasting : {true, false}) {
+        SCOPED_TRACE(lasting ? "the store fails every call" : "its first two calls fail");
+        vwtest::FailingStore failing(store);
+        failing.beforeCall = [&](const std::string& call) {
+            if (lasting || failing.callCount() < 2)
+                failing.failing.insert(call);
+            else
+                failing.failing.erase(call);
+        };
+        const FingerprintBackfill::Outcome o =
+            fillInBackground(failing, {std::chrono::milliseconds(1), std::chrono::milliseconds(2), 3});
+        EXPECT_EQ(o.gaveUp, lasting);
+        EXPECT_EQ(o.stopped, lasting);
+        if (lasting) EXPECT_EQ(o.storeFailures, 3);
+        EXPECT_EQ(unfilled(), lasting ? 3 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

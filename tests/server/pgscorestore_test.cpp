@@ -257,7 +257,7 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
             if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)},
                                      {static_cast<uint8_t>(1000 + n)}) != StoreStatus::Ok)
                 ++failed;
-            for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, ready) == StoreStatus::Ok && !ready.empty();)
+            for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, {}, ready) == StoreStatus::Ok && !ready.empty();)
                 for (const UnprintedRun& u : ready) {
                     const int id = (u.replayHash.digest[0] | u.replayHash.digest[1] << 8) - 1000;
                     VerifiedReplay r = replay(id, u.nameKey, 5000 + id);
@@ -290,7 +290,7 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(judged.load(), held.load());
     std::vector<UnprintedRun> ready;
-    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, {}, ready), StoreStatus::Ok);
     EXPECT_TRUE(ready.empty()) << "an upload left held";
     std::vector<StoredScore> scores;
     ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
@@ -317,7 +317,7 @@ TEST_P(TwoStoresTest, OneUploadHeldAtOnceThroughBothIsHeldOnceAndNeitherFails) {
     EXPECT_EQ(failed.load(), 0);
     ASSERT_EQ(stores[0]->setRunFingerprints(hashOf(1000), hashOf(200), {1}, {1, 5}), StoreStatus::Ok);
     std::vector<UnprintedRun> ready;
-    ASSERT_EQ(stores[1]->heldUploadsReady(100, ready), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->heldUploadsReady(100, {}, ready), StoreStatus::Ok);
     ASSERT_EQ(ready.size(), static_cast<size_t>(uploads));
     for (int u = 1; u <= uploads; ++u) EXPECT_EQ(ready[static_cast<size_t>(u - 1)].replayHash, hashOf(1000 + u));
 }

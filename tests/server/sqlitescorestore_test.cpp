@@ -478,11 +478,11 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), 1u) << "never listed";
     std::vector<UnprintedRun> ready;
-    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    ASSERT_EQ(store.heldUploadsReady(10, {}, ready), StoreStatus::Ok);
     EXPECT_TRUE(ready.empty()) << "its level is not filled in";
 
     ASSERT_EQ(store.setRunFingerprints(hashOf(101), hashOf(201), {1}, {1}), StoreStatus::Ok);
-    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    ASSERT_EQ(store.heldUploadsReady(10, {}, ready), StoreStatus::Ok);
     ASSERT_EQ(ready.size(), 2u);
     EXPECT_EQ(ready[0].replayHash, hashOf(110)) << "in the order taken";
     EXPECT_EQ(ready[0].nameKey, "BOB");
@@ -515,7 +515,7 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(scores[0].replayHash, hashOf(101));
     EXPECT_EQ(scores[1].replayHash, hashOf(110)) << "listed, behind the run taken before it";
-    ASSERT_EQ(store.heldUploadsReady(10, ready), StoreStatus::Ok);
+    ASSERT_EQ(store.heldUploadsReady(10, {}, ready), StoreStatus::Ok);
     EXPECT_TRUE(ready.empty());
 
     // The next pass of the fill waits for the run passed over again.

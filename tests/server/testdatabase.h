@@ -117,6 +117,17 @@ public:
         return n;
     }
 
+    // Runs one statement on this database, as its owner (a test's change
+    // behind the store's back).
+    bool execute(const std::string& sql) const {
+        if (kind_ == StoreKind::Postgres) return admin(sql);
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open(sqlite_.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
     // Runs one statement in this test's schema as the cluster's owner.
     bool admin(const std::string& sql, std::string* error = nullptr) const {
         PGconn* c = PQconnectdb(base_.c_str());
