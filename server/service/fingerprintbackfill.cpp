@@ -125,7 +125,8 @@ FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
     run.replayHash = r.replayHash;
     run.levelHash = r.levelHash;
     const StoreStatus s =
-        store.fillInUnlessCopied(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied, holder);
+        store.fillInUnlessCopied(run, now(), COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied,
+                                 holder);
     // NotFound: no longer a verified run (another server's fill refused it).
     if (s == StoreStatus::NotFound) return Step::Went;
     if (s == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());

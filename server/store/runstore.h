@@ -181,7 +181,9 @@ public:
     // runs passed over for its pass): it is judged after that run. Waits too
     // when such a run was passed over in this pass: it is then passed over
     // with it, until the next.
-    virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
+    // A copy it refuses is kept as one refused at its upload is (at `now`,
+    // for COPY_REFUSED_KEPT_SECONDS).
+    virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
                                            const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),

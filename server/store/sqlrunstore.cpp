@@ -146,7 +146,7 @@ StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5
     });
 }
 
-StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason,
+StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
                                             const CopyJudge& judge, bool& copied, RunHolder& holder) {
     copied = false;
     int64_t place = 0;
@@ -183,10 +183,12 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, const std
                 return turn.altered();
             }
             // Off the list and never served again; its level's uploads are
-            // judged without it from now on.
+            // judged without it from now on. Kept as a copy refused at its
+            // upload is: the operator's record for a week.
             SqlParams p;
             p.hash(run.replayHash).text(copyReason);
-            if (!tx.run(S::STORED_RUN_REFUSE, withSource(p, &holder)) ||
+            withSource(p, &holder).integer(now + RunStore::COPY_REFUSED_KEPT_SECONDS);
+            if (!tx.run(S::STORED_RUN_REFUSE, p) ||
                 !tx.run(S::SCORE_OF_REPLAY_DELETE, SqlParams().hash(run.replayHash)) ||
                 !tx.run(S::REPLAY_FILE_DELETE, SqlParams().hash(run.replayHash)))
                 return StoreStatus::Failed;

@@ -25,8 +25,8 @@ public:
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                    const std::vector<uint64_t>& fingerprints,
                                    const std::vector<uint8_t>& keyChanges) override;
-    StoreStatus fillInUnlessCopied(const VerifiedReplay& run, const std::string& copyReason, const CopyJudge& judge,
-                                   bool& copied, RunHolder& holder) override;
+    StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
+                                   const CopyJudge& judge, bool& copied, RunHolder& holder) override;
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override;
     StoreStatus passOverRun(const MD5Hash& replayHash) override;

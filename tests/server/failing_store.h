@@ -76,10 +76,10 @@ public:
         return fails("setRunFingerprints") ? StoreStatus::Failed
                                            : real.setRunFingerprints(r, path, fingerprints, keyChanges);
     }
-    StoreStatus fillInUnlessCopied(const VerifiedReplay& r, const std::string& copyReason, const CopyJudge& judge,
-                                   bool& copied, RunHolder& holder) override {
+    StoreStatus fillInUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
+                                   const CopyJudge& judge, bool& copied, RunHolder& holder) override {
         return fails("fillInUnlessCopied") ? StoreStatus::Failed
-                                           : real.fillInUnlessCopied(r, copyReason, judge, copied, holder);
+                                           : real.fillInUnlessCopied(r, now, copyReason, judge, copied, holder);
     }
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override {

@@ -337,6 +337,13 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
                             }),
               1);
     EXPECT_EQ(fill.run(stop).filled, 0) << "done once";
+    // Kept as long as a copy refused at its upload is, then removed by a
+    // write that adds such a row, as those are.
+    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch",
+                                     clock() + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
+              StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{false, true})) << "the copy gone a week later, the run it copies kept";
 }
 
 // A stop while the fill pauses after an error ends it at once; in the pause
