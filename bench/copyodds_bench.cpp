@@ -73,13 +73,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMaxChanges = 4096;
-struct Attempt {
+// A played run's key changes as a worker process hands them back (a fixed size).
+template <int MaxChanges>
+struct Played {
     int won = 0;
     int changes = 0;
-    int32_t tick[kMaxChanges];
-    uint8_t keys[kMaxChanges];
+    int32_t tick[MaxChanges];
+    uint8_t keys[MaxChanges];
 };
+constexpr int kMaxChanges = 4096;
+using Attempt = Played<kMaxChanges>;
 
 struct Run {
     int level = 0;
@@ -423,12 +426,7 @@ bool readRuns(const std::string& file, const std::map<std::string, int>& levelIn
 // win that level). Only wins are kept, read as verification reads them.
 // Each player's timing drawn from his set's seed, level, model and number.
 constexpr int kMaxPlanChanges = 2048;
-struct PlanTry {
-    int won = 0;
-    int changes = 0;
-    int32_t tick[kMaxPlanChanges];
-    uint8_t keys[kMaxPlanChanges];
-};
+using PlanTry = Played<kMaxPlanChanges>;
 struct PlanGroup {
     int level, model, set;
     int tries = 0, wins = 0;
