@@ -5,12 +5,17 @@
 // copycost_bench).
 //
 // Honest runs: each level's shipped winning run and the level runner's
-// reaction-limited attempts (each attempt a player of its own), and on each
+// reaction-limited attempts (each attempt a player of its own), on each
 // tutorial simulated players of its obvious plan (the shipped run's key
 // changes, each coming a reaction time of 1 to 5 ticks later, drawn per
-// change). Two sets: the tuning set (attempt seeds --seed.., the first half
-// of the simulated players), from which the rates are measured, and the
-// check set (seeds --check-seed.., the other half), which played no part.
+// change), and on each level whose shipped run has --plan-changes changes or
+// more, players of its plan timed five ways (PlanModel: a delay of their own
+// with a spread of 1 and of 1.5 ticks, 0-2 ticks late, an opening shared to
+// the tick, mashers), the winners of each kept up to --plan-players. Two
+// sets: the tuning set (attempt seeds --seed.., the first half of the
+// tutorials' players, the plan's players of seed --seed), from which the
+// rates are measured, and the check set (seeds --check-seed.., the other
+// half), which played no part.
 //
 // Derived runs: the owners' long runs edited as a copier's search edits them
 // (one edit every K changes: a press moved 1 to 3 ticks, or a one-tick tap;
@@ -21,7 +26,12 @@
 //                  [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]
 //                  [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]
 //                  [--write-copies FILE] [--copies FILE]
+//                  [--plan-players N] [--plan-tries N] [--plan-changes N] [--spreads A,B]
+//                  [--write-close-pairs FILE]
 //
+// --spreads A,B times the two steady plan models at spreads A and B ticks
+// (1 and 1.5 by default). --write-close-pairs FILE keeps each plan model's
+// pair of the most evidence in the check set, as the keys its players pressed.
 // --write-copies FILE keeps the copier's search's winning edits; --copies FILE
 // judges those of an earlier search and stops (the rule weighed again in
 // seconds when it changes).
@@ -63,13 +73,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMaxChanges = 4096;
-struct Attempt {
+// A played run's key changes as a worker process hands them back (a fixed size).
+template <int MaxChanges>
+struct Played {
     int won = 0;
     int changes = 0;
-    int32_t tick[kMaxChanges];
-    uint8_t keys[kMaxChanges];
+    int32_t tick[MaxChanges];
+    uint8_t keys[MaxChanges];
 };
+constexpr int kMaxChanges = 4096;
+using Attempt = Played<kMaxChanges>;
 
 struct Run {
     int level = 0;
@@ -140,77 +153,163 @@ struct PairFigures {
     double most = 0;
     std::string mostWhat;
     std::vector<long> atLeast = std::vector<long>(60, 0);  // pairs with evidence >= s, s = 0..59
+    const Run* mostHeld = nullptr;  // the pair of the most evidence
+    const Run* mostUpload = nullptr;
 };
 
-// Players of two kinds: the level runner's attempts (and the shipped run),
-// and simulated players of a tutorial's plan. Their pairs agree at rates of
-// their own, so each kind of pair is measured apart and a level's table takes
-// the highest: it holds whatever the mix of players a level meets. A pair of
-// one of each (agreeing less than either kind's own pairs) is left to the
-// evidence of honest pairs: its rate hangs on the few attempts of a tutorial,
-// which the spread over held runs does not show.
-constexpr int PAIR_KINDS = 2;
-bool simulated(const Run& r) { return r.player >= 1000; }
+// Players of several kinds: the level runner's attempts (and the shipped
+// run); simulated players of a tutorial's plan, each change a reaction of 1
+// to 5 ticks late; and on the longer levels players of the shipped run's
+// plan timed as PLAN_MODELS says. Their pairs agree at rates of their own, so
+// each kind of pair is measured apart and a level's table takes the highest:
+// it holds whatever the mix of players a level meets. A pair of an attempt
+// and a tutorial's player (agreeing less than either kind's own pairs) is
+// left to the evidence of honest pairs: its rate hangs on the few attempts
+// of a tutorial, which the spread over held runs does not show. Players of
+// two different plan models are not paired (each model's own pairs agree
+// the most).
+enum PlanModel { STEADY_1, STEADY_15, LATE_0_2, OPENING, MASHER, PLAN_MODELS };
+// The spreads of the two steady models (--spreads; 1 and 1.5 ticks measured).
+double planSpreads[2] = {1, 1.5};
+std::string planModelName(int m) {
+    char s[64];
+    if (m == STEADY_1 || m == STEADY_15)
+        snprintf(s, sizeof s, "own delay, spread %g tick%s", planSpreads[m], planSpreads[m] == 1 ? "" : "s");
+    else
+        snprintf(s, sizeof s, "%s", m == LATE_0_2 ? "0-2 ticks late" : m == OPENING ? "shared opening, then spread 1"
+                                                                                    : "masher, spread 1");
+    return s;
+}
+constexpr int PAIR_KINDS = 2 + PLAN_MODELS;
+constexpr int MIXED = PAIR_KINDS;  // an attempt and a tutorial's player
+std::string kindName(int kind) {
+    static const char* const fixed[] = {"attempts", "tutorials' players (1-5 late)"};
+    return kind < 2 ? fixed[kind] : kind < PAIR_KINDS ? planModelName(kind - 2) : "attempt and player";
+}
+// A run's player number tells its kind: attempts below 1000, a tutorial's
+// players 1000.., a plan model's 100000 * (2 + model)...
+constexpr int PLAN_PLAYER = 100000;
+int kindOf(const Run& r) { return r.player < 1000 ? 0 : r.player < 2 * PLAN_PLAYER ? 1 : r.player / PLAN_PLAYER; }
+// -1: a pair not compared (two different plan models, or one with another kind).
 int pairKind(const Run& a, const Run& b) {
-    if (simulated(a) != simulated(b)) return 2;
-    return simulated(a) ? 1 : 0;
+    const int ka = kindOf(a), kb = kindOf(b);
+    if (ka == kb) return ka;
+    return ka < 2 && kb < 2 ? MIXED : -1;
 }
 int groupOf(int level, int kind) { return level * PAIR_KINDS + kind; }
 int levelOfGroup(int group) { return group / PAIR_KINDS; }
 
-// Every pair of two players' runs of one level: the rates of their best
-// alignments' steps (by the held run's interval), and their evidence.
+// One held run against every other run of its level, as a worker process
+// hands it back (a fixed size).
+struct HeldTally {
+    long steps[MeasuredLevelRates::BUCKETS][PAIR_KINDS + 1];
+    long exact[MeasuredLevelRates::BUCKETS][PAIR_KINDS + 1];
+    long byOne[MeasuredLevelRates::BUCKETS][PAIR_KINDS + 1];
+    long pairs[PAIR_KINDS + 1];
+    long refused[PAIR_KINDS + 1];
+    long atLeast[PAIR_KINDS + 1][60];
+    double most[PAIR_KINDS + 1];
+    int mostOther[PAIR_KINDS + 1];  // index of the upload run in the level's list
+    int mostExact[PAIR_KINDS + 1], mostNext[PAIR_KINDS + 1];
+};
+
+// Every compared pair of two players' runs of one level (each held run one
+// job of `workers` processes): the rates of their steps (by the held run's
+// interval), and their evidence, in all and by kind of pair.
 void measurePairs(const std::vector<Run>& runs, const std::vector<std::string>& names,
                   std::map<int, Counts>& byBucket, std::map<std::pair<int, int>, Counts>& byLevel,
-                  std::map<std::pair<int, int>, Counts>& byGroup, PairFigures& f) {
+                  std::map<std::pair<int, int>, Counts>& byGroup, PairFigures& f, int workers,
+                  std::vector<PairFigures>* byKind = nullptr) {
     std::map<int, std::vector<const Run*>> ofLevel;
     for (const Run& r : runs) ofLevel[r.level].push_back(&r);
-    for (const auto& l : ofLevel) {
-        const size_t held = l.second.size() - 1;
-        for (const Run* a : l.second) {
-            std::map<std::pair<int, int>, Counts> ofRun;  // by length and kind of pair
-            for (const Run* b : l.second) {
-                if (a == b || a->player == b->player) continue;
-                const CopyOdds::Judgement j =
-                    CopyOdds::judge(a->changes, b->changes, LevelRates::named(names[static_cast<size_t>(l.first)]));
-                const std::vector<CopyOdds::Step> steps = CopyOdds::correspondingSteps(a->changes, b->changes);
-                ++f.pairs;
-                // As if each held run were the fastest, which needs the least.
-                f.refused += CopyOdds::isCopy(j, held, 1);
-                if (j.evidence > f.most) {
-                    // How many of the intervals between consecutive aligned changes agree to the tick.
-                    int next = 0, exact = 0;
-                    for (const CopyOdds::Step& s : steps)
-                        if (s.heldChanges == 1 && s.uploadChanges == 1) {
-                            ++next;
-                            exact += s.heldTicks == s.uploadTicks;
-                        }
-                    f.most = j.evidence;
-                    f.mostWhat = names[static_cast<size_t>(l.first)] + ", " + std::to_string(a->changes.size()) +
-                                 " and " + std::to_string(b->changes.size()) + " changes, " + std::to_string(exact) +
-                                 " of " + std::to_string(next) + " intervals exact";
-                }
-                for (int s = 0; s < 60 && j.evidence >= s; ++s) ++f.atLeast[static_cast<size_t>(s)];
-                for (const CopyOdds::Step& s : steps) {
-                    const int bucket = LevelRates::bucketLimits()[LevelRates::bucketOf(s.heldTicks)];
-                    const int off = std::abs(s.uploadTicks - s.heldTicks);
-                    Counts& c = ofRun[{bucket, pairKind(*a, *b)}];
-                    ++c.steps;
-                    c.exact += off == 0;
-                    c.byOne += off == 1;
-                }
+    std::vector<std::pair<int, size_t>> jobs;  // level, held run's index in it
+    for (const auto& l : ofLevel)
+        for (size_t i = 0; i < l.second.size(); ++i) jobs.push_back({l.first, i});
+    std::vector<HeldTally> tallies(jobs.size());
+    fflush(stdout);
+    levelrun::parallelFor(static_cast<int>(jobs.size()), workers, sizeof(HeldTally), tallies.data(),
+                          [&](int job, void* slot) {
+        HeldTally& t = *static_cast<HeldTally*>(slot);
+        memset(&t, 0, sizeof t);
+        const int level = jobs[static_cast<size_t>(job)].first;
+        const std::vector<const Run*>& of = ofLevel.at(level);
+        const Run* a = of[jobs[static_cast<size_t>(job)].second];
+        const size_t held = of.size() - 1;
+        const LevelRates& rates = LevelRates::named(names[static_cast<size_t>(level)]);
+        for (size_t bi = 0; bi < of.size(); ++bi) {
+            const Run* b = of[bi];
+            const int kind = pairKind(*a, *b);
+            if (a == b || a->player == b->player || kind < 0) continue;
+            const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, rates);
+            const std::vector<CopyOdds::Step> steps = CopyOdds::correspondingSteps(a->changes, b->changes);
+            ++t.pairs[kind];
+            // As if each held run were the fastest, which needs the least.
+            t.refused[kind] += CopyOdds::isCopy(j, held, 1);
+            for (int s = 0; s < 60 && j.evidence >= s; ++s) ++t.atLeast[kind][s];
+            if (j.evidence > t.most[kind]) {
+                // How many of the intervals between consecutive aligned changes agree to the tick.
+                int next = 0, exact = 0;
+                for (const CopyOdds::Step& s : steps)
+                    if (s.heldChanges == 1 && s.uploadChanges == 1) {
+                        ++next;
+                        exact += s.heldTicks == s.uploadTicks;
+                    }
+                t.most[kind] = j.evidence;
+                t.mostOther[kind] = static_cast<int>(bi);
+                t.mostExact[kind] = exact;
+                t.mostNext[kind] = next;
             }
-            std::map<int, Counts> pooled;
-            for (const auto& r : ofRun) {
-                Counts& p = pooled[r.first.first];
-                p.steps += r.second.steps;
-                p.exact += r.second.exact;
-                p.byOne += r.second.byOne;
-                if (r.first.second < PAIR_KINDS) byGroup[{groupOf(l.first, r.first.second), r.first.first}].addRun(r.second);
+            for (const CopyOdds::Step& s : steps) {
+                const size_t bucket = LevelRates::bucketOf(s.heldTicks);
+                const int off = std::abs(s.uploadTicks - s.heldTicks);
+                ++t.steps[bucket][kind];
+                t.exact[bucket][kind] += off == 0;
+                t.byOne[bucket][kind] += off == 1;
             }
-            for (const auto& r : pooled) {
-                byBucket[r.first].addRun(r.second);
-                byLevel[{l.first, r.first}].addRun(r.second);
+        }
+    });
+    if (byKind) byKind->assign(PAIR_KINDS + 1, PairFigures());
+    for (size_t job = 0; job < jobs.size(); ++job) {
+        const HeldTally& t = tallies[job];
+        const int level = jobs[job].first;
+        const std::vector<const Run*>& of = ofLevel.at(level);
+        const Run* a = of[jobs[job].second];
+        for (size_t b = 0; b < MeasuredLevelRates::BUCKETS; ++b) {
+            const int limit = LevelRates::bucketLimits()[b];
+            Counts pooled;
+            for (int kind = 0; kind <= PAIR_KINDS; ++kind) {
+                if (t.steps[b][kind] == 0) continue;
+                Counts c;
+                c.steps = t.steps[b][kind];
+                c.exact = t.exact[b][kind];
+                c.byOne = t.byOne[b][kind];
+                pooled.steps += c.steps;
+                pooled.exact += c.exact;
+                pooled.byOne += c.byOne;
+                if (kind < PAIR_KINDS) byGroup[{groupOf(level, kind), limit}].addRun(c);
+            }
+            if (pooled.steps == 0) continue;
+            byBucket[limit].addRun(pooled);
+            byLevel[{level, limit}].addRun(pooled);
+        }
+        for (int kind = 0; kind <= PAIR_KINDS; ++kind) {
+            if (t.pairs[kind] == 0) continue;
+            std::vector<PairFigures*> into = {&f};
+            if (byKind) into.push_back(&(*byKind)[static_cast<size_t>(kind)]);
+            for (PairFigures* p : into) {
+                p->pairs += t.pairs[kind];
+                p->refused += t.refused[kind];
+                for (int s = 0; s < 60; ++s) p->atLeast[static_cast<size_t>(s)] += t.atLeast[kind][s];
+                if (t.most[kind] > p->most) {
+                    const Run* b = of[static_cast<size_t>(t.mostOther[kind])];
+                    p->most = t.most[kind];
+                    p->mostHeld = a;
+                    p->mostUpload = b;
+                    p->mostWhat = names[static_cast<size_t>(level)] + ", " + std::to_string(a->changes.size()) +
+                                  " and " + std::to_string(b->changes.size()) + " changes, " +
+                                  std::to_string(t.mostExact[kind]) + " of " + std::to_string(t.mostNext[kind]) +
+                                  " intervals exact";
+                }
             }
         }
     }
@@ -255,6 +354,21 @@ void printPairs(const char* what, const PairFigures& f) {
         printf("    s = %2d: %9ld (%.2e of pairs; bound %.2e)\n", s, n,
                static_cast<double>(n) / static_cast<double>(std::max(f.pairs, 1L)), std::exp(-s));
         if (n == 0) break;
+    }
+}
+
+// By kind of pair: how many, the most evidence, and how many reach 20, 30
+// and the bound against one held run.
+void printKinds(const char* what, const std::vector<PairFigures>& kinds) {
+    printf("%s by kind of pair (evidence needed against one held run: %.2f nats):\n", what, CopyOdds::needed(1));
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        const PairFigures& f = kinds[k];
+        if (f.pairs == 0) continue;
+        const int needed = static_cast<int>(std::ceil(CopyOdds::needed(1)));
+        printf("  %-32s %9ld pairs, %ld refused (as the fastest of those held), >= 10: %ld, >= 20: %ld, >= 30: %ld, "
+               ">= %d: %ld; most %.2f (%s)\n",
+               kindName(static_cast<int>(k)).c_str(), f.pairs, f.refused, f.atLeast[10], f.atLeast[20], f.atLeast[30], needed,
+               f.atLeast[static_cast<size_t>(needed)], f.most, f.mostWhat.c_str());
     }
 }
 
@@ -304,6 +418,150 @@ bool readRuns(const std::string& file, const std::map<std::string, int>& levelIn
         }
     }
     return true;
+}
+
+// Players of each longer level's plan (the shipped run's key changes), timed
+// by each plan model, played until `wins` of a model win on a level or
+// `tries` were played (or, after 300, fewer than 2 won: such timing does not
+// win that level). Only wins are kept, read as verification reads them.
+// Each player's timing drawn from his set's seed, level, model and number.
+constexpr int kMaxPlanChanges = 2048;
+using PlanTry = Played<kMaxPlanChanges>;
+struct PlanGroup {
+    int level, model, set;
+    int tries = 0, wins = 0;
+};
+// A level's part of a player's seed, by its name: the same players whatever
+// levels a run takes.
+unsigned nameSeed(const std::string& name) {
+    unsigned h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+std::vector<int> openingOf(const KeyChanges& plan, unsigned setSeed, unsigned level, int which) {
+    std::seed_seq seq{setSeed, level, 777u, static_cast<unsigned>(which)};
+    std::mt19937 rng(seq);
+    PlanTiming t;
+    t.delay = std::uniform_int_distribution<int>(0, 6)(rng);
+    t.spread = 1;
+    const std::vector<KeyChanges::Change> c = timedChanges(plan, t, rng);
+    std::vector<int> out;
+    for (size_t i = 0; i < std::min<size_t>(10, c.size() / 4); ++i) out.push_back(c[i].tick);
+    return out;
+}
+std::vector<uint8_t> planPlayerKeys(const KeyChanges& plan, int ticks, int model, unsigned setSeed, unsigned level,
+                                    int number) {
+    std::seed_seq seq{setSeed, level, static_cast<unsigned>(model), static_cast<unsigned>(number)};
+    std::mt19937 rng(seq);
+    PlanTiming t;
+    t.delay = model == LATE_0_2 ? 0 : std::uniform_int_distribution<int>(0, 6)(rng);
+    t.spread = model == LATE_0_2 ? 0 : model == STEADY_15 ? planSpreads[1] : model == STEADY_1 ? planSpreads[0] : 1;
+    t.lateMost = model == LATE_0_2 ? 2 : 0;
+    if (model == OPENING) t.opening = openingOf(plan, setSeed, level, number % 3);
+    const std::vector<KeyChanges::Change> c = timedChanges(plan, t, rng);
+    const int until = ticks + 20;
+    return model == MASHER ? mashed(c, until, rng) : keysOf(c, until);
+}
+void playPlanModels(const std::vector<levelrun::Source*>& levels, const std::vector<std::string>& names,
+                    const std::vector<KeyChanges>& plans, const std::vector<int>& ticks,
+                    const std::vector<KeyChanges>& shipped, int minChanges, int wins, int tries,
+                    const unsigned setSeeds[2], int workers, std::vector<Run> out[2]) {
+    std::vector<PlanGroup> groups;
+    for (size_t l = 0; l < levels.size(); ++l)
+        if (shipped[l].size() >= minChanges && names[l].rfind("Tutorials/", 0) != 0)
+            for (int set = 0; set < 2; ++set)
+                for (int m = 0; m < PLAN_MODELS; ++m) groups.push_back({static_cast<int>(l), m, set});
+    const int batch = 40;
+    const auto t0 = Clock::now();
+    for (;;) {
+        std::vector<std::pair<size_t, int>> jobs;  // group, player number
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const PlanGroup& p = groups[g];
+            if (p.wins >= wins || p.tries >= tries || (p.tries >= 300 && p.wins < 2)) continue;
+            for (int k = 0; k < batch; ++k) jobs.push_back({g, p.tries + k});
+        }
+        if (jobs.empty()) break;
+        std::vector<PlanTry> slots(jobs.size());
+        fflush(stdout);
+        levelrun::parallelFor(static_cast<int>(jobs.size()), workers, sizeof(PlanTry), slots.data(),
+                              [&](int job, void* slot) {
+            const PlanGroup& p = groups[jobs[static_cast<size_t>(job)].first];
+            const size_t l = static_cast<size_t>(p.level);
+            PlanTry& r = *static_cast<PlanTry*>(slot);
+            bool won = false;
+            KeyChanges read;
+            keysUpToWin(levels[l]->level,
+                        planPlayerKeys(plans[l], ticks[l], p.model, setSeeds[p.set], nameSeed(names[l]),
+                                       jobs[static_cast<size_t>(job)].second),
+                        won, read);
+            r.won = won && read.size() <= kMaxPlanChanges;
+            r.changes = 0;
+            if (!r.won) return;
+            for (const KeyChanges::Change& c : read.list()) {
+                r.tick[r.changes] = c.tick;
+                r.keys[r.changes++] = c.keys;
+            }
+        });
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            PlanGroup& p = groups[jobs[j].first];
+            ++p.tries;
+            if (!slots[j].won || p.wins >= wins) continue;
+            ++p.wins;
+            Run r;
+            r.level = p.level;
+            r.player = PLAN_PLAYER * (2 + p.model) + jobs[j].second;
+            for (int c = 0; c < slots[j].changes; ++c) r.changes.addTick(slots[j].tick[c], slots[j].keys[c]);
+            out[p.set].push_back(std::move(r));
+        }
+    }
+    printf("players of the plan on levels of %d changes or more (tries / wins of the tuning set; of the check set), "
+           "%.0f s on %d workers:\n", minChanges, std::chrono::duration<double>(Clock::now() - t0).count(), workers);
+    for (size_t g = 0; g < groups.size(); g += 2 * PLAN_MODELS) {
+        printf("  %-28s %4d changes:", names[static_cast<size_t>(groups[g].level)].c_str(),
+               shipped[static_cast<size_t>(groups[g].level)].size());
+        for (int m = 0; m < PLAN_MODELS; ++m)
+            printf("  %d/%d; %d/%d", groups[g + m].tries, groups[g + m].wins, groups[g + PLAN_MODELS + m].tries,
+                   groups[g + PLAN_MODELS + m].wins);
+        printf("\n");
+    }
+    printf("  (models in that order: ");
+    for (int m = 0; m < PLAN_MODELS; ++m) printf("%s%s", m ? "; " : "", planModelName(m).c_str());
+    printf(")\n");
+}
+
+// The pair of the most evidence of each plan model's players in the check
+// set (seeds `setSeed`), as the keys each pressed up to his win, one tick
+// count a key state ("keys:ticks"): level, model, evidence, then the held
+// player's keys and the uploader's, tab apart. For the service's test of
+// honest uploads.
+bool writeClosePairs(const std::string& file, const std::vector<PairFigures>& kinds,
+                     const std::vector<levelrun::Source*>& levels, const std::vector<std::string>& names,
+                     const std::vector<KeyChanges>& plans, const std::vector<int>& ticks, unsigned setSeed) {
+    std::ofstream out(file);
+    for (int kind = 2; kind < PAIR_KINDS && kind < static_cast<int>(kinds.size()); ++kind) {
+        const PairFigures& f = kinds[static_cast<size_t>(kind)];
+        if (!f.mostHeld) continue;
+        const size_t l = static_cast<size_t>(f.mostHeld->level);
+        out << names[l] << '\t' << kindName(kind) << '\t' << f.most;
+        for (const Run* r : {f.mostHeld, f.mostUpload}) {
+            bool won = false;
+            KeyChanges read;
+            const std::vector<uint8_t> keys =
+                keysUpToWin(levels[l]->level,
+                            planPlayerKeys(plans[l], ticks[l], kind - 2, setSeed, nameSeed(names[l]), r->player % PLAN_PLAYER),
+                            won, read);
+            if (!won || read.list().size() != r->changes.list().size()) return false;  // not the player measured
+            out << '\t';
+            for (size_t t = 0; t < keys.size();) {
+                size_t end = t;
+                while (end < keys.size() && keys[end] == keys[t]) ++end;
+                out << (t ? " " : "") << int(keys[t]) << ':' << (end - t);
+                t = end;
+            }
+        }
+        out << '\n';
+    }
+    return static_cast<bool>(out);
 }
 
 // What a copy needs: with 10,000 held runs compared, its source of any rank
@@ -452,7 +710,6 @@ bool writeRatesSource(const std::string& file, const std::vector<LevelTable>& ta
 // 99.9 % interval lies wholly above it.
 void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, const std::vector<std::string>& names) {
     int cells = 0, above = 0, clearlyAbove = 0;
-    const char* const kinds[] = {"attempts", "simulated players"};
     for (const auto& l : byGroup) {
         const Counts& c = l.second;
         if (!enough(c, ENOUGH_INTERVALS)) continue;
@@ -466,7 +723,7 @@ void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, con
             const bool clearly = lower(c.exact, c.steps) > t.exact || lower(c.byOne, c.steps) > t.byOne;
             clearlyAbove += clearly;
             printf("  %s, %s, up to %d ticks: %ld intervals, exact %.4f (table %.4f), by one %.4f (table %.4f)%s\n",
-                   name.c_str(), kinds[l.first.first % PAIR_KINDS], l.first.second, c.steps, exact, t.exact, byOne,
+                   name.c_str(), kindName(l.first.first % PAIR_KINDS).c_str(), l.first.second, c.steps, exact, t.exact, byOne,
                    t.byOne, clearly ? "  CLEARLY ABOVE" : "");
         }
     }
@@ -478,12 +735,15 @@ void compareWithTables(const std::map<std::pair<int, int>, Counts>& byGroup, con
 
 int main(int argc, char** argv) {
     int attempts = 25, workers = 4, players = 1000, recordings = 400, imitators = 0;
+    // Players of the plan on the longer levels: wins a model, level and set;
+    // most tries; the shipped run's least changes.
+    int planWins = 150, planTries = 3000, planChanges = 26;
     // 0: the service test's seeds; another: a search whose recordings played
     // no part in choosing the copy models.
     unsigned searchSeed = 0;
     unsigned seed = levelrun::kShapingSeed, checkSeed = 50001;
     std::vector<std::string> only, derivedLevels;
-    std::string writeCheck, runsFile, writeRates, writeCopies, copiesFile;
+    std::string writeCheck, runsFile, writeRates, writeCopies, copiesFile, closePairs;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--attempts") && i + 1 < argc) {
             attempts = atoi(argv[++i]);
@@ -505,6 +765,17 @@ int main(int argc, char** argv) {
             runsFile = argv[++i];
         } else if (!strcmp(argv[i], "--search-seed") && i + 1 < argc) {
             searchSeed = static_cast<unsigned>(atol(argv[++i]));
+        } else if (!strcmp(argv[i], "--plan-players") && i + 1 < argc) {
+            planWins = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--plan-tries") && i + 1 < argc) {
+            planTries = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--spreads") && i + 1 < argc) {
+            const std::vector<std::string> s = splitList(argv[++i]);
+            for (size_t k = 0; k < 2 && k < s.size(); ++k) planSpreads[k] = atof(s[k].c_str());
+        } else if (!strcmp(argv[i], "--write-close-pairs") && i + 1 < argc) {
+            closePairs = argv[++i];
+        } else if (!strcmp(argv[i], "--plan-changes") && i + 1 < argc) {
+            planChanges = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--imitators") && i + 1 < argc) {
             imitators = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--write-rates") && i + 1 < argc) {
@@ -520,7 +791,9 @@ int main(int argc, char** argv) {
                     "usage: copyodds_bench [--attempts N] [--seed S] [--check-seed S] [--players N] [--workers W]\n"
                     "                      [--levels A,B,...] [--recordings N] [--write-check FILE] [--runs FILE]\n"
                     "                      [--derived-levels A,B,...] [--write-rates FILE] [--imitators N] [--search-seed S]\n"
-                    "                      [--write-copies FILE] [--copies FILE]\n");
+                    "                      [--write-copies FILE] [--copies FILE]\n"
+                    "                      [--plan-players N] [--plan-tries N] [--plan-changes N] [--spreads A,B]\n"
+                    "                      [--write-close-pairs FILE]\n");
             return 1;
         }
     }
@@ -624,6 +897,14 @@ int main(int argc, char** argv) {
     if (!loaded)
         printf("simulated tutorial players: %d, %d of them winning (each an account of its own)\n", simulated,
                simulatedWins);
+    if (!loaded && planWins > 0) {
+        const unsigned setSeeds[2] = {seed, checkSeed};
+        std::vector<Run> out[2];
+        playPlanModels(levels, names, plans, shippedTicks, shipped, planChanges, planWins, planTries, setSeeds, workers,
+                       out);
+        for (Run& r : out[0]) tuning.push_back(std::move(r));
+        for (Run& r : out[1]) check.push_back(std::move(r));
+    }
     if (!loaded && !runsFile.empty()) {
         std::ofstream out(runsFile);
         for (int set = 0; set < 2; ++set) writeRuns(out, set == 0 ? "T" : "C", set == 0 ? tuning : check, names);
@@ -633,9 +914,10 @@ int main(int argc, char** argv) {
     std::map<std::pair<int, int>, Counts> tuneLevels, checkLevels, tuneGroups, checkGroups;
     PairFigures tuneFig, checkFig;
     const auto j0 = Clock::now();
-    measurePairs(tuning, names, tuneRates, tuneLevels, tuneGroups, tuneFig);
+    std::vector<PairFigures> tuneKinds, checkKinds;
+    measurePairs(tuning, names, tuneRates, tuneLevels, tuneGroups, tuneFig, workers, &tuneKinds);
     const double judgeSeconds = std::chrono::duration<double>(Clock::now() - j0).count();
-    measurePairs(check, names, checkRates, checkLevels, checkGroups, checkFig);
+    measurePairs(check, names, checkRates, checkLevels, checkGroups, checkFig, workers, &checkKinds);
     printRates("tuning set", tuneRates, tuneLevels, names);
     printRates("check set", checkRates, checkLevels, names);
     compareWithTables(checkGroups, names);
@@ -649,7 +931,7 @@ int main(int argc, char** argv) {
         std::map<int, Counts> halfRates[2];
         std::map<std::pair<int, int>, Counts> halfLevels[2], halfGroups[2];
         PairFigures unused;
-        for (int h = 0; h < 2; ++h) measurePairs(halves[h], names, halfRates[h], halfLevels[h], halfGroups[h], unused);
+        for (int h = 0; h < 2; ++h) measurePairs(halves[h], names, halfRates[h], halfLevels[h], halfGroups[h], unused, workers);
         const std::vector<double> margins = halvesMargins(halfGroups[0], halfGroups[1]);
         printf("margins by length (the most one half of the tuning set's players exceeded the other's bound):");
         for (double m : margins) printf(" %.2f", m);
@@ -662,6 +944,15 @@ int main(int argc, char** argv) {
     }
     printPairs("tuning set", tuneFig);
     printPairs("check set", checkFig);
+    printKinds("tuning set", tuneKinds);
+    printKinds("check set", checkKinds);
+    if (!closePairs.empty()) {
+        if (!writeClosePairs(closePairs, checkKinds, levels, names, plans, shippedTicks, checkSeed)) {
+            fprintf(stderr, "cannot write %s\n", closePairs.c_str());
+            return 1;
+        }
+        printf("each plan model's closest pair of the check set written to %s\n", closePairs.c_str());
+    }
     printf("judging took %.1f us a pair (tuning set)\n",
            1e6 * judgeSeconds / static_cast<double>(std::max(tuneFig.pairs, 1L)));
     printf("evidence needed: %.2f nats against 1 held run, %.2f against the fastest of 10,000, %.2f against any of "

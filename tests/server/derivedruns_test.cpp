@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <map>
 
 #include "copieredit.h"
@@ -39,6 +41,41 @@ const char* const kFewChangesLevel = "Gosu/Narrow Way";
 // obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
 
+// Pairs of honest players of one level's plan, timed as bench/copyodds_bench
+// times them (a delay of their own and a spread of a tick around it, 0-2
+// ticks late, an opening shared to the tick, mashers), each the pair of its
+// timing that agreed the most of a set the rates were not measured on
+// (`--write-close-pairs`). One pair a line: level, timing, the evidence
+// measured, then each player's keys up to his win ("keys:ticks" a run of
+// ticks held alike), tab apart.
+const std::string kPlanPairsFile = std::string(VW_TEST_DATA_DIR) + "/plan_player_pairs.txt";
+struct PlanPair {
+    std::string level, timing;
+    std::vector<uint8_t> keys[2];
+};
+std::vector<PlanPair> planPairs() {
+    std::vector<PlanPair> out;
+    std::ifstream in(kPlanPairsFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream f(line);
+        PlanPair p;
+        std::string evidence, keys[2];
+        if (!std::getline(f, p.level, '\t') || !std::getline(f, p.timing, '\t') || !std::getline(f, evidence, '\t') ||
+            !std::getline(f, keys[0], '\t') || !std::getline(f, keys[1]))
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            std::stringstream runs(keys[k]);
+            std::string run;
+            while (runs >> run)
+                p.keys[k].insert(p.keys[k].end(), static_cast<size_t>(std::atoi(run.c_str() + run.find(':') + 1)),
+                                 static_cast<uint8_t>(std::atoi(run.c_str())));
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 class DerivedRunsTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
@@ -48,7 +85,8 @@ protected:
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
             if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == "Tutorials/1st Attempt" ||
-                std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()))
+                std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()) ||
+                std::any_of(pairs.begin(), pairs.end(), [&](const PlanPair& p) { return p.level == s.id(); }))
                 levels[s.id()] = s.level;
         for (const std::string& e : errors) ADD_FAILURE() << e;
         runs = levelrun::parseRuns(levelrun::readText(kRunsFile));
@@ -152,6 +190,7 @@ protected:
     }
 
     TestDatabase database;
+    const std::vector<PlanPair> pairs = planPairs();
     std::map<std::string, QuibLevel> levels;
     std::map<std::string, std::string> runs;
     LevelCatalog catalog;
@@ -433,6 +472,26 @@ TEST_P(DerivedRunsTest, ShortRunsOfTheSamePressesAreEachPlayersOwn) {
         EXPECT_EQ(s[1].playerGUID, playerGUID("Cop"));
     }
     EXPECT_EQ(copiesRefusedToCop(), 0);
+}
+
+// Honest players of one plan a tick apart on every change, each uploading as
+// an account of his own, the closest pair of each timing: each is listed.
+TEST_P(DerivedRunsTest, PlayersOfOnePlanATickApartAreEachTheirOwn) {
+    ASSERT_GE(pairs.size(), 3u) << kPlanPairsFile;
+    std::map<std::string, size_t> listedOn;
+    int n = 0;
+    for (const PlanPair& p : pairs) {
+        SCOPED_TRACE(p.level + ", " + p.timing);
+        for (const std::vector<uint8_t>& keys : p.keys) {
+            const std::string name = "Pilot" + std::to_string(n++);
+            const std::vector<uint8_t> file = recorded(p.level, keys, name, n);
+            ASSERT_FALSE(file.empty()) << "the player's keys win";
+            EXPECT_EQ(submit(account(name), {file}).result, "1 replays: 1 verified, 0 refused") << name;
+            server->now += 60;
+            EXPECT_EQ(listed(levels.at(p.level).hash).size(), ++listedOn[p.level]) << name;
+        }
+    }
+    EXPECT_FALSE(server->logHas("copy"));
 }
 
 // Held Up from the first tick, as the level's own description says: every

@@ -344,9 +344,13 @@ namespace {
 // its set, level, player and changes (keys:ticks since the change before).
 struct HonestRun {
     std::string level;
-    bool simulated;  // a simulated player of a tutorial's plan, else a level runner's attempt
+    // A level runner's attempt (0), a simulated player of a tutorial's plan
+    // (1), or a player of a longer level's plan timed one of the bench's ways
+    // (2 and on): the player's number tells (below 1000; 1000..; 100000 * kind).
+    int kind;
     KeyChanges changes;
 };
+int kindOfPlayer(int player) { return player < 1000 ? 0 : player < 200000 ? 1 : player / 100000; }
 std::vector<HonestRun> checkRuns() {
     std::vector<HonestRun> out;
     std::ifstream in(std::string(VW_TEST_DATA_DIR) + "/honest_check_runs.txt");
@@ -357,7 +361,7 @@ std::vector<HonestRun> checkRuns() {
         if (!std::getline(f, set, '\t') || !std::getline(f, level, '\t') || !std::getline(f, player, '\t')) continue;
         HonestRun r;
         r.level = level;
-        r.simulated = std::atoi(player.c_str()) >= 1000;
+        r.kind = kindOfPlayer(std::atoi(player.c_str()));
         int tick = 0;
         while (f >> item) {
             tick += std::atoi(item.c_str() + item.find(':') + 1);
@@ -396,8 +400,9 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
         long steps = 0, exact = 0, byOne = 0;
         std::set<const HonestRun*> held;
     };
-    // By level, kind of pair (two attempts, two simulated players) and length.
-    std::map<std::pair<std::string, int>, Counts> rates, sameKind[2];
+    // By level, kind of pair (two players of one kind) and length.
+    std::map<std::pair<std::string, int>, Counts> rates;
+    std::map<int, std::map<std::pair<std::string, int>, Counts>> sameKind;
     long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0}, boundBelow = 0, aligned = 0;
     double most = 0;
     for (const auto& l : byLevel)
@@ -407,7 +412,7 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                 for (const CopyOdds::Step& s : CopyOdds::correspondingSteps(a->changes, b->changes)) {
                     const std::pair<std::string, int> cell{l.first,
                                                            LevelRates::bucketLimits()[LevelRates::bucketOf(s.heldTicks)]};
-                    for (Counts* c : {&rates[cell], a->simulated == b->simulated ? &sameKind[a->simulated][cell] : nullptr}) {
+                    for (Counts* c : {&rates[cell], a->kind == b->kind ? &sameKind[a->kind][cell] : nullptr}) {
                         if (!c) continue;
                         ++c->steps;
                         c->held.insert(a);
@@ -452,7 +457,7 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
     // share has enough intervals to say: the table is too low only where the
     // share's 99.9 % interval lies wholly above it (the share is small).
     for (const auto& kind : sameKind)
-    for (const auto& r : kind) {
+    for (const auto& r : kind.second) {
         if (r.second.steps < 300) continue;
         const CopyOdds::Rate& t = LevelRates::named(r.first.first).rateOf(r.first.second);
         const size_t runs = r.second.held.size();
