@@ -12,3 +12,6 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # The X server the drawing tests share (the end-to-end tests start their own).
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+# The throwaway PostgreSQL cluster of the storage tests commits without
+# waiting for the disk (scripts/with-test-postgres.sh says why that is sound).
+export VW_PG_DURABLE=${VW_PG_DURABLE:-0}

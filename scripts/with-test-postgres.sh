@@ -10,6 +10,14 @@
 # The cluster is stopped and its folder removed when COMMAND ends, however it
 # ends. Exits with COMMAND's status, or 1 (saying why) when the cluster cannot
 # be started: the PostgreSQL tests then fail rather than skip.
+# VW_PG_DURABLE=0 (scripts/test-env.sh sets it for the tests): the cluster
+# never waits for the disk (fsync, synchronous_commit and full_page_writes
+# off, and initdb leaves its files unflushed). A commit is still atomic and
+# seen by every other session at once; only a crash of the machine could
+# lose it, and the cluster is thrown away with the run. The storage tests
+# build their schemas a statement at a time, each its own commit: on a
+# shared disk they spent two thirds of their time waiting for it. The
+# benchmarks keep the default, a cluster as durable as a real one.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
 
@@ -54,7 +62,11 @@ install -m 0600 /dev/null "$pwfile"
 printf '%s\n' "$password" > "$pwfile"
 [ -n "${as_owner[*]}" ] && chown "$owner" "$dir" "$pwfile"
 
-"${as_owner[@]}" "$bindir/initdb" -D "$data" -U "$owner" --pwfile="$pwfile" \
+settings= no_sync=()
+if [ "${VW_PG_DURABLE:-1}" = 0 ]; then
+  settings=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off" no_sync=(--no-sync)
+fi
+"${as_owner[@]}" "$bindir/initdb" -D "$data" -U "$owner" --pwfile="$pwfile" "${no_sync[@]}" \
   --auth-host=scram-sha-256 --auth-local=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
   || { cat "$dir/initdb.log" >&2; fail "initdb failed"; }
 rm -f "$pwfile"
@@ -64,7 +76,7 @@ port=
 for _ in $(seq 1 20); do
   p=$(( 20000 + RANDOM % 40000 ))
   if "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -l "$log" -w -t 60 \
-       -o "-c listen_addresses=127.0.0.1 -p $p -k $dir -c max_connections=300" start >/dev/null 2>&1; then
+       -o "-c listen_addresses=127.0.0.1 -p $p -k $dir -c max_connections=300$settings" start >/dev/null 2>&1; then
     port=$p
     break
   fi

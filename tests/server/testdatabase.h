@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -109,12 +110,7 @@ public:
             sqlite3_close(db);
             return n;
         }
-        PGconn* c = PQconnectdb(url().c_str());
-        PGresult* r = PQstatus(c) == CONNECTION_OK ? PQexec(c, sql.c_str()) : nullptr;
-        if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::atoll(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        PQfinish(c);
-        return n;
+        return ownerSession().run(base_, schema_, sql, &n, nullptr) ? n : -1;
     }
 
     // Runs one statement on this database, as its owner (a test's change
@@ -130,22 +126,60 @@ public:
 
     // Runs one statement in this test's schema as the cluster's owner.
     bool admin(const std::string& sql, std::string* error = nullptr) const {
-        PGconn* c = PQconnectdb(base_.c_str());
-        bool ok = PQstatus(c) == CONNECTION_OK;
-        if (ok) {
-            PGresult* r = PQexec(c, ("SET client_min_messages TO warning; SET search_path TO " +
-                                     (schema_.empty() ? "public" : schema_)).c_str());
-            PQclear(r);
-            r = PQexec(c, sql.c_str());
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-            PQclear(r);
-        }
-        if (!ok && error) *error = std::string("PostgreSQL test cluster: ") + PQerrorMessage(c);
-        PQfinish(c);
-        return ok;
+        return ownerSession().run(base_, schema_.empty() ? "public" : schema_, sql, nullptr, error);
     }
 
 private:
+    // The cluster owner's session, one for the whole test program and kept
+    // open: a connection costs the cluster a process and a password exchange
+    // (a tenth of a second on a busy machine), which the tests that build an
+    // older schema a statement at a time paid for every statement. Each
+    // statement still runs on its own (autocommit), in the schema it names,
+    // outside any store's connections; the tests' threads take it in turn.
+    class OwnerSession {
+    public:
+        ~OwnerSession() {
+            if (conn_) PQfinish(conn_);
+        }
+        // Runs `sql` on the cluster at `base` with `schema` first on the
+        // search path; `count`, when given, takes the one integer it selects.
+        bool run(const std::string& base, const std::string& schema, const std::string& sql, long long* count,
+                 std::string* error) {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (conn_ && (base != base_ || PQstatus(conn_) != CONNECTION_OK)) {
+                PQfinish(conn_);
+                conn_ = nullptr;
+            }
+            if (!conn_) {
+                conn_ = PQconnectdb(base.c_str());
+                base_ = base;
+            }
+            bool ok = PQstatus(conn_) == CONNECTION_OK;
+            if (ok) {
+                PGresult* r = PQexec(conn_, ("SET client_min_messages TO warning; SET search_path TO " + schema).c_str());
+                PQclear(r);
+                r = PQexec(conn_, sql.c_str());
+                ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+                if (ok && count) {
+                    ok = PQntuples(r) == 1;
+                    if (ok) *count = std::atoll(PQgetvalue(r, 0, 0));
+                }
+                PQclear(r);
+            }
+            if (!ok && error) *error = std::string("PostgreSQL test cluster: ") + PQerrorMessage(conn_);
+            return ok;
+        }
+
+    private:
+        std::mutex lock_;
+        PGconn* conn_ = nullptr;
+        std::string base_;
+    };
+    static OwnerSession& ownerSession() {
+        static OwnerSession session;
+        return session;
+    }
+
     StoreKind kind_ = StoreKind::Sqlite;
     std::string sqlite_, base_, schema_;
 };

@@ -1,8 +1,8 @@
 # cmake -DCXX=compiler -DDIRS=folder -DWORK=folder -P layers_check.cmake
 # Each layer of the score server, a header that stands for it, and the layers
 # below it, which are all it may include (it need not link each of them).
-# Preprocessing `#include "<header>"` with a layer's own include folders must
-# find its own header and fail for every layer not below it.
+# With a layer's own include folders, `#include "<header>"` must find its own
+# header and fail for every layer not below it.
 set(layers clients log protocol verify store service admission front program)
 set(lib_clients vw_server_clients)
 set(lib_log vw_server_log)
@@ -40,17 +40,28 @@ foreach(layer ${layers})
   foreach(d ${dirs})
     list(APPEND flags -I${d})
   endforeach()
+  # Whether each header is found is all that counts: __has_include searches
+  # the include folders as `#include "<header>"` does, without reading the
+  # header and all it includes (which took the check a minute of a
+  # processor), and one run of the compiler asks for every layer's.
+  set(src ${WORK}/${layer}-includes.cpp)
+  set(text "")
   foreach(other ${layers})
-    set(src ${WORK}/${layer}-includes-${other}.cpp)
-    file(WRITE ${src} "#include \"${header_${other}}\"\n")
-    # -M -MG lists the headers without compiling, a header it cannot find as
-    # its bare name: whether this one header is found is all that counts.
-    execute_process(COMMAND ${CXX} -std=c++17 -M -MG ${flags} ${src}
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE deps ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-      string(APPEND failures "could not list the headers of ${src}:\n${err}\n")
+    string(APPEND text "#if __has_include(\"${header_${other}}\")\nfound ${other}\n#endif\n")
+  endforeach()
+  file(WRITE ${src} "${text}")
+  execute_process(COMMAND ${CXX} -std=c++17 -E -P ${flags} ${src}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "could not preprocess ${src}:\n${err}\n")
+  endif()
+  string(REGEX MATCHALL "found [a-z]+" seen "${out}")
+  foreach(other ${layers})
+    list(FIND seen "found ${other}" at_seen)
+    set(found FALSE)
+    if(NOT at_seen EQUAL -1)
+      set(found TRUE)
     endif()
-    string(REGEX MATCH "/${header_${other}}" found "${deps}")
     list(FIND below_${layer} ${other} at)
     if(other STREQUAL layer)
       if(NOT found)
