@@ -105,7 +105,7 @@ const char* const StoreStatements::REPLAY_UNLISTED =
 // first, through their index: every write that adds such a row takes away
 // more than the one it adds, so they never pile up, and none takes long.
 // Only identities are kept so (uploads refused or never listed): no score or
-// bytes name them. A stored run the fill refused is kept for good.
+// bytes name them; a stored run the fill refused has lost both.
 const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays"
     " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2)";
