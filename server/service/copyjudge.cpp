@@ -28,12 +28,14 @@ long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
 }
 
 bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
+    MD5Hash changes;
+    changes.setPlainText(reinterpret_cast<const char*>(h.keyChanges.data()), static_cast<int>(h.keyChanges.size()));
     // Known only while the run is as it was shown then (the fill may have
     // filled it in since); a bound known only while below what is needed.
     const auto was = weighed->find(h.replayHash);
     if (was != weighed->end()) {
         const Weighed& w = was->second;
-        if (w.samePath == h.samePath && w.changesKnown == h.changesKnown && w.keyChanges == h.keyChanges &&
+        if (w.samePath == h.samePath && w.changesKnown == h.changesKnown && w.keyChanges == changes &&
             (w.judged || w.evidence < needed))
             return w.evidence >= needed;
     }
@@ -41,7 +43,7 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
     w = Weighed();
     w.samePath = h.samePath;
     w.changesKnown = h.changesKnown;
-    w.keyChanges = h.keyChanges;
+    w.keyChanges = changes;
     KeyChanges source;
     if (h.changesKnown) {
         // A stored value that does not decode is damage: it is nobody's

@@ -32,7 +32,10 @@ private:
     // on it when it was not judged.
     struct Weighed {
         bool samePath = false, changesKnown = false;
-        std::vector<uint8_t> keyChanges;
+        // The digest of the key changes shown, not the changes: a judge
+        // kept between an upload's turns would otherwise hold every held
+        // run's (5 MB at 10,000 held runs of the longest level).
+        MD5Hash keyChanges;
         bool judged = false;
         double evidence = 0;  // judged: the evidence; otherwise no more than this
     };
