@@ -72,7 +72,10 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
             const UnprintedRun r = batch[next];
             const Step s = phase == Phase::Judge ? judge(r) : fill(r);
             if (s == Step::Went) ++next;
-            if (s == Step::Went || s == Step::SetAside) failuresInARow = 0;
+            // Only a step that went is progress: a held upload set aside
+            // because the store failed it counts on (a store whose writes all
+            // fail sets every one aside, for good).
+            if (s == Step::Went) failuresInARow = 0;
             return s;
         }
         if (phase == Phase::Judge) {
@@ -180,7 +183,11 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         }
     }
     // NotFound: another server's fill judged it first.
-    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) return uncheckable(h, what, "a store call failed");
+    if (s != StoreStatus::Ok && s != StoreStatus::NotFound) {
+        ++done.storeFailures;
+        ++failuresInARow;
+        return uncheckable(h, what, "a store call failed");
+    }
     unchecked.erase(h.replayHash);
     return Step::Went;
 }

@@ -441,6 +441,28 @@ TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
     }
 }
 
+// A store whose writes fail (a full disk, a read-only standby) once the
+// stored runs are filled in, while it still reads: every held upload's
+// check fails on a write and is set aside, which is no progress, so those
+// failures count in a row as any store failure does, and a fill that gives
+// up on a lasting failure ends.
+TEST_P(BackfillTest, HeldUploadsWhoseWritesAllFailCountAsStoreFailuresInARow) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(31)));
+    vwtest::FailingStore failing(store);
+    failing.failing = {"releaseHeldUpload", "refuseHeldUpload"};
+    FingerprintBackfill fill(failing, failing, standIn(), clock, [](const std::string&) {});
+    int pauses = 0, steps = 0;
+    while (pauses < 4 && steps++ < 200) {
+        const FingerprintBackfill::Step s = fill.step();
+        ASSERT_NE(s, FingerprintBackfill::Step::Ended);
+        if (s == FingerprintBackfill::Step::Paused) ++pauses;
+    }
+    EXPECT_EQ(pauses, 4);
+    EXPECT_GE(fill.storeFailuresInARow(), 4) << "a check failing on the store is a store failure in a row";
+    EXPECT_EQ(heldNow(), 1) << "still held: nothing was decided on a failing store";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
