@@ -75,7 +75,7 @@ struct RunHolder {
 // A copy refused, as the operator reads it: when, whose, and the run it was
 // made from (the run's account and replay).
 struct RefusedCopy {
-    int64_t at = 0;  // the second it was taken
+    int64_t at = 0;  // the second it was refused (taken, or judged again by the fill)
     MD5Hash replayHash;
     std::string nameKey;
     RunHolder source;

@@ -187,7 +187,10 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t n
             // upload is: the operator's record for a week.
             SqlParams p;
             p.hash(run.replayHash).text(copyReason);
-            withSource(p, &holder).integer(now + RunStore::COPY_REFUSED_KEPT_SECONDS);
+            // Its second is the refusal's from now on, as an upload refused
+            // as it comes: the operator's list of copies refused since a
+            // second finds it.
+            withSource(p, &holder).integer(now + RunStore::COPY_REFUSED_KEPT_SECONDS).integer(now);
             if (!tx.run(S::STORED_RUN_REFUSE, p) ||
                 !tx.run(S::SCORE_OF_REPLAY_DELETE, SqlParams().hash(run.replayHash)) ||
                 !tx.run(S::REPLAY_FILE_DELETE, SqlParams().hash(run.replayHash)))

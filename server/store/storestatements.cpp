@@ -79,7 +79,7 @@ const char* const StoreStatements::REPLAY_INSERT_REFUSED =
 // upload is, with the run it copies (?3) and that run's account (?4).
 const char* const StoreStatements::STORED_RUN_REFUSE =
     "UPDATE replays SET state = 2, reason = ?2, level_hash = NULL, time_ms = NULL, copies_replay = ?3,"
-    " copies_name_key = ?4, kept_until = ?5 WHERE replay_hash = ?1 AND state = 1";
+    " copies_name_key = ?4, kept_until = ?5, uploaded_at = ?6 WHERE replay_hash = ?1 AND state = 1";
 
 const char* const StoreStatements::STORED_RUN_PLACE =
     "SELECT taken_order FROM replays WHERE replay_hash = ?1 AND state = 1";

@@ -337,6 +337,13 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
                             }),
               1);
     EXPECT_EQ(fill.run(stop).filled, 0) << "done once";
+    // Listed for the operator among the copies refused since the fill
+    // refused it, not since it was uploaded, long before.
+    std::vector<RefusedCopy> copies;
+    ASSERT_EQ(store.refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
+    EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
+    EXPECT_EQ(copies[0].at, clock());
     // Kept as long as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
     ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch",
