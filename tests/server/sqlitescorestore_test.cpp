@@ -617,6 +617,7 @@ TEST_P(StoreTest, EachCallThatCountsPrunesTheRowsWhoseWindowEnded) {
                 ASSERT_EQ(store.bumpThrottle(key, s.from + i, window, t), StoreStatus::Ok);
         }
         // A key a second in the last window, and a few still to go.
+        EXPECT_GE(db.rows("throttles"), 0) << "the table could not be read";
         EXPECT_LE(db.rows("throttles"), window + 1 + 8);
     }
 }
@@ -851,15 +852,17 @@ TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
 // the backlog goes over the next writes.
 TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
     ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
-    const int backlog = 3 * RunStore::EXPIRED_ROWS_PER_WRITE + 2;
+    // 26 rows past their time; each write adds one and removes 8 of them
+    // (written out, not worked out from the store's constant, so that a
+    // change of it shows here).
+    const int backlog = 26;
     for (int i = 0; i < backlog; ++i)
         ASSERT_EQ(store.addRefusedReplay(hashOf(i + 1), "BOB", "time mismatch", 10 + i % 3), StoreStatus::Ok);
     const int64_t later = 20 + RunStore::REFUSED_KEPT_SECONDS;
-    int64_t left = backlog;
+    const int rowsAfter[] = {18 + 1, 10 + 2, 2 + 3, 0 + 4};
     for (int write = 0; write < 4; ++write) {
         ASSERT_EQ(store.addRefusedReplay(hashOf(200 + write), "BOB", "time mismatch", later), StoreStatus::Ok);
-        left = std::max<int64_t>(0, left - RunStore::EXPIRED_ROWS_PER_WRITE);
-        EXPECT_EQ(db.rows("replays"), left + write + 1) << write;
+        EXPECT_EQ(db.rows("replays"), rowsAfter[write]) << write;
     }
 }
 
