@@ -112,7 +112,13 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
         out.push_back(line);
         return out;
     }
-    // Past the rate, a line of a request served is counted as a refusal is.
+    // Past the rate, a line of a request served is only counted, in a count
+    // of its own: it takes no place of a kind, which would let a client
+    // asking for what it is served fill the places that name its refusals.
+    if (!refusal) {
+        countOther(c, false, nowMs);
+        return out;
+    }
     if (at != counting.end()) {
         ++at->second.more;
         return out;
@@ -164,7 +170,7 @@ std::vector<std::string> LogSummary::due(int64_t nowMs) {
             out.push_back(k.address + ": " + std::to_string(k.others) + " more refusals of other kinds" + within);
         if (k.servedOthers > 0)
             out.push_back(k.address + ": " + std::to_string(k.servedOthers) +
-                          " more lines of requests served of other kinds" + within);
+                          " more lines of requests served" + within);
         k.others = k.servedOthers = 0;
         othersOldestFirst.pop_front();
         dropIfIdle(c);

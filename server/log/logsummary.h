@@ -6,14 +6,16 @@
 // are counted, and the interval ends with one line saying how many there
 // were. Lines of requests served (of their runs verified, and the diagnostic
 // said as a body starts to arrive) are written as they come up to a rate,
-// `servedPerInterval` a client in an interval; past it they are counted by
-// kind as refusals are: a host asking as fast as it can wrote a line for each
-// of 25,000 requests in 15 s. Each client counts a bounded number of kinds at
+// `servedPerInterval` a client in an interval; past it they are counted, in
+// one count apart from the kinds (so they never take the place that would
+// name a refusal): a host asking as fast as it can wrote a line for each of
+// 25,000 requests in 15 s. Each client counts a bounded number of kinds at
 // once: its further kinds are counted together, so one client whose lines
 // name what it likes fills only its own places, never another's. So one
 // client writes in an interval at most servedPerInterval lines of requests
-// served, a first line and a count for each of its kinds' places, and two
-// counts of its other kinds: 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the
+// served, a first line and a count for each of its kinds' places, a count of
+// its other kinds of refusal and one of its requests served past the rate:
+// 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the
 // defaults. Lines that are no client's are written as they come.
 // Deterministic: the caller passes the time.
 #include <cstdint>
@@ -56,9 +58,10 @@ private:
         int64_t since = 0;
         int64_t more = 0;
     };
-    // What one client counts: its kinds, the refusals and the lines of
-    // requests served of further kinds (since one instant), and its lines
-    // of requests served written in the interval begun at `servedSince`.
+    // What one client counts: its kinds, the refusals of further kinds and
+    // the lines of requests served past the rate (since one instant), and
+    // its lines of requests served written in the interval begun at
+    // `servedSince`.
     struct Client {
         std::string address;
         size_t kinds = 0;

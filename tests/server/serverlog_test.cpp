@@ -66,6 +66,29 @@ TEST(LogSummaryTest, TellsRefusalsFromRequestsServed) {
     EXPECT_EQ(k3, k4);
 }
 
+// Requests served past the rate are counted apart from the client's kinds
+// of refusal: a client that first asks for many kinds of request it is
+// served cannot fill the places that name its refusals, and so hide them.
+TEST(LogSummaryTest, RequestsServedPastTheRateTakeNoPlaceOfARefusalsKind) {
+    LogSummary summary(10000, 2, 4096, 1);
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    const char* const served[] = {"GetScores", "GetReplays", "GetNeededReplays", "RetrieveProfile"};
+    int64_t ms = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const char* op : served) take(requestLine(op, "127.0.0.5", 200, "code 0 (logged in)"), ms++);
+    EXPECT_EQ(written.size(), 1u) << "the first served line only, at a rate of one";
+    const std::string refusal = requestLine("GetScores", "127.0.0.5", 413, "body too large");
+    take(refusal, ms++);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.back(), refusal) << "the refusal's kind is named";
+    written.clear();
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, std::vector<std::string>{"127.0.0.5: 11 more lines of requests served within 10 s"});
+}
+
 TEST(LogSummaryTest, OneKindFromOneAddressIsWrittenOnceAnIntervalWithACountOfTheRest) {
     LogSummary summary(10000, 3);
     const std::string idle = "(no request) from 127.0.0.5: connection closed before a request line came, 0 ms";
