@@ -155,8 +155,10 @@ public:
     // The runs addVerifiedUnlessCopied would show its judge of `replay` now,
     // the first taken first: what a caller may judge beforehand, a few at a
     // time, with the judge it then gives the write (which asks it again of
-    // every run held by then). With `only`, of those only the runs named,
-    // in the order named (a run no longer shown is left out).
+    // every run held by then). Without `only`, where each stands (its key
+    // changes left out: 5 MB at 10,000 held runs, read only to be dropped);
+    // with `only`, of those only the runs named, whole, in the order named
+    // (a run no longer shown is left out).
     virtual StoreStatus copyCandidates(const VerifiedReplay& replay, std::vector<HeldRun>& held,
                                        const std::vector<MD5Hash>* only = nullptr) = 0;
     // Up to `limit` verified replays whose bytes the store holds and whose

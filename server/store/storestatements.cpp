@@ -132,19 +132,34 @@ const char* const StoreStatements::LEVEL_LOCK =
 
 // The verified runs of the level, of other accounts, the upload may have
 // been made from: those whose key changes are kept, and those not yet filled
-// in that have its path; of those taken after the `?4`th upload (-1: all)
-// and before the `?5`th, the first taken first, each with its time.
+// in that have its path. The three statements below read them alike.
+#define VW_COPY_CANDIDATES_OF_LEVEL                                                   \
+    " FROM replays r WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2" \
+    " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)"
+// Of those taken after the `?4`th upload (-1: all) and before the `?5`th,
+// the first taken first.
+#define VW_COPY_CANDIDATES_TAKEN_BETWEEN                                                           \
+    " AND COALESCE(r.taken_order, 0) > ?4 AND COALESCE(r.taken_order, 0) < ?5"                  \
+    " ORDER BY r.taken_order, r.replay_hash"
+
+// Each with its key changes and time.
 const char* const StoreStatements::COPY_CANDIDATES =
-    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms FROM replays r"
-    " WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
-    " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3) AND COALESCE(r.taken_order, 0) > ?4"
-    " AND COALESCE(r.taken_order, 0) < ?5 ORDER BY r.taken_order, r.replay_hash";
+    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms"
+    VW_COPY_CANDIDATES_OF_LEVEL VW_COPY_CANDIDATES_TAKEN_BETWEEN;
+
+// The same without their key changes (NULL in their place): where each
+// stands, for a judgement that reads a few of them at a time later.
+const char* const StoreStatements::COPY_CANDIDATE_PLACES =
+    "SELECT r.name_key, r.replay_hash, r.path_digest, NULL, r.taken_order, r.time_ms"
+    VW_COPY_CANDIDATES_OF_LEVEL VW_COPY_CANDIDATES_TAKEN_BETWEEN;
 
 // One of them by its identity: a point lookup.
 const char* const StoreStatements::COPY_CANDIDATE =
-    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms FROM replays r"
-    " WHERE r.replay_hash = ?4 AND r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2"
-    " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)";
+    "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms"
+    VW_COPY_CANDIDATES_OF_LEVEL " AND r.replay_hash = ?4";
+
+#undef VW_COPY_CANDIDATES_OF_LEVEL
+#undef VW_COPY_CANDIDATES_TAKEN_BETWEEN
 
 // How many uploads the level took, and how often its runs were altered.
 const char* const StoreStatements::LEVEL_TURNS =

@@ -35,9 +35,9 @@ void heldRunsOf(const SqlRows& r, const VerifiedReplay& rep, std::vector<HeldRun
 // Appends the held runs of the uploads taken after the `since`th (-1: all)
 // and before the `below`th to `out`.
 StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t since, int64_t below,
-                         std::vector<HeldRun>& out) {
+                         std::vector<HeldRun>& out, const char* statement = S::COPY_CANDIDATES) {
     SqlRows r;
-    if (!db.run(S::COPY_CANDIDATES,
+    if (!db.run(statement,
                 SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).integer(since).integer(below),
                 &r))
         return StoreStatus::Failed;
@@ -49,11 +49,12 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
 // otherwise) and its held runs taken before the `below`th upload, as one
 // read shows them.
 StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64_t below, int64_t& taken,
-                           int64_t& altered, std::vector<HeldRun>& runs) {
+                           int64_t& altered, std::vector<HeldRun>& runs,
+                           const char* statement = S::COPY_CANDIDATES) {
     // The counts before the runs: whatever the runs show that came after
     // the counts is read again under the level's turn.
     if (levelTurns(db, rep.levelHash, taken, altered) != StoreStatus::Ok) return StoreStatus::Failed;
-    if (readHeldRuns(db, rep, -1, below, runs) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (readHeldRuns(db, rep, -1, below, runs, statement) != StoreStatus::Ok) return StoreStatus::Failed;
     runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const HeldRun& h) { return h.takenOrder > taken; }),
                runs.end());
     return StoreStatus::Ok;
@@ -66,7 +67,7 @@ StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const Veri
     int64_t taken = 0, altered = 0;
     runs.clear();
     const StoreStatus s = store.read([&](StoreConnection& db) {
-        if (!only) return candidatesRead(db, rep, INT64_MAX, taken, altered, runs);
+        if (!only) return candidatesRead(db, rep, INT64_MAX, taken, altered, runs, S::COPY_CANDIDATE_PLACES);
         for (const MD5Hash& run : *only) {
             SqlRows r;
             if (!db.run(S::COPY_CANDIDATE,

@@ -28,7 +28,8 @@ public:
                                        const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
     // The level's held runs an upload would be shown now (as beforeWrite
-    // reads them; with `only`, those of them named), outside any transaction.
+    // reads them, but without their key changes; with `only`, those of them
+    // named, whole), outside any transaction.
     static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
                                       std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
 

@@ -848,6 +848,36 @@ TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
     }
 }
 
+// What a judgement taken a few runs at a time reads first is where each
+// held run stands, not its key changes, which it reads again for each part:
+// read whole, 10,000 runs of the longest level were 5 MB read to be dropped.
+TEST_P(StoreTest, CopyCandidatesAreReadAsPlacesThenWholeByName) {
+    for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    VerifiedReplay ann = replay(1, 7, "ANN", 5000);
+    ann.pathDigest = hashOf(201);
+    ann.keyChanges = {9, 8, 7, 6};
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(ann, 100, "a copy", vwtest::sameChangesJudge(ann), best, copied, holder),
+              StoreStatus::Ok);
+    VerifiedReplay bob = replay(2, 7, "BOB", 4000);
+    bob.pathDigest = hashOf(202);
+    std::vector<HeldRun> places, whole;
+    ASSERT_EQ(store.copyCandidates(bob, places), StoreStatus::Ok);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].replayHash, ann.replayHash);
+    EXPECT_EQ(places[0].timeMs, 5000);
+    EXPECT_GT(places[0].takenOrder, 0);
+    EXPECT_FALSE(places[0].changesKnown) << "key changes read where only places are kept";
+    EXPECT_TRUE(places[0].keyChanges.empty());
+    const std::vector<MD5Hash> named{ann.replayHash};
+    ASSERT_EQ(store.copyCandidates(bob, whole, &named), StoreStatus::Ok);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_TRUE(whole[0].changesKnown);
+    EXPECT_EQ(whole[0].keyChanges, ann.keyChanges);
+    EXPECT_EQ(whole[0].takenOrder, places[0].takenOrder);
+}
+
 // No write removes more than a few rows, however many have had their time:
 // the backlog goes over the next writes.
 TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
