@@ -235,6 +235,17 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // Nothing looks runs up by their player.
              "DROP INDEX replays_by_player",
          }},
+        {15,
+         "a level's runs yet to be read again, by their place",
+         {
+             // Asked under the level's turn for each run the fill judges
+             // (whether one taken before it is still to be read): without
+             // it, each asking went through every run of the level, so
+             // reading a level of N runs again visited N x N rows while its
+             // uploads waited.
+             "CREATE INDEX replays_unread ON replays(level_hash, taken_order)"
+             " WHERE state = 1 AND (fingerprints_state IS NULL OR fingerprints_state = 2)",
+         }},
     };
     return list;
 }

@@ -188,10 +188,12 @@ const char* const StoreStatements::RUN_PASS_OVER =
 // Whether the level holds a run taken before the ?2th upload that is yet to
 // be read again (0: not yet filled in; 2: passed over in this pass), the
 // unfilled first: a run is judged only against every run taken before it.
+// Through replays_unread, only the level's unread runs before that place
+// (every listed run has its place since schema 6).
 const char* const StoreStatements::EARLIER_RUN_UNREAD =
     "SELECT MIN(COALESCE(r.fingerprints_state, 0)) FROM replays r JOIN replay_files f ON f.replay_hash = r.replay_hash"
     " WHERE r.level_hash = ?1 AND r.state = 1 AND (r.fingerprints_state IS NULL OR r.fingerprints_state = 2)"
-    " AND COALESCE(r.taken_order, 0) < ?2";
+    " AND r.taken_order < ?2";
 
 const char* const StoreStatements::RUNS_RETRY_PASSED_OVER =
     "UPDATE replays SET fingerprints_state = NULL WHERE fingerprints_state = 2";
