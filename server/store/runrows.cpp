@@ -14,6 +14,18 @@ bool removeExpired(WriteTransaction& db, int64_t now) {
     return db.run(S::REPLAYS_EXPIRED_DELETE, SqlParams().integer(now).integer(RunStore::EXPIRED_ROWS_PER_WRITE));
 }
 
+// The superseded bests of the uploader on the turn's level past
+// RunStore::SUPERSEDED_KEPT removed, in the write that superseded one more.
+StoreStatus trimSuperseded(const LevelTurn& turn, const VerifiedReplay& rep) {
+    WriteTransaction& db = turn.write();
+    if (!db.run(S::SUPERSEDED_TRIM,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).integer(RunStore::SUPERSEDED_KEPT)))
+        return StoreStatus::Failed;
+    // A run the level's uploads were judged against is gone: one that read
+    // them before its write reads them again, never judged against it.
+    return db.changes() == 0 ? StoreStatus::Ok : turn.altered();
+}
+
 }  // namespace
 
 int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints) { return fingerprints.empty() ? 0 : 1; }
@@ -64,7 +76,8 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
                                      .integer(now)
                                      .integer(turn.place())))
         return StoreStatus::Failed;
-    if (!oldReplay.empty() && !db.run(S::REPLAY_FILE_DELETE, SqlParams().text(oldReplay)))
+    if (!oldReplay.empty() && (!db.run(S::REPLAY_FILE_DELETE, SqlParams().text(oldReplay)) ||
+                               trimSuperseded(turn, rep) != StoreStatus::Ok))
         return StoreStatus::Failed;
     becameBest = true;
     return StoreStatus::Ok;

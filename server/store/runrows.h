@@ -20,8 +20,10 @@ int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 // when the identity is held, unless the turn judges a held upload and it is
 // held off the list; `inserted` says which), and the best score with its
 // bytes when it beats the uploader's; when it does not, its identity only,
-// for RunStore::UNLISTED_KEPT_SECONDS. Without `withFingerprints` its path
-// and key changes are left for the fill.
+// for RunStore::UNLISTED_KEPT_SECONDS. A best it supersedes loses its
+// bytes, and the uploader's superseded bests on the level past
+// RunStore::SUPERSEDED_KEPT go (the level's turn notes them altered). Without
+// `withFingerprints` its path and key changes are left for the fill.
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
                            bool& becameBest, bool& inserted);
 

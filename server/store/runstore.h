@@ -110,35 +110,46 @@ public:
     //   is verified again once a day, not at every sync. Its rows are bounded
     //   by the address's verification budget.
     static constexpr int64_t UNLISTED_KEPT_SECONDS = 24 * 3600;
-    // A run that was its player's best is kept for good, also once a faster
-    // one of his supersedes it: its bytes may have been served while it was
+    // A run that was its player's best may have been served while it was
     // listed (GetReplays leaves no trace, and a player asking for his own
-    // would be served as a copier is), and a copy of it must still be
-    // refused, however much later it comes. A superseded best keeps only its
-    // runs' row, what the copy rule reads (its path and key changes, time,
-    // player and place), not its bytes. How many there can be: each is
-    // strictly faster than the one before, by a tick at least, so a player
-    // makes at most (its first best's ticks - the level's fastest win) on a
-    // level; and each was verified, its ticks charged to its address's
-    // budget, so an address adds at most verifyTicksPerAddressPerHour / T an
-    // hour of runs of T ticks (3,600 of 10 s runs by default, 21,818 of the
-    // shortest shipped win, 99 ticks), as it may add runs of any kind.
+    // would be served as a copier is), so a copy of it is refused also once a
+    // faster run of his supersedes it: a superseded best keeps its runs' row,
+    // what the copy rule reads (its path and key changes, time, player and
+    // place), not its bytes. But only the SUPERSEDED_KEPT fastest of a
+    // player's superseded bests on a level stay: the write that lists a new
+    // best removes the slowest one past them, so one player's runs on a level
+    // are at most SUPERSEDED_KEPT + 1 rows however often he improves (they
+    // stayed for good, and an address improving its best added its whole
+    // verification budget's worth of rows an hour). What a copier gains: a
+    // copy of a best its player has superseded more than SUPERSEDED_KEPT
+    // times since is judged without it, and is listed, but below its owner,
+    // slower than his best by SUPERSEDED_KEPT + 1 improvements (a tick each
+    // at least); copies of his newest and fastest bests, the ones worth
+    // taking, are still refused. 8: such a copy is listed 9 ticks (0.15 s)
+    // or more behind the run's owner, and one player's runs on a level stay
+    // within 9 rows, about 3.6 KB with a 10 s run's key changes.
+    static constexpr int SUPERSEDED_KEPT = 8;
+    // The rows past their time each such write removes, at most (above).
     static constexpr int EXPIRED_ROWS_PER_WRITE = 8;
 
     // For each identity, whether the store holds it (verified, refused or
     // superseded; a refused one and one that never beat its player's best
-    // only for their *_KEPT_SECONDS): such a replay is not asked for again.
+    // only for their *_KEPT_SECONDS, a superseded one while it is among the
+    // SUPERSEDED_KEPT kept): such a replay is not asked for again.
     virtual StoreStatus replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) = 0;
 
     // Stores a verified replay. When its time beats the uploader's best on that
     // level (or there is none), it becomes the best score and its bytes are
-    // kept; the bytes of the replay it replaces are dropped. Otherwise only its
-    // identity is kept, for UNLISTED_KEPT_SECONDS. `becameBest` says which. An
-    // identity already held changes nothing (Ok, becameBest false).
+    // kept; the bytes of the replay it replaces are dropped, and the bests
+    // its player superseded there past the SUPERSEDED_KEPT fastest removed,
+    // in the same transaction. Otherwise only its identity is kept, for
+    // UNLISTED_KEPT_SECONDS. `becameBest` says which. An identity already
+    // held changes nothing (Ok, becameBest false).
     virtual StoreStatus addVerifiedReplay(const VerifiedReplay& replay, int64_t now, bool& becameBest) = 0;
     // The same, unless the run is another account's: `judge` is shown every
-    // verified replay that is or was its player's best (not a refused or held
-    // one, nor one that never beat its player's best: never served) of the
+    // verified replay that is or was its player's best and is kept (not a
+    // refused or held one, nor one that never beat its player's best: never
+    // served; nor a superseded one past SUPERSEDED_KEPT, removed) of the
     // same level held by another account (nameKey differs) whose key changes
     // are kept or whose path is the upload's, the first taken first (and may
     // be shown those it could read before the transaction, first), and

@@ -20,6 +20,7 @@ struct StoreStatements {
     static const char* const REFUSED_COPIES;
     static const char* const REPLAY_UNLISTED;
     static const char* const REPLAYS_EXPIRED_DELETE;
+    static const char* const SUPERSEDED_TRIM;
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;
     static const char* const REPLAY_FILE_SIZES;

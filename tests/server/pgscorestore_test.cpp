@@ -791,6 +791,59 @@ TEST_P(MigrationTest, PrintsOfAnOlderSchemaGoAndACopyOfASupersededBestIsStillRef
     EXPECT_EQ(holder.replayHash, hashOf(1));
 }
 
+// A database that kept every superseded best: once upgraded, each player
+// keeps on each level his best and the RunStore::SUPERSEDED_KEPT fastest of
+// the bests it superseded, as a new best leaves them; the slowest go.
+TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
+    const int kept = RunStore::SUPERSEDED_KEPT;
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(15));
+    // On level 07, Ann's best and kept + 3 bests it superseded, Bob's best
+    // and `kept`; on level 08, Ann's best and 2.
+    const struct {
+        const char* key;
+        int guid, level, superseded, firstReplay;
+    } players[] = {{"ANN", 30, 7, kept + 3, 100}, {"BOB", 31, 7, kept, 200}, {"ANN", 30, 8, 2, 300}};
+    std::vector<MD5Hash> stay, go;
+    std::map<std::string, bool> made;
+    int place = 0;
+    for (const auto& p : players) {
+        if (!made[p.key])
+            ASSERT_TRUE(run(std::string("INSERT INTO accounts VALUES ('") + p.key + "', '" +
+                            hashOf(p.guid).getString() + "', 'h', 100, 0, 0, 0, -1, -1, 10)"));
+        made[p.key] = true;
+        const std::string level = hashOf(p.level).getString();
+        // Superseded first, the slowest first; the best last.
+        for (int i = 0; i <= p.superseded; ++i) {
+            const std::string id = hashOf(p.firstReplay + i).getString(), time = std::to_string(60000 - 1000 * i);
+            ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
+                            " path_digest, fingerprints_state, taken_order) VALUES ('" + id + "', '" + p.key +
+                            "', '" + level + "', " + time + ", 1, 20, '" + id + "', 0, " +
+                            std::to_string(++place) + ")"));
+            (i < p.superseded - kept ? go : stay).push_back(hashOf(p.firstReplay + i));
+        }
+        const std::string best = hashOf(p.firstReplay + p.superseded).getString();
+        ASSERT_TRUE(run("INSERT INTO replay_files VALUES ('" + best + "', " +
+                        (GetParam() == StoreKind::Postgres ? "'\\x0102'::BYTEA" : "x'0102'") + ")"));
+        ASSERT_TRUE(run("INSERT INTO scores (level_hash, name_key, time_ms, replay_hash, achieved_at, taken_order)"
+                        " VALUES ('" + level + "', '" + p.key + "', " +
+                        std::to_string(60000 - 1000 * p.superseded) + ", '" + best + "', 20, " +
+                        std::to_string(place) + ")"));
+    }
+    ASSERT_EQ(go.size(), 3u);
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(db.rows("replays"), static_cast<long long>(stay.size()));
+    std::vector<bool> held;
+    ASSERT_EQ(store->replaysHeld(stay, held), StoreStatus::Ok);
+    EXPECT_EQ(held, std::vector<bool>(stay.size(), true));
+    ASSERT_EQ(store->replaysHeld(go, held), StoreStatus::Ok);
+    EXPECT_EQ(held, std::vector<bool>(go.size(), false));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store->replayBytes(hashOf(100 + kept + 3), bytes), StoreStatus::Ok) << "her best is served";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 

@@ -848,6 +848,99 @@ TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
     }
 }
 
+// Of a player's runs on a level the store keeps the best and the
+// SUPERSEDED_KEPT fastest bests it superseded: each faster run removes the
+// slowest one past that, in its own write, whatever came before. A copy of a
+// superseded best kept is refused; one of a best removed is judged without
+// it, and listed below its owner's time (the price of the cap).
+TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo) {
+    const int kept = RunStore::SUPERSEDED_KEPT;
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    // Run `id`'s key changes and path are its own.
+    auto upload = [&](int id, const char* key, int timeMs, int changesOf, bool& best, RunHolder& holder,
+                      std::shared_ptr<std::vector<HeldRun>> shown = nullptr) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.keyChanges = {static_cast<uint8_t>(changesOf)};
+        bool copied = false;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 100 + id, "a copy", vwtest::sameChangesJudge(r, shown), best,
+                                                copied, holder),
+                  StoreStatus::Ok);
+        return copied;
+    };
+    // Ann's first best, then kept + 3 faster ones, each a second faster.
+    const int improvements = kept + 3;
+    for (int i = 0; i <= improvements; ++i) {
+        SCOPED_TRACE(i);
+        bool best = false;
+        RunHolder holder;
+        ASSERT_FALSE(upload(1 + i, "ANN", 60000 - 1000 * i, 1 + i, best, holder));
+        ASSERT_TRUE(best);
+        EXPECT_EQ(db.rows("replays"), 1 + std::min(i, kept));
+    }
+    std::vector<MD5Hash> ids;
+    for (int i = 0; i <= improvements; ++i) ids.push_back(hashOf(100 + 1 + i));
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld(ids, held), StoreStatus::Ok);
+    for (int i = 0; i <= improvements; ++i) EXPECT_EQ(held[i], i >= improvements - kept) << "run " << i;
+
+    // A copy of the newest superseded best: refused.
+    bool best = false;
+    RunHolder holder;
+    EXPECT_TRUE(upload(60, "BOB", 50000, improvements, best, holder));
+    EXPECT_EQ(holder.replayHash, hashOf(100 + improvements));
+    // A copy of her first, removed: judged without it, and listed, below her.
+    auto shown = std::make_shared<std::vector<HeldRun>>();
+    EXPECT_FALSE(upload(61, "CARA", 59000, 1, best, holder, shown));
+    EXPECT_TRUE(best);
+    EXPECT_EQ(shown->size(), static_cast<size_t>(kept + 1)) << "her best and the bests kept";
+    for (const HeldRun& h : *shown) EXPECT_NE(h.replayHash, hashOf(101));
+    std::vector<StoredScore> scores;
+    ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].replayHash, hashOf(100 + 1 + improvements));
+    EXPECT_EQ(scores[1].replayHash, hashOf(161));
+}
+
+// An upload read its level's runs before its write, and a best read there
+// was removed by its player's faster run meanwhile: the write judges the
+// upload against the runs held then, never against the one removed.
+TEST_P(StoreTest, ASupersededBestRemovedBetweenAnUploadsReadAndItsWriteIsNotJudgedAgainst) {
+    const int kept = RunStore::SUPERSEDED_KEPT;
+    for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    auto annImproves = [&](int i) {
+        VerifiedReplay r = replay(1 + i, 7, "ANN", 60000 - 1000 * i);
+        r.pathDigest = hashOf(200 + i);
+        r.keyChanges = {static_cast<uint8_t>(1 + i)};
+        bool best = false, copied = false;
+        RunHolder holder;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 100 + i, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        EXPECT_TRUE(best);
+    };
+    // Her first best and `kept` faster ones: the first is the slowest kept.
+    for (int i = 0; i <= kept; ++i) annImproves(i);
+    // Bob's copy of her first; once the store has read the runs before its
+    // write, Ann's next best removes it.
+    VerifiedReplay copy = replay(60, 7, "BOB", 50000);
+    copy.pathDigest = hashOf(260);
+    copy.keyChanges = {1};
+    const CopyJudge same = vwtest::sameChangesJudge(copy);
+    int asked = 0;
+    const CopyJudge judge = [&](const std::vector<HeldRun>& held) {
+        if (asked++ == 0) annImproves(kept + 1);
+        return same(held);
+    };
+    bool best = false, copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store.addVerifiedUnlessCopied(copy, 200, "a copy", judge, best, copied, holder), StoreStatus::Ok);
+    ASSERT_GE(asked, 2) << "judged before its write and in it";
+    EXPECT_FALSE(copied) << "refused as a copy of " << holder.replayHash.getString();
+    EXPECT_TRUE(best);
+}
+
 // What a judgement taken a few runs at a time reads first is where each
 // held run stands, not its key changes, which it reads again for each part:
 // read whole, 10,000 runs of the longest level were 5 MB read to be dropped.
