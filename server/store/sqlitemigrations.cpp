@@ -257,8 +257,9 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM (SELECT r.replay_hash,"
              " ROW_NUMBER() OVER (PARTITION BY r.level_hash, r.name_key"
              " ORDER BY r.time_ms, COALESCE(r.taken_order, 0) DESC, r.replay_hash) AS place FROM replays r"
-             " WHERE r.state = 1 AND NOT EXISTS (SELECT 1 FROM replay_files f WHERE f.replay_hash = r.replay_hash))"
-             " ranked WHERE place > 8)",
+             " WHERE r.state = 1 AND NOT EXISTS (SELECT 1 FROM replay_files f WHERE f.replay_hash = r.replay_hash)"
+             " AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.level_hash = r.level_hash AND s.name_key = r.name_key"
+             " AND s.replay_hash = r.replay_hash)) ranked WHERE place > 8)",
          }},
     };
     return list;

@@ -751,9 +751,10 @@ TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
 }
 
 // Of a player's runs on a level the store keeps his best (listed, served)
-// and the bests it superseded (served while they were listed: the copy rule
-// still refuses a copy of one); a run that never beat his best is only an
-// identity, never compared, and goes a day later.
+// and the bests it superseded, up to RunStore::SUPERSEDED_KEPT (served while
+// they were listed: the copy rule still refuses a copy of one); a run that
+// never beat his best is only an identity, never compared, and goes a day
+// later.
 TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenByStay) {
     for (const char* key : {"ANN", "BOB", "CARA"})
         ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
