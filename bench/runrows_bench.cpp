@@ -7,11 +7,14 @@
 // percent of it to the hour's player improving its best on the level as often
 // as the budget lets (each run a tick faster than its last, so each
 // supersedes the one before), the rest to runs that never beat its best;
-// every rate divided by --scale. Prints, each hour, the runs' table's rows and
-// the bytes the address has added to the database (SQLite: its pages in use,
-// the file in /dev/shm or /tmp; PostgreSQL, given the URL of an empty
-// database: its tables with their indexes), and the same times the scale.
-//   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--improving 0] [--postgres URL]
+// with --players N, the hour's last N accounts share those runs in turn,
+// each improving its own best; every rate divided by --scale. Prints, each
+// hour, the runs' table's rows and the bytes the address has added to the
+// database (SQLite: its pages in use, the file in /dev/shm or /tmp;
+// PostgreSQL, given the URL of an empty database: its tables with their
+// indexes), and the same times the scale.
+//   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--improving 0] [--players 1]
+//                 [--postgres URL]
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "accountservice.h"
 #include "bench_store.h"
@@ -62,6 +66,7 @@ struct Plan {
     int scale = 20;
     int64_t runTicks = 600;
     int improving = 0;  // percent of the verification budget
+    int players = 1;    // the hour's accounts that upload the runs, in turn
 };
 
 int32_t msOfTicks(int64_t ticks) { return static_cast<int32_t>(ticks * 1000 / 60); }
@@ -73,16 +78,17 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
     const long long refusedAnHour = accountsAnHour * service.refusalsPerPlayerPerDay / plan.scale;
     const long long runsAnHour = service.verifyTicksPerAddressPerHour / plan.runTicks / plan.scale;
     const long long improvedAnHour = runsAnHour * plan.improving / 100;
-    std::printf("%s: an hour %lld refused, %lld runs a new best of their player, %lld never a best (1/%d of the "
-                "bounds)\n%6s %10s %12s %14s\n",
-                name, refusedAnHour, improvedAnHour, runsAnHour - improvedAnHour, plan.scale, "hour", "rows",
-                "bytes", "bytes x scale");
+    std::printf("%s: an hour %lld refused, %lld runs a new best of their player (%d players), %lld never a best "
+                "(1/%d of the bounds)\n%6s %10s %12s %14s\n",
+                name, refusedAnHour, improvedAnHour, plan.players, runsAnHour - improvedAnHour, plan.scale, "hour",
+                "rows", "bytes", "bytes x scale");
     const MD5Hash level = numbered(0, 0x1e);
     // What the empty schema takes is no address's.
     const long long empty = size().bytes;
     long long made = 0, refused = 0, runs = 0;
-    std::string key;  // the account of the hour that uploads the runs
-    int64_t bestTicks = 0;  // its best's
+    std::vector<std::string> keys;    // the hour's accounts that upload the runs
+    std::vector<int64_t> bestTicks;  // their bests'
+    std::string key;                 // the one whose turn it is
     auto upload = [&](int64_t ticks, int64_t now) {
         VerifiedReplay r;
         r.replayHash = numbered(runs++, 0x4b);
@@ -104,12 +110,15 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             acc.playerGUID = numbered(made++, 0x9a);
             acc.passwordHash = "$argon2id$stand-in";
             if (store.createAccount(acc, "", hour * 3600) != StoreStatus::Ok) return false;
-            key = acc.nameKey;
+            if (a >= accountsAnHour - plan.players) keys.push_back(acc.nameKey);
         }
-        // The account's first best, a tick slower than the runs its hour
+        // Each account's first best, a tick slower than the runs its hour
         // improves it by: the runs cost what --run-ticks says.
-        bestTicks = plan.runTicks + improvedAnHour;
-        if (!upload(bestTicks, hour * 3600)) return false;
+        bestTicks.assign(keys.size(), plan.runTicks + (improvedAnHour + plan.players - 1) / plan.players);
+        for (const std::string& k : keys) {
+            key = k;
+            if (!upload(bestTicks[0], hour * 3600)) return false;
+        }
         const long long writes = refusedAnHour + runsAnHour;
         long long run = 0;
         for (long long w = 0; w < writes; ++w) {
@@ -118,14 +127,16 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             // among the runs.
             if ((w + 1) * runsAnHour / writes != w * runsAnHour / writes) {
                 const bool improves = (run + 1) * improvedAnHour / runsAnHour != run * improvedAnHour / runsAnHour;
-                ++run;
-                if (!upload(improves ? --bestTicks : bestTicks + 60, now)) return false;
+                const size_t player = static_cast<size_t>(run++ % plan.players);
+                key = keys[player];
+                if (!upload(improves ? --bestTicks[player] : bestTicks[player] + 60, now)) return false;
             } else {
                 if (store.addRefusedReplay(numbered(refused++, 0x2f), key,
                                            "time mismatch: the run ends at another time", now) != StoreStatus::Ok)
                     return false;
             }
         }
+        keys.clear();
         const TableSize t = size();
         std::printf("%6d %10lld %12lld %14lld\n", hour + 1, t.rows, t.bytes - empty, (t.bytes - empty) * plan.scale);
     }
@@ -148,16 +159,20 @@ int main(int argc, char** argv) {
             plan.runTicks = std::atoll(v.c_str());
         } else if (a == "--improving") {
             plan.improving = std::atoi(v.c_str());
+        } else if (a == "--players") {
+            plan.players = std::atoi(v.c_str());
         } else if (a == "--postgres") {
             postgres = v;
         } else {
             std::fprintf(stderr,
                          "usage: runrows_bench [--hours N] [--scale N] [--run-ticks N] [--improving PERCENT]"
-                         " [--postgres URL]\n");
+                         " [--players N] [--postgres URL]\n");
             return 2;
         }
     }
-    if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1 || plan.improving < 0 || plan.improving > 100) return 2;
+    if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1 || plan.improving < 0 || plan.improving > 100 ||
+        plan.players < 1 || plan.players > AccountSettings().accountsPerAddressPerHour)
+        return 2;
     const std::string file = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/runrows_bench_" +
                              std::to_string(getpid()) + ".sqlite";
     bool ok = true;
