@@ -261,6 +261,15 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              " AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.level_hash = r.level_hash AND s.name_key = r.name_key"
              " AND s.replay_hash = r.replay_hash)) ranked WHERE place > 8)",
          }},
+        {17,
+         "copies refused before their week was kept go a week after",
+         {
+             // Schema 13 gave the refusals kept so far their hour but left
+             // the copies, which prints kept then could name; the prints went
+             // with schema 14, and a copy refused since goes a week after
+             // (RunStore::COPY_REFUSED_KEPT_SECONDS): so do these.
+             "UPDATE replays SET kept_until = uploaded_at + 604800 WHERE state = 2 AND kept_until IS NULL",
+         }},
     };
     return list;
 }

@@ -844,6 +844,33 @@ TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
     EXPECT_EQ(store->replayBytes(hashOf(100 + kept + 3), bytes), StoreStatus::Ok) << "her best is served";
 }
 
+// A copy refused by a release that kept every refusal for good goes a week
+// after it was refused once upgraded, as one refused since does (the upgrade
+// that gave the other refusals their hour left the copies for their prints,
+// gone since).
+TEST_P(MigrationTest, CopiesRefusedByAnOlderSchemaGoAWeekAfter) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(12));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    const int64_t refusedAt = 1000;
+    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, state, reason, uploaded_at, copies_replay,"
+                    " copies_name_key) VALUES ('" + hashOf(2).getString() + "', 'ANN', 2, 'a copy', " +
+                    std::to_string(refusedAt) + ", '" + hashOf(1).getString() + "', 'BOB')"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    const int64_t week = RunStore::COPY_REFUSED_KEPT_SECONDS;
+    int next = 10;
+    for (const int64_t at : {refusedAt + week, refusedAt + week + 1}) {
+        SCOPED_TRACE(at);
+        // A write that removes the rows past their time.
+        ASSERT_EQ(store->addRefusedReplay(hashOf(next++), "ANN", "time mismatch", at), StoreStatus::Ok);
+        std::vector<bool> held;
+        ASSERT_EQ(store->replaysHeld({hashOf(2)}, held), StoreStatus::Ok);
+        EXPECT_EQ(held[0], at == refusedAt + week);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
