@@ -112,10 +112,10 @@ const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
 
 // A player's superseded bests on level ?1 (his verified runs there but his
 // best: neither listed nor with bytes kept) past the ?3 fastest, the newest
-// first of equal times, for player ?2. Found through the level's
-// index, as the copy candidates the same turn reads are (about 5 ms each on
-// SQLite at 18,000 runs of a level): an index of a player's runs would grow
-// every run kept for a lookup made only when a best is superseded.
+// first of equal times, for player ?2. Found through the level's index, as
+// the copy candidates the same turn reads are (5 to 7 ms and 5 ms on SQLite
+// at 18,000 runs of a level): an index of a player's runs would grow every
+// run kept for a lookup made only when a best is superseded.
 const char* const StoreStatements::SUPERSEDED_TRIM =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM (SELECT r.replay_hash, ROW_NUMBER() OVER"
     " (ORDER BY r.time_ms, COALESCE(r.taken_order, 0) DESC, r.replay_hash) AS place FROM replays r"
