@@ -1,5 +1,8 @@
 #include "fingerprintbackfill.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "copyjudge.h"
 #include "playerrefusals.h"
 #include "verifiedrun.h"
@@ -55,8 +58,25 @@ bool FingerprintBackfill::fetch(Phase to) {
     batch.clear();
     next = 0;
     phase = to;
-    return (to == Phase::Judge ? store.heldUploadsReady(BATCH, setAside, batch)
-                               : store.runsWithoutFingerprints(BATCH, batch)) == StoreStatus::Ok;
+    if (to == Phase::Fill) return store.runsWithoutFingerprints(BATCH, batch) == StoreStatus::Ok;
+    if (store.heldUploadsReady(BATCH, setAside, batch) != StoreStatus::Ok) return false;
+    if (batch.size() < static_cast<size_t>(BATCH)) forgetUnlisted();
+    return true;
+}
+
+void FingerprintBackfill::forgetUnlisted() {
+    // Left out of the whole list: judged by another instance (or its level
+    // has a run to fill in again, put back by another instance's pass: its
+    // checks are then counted afresh once the level is ready, which refuses
+    // it later, never sooner). Otherwise its count would stay for the
+    // process's life.
+    for (auto u = unchecked.begin(); u != unchecked.end();) {
+        const bool listed = std::any_of(batch.begin(), batch.end(),
+                                        [&](const UnprintedRun& h) { return h.replayHash == u->first; });
+        const bool setAsideLevel =
+            std::find(setAside.begin(), setAside.end(), u->second.level) != setAside.end();
+        u = listed || setAsideLevel ? std::next(u) : unchecked.erase(u);
+    }
 }
 
 FingerprintBackfill::Step FingerprintBackfill::step() {
@@ -196,6 +216,7 @@ FingerprintBackfill::Step FingerprintBackfill::uncheckable(const UnprintedRun& h
                                                            const std::string& why) {
     Unchecked& u = unchecked[h.replayHash];
     if (u.attempts++ == 0) u.since = now();
+    u.level = h.levelHash;
     const std::string tries = std::to_string(u.attempts) + (u.attempts == 1 ? " time" : " times") + " since " +
                               std::to_string(now() - u.since) + " s ago";
     if (u.attempts >= UNCHECKED_ATTEMPTS && now() - u.since >= UNCHECKED_SECONDS) {

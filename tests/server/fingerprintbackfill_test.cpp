@@ -259,6 +259,45 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
               1);
 }
 
+// A held upload whose check keeps failing on one instance is judged by
+// another (it no longer verifies there: forgotten, to be offered again).
+// Once this instance's list of held uploads no longer holds it, its failed
+// checks are forgotten too: when its player's client offers it again and it
+// is held again, one failed check does not refuse it as never checkable.
+TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecksBehind) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(41)));
+    runs[2].failures = 1000000;
+    int64_t seconds = 5000;
+    FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
+    // Nine failed checks, over more than ten minutes: one short of refusal.
+    for (int steps = 0; steps < 200 && fill.outcome().retried < FingerprintBackfill::UNCHECKED_ATTEMPTS - 1; ++steps)
+        if (fill.step() == FingerprintBackfill::Step::Paused) seconds += 100;
+    ASSERT_EQ(fill.outcome().retried, FingerprintBackfill::UNCHECKED_ATTEMPTS - 1);
+    ASSERT_GE(seconds - 5000, FingerprintBackfill::UNCHECKED_SECONDS);
+    // The other instance plays it to no win and forgets it.
+    FingerprintBackfill otherFill(
+        *other, *other, [](const std::vector<uint8_t>&) { return VerifyResult(); }, clock, [](const std::string&) {});
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(otherFill.run(stop).dropped, 1);
+    for (int steps = 0; steps < 20 && fill.step() != FingerprintBackfill::Step::Ended; ++steps) seconds += 100;
+    // Offered again, and held again behind a run of its level to fill in;
+    // its first check there fails once.
+    ASSERT_NO_FATAL_FAILURE(storeOld(3, "CY", 1, 950));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(41)));
+    runs[2].failures = 1;
+    for (int pass = 0; pass < 4 && (pass == 0 || heldNow() > 0); ++pass) {
+        fill.run(stop);
+        seconds += 100;
+    }
+    EXPECT_EQ(fill.outcome().unverifiable, 0);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
+}
+
 // A copy the fill refuses counts among its player's refusals of the day, as
 // one refused when it was taken does.
 TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
