@@ -111,6 +111,13 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
 }
 
 FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
+    // Asked before it is played: a run that must wait for an earlier one of
+    // its level would be played and judged only to wait.
+    const StoreStatus ready = store.readyToFillIn(r);
+    // NotFound: no longer a verified run (another server's fill refused it).
+    if (ready == StoreStatus::NotFound) return Step::Went;
+    if (ready == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());
+    if (ready != StoreStatus::Ok) return storeFailed();
     const VerifyResult v = verify(r.bytes);
     if (v.outcome == VerifyOutcome::Stopped) {
         done.stopped = true;

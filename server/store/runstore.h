@@ -187,6 +187,13 @@ public:
     // for COPY_REFUSED_KEPT_SECONDS).
     virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
                                            const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
+    // Asked before such a run is played again, so that one that must wait
+    // is neither played nor judged for nothing: Waits where
+    // fillInUnlessCopied would wait now (passing the run over with one
+    // passed over in this pass, as it would), NotFound when the store holds
+    // no verified replay of that identity, else Ok. The write asks again:
+    // another instance may change the answer meanwhile.
+    virtual StoreStatus readyToFillIn(const UnprintedRun& run) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),
     // and its level no longer waits for it.

@@ -219,6 +219,21 @@ StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int 
     });
 }
 
+StoreStatus SqlRunStore::readyToFillIn(const UnprintedRun& run) {
+    EarlierRuns earlier = EarlierRuns::Read;
+    const StoreStatus read = store.read([&](StoreConnection& db) {
+        int64_t place = 0;
+        const StoreStatus known = storedPlace(db, run.replayHash, place);
+        if (known != StoreStatus::Ok) return known;
+        return earlierRuns(db, run.levelHash, place, earlier);
+    });
+    if (read != StoreStatus::Ok || earlier == EarlierRuns::Read) return read;
+    // NotFound: filled in or passed over meanwhile; it waits all the same.
+    if (earlier == EarlierRuns::PassedOver && passOverRun(run.replayHash) == StoreStatus::Failed)
+        return StoreStatus::Failed;
+    return StoreStatus::Waits;
+}
+
 StoreStatus SqlRunStore::passOverRun(const MD5Hash& replayHash) {
     return store.write([&](WriteTransaction& tx) {
         SqlRows level;

@@ -29,6 +29,7 @@ public:
                                    const CopyJudge& judge, bool& copied, RunHolder& holder) override;
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override;
+    StoreStatus readyToFillIn(const UnprintedRun& run) override;
     StoreStatus passOverRun(const MD5Hash& replayHash) override;
     StoreStatus retryPassedOverRuns() override;
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;

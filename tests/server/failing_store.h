@@ -85,6 +85,9 @@ public:
                               std::vector<RefusedCopy>& out) override {
         return fails("refusedCopies") ? StoreStatus::Failed : real.refusedCopies(since, after, limit, out);
     }
+    StoreStatus readyToFillIn(const UnprintedRun& r) override {
+        return fails("readyToFillIn") ? StoreStatus::Failed : real.readyToFillIn(r);
+    }
     StoreStatus passOverRun(const MD5Hash& r) override {
         return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
     }

@@ -464,6 +464,35 @@ TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsRea
     }
 }
 
+// A stored run that must wait for an earlier run of its level (another
+// instance passed it over) is not played until it can be judged: of the two
+// instances' fills, Bob's run is played once, when Ann's is read again.
+TEST_P(BackfillTest, AStoredRunThatMustWaitIsNotPlayedUntilItCanBeJudged) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    runs[1].changes = runs[2].changes = longRunChanges(25);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1, 1000));
+    ASSERT_NO_FATAL_FAILURE(storeOld(2, "BOB", 1, 900));
+    runs[1].failures = 1;
+    std::map<int, int> plays;
+    auto counted = [&](const std::vector<uint8_t>& b) {
+        ++plays[runOf(b)];
+        return verifyRun(b);
+    };
+    FingerprintBackfill second(*other, *other, counted, clock, [](const std::string&) {});
+    while (second.step() == FingerprintBackfill::Step::Went) {
+    }
+    EXPECT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
+    EXPECT_EQ(second.outcome().waited, 1) << "Bob's with it";
+    std::atomic<bool> stop{false};
+    FingerprintBackfill first(store, store, counted, clock, [](const std::string&) {});
+    EXPECT_FALSE(first.run(stop).stopped);
+    EXPECT_EQ(first.outcome().refused, 1);
+    EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "Bob's copy listed";
+    EXPECT_EQ(plays[2], 1) << "Bob's run played only to be judged";
+}
+
 // A fill that gives up after some store failures in a row (the fill
 // command's, after three here) ends once the store has failed so often,
 // saying it gave up; fewer go by as passing.
