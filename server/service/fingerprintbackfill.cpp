@@ -200,7 +200,8 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         bool best = false, copied = false;
         RunHolder holder;
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
-        s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
+        s = store.releaseHeldUpload(run, now(), COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates),
+                                    best, copied, holder);
         if (s == StoreStatus::Waits) return waitsForEarlierRun(what);
         if (s == StoreStatus::Ok) {
             ++done.judged;

@@ -215,13 +215,15 @@ public:
     virtual StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
                                          std::vector<UnprintedRun>& out) = 0;
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
-    // would, in the place and second it was taken. NotFound when it is held no
-    // longer (judged by another fill); Waits, changing nothing, while a run
-    // of its level is yet to be filled in (put back by another instance's
-    // pass since it was found ready).
-    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
-                                          const CopyJudge& judge, bool& becameBest, bool& copied,
-                                          RunHolder& holder) = 0;
+    // would, in the place and second it was taken. A copy it refuses takes
+    // the refusal's second, `now` (kept from then for
+    // COPY_REFUSED_KEPT_SECONDS), as a stored run the fill refuses does.
+    // NotFound when it is held no longer (judged by another fill); Waits,
+    // changing nothing, while a run of its level is yet to be filled in (put
+    // back by another instance's pass since it was found ready).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now,
+                                          const std::string& copyReason, const CopyJudge& judge,
+                                          bool& becameBest, bool& copied, RunHolder& holder) = 0;
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;

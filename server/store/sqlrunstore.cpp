@@ -106,7 +106,7 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
             return StoreStatus::Failed;
         if (held) return StoreStatus::Ok;
         return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
-            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+            return judgement.storeUnlessCopied(turn, now, copyReason, becameBest, copied, holder);
         });
     });
 }
@@ -295,9 +295,9 @@ StoreStatus SqlRunStore::heldUploadsReady(int limit, const std::vector<MD5Hash>&
     return unprintedRuns(S::HELD_READY, p, out);
 }
 
-StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
-                                           const CopyJudge& judge, bool& becameBest, bool& copied,
-                                           RunHolder& holder) {
+StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, int64_t now,
+                                           const std::string& copyReason, const CopyJudge& judge,
+                                           bool& becameBest, bool& copied, RunHolder& holder) {
     becameBest = copied = false;
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, false);
     bool waits = false;
@@ -316,7 +316,7 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std:
                 return StoreStatus::Ok;
             }
             if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash))) return StoreStatus::Failed;
-            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+            return judgement.storeUnlessCopied(turn, now, copyReason, becameBest, copied, holder);
         });
     });
     return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;

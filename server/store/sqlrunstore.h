@@ -35,7 +35,7 @@ public:
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;
     StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
                                  std::vector<UnprintedRun>& out) override;
-    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now, const std::string& copyReason,
                                   const CopyJudge& judge, bool& becameBest, bool& copied,
                                   RunHolder& holder) override;
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;

@@ -314,6 +314,36 @@ TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
     EXPECT_EQ(refused, 1);
 }
 
+// A held upload the fill refuses as a copy takes the refusal's second, as a
+// stored run it refuses does: listed for the operator among the copies
+// refused since the fill refused it, not since it was uploaded, and kept a
+// week from the refusal.
+TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
+    runs[1].changes = longRunChanges(10);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
+    const int64_t uploaded = 102;
+    std::atomic<bool> stop{false};
+    FingerprintBackfill fill(store, store, standIn(), clock, [](const std::string&) {});
+    ASSERT_EQ(fill.run(stop).refused, 1);
+    std::vector<RefusedCopy> copies;
+    ASSERT_EQ(store.refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
+    EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
+    EXPECT_EQ(copies[0].at, clock());
+    // A write a week after the upload, then one a week after the refusal:
+    // each removes the rows expired by then.
+    std::vector<bool> held;
+    for (const int64_t at : {uploaded, clock()}) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(at == uploaded ? 9 : 10, 0x5a), "CY", "time mismatch",
+                                         at + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
+                  StoreStatus::Ok);
+        ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+        EXPECT_EQ(held[0], at == uploaded)
+            << (at == uploaded ? "kept a week from the refusal" : "then removed");
+    }
+}
+
 // Every store call the background fill makes fails once, the first time:
 // each pauses the fill, which then goes on where it was, until every run is
 // filled in and every upload held is judged.
