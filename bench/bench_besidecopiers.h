@@ -29,6 +29,7 @@
 #include "accountservice.h"
 #include "serversettings.h"
 #include "bench_reaction.h"
+#include "bench_server.h"
 #include "bench_shipped.h"
 #include "levelcatalog.h"
 #include "playerstate.h"
@@ -55,10 +56,6 @@ struct Stage {
     int seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
 };
-
-inline void le32(std::string& out, int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
-}
 
 // The online GUID of `name`, as the game makes it.
 inline MD5Hash guidOf(const std::string& name) {
@@ -95,37 +92,23 @@ public:
         wait->done.wait(g, [&] { return wait->answered; });
         return wait->reply;
     }
-    // The account's token ("" when it was not made).
-    std::string account(const std::string& name, const std::string& address) {
-        std::string body;
-        le32(body, 2);
-        const MD5Hash guid = guidOf(name), password = guidOf("pw " + name);
-        body.append(reinterpret_cast<const char*>(guid.digest), 16);
-        body.append(reinterpret_cast<const char*>(password.digest), 16);
-        const ServiceReply r = call(Operation::CreateProfile, address, body);
-        return r.body.size() >= 24 ? r.body.substr(8, 16) : std::string();
+    // The account's token; false when it was not made.
+    bool account(const std::string& name, const std::string& address, MD5Hash& token) {
+        const ServiceReply r =
+            call(Operation::CreateProfile, address, buildLoginRequest(guidOf(name), guidOf("pw " + name)));
+        LoginReply login;
+        if (!parseLoginReply(r.body, login) || login.code != 0) return false;
+        token = login.token;
+        return true;
     }
-    ServiceReply upload(const std::string& token, const std::string& file, const std::string& address) {
-        std::string body;
-        le32(body, 2);
-        le32(body, 1);
-        body += token;
-        le32(body, 1);
-        le32(body, static_cast<int32_t>(file.size()));
-        body += file;
-        return call(Operation::SubmitReplays, address, body);
+    ServiceReply upload(const MD5Hash& token, const std::string& file, const std::string& address) {
+        return call(Operation::SubmitReplays, address, buildSubmitRequest(token, {file}));
     }
 
 private:
     ScoreService& service;
     RequestDispatcher& dispatcher;
 };
-
-inline double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
 
 inline std::string fileOf(const RecordedAttempt& a, const std::string& name, int seed) {
     Replay mine = a.replay;
@@ -187,11 +170,13 @@ inline int run(const Stage& st) {
     RequestDispatcher dispatcher(2, accountSettings.passwords, pool);
     Requests requests(service, dispatcher);
 
-    const std::string honestToken = requests.account("Honest", "127.0.0.1");
-    std::vector<std::string> copierTokens;
+    MD5Hash honestToken;
+    std::vector<MD5Hash> copierTokens(static_cast<size_t>(st.copiers));
+    bool made = requests.account("Honest", "127.0.0.1", honestToken);
     for (int i = 0; i < st.copiers; ++i)
-        copierTokens.push_back(requests.account("Copier" + std::to_string(i), "127.1.0." + std::to_string(1 + i)));
-    if (honestToken.empty() || std::count(copierTokens.begin(), copierTokens.end(), std::string())) {
+        made = made && requests.account("Copier" + std::to_string(i), "127.1.0." + std::to_string(1 + i),
+                                        copierTokens[static_cast<size_t>(i)]);
+    if (!made) {
         fprintf(stderr, "accounts not made\n");
         return 1;
     }
@@ -231,8 +216,9 @@ inline int run(const Stage& st) {
            "player's %zu uploads on %s waited p50 %.0f ms, p99 %.0f ms (largest %.0f), %d not verified; the copiers' "
            "%d uploads, %.2f a second (%d refused as copies)\n",
            st.copiers, st.held->id().c_str(), defaultVerifyThreads(), waits.size(), st.honest->id().c_str(),
-           percentile(waits, 0.5), percentile(waits, 0.99), waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()),
-           honestRefused, copies.load(), copies / took, copiesRefused.load());
+           benchserver::percentile(waits, 0.5), benchserver::percentile(waits, 0.99),
+           waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()), honestRefused, copies.load(),
+           copies / took, copiesRefused.load());
     return 0;
 }
 

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench_accounts.h"
+#include "bench_acted.h"
 #include "bench_besidecopiers.h"
 #include "bench_reaction.h"
 #include "bench_shipped.h"
@@ -73,15 +74,6 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// What the copy rule reads of a run of `keys` on `level`: the keys its ship
-// acted on (Player::actedKeys), played as verification plays a replay, not
-// the keys held.
-KeyChanges actedChanges(const QuibLevel& level, const std::vector<uint8_t>& keys) {
-    std::vector<uint8_t> acted;
-    levelrun::playKeys(level, keys, nullptr, &acted);
-    return KeyChanges::ofKeys(acted);
 }
 
 std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int limit, int workers) {

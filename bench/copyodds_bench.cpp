@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_acted.h"
 #include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "copieredit.h"
@@ -93,9 +94,8 @@ struct Run {
 // The keys up to the attempt's end; `read` is what the copy rule reads of
 // them (the keys the ship acted on, as verification reads a replay).
 std::vector<uint8_t> keysUpToWin(const QuibLevel& level, std::vector<uint8_t> keys, bool& won, KeyChanges& read) {
-    std::vector<uint8_t> acted;
-    const levelrun::RunResult r = levelrun::playKeys(level, keys, nullptr, &acted);
-    read = KeyChanges::ofKeys(acted);
+    levelrun::RunResult r;
+    read = actedChanges(level, keys, &r);
     won = r.playState == Player::WON;
     keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
     return keys;
@@ -852,9 +852,7 @@ int main(int argc, char** argv) {
                 Attempt* a = static_cast<Attempt*>(slot);
                 a->won = r.playState == Player::WON;
                 a->changes = 0;
-                std::vector<uint8_t> acted;
-                levelrun::playKeys(levels[l]->level, keys, nullptr, &acted);
-                const KeyChanges k = KeyChanges::ofKeys(acted);
+                const KeyChanges k = actedChanges(levels[l]->level, keys);
                 for (const KeyChanges::Change& c : k.list()) {
                     if (a->changes == kMaxChanges) break;
                     a->tick[a->changes] = c.tick;

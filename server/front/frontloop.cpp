@@ -15,6 +15,7 @@
 #include "connectioncapacity.h"
 #include "protocollimits.h"
 #include "refusals.h"
+#include "requestcontext.h"
 #include "requestsession.h"
 #include "sessionio.h"
 
@@ -223,8 +224,8 @@ void FrontLoop::take(tcp::socket socket) {
     }
     boost::system::error_code ignored;
     socket.close(ignored);
-    log("(no request) from " + peer + ": " +
-        refusalWords(ownBound ? Refusal::TooManyHeldFromAddress : Refusal::TooManyConnections));
+    log(RequestContext::unservedLine(
+        peer, refusalWords(ownBound ? Refusal::TooManyHeldFromAddress : Refusal::TooManyConnections)));
 }
 
 void FrontLoop::serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key) {
@@ -248,8 +249,9 @@ void FrontLoop::releaseHeldBack(bool all) {
         if (it == heldBack.end()) continue;
         boost::system::error_code ignored;
         it->second.socket.close(ignored);
-        log("(no request) from " + it->second.peer + ": " +
-            (all ? refusalWords(Refusal::HeldAtStop) : refusalWords(Refusal::HeldAndClosed, settings.holdBackSeconds)));
+        log(RequestContext::unservedLine(
+            it->second.peer, all ? refusalWords(Refusal::HeldAtStop)
+                                 : refusalWords(Refusal::HeldAndClosed, settings.holdBackSeconds)));
         heldBack.erase(it);
     }
     if (heldBack.empty())

@@ -25,7 +25,6 @@ RequestVerdict judgeRequest(const RequestHead& head, const std::function<size_t(
     auto refuse = [&v](Refusal refusal) {
         v.refusal = refusal;
         v.status = refusalRow(refusal).status;
-        v.why = refusalRow(refusal).words;
         return v;
     };
     if (head.method != "GET" && head.method != "POST") return refuse(Refusal::MethodNotAllowed);

@@ -20,11 +20,10 @@ struct RequestHead {
 };
 
 struct RequestVerdict {
-    int status = 0;             // 0: the body may be read; else the refusal's status
-    const char* why = "";       // the refusal's reason, for the log
+    int status = 0;                            // 0: the body may be read; else the refusal's status
     Refusal refusal = Refusal::MalformedHead;  // its row, when refused
     Operation op = Operation::Unknown;
-    size_t length = 0;          // the body's length when allowed
+    size_t length = 0;                         // the body's length when allowed
 };
 
 // The prefix of every operation's path.

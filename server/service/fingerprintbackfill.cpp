@@ -1,5 +1,8 @@
 #include "fingerprintbackfill.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "copyjudge.h"
 #include "playerrefusals.h"
 #include "verifiedrun.h"
@@ -55,8 +58,25 @@ bool FingerprintBackfill::fetch(Phase to) {
     batch.clear();
     next = 0;
     phase = to;
-    return (to == Phase::Judge ? store.heldUploadsReady(BATCH, setAside, batch)
-                               : store.runsWithoutFingerprints(BATCH, batch)) == StoreStatus::Ok;
+    if (to == Phase::Fill) return store.runsWithoutFingerprints(BATCH, batch) == StoreStatus::Ok;
+    if (store.heldUploadsReady(BATCH, setAside, batch) != StoreStatus::Ok) return false;
+    if (batch.size() < static_cast<size_t>(BATCH)) forgetUnlisted();
+    return true;
+}
+
+void FingerprintBackfill::forgetUnlisted() {
+    // Left out of the whole list: judged by another instance (or its level
+    // has a run to fill in again, put back by another instance's pass: its
+    // checks are then counted afresh once the level is ready, which refuses
+    // it later, never sooner). Otherwise its count would stay for the
+    // process's life.
+    for (auto u = unchecked.begin(); u != unchecked.end();) {
+        const bool listed = std::any_of(batch.begin(), batch.end(),
+                                        [&](const UnprintedRun& h) { return h.replayHash == u->first; });
+        const bool setAsideLevel =
+            std::find(setAside.begin(), setAside.end(), u->second.level) != setAside.end();
+        u = listed || setAsideLevel ? std::next(u) : unchecked.erase(u);
+    }
 }
 
 FingerprintBackfill::Step FingerprintBackfill::step() {
@@ -91,6 +111,13 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
 }
 
 FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
+    // Asked before it is played: a run that must wait for an earlier one of
+    // its level would be played and judged only to wait.
+    const StoreStatus ready = store.readyToFillIn(r);
+    // NotFound: no longer a verified run (another server's fill refused it).
+    if (ready == StoreStatus::NotFound) return Step::Went;
+    if (ready == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());
+    if (ready != StoreStatus::Ok) return storeFailed();
     const VerifyResult v = verify(r.bytes);
     if (v.outcome == VerifyOutcome::Stopped) {
         done.stopped = true;
@@ -173,7 +200,8 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
         bool best = false, copied = false;
         RunHolder holder;
         const VerifiedReplay run = verifiedRunOf(v, h.nameKey, h.bytes);
-        s = store.releaseHeldUpload(run, COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), best, copied, holder);
+        s = store.releaseHeldUpload(run, now(), COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates),
+                                    best, copied, holder);
         if (s == StoreStatus::Waits) return waitsForEarlierRun(what);
         if (s == StoreStatus::Ok) {
             ++done.judged;
@@ -196,6 +224,7 @@ FingerprintBackfill::Step FingerprintBackfill::uncheckable(const UnprintedRun& h
                                                            const std::string& why) {
     Unchecked& u = unchecked[h.replayHash];
     if (u.attempts++ == 0) u.since = now();
+    u.level = h.levelHash;
     const std::string tries = std::to_string(u.attempts) + (u.attempts == 1 ? " time" : " times") + " since " +
                               std::to_string(now() - u.since) + " s ago";
     if (u.attempts >= UNCHECKED_ATTEMPTS && now() - u.since >= UNCHECKED_SECONDS) {

@@ -109,6 +109,10 @@ private:
     // store holds may have changed meanwhile (another server's fill judged
     // an upload, or filled in a run).
     void readAgain();
+    // Forgets the failed checks of the held uploads a whole list of those
+    // ready (`batch`, shorter than asked) leaves out, but on the levels set
+    // aside: another instance judged them.
+    void forgetUnlisted();
     // A passing error: the batch is read again after the pause.
     Step storeFailed();
     // A run of the level of `what` taken before it is yet to be read again.
@@ -132,10 +136,11 @@ private:
     size_t next = 0;
     int failuresInARow = 0;
     // The held uploads whose check failed, by identity: how often in a row,
-    // and the second of the first.
+    // the second of the first, and its level.
     struct Unchecked {
         int attempts = 0;
         int64_t since = 0;
+        MD5Hash level;
     };
     std::map<MD5Hash, Unchecked> unchecked;
     // The levels of those, passed by until nothing else is left.

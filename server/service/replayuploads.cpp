@@ -60,8 +60,7 @@ void ReplayUploads::logFor(const Tally& tally, const std::string& line) {
     // again, would otherwise write a line for each; one account's thousand
     // short runs, a line for each run verified.
     if (!tally.request) return log(line);
-    log(tally.request->tagged(std::string(operationName(Operation::SubmitReplays)) + " from " +
-                              tally.request->address + ": " + line));
+    log(tally.request->lineAbout(operationName(Operation::SubmitReplays), line));
 }
 
 bool ReplayUploads::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& failed) {

@@ -27,10 +27,17 @@ RequestContext::RequestContext(std::string from) : id(nextId()), address(std::mo
 
 std::string RequestContext::tagged(const std::string& text) const { return "#" + id + " " + text; }
 
+std::string RequestContext::lineAbout(const std::string& op, const std::string& text) const {
+    return tagged(op + " from " + address + ": " + text);
+}
+
+std::string RequestContext::unservedLine(const std::string& peer, const std::string& text) {
+    return std::string(NO_REQUEST) + " from " + peer + ": " + text;
+}
+
 std::string RequestContext::logLine() const {
     const long ms =
         static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - accepted).count());
-    std::string line = operation + " from " + address + ": ";
-    if (status != 0) line += std::to_string(status) + " ";
-    return tagged(line + (result.empty() ? "-" : result) + ", " + std::to_string(ms) + " ms");
+    const std::string reply = status != 0 ? std::to_string(status) + " " : std::string();
+    return lineAbout(operation, reply + (result.empty() ? "-" : result) + ", " + std::to_string(ms) + " ms");
 }

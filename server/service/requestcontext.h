@@ -8,6 +8,7 @@
 
 struct RequestContext {
     using Clock = std::chrono::steady_clock;
+    static constexpr const char* NO_REQUEST = "(no request)";
     RequestContext();
     // A request from this address (the services called without a front).
     explicit RequestContext(std::string from);
@@ -15,7 +16,7 @@ struct RequestContext {
     // Unique within the process, and short: a few letters and digits.
     std::string id;
     // "(no request)" until a request line and its headers have come.
-    std::string operation = "(no request)";
+    std::string operation = NO_REQUEST;
     // The client's address: the peer's, or the one a trusted proxy forwarded.
     std::string address;
     Clock::time_point accepted = Clock::now();
@@ -27,4 +28,11 @@ struct RequestContext {
     std::string logLine() const;
     // "#ID TEXT": a line of the services about this request.
     std::string tagged(const std::string& text) const;
+    // "#ID OP from ADDR: TEXT": a line of the services about this request of
+    // operation `op`, in the form of the request's own line, so that the log
+    // summarizes them by kind and client.
+    std::string lineAbout(const std::string& op, const std::string& text) const;
+    // "(no request) from PEER: TEXT": a connection closed before it was
+    // taken in (no request, no id).
+    static std::string unservedLine(const std::string& peer, const std::string& text);
 };

@@ -198,6 +198,13 @@ public:
     // for COPY_REFUSED_KEPT_SECONDS).
     virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
                                            const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
+    // Asked before such a run is played again, so that one that must wait
+    // is neither played nor judged for nothing: Waits where
+    // fillInUnlessCopied would wait now (passing the run over with one
+    // passed over in this pass, as it would), NotFound when the store holds
+    // no verified replay of that identity, else Ok. The write asks again:
+    // another instance may change the answer meanwhile.
+    virtual StoreStatus readyToFillIn(const UnprintedRun& run) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),
     // and its level no longer waits for it.
@@ -219,13 +226,15 @@ public:
     virtual StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
                                          std::vector<UnprintedRun>& out) = 0;
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
-    // would, in the place and second it was taken. NotFound when it is held no
-    // longer (judged by another fill); Waits, changing nothing, while a run
-    // of its level is yet to be filled in (put back by another instance's
-    // pass since it was found ready).
-    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
-                                          const CopyJudge& judge, bool& becameBest, bool& copied,
-                                          RunHolder& holder) = 0;
+    // would, in the place and second it was taken. A copy it refuses takes
+    // the refusal's second, `now` (kept from then for
+    // COPY_REFUSED_KEPT_SECONDS), as a stored run the fill refuses does.
+    // NotFound when it is held no longer (judged by another fill); Waits,
+    // changing nothing, while a run of its level is yet to be filled in (put
+    // back by another instance's pass since it was found ready).
+    virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now,
+                                          const std::string& copyReason, const CopyJudge& judge,
+                                          bool& becameBest, bool& copied, RunHolder& holder) = 0;
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;

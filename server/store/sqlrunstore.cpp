@@ -106,7 +106,7 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
             return StoreStatus::Failed;
         if (held) return StoreStatus::Ok;
         return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
-            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+            return judgement.storeUnlessCopied(turn, now, copyReason, becameBest, copied, holder);
         });
     });
 }
@@ -219,6 +219,21 @@ StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int 
     });
 }
 
+StoreStatus SqlRunStore::readyToFillIn(const UnprintedRun& run) {
+    EarlierRuns earlier = EarlierRuns::Read;
+    const StoreStatus read = store.read([&](StoreConnection& db) {
+        int64_t place = 0;
+        const StoreStatus known = storedPlace(db, run.replayHash, place);
+        if (known != StoreStatus::Ok) return known;
+        return earlierRuns(db, run.levelHash, place, earlier);
+    });
+    if (read != StoreStatus::Ok || earlier == EarlierRuns::Read) return read;
+    // NotFound: filled in or passed over meanwhile; it waits all the same.
+    if (earlier == EarlierRuns::PassedOver && passOverRun(run.replayHash) == StoreStatus::Failed)
+        return StoreStatus::Failed;
+    return StoreStatus::Waits;
+}
+
 StoreStatus SqlRunStore::passOverRun(const MD5Hash& replayHash) {
     return store.write([&](WriteTransaction& tx) {
         SqlRows level;
@@ -280,9 +295,9 @@ StoreStatus SqlRunStore::heldUploadsReady(int limit, const std::vector<MD5Hash>&
     return unprintedRuns(S::HELD_READY, p, out);
 }
 
-StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std::string& copyReason,
-                                           const CopyJudge& judge, bool& becameBest, bool& copied,
-                                           RunHolder& holder) {
+StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, int64_t now,
+                                           const std::string& copyReason, const CopyJudge& judge,
+                                           bool& becameBest, bool& copied, RunHolder& holder) {
     becameBest = copied = false;
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, false);
     bool waits = false;
@@ -301,7 +316,7 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, const std:
                 return StoreStatus::Ok;
             }
             if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(rep.replayHash))) return StoreStatus::Failed;
-            return judgement.storeUnlessCopied(turn, copyReason, becameBest, copied, holder);
+            return judgement.storeUnlessCopied(turn, now, copyReason, becameBest, copied, holder);
         });
     });
     return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;

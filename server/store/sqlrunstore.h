@@ -29,12 +29,13 @@ public:
                                    const CopyJudge& judge, bool& copied, RunHolder& holder) override;
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override;
+    StoreStatus readyToFillIn(const UnprintedRun& run) override;
     StoreStatus passOverRun(const MD5Hash& replayHash) override;
     StoreStatus retryPassedOverRuns() override;
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;
     StoreStatus heldUploadsReady(int limit, const std::vector<MD5Hash>& exceptLevels,
                                  std::vector<UnprintedRun>& out) override;
-    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, const std::string& copyReason,
+    StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now, const std::string& copyReason,
                                   const CopyJudge& judge, bool& becameBest, bool& copied,
                                   RunHolder& holder) override;
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;

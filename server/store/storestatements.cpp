@@ -67,13 +67,15 @@ const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     " WHERE replays.state = 3 AND ?9 = 1";
 
 // A copy keeps the run it was made from (?6) and that run's account (?7).
-// Kept until second ?8 (then removed: REPLAYS_EXPIRED_DELETE).
+// Kept until second ?8 (then removed: REPLAYS_EXPIRED_DELETE). A held upload
+// refused (?5 = 1) takes the refusal's second ?4 in place of its upload's.
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, copies_replay,"
     " copies_name_key, kept_until) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7, ?8) ON CONFLICT (replay_hash)"
     " DO UPDATE SET state = 2, reason = excluded.reason, level_hash = NULL, time_ms = NULL,"
-    " copies_replay = excluded.copies_replay, copies_name_key = excluded.copies_name_key,"
-    " kept_until = excluded.kept_until WHERE replays.state = 3 AND ?5 = 1";
+    " uploaded_at = excluded.uploaded_at, copies_replay = excluded.copies_replay,"
+    " copies_name_key = excluded.copies_name_key, kept_until = excluded.kept_until"
+    " WHERE replays.state = 3 AND ?5 = 1";
 
 // A stored run judged again and found a copy, refused in its place as an
 // upload is, with the run it copies (?3) and that run's account (?4).

@@ -126,11 +126,12 @@ StoreStatus UploadJudgement::judge(const LevelTurn& turn, bool& copied, RunHolde
     return found;
 }
 
-StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason,
-                                               bool& becameBest, bool& copied, RunHolder& holder) {
+StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, int64_t refusedAt,
+                                               const std::string& copyReason, bool& becameBest, bool& copied,
+                                               RunHolder& holder) {
     if (judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
     if (copied)
-        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, turn.takenAt(),
+        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, refusedAt,
                              RunStore::COPY_REFUSED_KEPT_SECONDS, turn.judgingHeld(), &holder);
     bool inserted;
     if (insertVerified(turn, rep, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;

@@ -34,12 +34,12 @@ public:
                                       std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
 
     // The judgement that counts, in the level's turn, which gave the upload
-    // its place and second: refused as a copy (`copyReason`) when the judge
-    // names a run of the level another account holds (`holder`), else stored
-    // as verified with its fingerprints and key changes. May be asked again
-    // when the write is run again.
-    StoreStatus storeUnlessCopied(const LevelTurn& turn, const std::string& copyReason, bool& becameBest,
-                                  bool& copied, RunHolder& holder);
+    // its place and second: refused as a copy (`copyReason`) at second
+    // `refusedAt` when the judge names a run of the level another account
+    // holds (`holder`), else stored as verified with its fingerprints and key
+    // changes. May be asked again when the write is run again.
+    StoreStatus storeUnlessCopied(const LevelTurn& turn, int64_t refusedAt, const std::string& copyReason,
+                                  bool& becameBest, bool& copied, RunHolder& holder);
     // The judgement alone, in the level's turn: `copied` when the judge names
     // a run of the level another account holds (`holder`).
     StoreStatus judge(const LevelTurn& turn, bool& copied, RunHolder& holder);

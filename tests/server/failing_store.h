@@ -85,6 +85,9 @@ public:
                               std::vector<RefusedCopy>& out) override {
         return fails("refusedCopies") ? StoreStatus::Failed : real.refusedCopies(since, after, limit, out);
     }
+    StoreStatus readyToFillIn(const UnprintedRun& r) override {
+        return fails("readyToFillIn") ? StoreStatus::Failed : real.readyToFillIn(r);
+    }
     StoreStatus passOverRun(const MD5Hash& r) override {
         return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
     }
@@ -98,10 +101,12 @@ public:
                                  std::vector<UnprintedRun>& out) override {
         return fails("heldUploadsReady") ? StoreStatus::Failed : real.heldUploadsReady(limit, except, out);
     }
-    StoreStatus releaseHeldUpload(const VerifiedReplay& r, const std::string& copyReason, const CopyJudge& judge,
-                                  bool& best, bool& copied, RunHolder& holder) override {
-        return fails("releaseHeldUpload") ? StoreStatus::Failed
-                                          : real.releaseHeldUpload(r, copyReason, judge, best, copied, holder);
+    StoreStatus releaseHeldUpload(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
+                                  const CopyJudge& judge, bool& best, bool& copied,
+                                  RunHolder& holder) override {
+        return fails("releaseHeldUpload")
+                   ? StoreStatus::Failed
+                   : real.releaseHeldUpload(r, now, copyReason, judge, best, copied, holder);
     }
     StoreStatus dropHeldUpload(const MD5Hash& r) override {
         return fails("dropHeldUpload") ? StoreStatus::Failed : real.dropHeldUpload(r);

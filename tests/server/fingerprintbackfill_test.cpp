@@ -259,6 +259,45 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
               1);
 }
 
+// A held upload whose check keeps failing on one instance is judged by
+// another (it no longer verifies there: forgotten, to be offered again).
+// Once this instance's list of held uploads no longer holds it, its failed
+// checks are forgotten too: when its player's client offers it again and it
+// is held again, one failed check does not refuse it as never checkable.
+TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecksBehind) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(41)));
+    runs[2].failures = 1000000;
+    int64_t seconds = 5000;
+    FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
+    // Nine failed checks, over more than ten minutes: one short of refusal.
+    for (int steps = 0; steps < 200 && fill.outcome().retried < FingerprintBackfill::UNCHECKED_ATTEMPTS - 1; ++steps)
+        if (fill.step() == FingerprintBackfill::Step::Paused) seconds += 100;
+    ASSERT_EQ(fill.outcome().retried, FingerprintBackfill::UNCHECKED_ATTEMPTS - 1);
+    ASSERT_GE(seconds - 5000, FingerprintBackfill::UNCHECKED_SECONDS);
+    // The other instance plays it to no win and forgets it.
+    FingerprintBackfill otherFill(
+        *other, *other, [](const std::vector<uint8_t>&) { return VerifyResult(); }, clock, [](const std::string&) {});
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(otherFill.run(stop).dropped, 1);
+    for (int steps = 0; steps < 20 && fill.step() != FingerprintBackfill::Step::Ended; ++steps) seconds += 100;
+    // Offered again, and held again behind a run of its level to fill in;
+    // its first check there fails once.
+    ASSERT_NO_FATAL_FAILURE(storeOld(3, "CY", 1, 950));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(41)));
+    runs[2].failures = 1;
+    for (int pass = 0; pass < 4 && (pass == 0 || heldNow() > 0); ++pass) {
+        fill.run(stop);
+        seconds += 100;
+    }
+    EXPECT_EQ(fill.outcome().unverifiable, 0);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
+}
+
 // A copy the fill refuses counts among its player's refusals of the day, as
 // one refused when it was taken does.
 TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
@@ -273,6 +312,36 @@ TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
     int64_t refused = -1;
     ASSERT_EQ(PlayerRefusals(store).today("CY", clock(), refused), StoreStatus::Ok);
     EXPECT_EQ(refused, 1);
+}
+
+// A held upload the fill refuses as a copy takes the refusal's second, as a
+// stored run it refuses does: listed for the operator among the copies
+// refused since the fill refused it, not since it was uploaded, and kept a
+// week from the refusal.
+TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
+    runs[1].changes = longRunChanges(10);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
+    const int64_t uploaded = 102;
+    std::atomic<bool> stop{false};
+    FingerprintBackfill fill(store, store, standIn(), clock, [](const std::string&) {});
+    ASSERT_EQ(fill.run(stop).refused, 1);
+    std::vector<RefusedCopy> copies;
+    ASSERT_EQ(store.refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
+    EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
+    EXPECT_EQ(copies[0].at, clock());
+    // A write a week after the upload, then one a week after the refusal:
+    // each removes the rows expired by then.
+    std::vector<bool> held;
+    for (const int64_t at : {uploaded, clock()}) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(at == uploaded ? 9 : 10, 0x5a), "CY", "time mismatch",
+                                         at + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
+                  StoreStatus::Ok);
+        ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+        EXPECT_EQ(held[0], at == uploaded)
+            << (at == uploaded ? "kept a week from the refusal" : "then removed");
+    }
 }
 
 // Every store call the background fill makes fails once, the first time:
@@ -423,6 +492,35 @@ TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsRea
         EXPECT_EQ(listed(ann), std::vector<MD5Hash>{idOf(ann, 0x5a)}) << "Bob's copy listed";
         EXPECT_EQ(first.outcome().refused + second.outcome().refused, 1);
     }
+}
+
+// A stored run that must wait for an earlier run of its level (another
+// instance passed it over) is not played until it can be judged: of the two
+// instances' fills, Bob's run is played once, when Ann's is read again.
+TEST_P(BackfillTest, AStoredRunThatMustWaitIsNotPlayedUntilItCanBeJudged) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    runs[1].changes = runs[2].changes = longRunChanges(25);
+    ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1, 1000));
+    ASSERT_NO_FATAL_FAILURE(storeOld(2, "BOB", 1, 900));
+    runs[1].failures = 1;
+    std::map<int, int> plays;
+    auto counted = [&](const std::vector<uint8_t>& b) {
+        ++plays[runOf(b)];
+        return verifyRun(b);
+    };
+    FingerprintBackfill second(*other, *other, counted, clock, [](const std::string&) {});
+    while (second.step() == FingerprintBackfill::Step::Went) {
+    }
+    EXPECT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
+    EXPECT_EQ(second.outcome().waited, 1) << "Bob's with it";
+    std::atomic<bool> stop{false};
+    FingerprintBackfill first(store, store, counted, clock, [](const std::string&) {});
+    EXPECT_FALSE(first.run(stop).stopped);
+    EXPECT_EQ(first.outcome().refused, 1);
+    EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "Bob's copy listed";
+    EXPECT_EQ(plays[2], 1) << "Bob's run played only to be judged";
 }
 
 // A fill that gives up after some store failures in a row (the fill

@@ -266,8 +266,8 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
                     r.keyChanges = {static_cast<uint8_t>(1000 + id)};
                     bool b, copied = true;
                     RunHolder holder;
-                    const StoreStatus st =
-                        s.releaseHeldUpload(r, "a copy", vwtest::sameChangesJudge(r), b, copied, holder);
+                    const StoreStatus st = s.releaseHeldUpload(r, 9000, "a copy", vwtest::sameChangesJudge(r),
+                                                               b, copied, holder);
                     if (st != StoreStatus::Ok || copied) ++failed;
                     ++judged;
                 }
@@ -418,8 +418,8 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
             otherStatus = stores[0]->setRunFingerprints(theirs.replayHash, theirs.pathDigest, {1}, theirs.keyChanges);
         } else if (c.how == Listed) {
             bool b = false;
-            otherStatus =
-                stores[0]->releaseHeldUpload(theirs, "a copy", vwtest::sameChangesJudge(theirs), b, cp, h);
+            otherStatus = stores[0]->releaseHeldUpload(theirs, 9000, "a copy",
+                                                       vwtest::sameChangesJudge(theirs), b, cp, h);
         } else {
             bool b = false;
             otherStatus = stores[0]->addVerifiedUnlessCopied(theirs, 20, "a copy", vwtest::sameChangesJudge(theirs),

@@ -11,9 +11,12 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "logsummary.h"
 #include "refusals.h"
+#include "requestcontext.h"
 
 namespace {
 
@@ -181,26 +184,35 @@ TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
 }
 
 // A flood of any refusal is summarized, not written line by line: each
-// row's line, made as the server makes it, is a refusal to the log.
+// row's line, made by what makes the server's lines, is a refusal to the log.
 TEST(RefusalTable, EveryRowsLogLineIsSummarizedByKind) {
     for (const RefusalRow& row : refusalRows()) {
-        std::string line;
+        RequestContext request("192.0.2.1");
+        std::vector<std::string> lines;
         switch (row.answer) {
             case RefusalAnswer::Closed:
-                line = "(no request) from 192.0.2.1: " + refusalWords(row.refusal, 2);
+                // Closed before it was taken in, or closed as a request.
+                lines.push_back(RequestContext::unservedLine(request.address, refusalWords(row.refusal, 2)));
+                request.result = refusalWords(row.refusal, 2);
+                lines.push_back(request.logLine());
                 break;
             case RefusalAnswer::Status:
             case RefusalAnswer::Login:
-                line = "#1a GetScores from 192.0.2.1: " + std::to_string(row.status) + " " +
-                       refusalResult(row.refusal, 2) + ", 3 ms";
+                request.operation = "GetScores";
+                request.status = row.status;
+                request.result = refusalResult(row.refusal, 2);
+                lines.push_back(request.logLine());
                 break;
             case RefusalAnswer::Upload:
-                line = "#1a SubmitReplays from 192.0.2.1: replay 0a1b of Ann " + refusalWords(row.refusal);
+                lines.push_back(
+                    request.lineAbout("SubmitReplays", "replay 0a1b of Ann " + refusalWords(row.refusal)));
                 break;
         }
-        std::string address, kind;
-        EXPECT_TRUE(LogSummary::refusalOf(line, address, kind)) << row.name << ": " << line;
-        EXPECT_EQ(address, "192.0.2.1") << row.name;
+        for (const std::string& line : lines) {
+            std::string address, kind;
+            EXPECT_TRUE(LogSummary::refusalOf(line, address, kind)) << row.name << ": " << line;
+            EXPECT_EQ(address, "192.0.2.1") << row.name;
+        }
     }
 }
 

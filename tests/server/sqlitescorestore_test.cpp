@@ -495,17 +495,20 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     bool copied = true;
     RunHolder holder;
     const VerifiedReplay bobs = upload(10, 7, "BOB", 5000);
-    ASSERT_EQ(store.releaseHeldUpload(bobs, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
-              StoreStatus::Ok);
+    ASSERT_EQ(
+        store.releaseHeldUpload(bobs, 9000, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
+        StoreStatus::Ok);
     EXPECT_FALSE(copied);
     EXPECT_TRUE(best) << "Bob's first of the level";
-    EXPECT_EQ(store.releaseHeldUpload(bobs, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
-              StoreStatus::NotFound)
+    EXPECT_EQ(
+        store.releaseHeldUpload(bobs, 9000, "a copy", vwtest::sameChangesJudge(bobs), best, copied, holder),
+        StoreStatus::NotFound)
         << "judged once";
     VerifiedReplay copy = upload(13, 7, "CARA", 4000);
     copy.keyChanges = {1};  // Ann's, filled in
-    ASSERT_EQ(store.releaseHeldUpload(copy, "a copy", vwtest::sameChangesJudge(copy), best, copied, holder),
-              StoreStatus::Ok);
+    ASSERT_EQ(
+        store.releaseHeldUpload(copy, 9000, "a copy", vwtest::sameChangesJudge(copy), best, copied, holder),
+        StoreStatus::Ok);
     EXPECT_TRUE(copied);
     EXPECT_EQ(holder.replayHash, hashOf(101));
     ASSERT_EQ(store.dropHeldUpload(hashOf(114)), StoreStatus::Ok);
