@@ -42,19 +42,10 @@ FairPool::~FairPool() {
     for (std::thread& t : threads) t.join();
 }
 
-size_t FairPool::held(const std::string& address) const {
-    size_t n = 0;
-    const auto q = queues.find(address);
-    if (q != queues.end()) n += q->second.jobs.size();
-    const auto r = running.find(address);
-    if (r != running.end()) n += r->second;
-    return n;
-}
-
 FairPool::Entry FairPool::unqueue(std::map<std::string, Queue>::iterator queue, std::deque<Entry>::iterator at) {
     Entry e = std::move(*at);
     queue->second.jobs.erase(at);
-    --queued;
+    places.remove(queue->first, 1);
     if (e.deadline != Clock::time_point::max()) deadlines.erase({e.deadline, e.number});
     // An address is in the turns exactly while it has jobs queued.
     if (queue->second.jobs.empty()) {
@@ -65,19 +56,16 @@ FairPool::Entry FairPool::unqueue(std::map<std::string, Queue>::iterator queue, 
 }
 
 bool FairPool::takePlaceFor(const std::string& address, Entry& victim) {
-    auto most = queues.end();
-    size_t mostHeld = 0;
-    for (auto q = queues.begin(); q != queues.end(); ++q) {
-        const size_t h = held(q->first);
-        if (h > mostHeld) {
-            mostHeld = h;
-            most = q;
-        }
-    }
-    // Taking a place from an address that would then hold as much as the
-    // newcomer only trades one for the other.
-    if (most == queues.end() || mostHeld <= held(address) + 1) return false;
-    victim = unqueue(most, most->second.jobs.begin());
+    // Every waiting job may give way: the largest past its share does.
+    std::string over;
+    if (!places.overShare(address, 1, total, [&](const std::string& a) {
+            over = a;
+            return true;
+        }))
+        return false;
+    const auto q = queues.find(over);
+    victim = unqueue(q, FairShares::firstToGiveWay(q->second.jobs, FairShares::First::Newest,
+                                                   [](const Entry&) { return true; }));
     return true;
 }
 
@@ -89,20 +77,20 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         // Stopping, nothing waits for a thread: it would hold up the stop.
         if (stopped) {
             const auto r = running.find(address);
-            if (queued > 0 || runningTotal >= threadCount ||
+            if (places.held() > 0 || runningTotal >= threadCount ||
                 (r != running.end() && r->second >= runningPerAddress))
                 return Queued::Stopped;
         }
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.jobs.size() >= perAddress) return Queued::AddressFull;
-        if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
+        if (places.held() >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
         const auto [q, fresh] = queues.try_emplace(address);
         if (fresh) q->second.turn = turns.insert(turns.end(), address);
         const uint64_t number = ++submitted;
         if (numbered) *numbered = number;
         q->second.jobs.push_back({deadline, number, std::move(job)});
         if (deadline != Clock::time_point::max()) deadlines.emplace(std::make_pair(deadline, number), address);
-        ++queued;
+        places.add(address, 1);
     }
     changed.notify_one();
     if (victim.job) victim.job(Call::GaveWay);
@@ -135,7 +123,7 @@ void FairPool::stop() {
         queues.clear();
         turns.clear();
         deadlines.clear();
-        queued = 0;
+        places.clear();
     }
     changed.notify_all();
     for (Entry& e : waiting) e.job(Call::Stopped);
@@ -144,7 +132,7 @@ void FairPool::stop() {
 FairPool::Load FairPool::load() {
     std::lock_guard<std::mutex> guard(lock);
     Load l;
-    l.queued = queued;
+    l.queued = places.held();
     l.running = runningTotal;
     return l;
 }
@@ -234,7 +222,7 @@ void FairPool::work() {
         std::string address;
         const bool found = take(next, address);
         if (!found && expired.empty()) {
-            if (ending && queued == 0) return;
+            if (ending && places.held() == 0) return;
             // Woken by a new job, or by one ending that lets its address run another.
             changed.wait(guard);
             continue;

@@ -5,12 +5,17 @@
 // address with many jobs, or with costly ones, waits behind its own, never
 // in front of everyone else's. Each address may queue a bounded
 // number of jobs and run a bounded number at once, all addresses together
-// may queue another bound. When that shared queue is full, a newcomer whose
-// address holds less of the pool (queued and running) than the address that
-// holds the most takes the place of that address's oldest waiting job, so a
-// few dozen busy addresses cannot shut everyone else out. A job still queued
-// at its deadline is not run but told so, at the latest when a thread next
-// looks for work. A stop tells every job then waiting so at once, instead of
+// may queue another bound. When that shared queue is full, who gives way is
+// chosen by share, as at the front's totals (FairShares): each address with
+// jobs waiting, and the newcomer's, has the queue over their number; a
+// newcomer within its share takes the place of the newest waiting job of the
+// address past its share that waits with the most (its oldest has waited
+// longest), and one past its own share is refused. A job running holds a
+// thread, not a place, and never gives way; nor does a job of an address
+// within its share: a few dozen busy addresses can neither shut everyone
+// else out nor take the place of a player's job. A job still queued at its
+// deadline is not run but told so, at the latest when a thread next looks
+// for work. A stop tells every job then waiting so at once, instead of
 // running it; after it, a job is taken only when a thread is free for it.
 // A job still waiting may be withdrawn by whoever queued it.
 #include <chrono>
@@ -28,12 +33,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fairshares.h"
+
 class FairPool {
 public:
     using Clock = std::chrono::steady_clock;
     // Why a job is called: to do its work; its deadline passed while it
-    // waited; its place went to an address that held less; the pool was
-    // stopped while it waited; or it was withdrawn while it waited.
+    // waited; its place went to an address within its share (its own
+    // address was past it); the pool was stopped while it waited; or it was
+    // withdrawn while it waited.
     enum class Call { Run, Expired, GaveWay, Stopped, Withdrawn };
     // Called exactly once, on a pool thread (GaveWay: on the thread of the
     // submit that took its place; Stopped: on the thread that stops;
@@ -96,10 +104,9 @@ private:
     // The next job in turn from the address running fewest (below its
     // running bound), and that address; false when there is none.
     bool take(Entry& next, std::string& address);
-    // Queued and running jobs of an address.
-    size_t held(const std::string& address) const;
-    // The oldest waiting job of the address that holds the most, when that
-    // is more than one past what `address` holds; false when there is none.
+    // The newest waiting job of the address past its share of the queue
+    // that waits with the most, taken out for `address`'s; false when
+    // `address` would pass its own share (or no one is past theirs).
     bool takePlaceFor(const std::string& address, Entry& victim);
     // The threads' time `address` has used lately, in whole quanta: what
     // it used halves every half-life.
@@ -129,7 +136,8 @@ private:
     std::map<std::string, size_t> running;
     const std::function<Clock::time_point()> now;
     std::unordered_map<std::string, Use> used;
-    size_t queued = 0;
+    // The jobs waiting, per address and in all: the shared queue's places.
+    FairShares places;
     size_t runningTotal = 0;
     bool ending = false;
     bool stopped = false;

@@ -124,7 +124,7 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
         case FairPool::Queued::AddressFull:
             return answer(busy(op, Refusal::LoginsWaitingFromAddress, Refusal::RequestsWaitingFromAddress));
         case FairPool::Queued::PoolFull:
-            // Refused a place only when it holds as much as anyone.
+            // Refused a place only when its address would pass its share.
             return answer(busy(op, Refusal::LoginsWaiting, Refusal::RequestsWaiting));
         case FairPool::Queued::Stopped:
             return answer(busy(op, Refusal::LoginAtStop, Refusal::RequestAtStop));

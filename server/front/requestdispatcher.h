@@ -6,8 +6,8 @@
 // turn, beside the background fill), everything else on the workers.
 // Each lane takes its jobs in turn between client addresses (FairPool). A
 // login refused a place, still waiting at its deadline, or whose place in a
-// full waiting room went to an address holding less is answered "busy" the
-// way the client shows it ("Unable to login."). A stop starts nothing that
+// full waiting room went to an address within its share (FairShares) is
+// answered "busy" the way the client shows it ("Unable to login."). A stop starts nothing that
 // waits then: each is answered busy at once. A request whose body arrives
 // during the stop's grace runs when a thread is free for it, and is
 // answered busy rather than wait for one. A request still waiting for a

@@ -20,11 +20,11 @@ struct PasswordSettings {
     size_t memLimit;
     int atOnce = 2;
     // Logins that may wait for the hasher, in all and from one address (0:
-    // no bound of its own, as many as in all), and the longest one waits. A
-    // login from an address that holds less than another takes the place of
-    // that one's oldest when all places are taken, so what one address
-    // queues costs the others nothing: theirs are served in their turn, not
-    // after its queue. The players behind one address (a school, a café) may
+    // no bound of its own, as many as in all), and the longest one waits.
+    // When all places are taken, a login from an address within its share of
+    // them takes the place of the newest of an address past its share
+    // (FairShares), so what one address queues costs the others nothing:
+    // theirs are served in their turn, not after its queue. The players behind one address (a school, a café) may
     // thus take every place when no one else wants one; past its connections'
     // bound an address's logins wait unread in the front, so without a proxy
     // one address queues at most `connectionsperaddress` of them. A place

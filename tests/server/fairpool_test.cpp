@@ -119,10 +119,13 @@ TEST(FairPool, AWaitingJobIsWithdrawnAndNeverRuns) {
     EXPECT_EQ(r.seen(), (std::vector<std::string>{"hold", "a1 withdrawn", "a2"}));
 }
 
-// A full queue: a newcomer takes the place of the oldest waiting job of the
-// address holding the most (running jobs count), as long as that address
-// holds at least two more than the newcomer's; otherwise it is refused.
-TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
+// A full queue is shared between the addresses that want a place in it
+// (those with jobs waiting, and the newcomer): each has the queue over their
+// number. A newcomer within its share takes the place of the newest waiting
+// job of the address past its share that holds the most: its oldest has
+// waited longest (a player's upload queued first of its address, say). A
+// newcomer that would pass its own share is refused.
+TEST(FairPool, AFullQueueGivesTheNewestPlaceOfAnAddressPastItsShare) {
     Recorder r;
     const struct {
         const char* address;
@@ -133,12 +136,12 @@ TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
         {"a", "a1", Queued::Yes, ""},
         {"a", "a2", Queued::Yes, ""},
         {"a", "a3", Queued::Yes, ""},
-        {"b", "b1", Queued::Yes, "full: a holds 3, b 2 (one running)"},
-        {"c", "c1", Queued::Yes, "a gives way: a 2, b 2, c 1"},
-        {"c", "c2", Queued::PoolFull, "nobody holds two more than c"},
-        {"b", "b2", Queued::PoolFull, "nor than b"},
-        {"d", "d1", Queued::Yes, "a and b hold 2, d 0: the first of them gives way"},
-        {"d", "d2", Queued::PoolFull, "a 1, b 2, c 1, d 1"},
+        {"b", "b1", Queued::Yes, "full: a waits with 3, b with 1"},
+        {"c", "c1", Queued::Yes, "a share of 4 / 3 is 1: a gives way with its newest"},
+        {"c", "c2", Queued::PoolFull, "c would pass its share"},
+        {"b", "b2", Queued::PoolFull, "so would b"},
+        {"d", "d1", Queued::Yes, "a share of 4 / 4 is 1: a, waiting with 2, gives way again"},
+        {"d", "d2", Queued::PoolFull, "every address waits with its share"},
     };
     {
         FairPool pool(1, 8, 4, ANY, frozen);
@@ -148,8 +151,34 @@ TEST(FairPool, AFullQueueGivesTheBusiestAddressesPlaceToOneHoldingLess) {
             EXPECT_EQ(pool.submit(s.address, later, r.job(s.name)), s.expected) << s.name << ": " << s.why;
         r.release();
     }
-    const std::vector<std::string> expected = {"hold-b0", "a1 gave way", "a2 gave way", "a3",
+    const std::vector<std::string> expected = {"hold-b0", "a3 gave way", "a2 gave way", "a1",
                                                "b1",      "c1",          "d1"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// The share is of the queue's places: a job running holds a thread, not a
+// place, and never gives way. An address running two jobs and waiting with
+// one holds the most of the pool, one more than the next, yet is within its
+// share of the queue: another address past its share gives way instead.
+TEST(FairPool, AnAddressWithinItsShareOfTheQueueNeverGivesWay) {
+    Recorder r;
+    {
+        FairPool pool(2, 8, 3, ANY, frozen);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
+        r.waitFor(1);
+        ASSERT_EQ(pool.submit("a", later, r.job("hold-a2")), Queued::Yes);
+        r.waitFor(2);  // a holds both threads
+        ASSERT_EQ(pool.submit("a", later, r.job("a3")), Queued::Yes);
+        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        ASSERT_EQ(pool.submit("b", later, r.job("b2")), Queued::Yes);
+        EXPECT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes) << "b, past its share of 1, gives way";
+        EXPECT_EQ(pool.submit("c", later, r.job("c2")), Queued::PoolFull) << "each waits with its share";
+        // One thread from here on, while a's other job holds the second.
+        r.release("hold-a1");
+        r.waitFor(6);
+        r.release();
+    }
+    const std::vector<std::string> expected = {"hold-a1", "hold-a2", "b2 gave way", "b1", "c1", "a3"};
     EXPECT_EQ(r.seen(), expected);
 }
 

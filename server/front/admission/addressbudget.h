@@ -1,17 +1,17 @@
 #pragma once
 // An amount (connections, body bytes, reply bytes) held per client address
 // and in all, each under its own bound. When the total is what refuses a
-// newcomer, who should give way is decided by share: the total over the
-// addresses that want room (those holding some, and the newcomer). An
-// address holding more than that gives way, the largest first; one within
-// it never does, and a newcomer that would hold more takes no one's place.
-// Used from one thread only (the front's event loop), so it takes no lock.
+// newcomer, who should give way is decided by share (FairShares, the rule
+// the request lanes' waiting places follow too): an address holding more
+// than its share of what may be taken gives way, the largest first; one
+// within it never does, and a newcomer that would hold more takes no one's
+// place. Used from one thread only (the front's event loop), so it takes no
+// lock.
 #include <cstddef>
 #include <functional>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <utility>
+
+#include "fairshares.h"
 
 class AddressBudget {
 public:
@@ -28,9 +28,8 @@ public:
     // Gives back what take() took.
     void give(const std::string& address, size_t n);
 
-    // The fair share of each address wanting room when `address` asks: what
-    // may be taken (the total less `keep`) over the addresses holding some,
-    // with `address` counted too when it holds none.
+    // The fair share of each address wanting room when `address` asks, of
+    // what may be taken: the total less `keep`.
     size_t share(const std::string& address, size_t keep = 0) const;
     // Offers `take` each address holding more than its share, the largest
     // first, until it takes one (returns true); none when `address` would
@@ -38,16 +37,14 @@ public:
     bool overShare(const std::string& address, size_t n, size_t keep,
                    const std::function<bool(const std::string&)>& take) const;
 
-    size_t held() const { return all; }
-    size_t heldBy(const std::string& address) const;
+    size_t held() const { return holdings.held(); }
+    size_t heldBy(const std::string& address) const { return holdings.heldBy(address); }
 
 private:
-    void set(const std::string& address, size_t amount);
+    // What may be taken of the total when `keep` of it stays free.
+    size_t open(size_t keep) const;
 
     const size_t total;
     const size_t perAddress;
-    size_t all = 0;
-    std::unordered_map<std::string, size_t> byAddress;
-    // The same amounts ordered, the largest last.
-    std::set<std::pair<size_t, std::string>> byAmount;
+    FairShares holdings;
 };

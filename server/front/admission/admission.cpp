@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fairshares.h"
+
 Admission::Admission(const Limits& l)
     : limits(l),
       connections(l.connections, l.connectionsPerAddress),
@@ -73,17 +75,12 @@ Admission::Id Admission::yielderOf(const std::string& key, Budget b) const {
         return (b != Budget::Connection || h.peerKey == key) && mayGiveWay(h, b);
     };
     // A reply read the longest is the slowest reader's; of connections and
-    // bodies, the newest has the least done that would be lost.
-    if (b == Budget::Reply) {
-        for (Id id : list->second)
-            if (fits(id)) return id;
-    } else {
-        for (auto id = list->second.rbegin(); id != list->second.rend(); ++id)
-            if (fits(*id)) return *id;
-    }
-    // A connection behind a proxy is listed by its client's key, but holds
-    // its place by the proxy's: never asked for here.
-    return 0;
+    // bodies, the newest has the least done that would be lost. A connection
+    // behind a proxy is listed by its client's key, but holds its place by
+    // the proxy's: never asked for here.
+    const auto first = FairShares::firstToGiveWay(
+        list->second, b == Budget::Reply ? FairShares::First::Oldest : FairShares::First::Newest, fits);
+    return first == list->second.end() ? 0 : *first;
 }
 
 Admission::Decision Admission::admit(Budget b, const std::string& key, size_t n, size_t keep,
