@@ -30,6 +30,13 @@ public:
                 changed.wait(guard, [&] { return released || freed.count(name); });
         };
     }
+    // Queues `name` (a "hold..." job) and waits until it holds a thread, the
+    // `seen`-th call recorded; false when it found no place.
+    bool holdThread(FairPool& pool, const std::string& address, const std::string& name, size_t seen) {
+        if (pool.submit(address, Clock::time_point::max(), job(name)) != Queued::Yes) return false;
+        waitFor(seen);
+        return true;
+    }
     void waitFor(size_t n) {
         std::unique_lock<std::mutex> guard(lock);
         changed.wait(guard, [&] { return order.size() >= n; });
@@ -72,6 +79,18 @@ const Clock::time_point later = Clock::now() + std::chrono::hours(1);
 const size_t ANY = FairPool::UNBOUNDED;
 // A clock that never moves: every job uses no time, so turns alone decide.
 Clock::time_point frozen() { return Clock::time_point(); }
+
+// Jobs submitted in order, each with what its submit answers, and why.
+struct Submit {
+    const char* address;
+    const char* name;
+    Queued expected;
+    const char* why;
+};
+void expectSubmits(FairPool& pool, Recorder& r, const std::vector<Submit>& submits) {
+    for (const Submit& s : submits)
+        EXPECT_EQ(pool.submit(s.address, later, r.job(s.name)), s.expected) << s.name << ": " << s.why;
+}
 
 TEST(FairPool, AddressesTakeTurnsWithinTheirBoundsAndLateJobsExpire) {
     Recorder r;
@@ -122,64 +141,66 @@ TEST(FairPool, AWaitingJobIsWithdrawnAndNeverRuns) {
 // A full queue is shared between the addresses that want a place in it
 // (those with jobs waiting, and the newcomer): each has the queue over their
 // number. A newcomer within its share takes the place of the newest waiting
-// job of the address past its share that holds the most: its oldest has
+// job of the address past its share that waits with the most: its oldest has
 // waited longest (a player's upload queued first of its address, say). A
-// newcomer that would pass its own share is refused.
+// newcomer that would pass its own share is refused. The share is of the
+// queue's places: a job running holds a thread, not a place, and never gives
+// way, so an address running two jobs and waiting with one may hold the most
+// of the pool, one more than the next, and still be within its share.
+// Each case holds every thread, submits, then lets one thread go: it runs
+// what is left in turn, alone.
 TEST(FairPool, AFullQueueGivesTheNewestPlaceOfAnAddressPastItsShare) {
-    Recorder r;
     const struct {
-        const char* address;
-        const char* name;
-        Queued expected;
-        const char* why;
-    } submits[] = {
-        {"a", "a1", Queued::Yes, ""},
-        {"a", "a2", Queued::Yes, ""},
-        {"a", "a3", Queued::Yes, ""},
-        {"b", "b1", Queued::Yes, "full: a waits with 3, b with 1"},
-        {"c", "c1", Queued::Yes, "a share of 4 / 3 is 1: a gives way with its newest"},
-        {"c", "c2", Queued::PoolFull, "c would pass its share"},
-        {"b", "b2", Queued::PoolFull, "so would b"},
-        {"d", "d1", Queued::Yes, "a share of 4 / 4 is 1: a, waiting with 2, gives way again"},
-        {"d", "d2", Queued::PoolFull, "every address waits with its share"},
+        const char* what;
+        int threads;
+        size_t total;
+        std::vector<std::pair<const char*, const char*>> holds;  // address, job
+        std::vector<Submit> submits;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"newest first",
+         1,
+         4,
+         {{"b", "hold-b0"}},
+         {
+             {"a", "a1", Queued::Yes, ""},
+             {"a", "a2", Queued::Yes, ""},
+             {"a", "a3", Queued::Yes, ""},
+             {"b", "b1", Queued::Yes, "full: a waits with 3, b with 1"},
+             {"c", "c1", Queued::Yes, "a share of 4 / 3 is 1: a gives way with its newest"},
+             {"c", "c2", Queued::PoolFull, "c would pass its share"},
+             {"b", "b2", Queued::PoolFull, "so would b"},
+             {"d", "d1", Queued::Yes, "a share of 4 / 4 is 1: a, waiting with 2, gives way again"},
+             {"d", "d2", Queued::PoolFull, "every address waits with its share"},
+         },
+         {"hold-b0", "a3 gave way", "a2 gave way", "a1", "b1", "c1", "d1"}},
+        {"running jobs hold no place",
+         2,
+         3,
+         {{"a", "hold-a1"}, {"a", "hold-a2"}},
+         {
+             {"a", "a3", Queued::Yes, ""},
+             {"b", "b1", Queued::Yes, ""},
+             {"b", "b2", Queued::Yes, "full: a waits with 1 (and runs 2), b with 2"},
+             {"c", "c1", Queued::Yes, "a share of 3 / 3 is 1: b, past it, gives way, not a"},
+             {"c", "c2", Queued::PoolFull, "each waits with its share"},
+         },
+         {"hold-a1", "hold-a2", "b2 gave way", "b1", "c1", "a3"}},
     };
-    {
-        FairPool pool(1, 8, 4, ANY, frozen);
-        ASSERT_EQ(pool.submit("b", later, r.job("hold-b0")), Queued::Yes);
-        r.waitFor(1);  // b holds the thread
-        for (const auto& s : submits)
-            EXPECT_EQ(pool.submit(s.address, later, r.job(s.name)), s.expected) << s.name << ": " << s.why;
-        r.release();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        {
+            FairPool pool(c.threads, 8, c.total, ANY, frozen);
+            for (size_t i = 0; i < c.holds.size(); ++i)
+                ASSERT_TRUE(r.holdThread(pool, c.holds[i].first, c.holds[i].second, i + 1));
+            expectSubmits(pool, r, c.submits);
+            r.release(c.holds.front().second);
+            r.waitFor(c.expected.size());
+            r.release();
+        }
+        EXPECT_EQ(r.seen(), c.expected);
     }
-    const std::vector<std::string> expected = {"hold-b0", "a3 gave way", "a2 gave way", "a1",
-                                               "b1",      "c1",          "d1"};
-    EXPECT_EQ(r.seen(), expected);
-}
-
-// The share is of the queue's places: a job running holds a thread, not a
-// place, and never gives way. An address running two jobs and waiting with
-// one holds the most of the pool, one more than the next, yet is within its
-// share of the queue: another address past its share gives way instead.
-TEST(FairPool, AnAddressWithinItsShareOfTheQueueNeverGivesWay) {
-    Recorder r;
-    {
-        FairPool pool(2, 8, 3, ANY, frozen);
-        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
-        r.waitFor(1);
-        ASSERT_EQ(pool.submit("a", later, r.job("hold-a2")), Queued::Yes);
-        r.waitFor(2);  // a holds both threads
-        ASSERT_EQ(pool.submit("a", later, r.job("a3")), Queued::Yes);
-        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
-        ASSERT_EQ(pool.submit("b", later, r.job("b2")), Queued::Yes);
-        EXPECT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes) << "b, past its share of 1, gives way";
-        EXPECT_EQ(pool.submit("c", later, r.job("c2")), Queued::PoolFull) << "each waits with its share";
-        // One thread from here on, while a's other job holds the second.
-        r.release("hold-a1");
-        r.waitFor(6);
-        r.release();
-    }
-    const std::vector<std::string> expected = {"hold-a1", "hold-a2", "b2 gave way", "b1", "c1", "a3"};
-    EXPECT_EQ(r.seen(), expected);
 }
 
 // An address at its running bound waits for its own job to end, while a
@@ -206,10 +227,8 @@ TEST(FairPool, AFreeThreadGoesToAnAddressRunningFewest) {
     Recorder r;
     {
         FairPool pool(2, 8, 8, ANY, frozen);
-        ASSERT_EQ(pool.submit("a", later, r.job("hold-a1")), Queued::Yes);
-        r.waitFor(1);
-        ASSERT_EQ(pool.submit("b", later, r.job("hold-b1")), Queued::Yes);
-        r.waitFor(2);  // both threads held
+        ASSERT_TRUE(r.holdThread(pool, "a", "hold-a1", 1));
+        ASSERT_TRUE(r.holdThread(pool, "b", "hold-b1", 2));
         ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
         ASSERT_EQ(pool.submit("c", later, r.job("c1")), Queued::Yes);
         r.release("hold-b1");
