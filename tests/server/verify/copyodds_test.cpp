@@ -21,6 +21,7 @@
 #include "keychanges.h"
 #include "levelrun.h"
 #include "playerstate.h"
+#include "verify_fixture.h"
 
 namespace {
 
@@ -291,37 +292,34 @@ KeyChanges tapsAdded(const KeyChanges& owner, int each, int leading) {
     return changesOf(c);
 }
 
-// Every shipped run of 38 key changes or more (the fewest a copier's search
-// edits into a win), its changes kept to the tick and one, two or six one-tick
-// taps added in each interval, 40 in the first: no step of two or three changes crosses
-// such an interval, yet the copy is refused as a copy of the fastest of
-// 10,000 held runs, by the level's own rates.
+// Every shipped run of 38 changes or more as its ship acts on them (the
+// fewest: Medium/Spike Gallery's 52), read as verification reads it: its
+// exact copy, and copies keeping its changes to the tick with one, two or six
+// one-tick taps added in each interval, 40 in the first (no step of two or
+// three changes crosses such an interval), are refused as copies of the
+// fastest of 10,000 held runs, by the level's own rates. (An owner's run padded with presses its ship ignores reads as the
+// exact copy: ActedKeysTest.)
 TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThem) {
-    const std::map<std::string, std::string> runs =
-        levelrun::parseRuns(levelrun::readText(std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt"));
     int judged = 0;
-    for (const auto& r : runs) {
-        const std::vector<uint8_t> keys = levelrun::runKeys(r.second);
-        const KeyChanges owner = KeyChanges::ofKeys(keys);
-        // Chosen by its changes of the keys held (a shot's letting go is no
-        // change of the reading).
-        int heldChanges = 0;
-        for (size_t t = 0; t < keys.size(); ++t) heldChanges += keys[t] != (t ? keys[t - 1] : 0);
-        if (heldChanges < 38) continue;
-        const LevelRates& rates = LevelRates::named(r.first);
-        for (int each : {1, 2, 6}) {
-            const KeyChanges copy = tapsAdded(owner, each, 40);
-            ASSERT_GE(copy.size(), owner.size() * 2) << r.first;
+    for (const levelrun::Source& s : verifytest::shippedLevels()) {
+        std::vector<uint8_t> acted;
+        levelrun::playKeys(s.level, levelrun::runKeys(verifytest::winningRuns().at(s.id())), nullptr, &acted);
+        const KeyChanges owner = KeyChanges::ofKeys(acted);
+        if (owner.size() < 38) continue;
+        const LevelRates& rates = LevelRates::named(s.id());
+        for (int each : {0, 1, 2, 6}) {
+            const KeyChanges copy = each ? tapsAdded(owner, each, 40) : owner;
+            if (each) ASSERT_GE(copy.size(), owner.size() * 2) << s.id();
             const double e = CopyOdds::judge(owner, copy, rates).evidence;
-            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << r.first << ", " << each << " taps an interval: " << e;
-            EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << r.first;
-            EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << r.first;
+            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << s.id() << ", " << each << " taps an interval: " << e;
+            EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << s.id();
+            EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << s.id();
             EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)), CopyOdds::needed(10000, 1))
-                << r.first << ": the bound would pass it over";
+                << s.id() << ": the bound would pass it over";
         }
         ++judged;
     }
-    EXPECT_GE(judged, 20);
+    EXPECT_GE(judged, 19) << "every shipped run of 52 acted changes or more";
 }
 
 // A run of few presses can never reach the bound: even its exact copy, or
