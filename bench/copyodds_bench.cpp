@@ -477,7 +477,11 @@ void playPlanModels(const std::vector<levelrun::Source*>& levels, const std::vec
         std::vector<std::pair<size_t, int>> jobs;  // group, player number
         for (size_t g = 0; g < groups.size(); ++g) {
             const PlanGroup& p = groups[g];
-            if (p.wins >= wins || p.tries >= tries || (p.tries >= 300 && p.wins < 2)) continue;
+            // A model that wins in either set plays on in both: a table
+            // measured without a kind of player the check set holds (two
+            // sets' luck at 300 tries) cannot be checked against it.
+            const PlanGroup& other = groups[p.set == 0 ? g + PLAN_MODELS : g - PLAN_MODELS];
+            if (p.wins >= wins || p.tries >= tries || (p.tries >= 300 && p.wins + other.wins < 2)) continue;
             for (int k = 0; k < batch; ++k) jobs.push_back({g, p.tries + k});
         }
         if (jobs.empty()) break;
