@@ -12,6 +12,7 @@
 #include <map>
 
 #include "copieredit.h"
+#include "copyodds.h"
 #include "fingerprintbackfill.h"
 #include "keychanges.h"
 #include "levelcatalog.h"
@@ -40,6 +41,9 @@ const char* const kOwnersLevel = "Gosu/Abyss Walk";
 // into a win: a copy edited everywhere still shares with it far more than the
 // level's independent players share.
 const char* const kFewChangesLevel = "Medium/Spike Gallery";
+// A run of 30 changes as acted whose plan's honest players, a tick or so apart
+// on every change, agree nearly as much as an exact copy does: nobody's.
+const char* const kPlanAgreesLevel = "Gosu/Narrow Way";
 // Shipped runs of six and seven key changes: independent players of the
 // obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
@@ -87,7 +91,8 @@ protected:
         ASSERT_TRUE(database.create(GetParam(), tempDir(), error)) << error;
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
-            if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == "Tutorials/1st Attempt" ||
+            if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == kPlanAgreesLevel ||
+                s.id() == "Tutorials/1st Attempt" ||
                 std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()) ||
                 std::any_of(pairs.begin(), pairs.end(), [&](const PlanPair& p) { return p.level == s.id(); }))
                 levels[s.id()] = s.level;
@@ -405,6 +410,39 @@ TEST_P(DerivedRunsTest, ACopyPaddedWithPressesTheShipIgnoresIsRefused) {
         EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
     }
     EXPECT_EQ(copiesRefusedToCop(), 10);
+}
+
+// The price of listing honest players of one plan: on a run of 30 changes as
+// its ship acts on them whose plan's players a tick or so apart agree nearly
+// as much as an exact copy does (its level's rates are measured with them),
+// the owner's exact run, recorded by another, and padded with presses the ship
+// ignores, is nobody's: listed beside the owner's, as the runs of a tutorial
+// are. (bench/README.md: the exact copy of this run reaches some 16 nats of
+// the 41.73 needed.)
+TEST_P(DerivedRunsTest, ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys) {
+    const std::vector<uint8_t> own = ownersKeys(kPlanAgreesLevel);
+    const std::vector<uint8_t> adas = recorded(kPlanAgreesLevel, own, "Ada");
+    const VerifyResult owners = verified(adas);
+    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
+    ASSERT_LT(actedChanges(owners), 38);
+    KeyChanges read;
+    ASSERT_TRUE(KeyChanges::decode(owners.keyChanges, read));
+    const LevelRates& rates = LevelRates::ofLevel(levels.at(kPlanAgreesLevel));
+    ASSERT_EQ(rates.name(), kPlanAgreesLevel);
+    EXPECT_LT(CopyOdds::judge(read, read, rates).evidence, CopyOdds::needed(1)) << "nobody's even copied exactly";
+    const std::vector<uint8_t> cops = recorded(kPlanAgreesLevel, withIgnoredPresses(levels.at(kPlanAgreesLevel), own, ALL_IGNORED),
+                                               "Cop", 1234);
+    ASSERT_FALSE(cops.empty());
+    EXPECT_EQ(verified(cops).pathDigest, owners.pathDigest);
+    EXPECT_EQ(verified(cops).keyChanges, owners.keyChanges) << "read as the owner's run";
+    ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
+    server->now += 60;
+    EXPECT_EQ(submit(account("Cop"), {cops}).result, "1 replays: 1 verified, 0 refused");
+    const std::vector<StoredScore> s = listed(levels.at(kPlanAgreesLevel).hash);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada")) << "the earlier first on a tie";
+    EXPECT_EQ(s[1].playerGUID, playerGUID("Cop"));
+    EXPECT_EQ(copiesRefusedToCop(), 0);
 }
 
 // A copier's search on the run of the fewest changes whose copies are
