@@ -477,7 +477,11 @@ void playPlanModels(const std::vector<levelrun::Source*>& levels, const std::vec
         std::vector<std::pair<size_t, int>> jobs;  // group, player number
         for (size_t g = 0; g < groups.size(); ++g) {
             const PlanGroup& p = groups[g];
-            if (p.wins >= wins || p.tries >= tries || (p.tries >= 300 && p.wins < 2)) continue;
+            // A model that wins in either set plays on in both: a table
+            // measured without a kind of player the check set holds (two
+            // sets' luck at 300 tries) cannot be checked against it.
+            const PlanGroup& other = groups[p.set == 0 ? g + PLAN_MODELS : g - PLAN_MODELS];
+            if (p.wins >= wins || p.tries >= tries || (p.tries >= 300 && p.wins + other.wins < 2)) continue;
             for (int k = 0; k < batch; ++k) jobs.push_back({g, p.tries + k});
         }
         if (jobs.empty()) break;
@@ -663,13 +667,23 @@ std::vector<LevelTable> levelTables(const std::map<int, Counts>& pooled,
     std::vector<LevelTable> out(levels);
     for (size_t b = 0; b < limits.size(); ++b) {
         double highest[2] = {-1, -1};
+        // A plan's players too few at a length to measure it still set a
+        // floor, their own bound: neither the level's other kinds nor the
+        // highest of other levels say how often players of one plan agree
+        // there (Gosu/Narrow Way's shared opening: 0.80 exact at 2 ticks in
+        // the check set, where its table gave 0.44).
+        std::vector<double> few(2 * levels, -1);
         for (size_t l = 0; l < levels; ++l) {
             out[l].exact[b] = out[l].byOne[b] = -1;
             for (int kind = 0; kind < PAIR_KINDS; ++kind) {
                 const auto it = byGroup.find({groupOf(static_cast<int>(l), kind), limits[b]});
-                if (it == byGroup.end() || !enough(it->second, ENOUGH_INTERVALS)) continue;
-                out[l].exact[b] = std::max(out[l].exact[b], tableRate(it->second, true, margins[b]));
-                out[l].byOne[b] = std::max(out[l].byOne[b], tableRate(it->second, false, margins[b]));
+                if (it == byGroup.end()) continue;
+                const bool measured = enough(it->second, ENOUGH_INTERVALS);
+                if (!measured && (kind < 2 || it->second.runs < 2)) continue;
+                double& exact = measured ? out[l].exact[b] : few[2 * l];
+                double& byOne = measured ? out[l].byOne[b] : few[2 * l + 1];
+                exact = std::max(exact, tableRate(it->second, true, margins[b]));
+                byOne = std::max(byOne, tableRate(it->second, false, margins[b]));
             }
             highest[0] = std::max(highest[0], out[l].exact[b]);
             highest[1] = std::max(highest[1], out[l].byOne[b]);
@@ -680,9 +694,10 @@ std::vector<LevelTable> levelTables(const std::map<int, Counts>& pooled,
             highest[0] = tableRate(c, true, margins[b]);
             highest[1] = tableRate(c, false, margins[b]);
         }
-        for (LevelTable& t : out) {
-            if (t.exact[b] < 0) t.exact[b] = highest[0];
-            if (t.byOne[b] < 0) t.byOne[b] = highest[1];
+        for (size_t l = 0; l < levels; ++l) {
+            LevelTable& t = out[l];
+            t.exact[b] = std::max(t.exact[b] < 0 ? highest[0] : t.exact[b], few[2 * l]);
+            t.byOne[b] = std::max(t.byOne[b] < 0 ? highest[1] : t.byOne[b], few[2 * l + 1]);
         }
     }
     return out;

@@ -18,7 +18,8 @@ const uint8_t KEYS[] = {PlayerState::KEY_BIT_UP, PlayerState::KEY_BIT_UP | Playe
                         PlayerState::KEY_BIT_FIRE | PlayerState::KEY_BIT_RIGHT};
 
 // Players of a plan agree as the tutorials' do: weighed by the highest rates
-// of any level.
+// of any level (which players of one long level's plan set: some 0.4 nats an
+// interval kept to the tick, so a plan of 200 changes, copied, is told).
 const LevelRates& anyLevel() { return LevelRates::everyLevel(); }
 
 // A plan of `n` changes; a player of it is each change a reaction of 1 to 5
@@ -51,9 +52,9 @@ HeldRun heldRun(int id, const std::vector<uint8_t>& changes) {
 
 TEST(CopyJudgeTest, AskedBeforeAndThenOfAllItAnswersAsAskedOnceOfAll) {
     std::mt19937 rng(1);
-    const std::vector<uint8_t> source = playerOf(120, rng, false);
+    const std::vector<uint8_t> source = playerOf(200, rng, false);
     std::vector<HeldRun> honest;
-    for (int i = 0; i < 30; ++i) honest.push_back(heldRun(i, playerOf(120, rng, true)));
+    for (int i = 0; i < 30; ++i) honest.push_back(heldRun(i, playerOf(200, rng, true)));
     struct Case {
         const char* what;
         int sourceAt;      // where the upload's source is among the runs, -1: none
@@ -122,9 +123,9 @@ TEST(CopyJudgeTest, ACopyOfTheFastestOfManyHeldRunsNeedsLittleMoreThanAgainstItA
 // held other key changes) is judged again, not answered as it was.
 TEST(CopyJudgeTest, ARunAlteredSinceItWasFirstShownIsJudgedAgain) {
     std::mt19937 rng(2);
-    const std::vector<uint8_t> source = playerOf(120, rng, false);
+    const std::vector<uint8_t> source = playerOf(200, rng, false);
     std::vector<HeldRun> runs;
-    for (int i = 0; i < 4; ++i) runs.push_back(heldRun(i, playerOf(120, rng, true)));
+    for (int i = 0; i < 4; ++i) runs.push_back(heldRun(i, playerOf(200, rng, true)));
     HeldRun unfilled = runs[2];
     unfilled.changesKnown = false;
     unfilled.keyChanges.clear();
@@ -149,8 +150,8 @@ TEST(CopyJudgeTest, ARunAlteredSinceItWasFirstShownIsJudgedAgain) {
 // with and without it.
 TEST(CopyJudgeTest, TheBoundChangesNoAnswerWhateverTheRunsLengths) {
     std::mt19937 rng(3);
-    for (int uploadChanges : {60, 1500}) {
-        for (int heldChanges : {60, 1500}) {
+    for (int uploadChanges : {200, 1500}) {
+        for (int heldChanges : {200, 1500}) {
             SCOPED_TRACE(std::to_string(uploadChanges) + " changes against held runs of " +
                          std::to_string(heldChanges));
             const std::vector<uint8_t> upload = playerOf(uploadChanges, rng, false);

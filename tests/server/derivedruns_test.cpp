@@ -12,7 +12,9 @@
 #include <map>
 
 #include "copieredit.h"
+#include "copyodds.h"
 #include "fingerprintbackfill.h"
+#include "keychanges.h"
 #include "levelcatalog.h"
 #include "levelrates.h"
 #include "levelrun.h"
@@ -31,12 +33,17 @@ namespace {
 
 const std::string kLevelRoot = std::string(VW_TEST_DATA_DIR) + "/../../levels";
 const std::string kRunsFile = std::string(VW_TEST_DATA_DIR) + "/../levels/winning_runs.txt";
-// A long shipped run (180 key changes): a copy of it is told from play.
+// A long shipped run (159 changes as its ship acts on them): a copy of it is
+// told from play.
 const char* const kOwnersLevel = "Gosu/Abyss Walk";
-// A shipped run of 38 key changes, the fewest of any run a copier's search
-// edits into a win: a copy edited everywhere still shares with it far more than
-// the level's independent players share.
-const char* const kFewChangesLevel = "Gosu/Narrow Way";
+// The shipped run of the fewest changes as its ship acts on them (52) of those
+// whose copies are refused, and the only one of them a copier's search edits
+// into a win: a copy edited everywhere still shares with it far more than the
+// level's independent players share.
+const char* const kFewChangesLevel = "Medium/Spike Gallery";
+// A run of 30 changes as acted whose plan's honest players, a tick or so apart
+// on every change, agree nearly as much as an exact copy does: nobody's.
+const char* const kPlanAgreesLevel = "Gosu/Narrow Way";
 // Shipped runs of six and seven key changes: independent players of the
 // obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
@@ -84,7 +91,8 @@ protected:
         ASSERT_TRUE(database.create(GetParam(), tempDir(), error)) << error;
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
-            if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == "Tutorials/1st Attempt" ||
+            if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == kPlanAgreesLevel ||
+                s.id() == "Tutorials/1st Attempt" ||
                 std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()) ||
                 std::any_of(pairs.begin(), pairs.end(), [&](const PlanPair& p) { return p.level == s.id(); }))
                 levels[s.id()] = s.level;
@@ -108,6 +116,11 @@ protected:
         return a.won ? std::vector<uint8_t>(a.file.begin(), a.file.end()) : std::vector<uint8_t>();
     }
     VerifyResult verified(const std::vector<uint8_t>& file) { return verifyReplay(file, catalog); }
+    // A verified run's changes as its ship acted on them (what the rule reads).
+    static int actedChanges(const VerifyResult& v) {
+        KeyChanges k;
+        return KeyChanges::decode(v.keyChanges, k) ? k.size() : -1;
+    }
     // `name`'s verified run, stored as a server older than fingerprints
     // stored it: no path, no prints, a best with its bytes.
     void storeBeforeTheUpgrade(const std::string& name, const std::vector<uint8_t>& file) {
@@ -355,8 +368,8 @@ std::vector<uint8_t> withIgnoredPresses(const QuibLevel& level, const std::vecto
 }
 
 // Copies of an owner's exact run padded with presses the ship ignores, each
-// kind alone and all together, on runs of 38 key changes and of 180: each
-// keeps its owner's every state and time, and each is refused.
+// kind alone and all together, on runs of 52 and 159 changes as the ship acts
+// on them: each keeps its owner's every state and time, and each is refused.
 TEST_P(DerivedRunsTest, ACopyPaddedWithPressesTheShipIgnoresIsRefused) {
     const struct {
         const char* what;
@@ -374,9 +387,9 @@ TEST_P(DerivedRunsTest, ACopyPaddedWithPressesTheShipIgnoresIsRefused) {
         const VerifyResult owners = verified(adas);
         ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
         ASSERT_EQ(submit(ada, {adas}).result, "1 replays: 1 verified, 0 refused");
+        ASSERT_GE(actedChanges(owners), 38);
         RunFingerprint ownersPresses;
         for (size_t t = 0; t < own.size(); ++t) ownersPresses.addTick(static_cast<int>(t), own[t]);
-        ASSERT_GE(ownersPresses.changes(), 38);
         for (const auto& c : copies) {
             SCOPED_TRACE(c.what);
             const std::vector<uint8_t> keys = withIgnoredPresses(levels.at(id), own, c.kinds);
@@ -399,13 +412,45 @@ TEST_P(DerivedRunsTest, ACopyPaddedWithPressesTheShipIgnoresIsRefused) {
     EXPECT_EQ(copiesRefusedToCop(), 10);
 }
 
-// A copier's search on a run of 38 key changes: one edit in every two, four
-// or five changes (a press moved 1 to 3 ticks, or a one-tick tap), the first
-// recording of each kind that still wins, as bench/copyodds_bench.cpp's search
-// draws them. Weighed against the rates of the level's own independent
-// players, each is refused but the first with a press moved at every second
-// change: read as what the ship acted on, that one keeps 39.9 nats of the
-// 41.73 needed (bench/README.md: such a copier is listed at times).
+// The price of listing honest players of one plan: on a run of 30 changes as
+// its ship acts on them whose plan's players a tick or so apart agree nearly
+// as much as an exact copy does (its level's rates are measured with them),
+// the owner's exact run, recorded by another, and padded with presses the ship
+// ignores, is nobody's: listed beside the owner's, as the runs of a tutorial
+// are. (bench/README.md: the exact copy of this run reaches some 16 nats of
+// the 41.73 needed.)
+TEST_P(DerivedRunsTest, ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys) {
+    const std::vector<uint8_t> own = ownersKeys(kPlanAgreesLevel);
+    const std::vector<uint8_t> adas = recorded(kPlanAgreesLevel, own, "Ada");
+    const VerifyResult owners = verified(adas);
+    ASSERT_EQ(owners.outcome, VerifyOutcome::Verified);
+    ASSERT_LT(actedChanges(owners), 38);
+    KeyChanges read;
+    ASSERT_TRUE(KeyChanges::decode(owners.keyChanges, read));
+    const LevelRates& rates = LevelRates::ofLevel(levels.at(kPlanAgreesLevel));
+    ASSERT_EQ(rates.name(), kPlanAgreesLevel);
+    EXPECT_LT(CopyOdds::judge(read, read, rates).evidence, CopyOdds::needed(1)) << "nobody's even copied exactly";
+    const std::vector<uint8_t> cops = recorded(kPlanAgreesLevel, withIgnoredPresses(levels.at(kPlanAgreesLevel), own, ALL_IGNORED),
+                                               "Cop", 1234);
+    ASSERT_FALSE(cops.empty());
+    EXPECT_EQ(verified(cops).pathDigest, owners.pathDigest);
+    EXPECT_EQ(verified(cops).keyChanges, owners.keyChanges) << "read as the owner's run";
+    ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
+    server->now += 60;
+    EXPECT_EQ(submit(account("Cop"), {cops}).result, "1 replays: 1 verified, 0 refused");
+    const std::vector<StoredScore> s = listed(levels.at(kPlanAgreesLevel).hash);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada")) << "the earlier first on a tie";
+    EXPECT_EQ(s[1].playerGUID, playerGUID("Cop"));
+    EXPECT_EQ(copiesRefusedToCop(), 0);
+}
+
+// A copier's search on the run of the fewest changes whose copies are
+// refused: a press moved 1 to 3 ticks in every five changes, with the ending
+// kept and changed, the first recording of each kind that still wins, as
+// bench/copyodds_bench.cpp's search draws them (on this run no other kind won
+// in 300 recordings). Weighed against the rates of the level's own
+// independent players, each is refused.
 TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
     const QuibLevel& level = levels.at(kFewChangesLevel);
     ASSERT_EQ(LevelRates::ofLevel(level).name(), kFewChangesLevel) << "the level's measured rates";
@@ -416,18 +461,14 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
     const MD5Hash cop = account("Cop");
     const struct {
         const char* what;
-        int every;
-        bool tap, refused;
-    } kinds[] = {{"a press moved in every 2 changes", 2, false, false},
-                 {"a press moved in every 4 changes", 4, false, true},
-                 {"a press moved in every 5 changes", 5, false, true},
-                 {"a tap in every 5 changes", 5, true, true}};
+        bool endChanged;
+    } kinds[] = {{"a press moved in every 5 changes", false}, {"the same, the ending changed", true}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.what);
         levelrun::CopierEdit edit;
-        edit.every = k.every;
-        edit.tap = k.tap;
-        std::mt19937 search(static_cast<unsigned>(100 * k.every + 10 * k.tap));
+        edit.every = 5;
+        edit.endChanged = k.endChanged;
+        std::mt19937 search(static_cast<unsigned>(100 * edit.every + k.endChanged));
         std::vector<uint8_t> file;
         for (int tries = 0; tries < 300 && file.empty(); ++tries) {
             std::vector<uint8_t> keys = levelrun::copierEdited(own, edit, search);
@@ -437,13 +478,13 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
             file = recorded(kFewChangesLevel, keys, "Cop", 1234);
         }
         ASSERT_FALSE(file.empty()) << "no recording of this kind won";
-        EXPECT_EQ(submit(cop, {file}).result,
-                  k.refused ? "1 replays: 0 verified, 1 refused" : "1 replays: 1 verified, 0 refused");
+        EXPECT_NE(verified(file).pathDigest, verified(adas).pathDigest) << "the ship's path is not the owner's";
+        EXPECT_EQ(submit(cop, {file}).result, "1 replays: 0 verified, 1 refused");
     }
     const std::vector<StoredScore> s = listed(level.hash);
-    ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[0].playerGUID == playerGUID("Ada") ? s[1].playerGUID : s[0].playerGUID, playerGUID("Cop"));
-    EXPECT_EQ(copiesRefusedToCop(), 3);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
+    EXPECT_EQ(copiesRefusedToCop(), 2);
 }
 
 // A run of six or seven key changes leaves independent players of its plan

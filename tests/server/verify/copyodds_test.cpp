@@ -21,6 +21,7 @@
 #include "keychanges.h"
 #include "levelrun.h"
 #include "playerstate.h"
+#include "verify_fixture.h"
 
 namespace {
 
@@ -238,7 +239,9 @@ TEST(CopyOddsTest, IndependentPlayersOfOnePlanAreNeverRefusedAndStayWithinTheBou
 
 // The sums over alignments are far past any double on long runs, far above
 // for a copy and far below for independent players: each is told in finite
-// nats, the bound no lower, also for runs of very different lengths.
+// nats, the bound no lower, also for runs of very different lengths. (By the
+// highest rates of any level, which players of one plan set, an interval kept
+// to the tick weighs some 0.4 nats: a copy of 3,000 changes some 1,180.)
 TEST(CopyOddsTest, VeryLongRunsAreWeighedInFiniteEvidence) {
     std::mt19937 rng(8);
     const std::vector<KeyChanges::Change> p = plan(3000, 21);
@@ -249,11 +252,11 @@ TEST(CopyOddsTest, VeryLongRunsAreWeighedInFiniteEvidence) {
         const KeyChanges& held;
         const KeyChanges& upload;
         double least, most;
-    } cases[] = {{"an exact copy", owner, owner, 2000, 10000},
+    } cases[] = {{"an exact copy", owner, owner, 1000, 10000},
                  {"a player of the plan", owner, other, 0, 20},
                  {"another plan", owner, unrelated, 0, 1},
-                 {"its start against it", start, owner, 200, 1000},
-                 {"it against its start", owner, start, 200, 1000}};
+                 {"its start against it", start, owner, 100, 1000},
+                 {"it against its start", owner, start, 100, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const double e = CopyOdds::judge(c.held, c.upload, anyLevel()).evidence;
@@ -291,37 +294,37 @@ KeyChanges tapsAdded(const KeyChanges& owner, int each, int leading) {
     return changesOf(c);
 }
 
-// Every shipped run of 38 key changes or more (the fewest a copier's search
-// edits into a win), its changes kept to the tick and one, two or six one-tick
-// taps added in each interval, 40 in the first: no step of two or three changes crosses
-// such an interval, yet the copy is refused as a copy of the fastest of
-// 10,000 held runs, by the level's own rates.
+// Every shipped run of 38 changes or more as its ship acts on them (the
+// fewest: Medium/Spike Gallery's 52), read as verification reads it: its
+// exact copy, and copies keeping its changes to the tick with one, two or six
+// one-tick taps added in each interval, 40 in the first (no step of two or
+// three changes crosses such an interval), are refused as copies of the
+// fastest of 10,000 held runs, by the level's own rates. (An owner's run
+// padded with presses its ship ignores reads as the exact copy:
+// ActedKeysTest.) Runs of fewer changes are not asked: players of their plan a
+// tick apart may agree as much
+// (DerivedRunsTest.ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys).
 TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThem) {
-    const std::map<std::string, std::string> runs =
-        levelrun::parseRuns(levelrun::readText(std::string(VW_TEST_DATA_DIR) + "/../../levels/winning_runs.txt"));
     int judged = 0;
-    for (const auto& r : runs) {
-        const std::vector<uint8_t> keys = levelrun::runKeys(r.second);
-        const KeyChanges owner = KeyChanges::ofKeys(keys);
-        // Chosen by its changes of the keys held (a shot's letting go is no
-        // change of the reading).
-        int heldChanges = 0;
-        for (size_t t = 0; t < keys.size(); ++t) heldChanges += keys[t] != (t ? keys[t - 1] : 0);
-        if (heldChanges < 38) continue;
-        const LevelRates& rates = LevelRates::named(r.first);
-        for (int each : {1, 2, 6}) {
-            const KeyChanges copy = tapsAdded(owner, each, 40);
-            ASSERT_GE(copy.size(), owner.size() * 2) << r.first;
+    for (const levelrun::Source& s : verifytest::shippedLevels()) {
+        std::vector<uint8_t> acted;
+        levelrun::playKeys(s.level, levelrun::runKeys(verifytest::winningRuns().at(s.id())), nullptr, &acted);
+        const KeyChanges owner = KeyChanges::ofKeys(acted);
+        if (owner.size() < 38) continue;
+        const LevelRates& rates = LevelRates::named(s.id());
+        for (int each : {0, 1, 2, 6}) {
+            const KeyChanges copy = each ? tapsAdded(owner, each, 40) : owner;
+            if (each) ASSERT_GE(copy.size(), owner.size() * 2) << s.id();
             const double e = CopyOdds::judge(owner, copy, rates).evidence;
-            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << r.first << ", " << each << " taps an interval: " << e;
-            EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << r.first;
-            EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << r.first;
+            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << s.id() << ", " << each << " taps an interval: " << e;
+            EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << s.id();
+            EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << s.id();
             EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)), CopyOdds::needed(10000, 1))
-                << r.first << ": the bound would pass it over";
+                << s.id() << ": the bound would pass it over";
         }
         ++judged;
     }
-    EXPECT_GE(judged, 20);
+    EXPECT_GE(judged, 19) << "every shipped run of 52 acted changes or more";
 }
 
 // A run of few presses can never reach the bound: even its exact copy, or
@@ -339,9 +342,12 @@ TEST(CopyOddsTest, ARunTooShortToReachTheBoundIsNobodys) {
 
 namespace {
 
-// The check set of bench/copyodds_bench.cpp (a share of it): independent
-// players' runs that played no part in the table's rates. One run a line:
-// its set, level, player and changes (keys:ticks since the change before).
+// The check set of bench/copyodds_bench.cpp (a share of it: 6 attempts a
+// level, the first 50 simulated players of each tutorial, every player of a
+// long level's plan; bench/README.md), read as what the ship acted on:
+// independent players' runs that played no part in the table's rates. One
+// run a line: its set, level, player and changes (keys:ticks since the change
+// before).
 struct HonestRun {
     std::string level;
     // A level runner's attempt (0), a simulated player of a tutorial's plan
@@ -372,15 +378,15 @@ std::vector<HonestRun> checkRuns() {
     return out;
 }
 
-// The most evidence a pair of this share reaches (measured: 4.02 with bridges,
-// 4.33 before; 5.32 nats on the whole check set before): the rule moving
-// towards honest play shows here first.
-const double MOST_HONEST_EVIDENCE = 4.5;
+// The most evidence a pair of this share reaches, read as what the ship acted
+// on and weighed by tables measured with players of each long level's plan
+// (2.88 nats; 4.02 on the keys held, 5.32 on the whole check set then): the
+// rule moving towards honest play shows here first.
+const double MOST_HONEST_EVIDENCE = 3.5;
 // The share of independent players' intervals of 22 ticks or more that agree
-// exactly, measured on the check set (0.1344 before a shot's letting go
-// stopped being a change of its own; the set itself still holds the keys
-// held, not yet what the ship acted on).
-const double LONG_INTERVALS_EXACT = 0.1209;
+// exactly, measured on this share (0.1209 on the keys held, before players
+// of a long level's plan were in it: they agree far more).
+const double LONG_INTERVALS_EXACT = 0.1837;
 
 // The lower end of a 99.9 % interval (Wilson's) of a rate of k in n
 // intervals of `runs` held runs. A level's intervals are not independent
