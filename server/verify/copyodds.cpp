@@ -689,11 +689,18 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
         ended += sum * toEnded * (last ? lastEnd : endWeight);
         if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
-        if (below == NONE || i % 16 != 15 || i + 1 == n) continue;
+        if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
         // or starts after this one (those starts weigh `start` together).
         double goingOn = start;
         for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
+        // Its log is at least (e - 1) ln 2, goingOn being m 2^e with m in
+        // [1/2, 1): while that alone reaches `below`, nothing is given up,
+        // and the logs below are not worked out (most rows, until the end
+        // nears).
+        int exponent = 0;
+        std::frexp(goingOn, &exponent);
+        if (goingOn > 0 && scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
         const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
         const double most = endedLog == NONE ? goingOnLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
