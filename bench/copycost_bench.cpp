@@ -20,9 +20,12 @@
 // of those loaded), for --seconds (bench_besidecopiers.h).
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
-//                  [--postgres URL] [--bounded-only]
+//                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
 //                  [--beside-copiers N [--seconds S] [--judging-turn-ms MS]]
-// (--bounded-only: judged bounded alone, as the server judges, not the two ways before.)
+// (--bounded-only: judged bounded alone, as the server judges, not the two ways before.
+// --write-bounds FILE: every bound and evidence of the first 200 held runs against
+// the uploads, their copies and the costly uploads, exactly (hex), to compare
+// two builds of the rule: a cheaper judge must write the same file.)
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -130,6 +134,43 @@ int besideCopiersStage(const ShippedLevels& shipped, const std::string& dir, con
     return besidecopiers::run(st);
 }
 
+// Every bound and evidence of each held run against each upload, against
+// itself (an exact copy) and against itself with a tap added between every
+// two of its changes (a copy the rule refuses), each at what a copy of the
+// fastest and of any run needs: written exactly, so that two builds of the
+// rule can be compared.
+bool writeBounds(const std::string& file, const std::vector<KeyChanges>& held, const std::vector<KeyChanges>& uploads,
+                 const LevelRates& rates, size_t compared) {
+    FILE* out = fopen(file.c_str(), "w");
+    if (!out) return false;
+    const double needs[] = {-std::numeric_limits<double>::infinity(), CopyOdds::needed(compared, 1),
+                            CopyOdds::needed(compared)};
+    for (size_t h = 0; h < held.size(); ++h) {
+        KeyChanges tapped;
+        const std::vector<KeyChanges::Change>& c = held[h].list();
+        for (size_t k = 0; k < c.size(); ++k) {
+            tapped.addTick(c[k].tick, c[k].keys);
+            const int32_t next = k + 1 < c.size() ? c[k + 1].tick : c[k].tick + 10;
+            if (next - c[k].tick >= 4) {
+                tapped.addTick(c[k].tick + 1, c[k].keys ^ PlayerState::KEY_BIT_DOWN);
+                tapped.addTick(c[k].tick + 2, c[k].keys);
+            }
+        }
+        std::vector<const KeyChanges*> against;
+        for (const KeyChanges& u : uploads) against.push_back(&u);
+        against.push_back(&held[h]);
+        against.push_back(&tapped);
+        for (size_t u = 0; u < against.size(); ++u) {
+            fprintf(out, "%zu %zu judged %a", h, u, CopyOdds::judge(held[h], *against[u], rates).evidence);
+            for (double below : needs)
+                fprintf(out, " below %a quick %a bound %a", below, CopyOdds::quickBound(held[h], *against[u], rates, below),
+                        CopyOdds::evidenceBound(held[h], *against[u], rates, below));
+            fprintf(out, "\n");
+        }
+    }
+    return fclose(out) == 0;
+}
+
 struct Costs {
     std::vector<double> total, inside, cpu;  // ms: wall, the last judge call, the thread's processor time
     int refused = 0;
@@ -139,7 +180,7 @@ struct Costs {
 
 int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
-    std::string postgres;
+    std::string postgres, boundsFile;
     std::vector<std::string> only;
     bool boundedOnly = false;
     int besideCopiers = 0, seconds = 30;
@@ -157,6 +198,8 @@ int main(int argc, char** argv) {
             only.push_back(argv[++i]);
         } else if (!strcmp(argv[i], "--postgres") && i + 1 < argc) {
             postgres = argv[++i];
+        } else if (!strcmp(argv[i], "--write-bounds") && i + 1 < argc) {
+            boundsFile = argv[++i];
         } else if (!strcmp(argv[i], "--bounded-only")) {
             boundedOnly = true;
         } else if (!strcmp(argv[i], "--beside-copiers") && i + 1 < argc) {
@@ -167,7 +210,7 @@ int main(int argc, char** argv) {
             judgingTurnMs = atoll(argv[++i]);
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
-                            "[--level Tier/Name] [--postgres URL] [--bounded-only] [--beside-copiers N [--seconds S] "
+                            "[--level Tier/Name] [--postgres URL] [--bounded-only] [--write-bounds FILE] [--beside-copiers N [--seconds S] "
                             "[--judging-turn-ms MS]]\n");
             return 1;
         }
@@ -230,7 +273,7 @@ int main(int argc, char** argv) {
     // players of one plan set: no honest pair comes near a refusal, so every
     // upload is judged against every held run, the most work there is.
     const LevelRates& rates = LevelRates::everyLevel();
-    std::vector<KeyChanges> someHeld, heldAgain;
+    std::vector<KeyChanges> someHeld, heldAgain, judgedUploads;
     for (size_t p = 0; p < populations.size(); ++p) {
         // The held runs stored once; each way judges the same uploads on a
         // copy of that store, as the first to come after them.
@@ -333,6 +376,8 @@ int main(int argc, char** argv) {
             for (size_t t = 0; t < flipping.size(); t += 2) flipping[t] ^= PlayerState::KEY_BIT_FIRE;
             for (const std::vector<uint8_t>* keys : {&everyTick, &tapped, &twoAnInterval, &flipping})
                 costly.push_back(actedChanges(source->level, *keys));
+            judgedUploads = uploaded;
+            judgedUploads.insert(judgedUploads.end(), costly.begin(), costly.end());
         }
         // Each costly upload alone, as the first after the held runs.
         auto judgeCostly = [&](ScoreStore& store, const char* what) {
@@ -374,6 +419,8 @@ int main(int argc, char** argv) {
         judgeCostly(*pg, "pg costly");
     }
 
+    if (!boundsFile.empty() && !writeBounds(boundsFile, someHeld, judgedUploads, rates, static_cast<size_t>(held)))
+        return 1;
     // An upload of very many key changes: the plan with a one-tick tap of
     // fire every other tick, against held players of the plan.
     std::vector<uint8_t> taps = reactingTo(plan, planTicks, rng);

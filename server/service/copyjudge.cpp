@@ -1,12 +1,19 @@
 #include "copyjudge.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <utility>
-
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
                                      bool bounded)
     : rates(&levelRates), bounded(bounded), weighed(std::make_shared<std::map<MD5Hash, Weighed>>()) {
+    static_assert(sizeof digestKey == crypto_shorthash_KEYBYTES, "the digest's key is SipHash's");
+    // The server starts only once libsodium has (serverprogram.cpp): asked
+    // again, it only says so. Unstarted, the key stays all zero, a digest
+    // still, only one that can be foreseen.
+    digestKey.fill(0);
+    if (sodium_init() >= 0) randombytes_buf(digestKey.data(), digestKey.size());
     // The verifier made these bytes: they always decode.
     KeyChanges::decode(uploadChanges, upload);
     prepared = CopyOdds::prepare(upload);
@@ -28,8 +35,12 @@ long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
 }
 
 bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
-    MD5Hash changes;
-    changes.setPlainText(reinterpret_cast<const char*>(h.keyChanges.data()), static_cast<int>(h.keyChanges.size()));
+    // SipHash, a few times faster than an MD5 of the changes: two of them
+    // for every held run of every upload.
+    static_assert(crypto_shorthash_BYTES == sizeof(uint64_t), "SipHash's digest is 64 bits");
+    uint64_t changes = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&changes), h.keyChanges.data(), h.keyChanges.size(),
+                     digestKey.data());
     // Known only while the run is as it was shown then (the fill may have
     // filled it in since); a bound known only while below what is needed.
     const auto was = weighed->find(h.replayHash);

@@ -1,6 +1,8 @@
 #pragma once
 // The copy rule as the store asks it (CopyJudge): which held run of the level,
 // if any, an upload was made from, by the odds of the whole run (CopyOdds).
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,10 +34,11 @@ private:
     // on it when it was not judged.
     struct Weighed {
         bool samePath = false, changesKnown = false;
-        // The digest of the key changes shown, not the changes: a judge
+        // A digest of the key changes shown, not the changes: a judge
         // kept between an upload's turns would otherwise hold every held
-        // run's (5 MB at 10,000 held runs of the longest level).
-        MD5Hash keyChanges;
+        // run's (5 MB at 10,000 held runs of the longest level). Keyed
+        // (digestKey), so no one can make two runs' changes share it.
+        uint64_t keyChanges = 0;
         bool judged = false;
         double evidence = 0;  // judged: the evidence; otherwise no more than this
     };
@@ -47,4 +50,6 @@ private:
     const LevelRates* rates;
     bool bounded;
     std::shared_ptr<std::map<MD5Hash, Weighed>> weighed;
+    // Drawn for each upload's judge, shared by its copies.
+    std::array<unsigned char, 16> digestKey;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 // What a copy makes of its source, as a few models, each as likely: the
 // copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
@@ -206,16 +207,18 @@ struct StepScores {
                  static_cast<size_t>(dj - 1)) * rateCount + rate) * OUTCOMES + static_cast<size_t>(outcome);
     }
 };
-// Every measured table's scores, worked out once for all; a table of no
-// level (a test's own) has its scores worked out in `own`.
+// Every measured table's scores, each worked out once, when first asked for
+// (a server judges the levels uploaded to it, and the first upload would
+// otherwise wait for every level's); a table of no level (a test's own) has
+// its scores worked out in `own`.
 const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores>& own) {
-    static const std::vector<StepScores> all = [] {
-        std::vector<StepScores> s;
-        for (const LevelRates& r : LevelRates::all()) s.emplace_back(r);
-        return s;
-    }();
     const std::vector<LevelRates>& tables = LevelRates::all();
-    if (rates.index() < tables.size() && &tables[rates.index()] == &rates) return all[rates.index()];
+    if (rates.index() < tables.size() && &tables[rates.index()] == &rates) {
+        static std::vector<std::unique_ptr<const StepScores>> all(tables.size());
+        static std::unique_ptr<std::once_flag[]> once(new std::once_flag[tables.size()]);
+        std::call_once(once[rates.index()], [&] { all[rates.index()].reset(new StepScores(rates)); });
+        return *all[rates.index()];
+    }
     own.reset(new StepScores(rates));
     return *own;
 }
@@ -249,11 +252,19 @@ namespace {
 
 // The cells of a held change at `tick`: the CopyOdds::NEAREST of the upload's
 // changes of its keys (their `ticks`) nearest it in time, within
-// CopyOdds::REACH, as [lo, hi).
-void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& lo, int& hi) {
+// CopyOdds::REACH, as [lo, hi). `first`: the first of `ticks` not before
+// this change, looked for from where it was for the held run's change of
+// these keys before (the held run's ticks rise, so it mostly moves on a few
+// steps; a search otherwise).
+void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& first, int& lo, int& hi) {
     const int count = static_cast<int>(ticks.size());
+    if (first > 0 && ticks[static_cast<size_t>(first - 1)] >= tick)
+        first = static_cast<int>(std::lower_bound(ticks.begin(), ticks.begin() + first, tick) - ticks.begin());
+    for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
+    if (first < count && ticks[static_cast<size_t>(first)] < tick)
+        first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
     // Both ways out from the held change's tick.
-    lo = static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), tick) - ticks.begin());
+    lo = first;
     hi = lo;
     while (hi - lo < CopyOdds::NEAREST) {
         const bool before = lo > 0 && tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
@@ -382,12 +393,14 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         if (y == NONE) return x;
         return std::max(x, y) + std::log1p(std::exp(-std::abs(x - y)));
     };
+    int firstOf[CopyOdds::Upload::KEYS] = {};  // nearestCells's, by keys
     for (int i = 0; i < n; ++i) {
         Row& here = row[i % rows];
-        here.at = &byKeys.at[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
-        const std::vector<int32_t>& ticks = byKeys.ticks[a[i].keys & (CopyOdds::Upload::KEYS - 1)];
+        const unsigned keys = a[i].keys & (CopyOdds::Upload::KEYS - 1);
+        here.at = &byKeys.at[keys];
+        const std::vector<int32_t>& ticks = byKeys.ticks[keys];
         int lo, hi;
-        nearestCells(ticks, a[i].tick, lo, hi);
+        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
@@ -588,10 +601,14 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
     const int lastPlace = up.place.back();
     const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
+    // A row's cells copied out: each the upload's change and its tick less
+    // the held change's. A step's outcome between two cells is how far their
+    // offsets differ (the upload's interval less the held run's), so the
+    // pairs of cells are weighed from these alone.
     struct Cells {
-        const int32_t* ticks = nullptr;
-        const int* at = nullptr;
-        int lo = 0, hi = 0;
+        int count = 0;
+        int at[NEAREST];
+        int32_t off[NEAREST];
         double sum = 0;
     };
     Cells row[SKIP + 1];
@@ -611,38 +628,52 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
             toEnded = 1;
         }
     };
+    const size_t stride = scores.rateCount * OUTCOMES, kinds = scores.rateCount + 1;
+    int firstOf[Upload::KEYS] = {};  // nearestCells's, by keys
     for (int i = 0; i < n; ++i) {
         if (i > 0) start *= 0.5;
-        if (below != NONE) later -= stepsIntoAtMost(scores, a, i);
+        // The rates of the intervals back over one, two and three changes,
+        // for the steps into this row and what it takes from `later`.
+        size_t rate[SKIP + 1];
+        for (int di = 1; di <= SKIP; ++di)
+            rate[di] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
+        if (below != NONE) later -= scores.backLog[(rate[1] * kinds + rate[2]) * kinds + rate[3]];
         bool rowsEmpty = true;
         for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
         if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
         Cells& here = row[i % (SKIP + 1)];
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
-        nearestCells(ticks, a[i].tick, here.lo, here.hi);
-        here.ticks = ticks.data();
-        here.at = up.at[keys].data();
-        if (here.lo == here.hi) {
+        int lo, hi;
+        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
+        here.count = hi - lo;
+        if (lo == hi) {
             here.sum = 0;
             continue;
         }
-        double sum = start * (1 / (static_cast<double>(here.lo) + 1) - 1 / (static_cast<double>(here.hi) + 1));
+        for (int p = lo; p < hi; ++p) {
+            here.at[p - lo] = up.at[keys][static_cast<size_t>(p)];
+            here.off[p - lo] = ticks[static_cast<size_t>(p)] - a[i].tick;
+        }
+        double sum = start * (1 / (static_cast<double>(lo) + 1) - 1 / (static_cast<double>(hi) + 1));
         for (int di = 1; di <= SKIP && di <= i; ++di) {
             const Cells& back = row[(i - di) % (SKIP + 1)];
             if (back.sum == 0) continue;
-            const int32_t heldTicks = a[i].tick - a[i - di].tick;
-            const size_t rate = scores.rateOf(heldTicks);
-            const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate, 0)];  // at (dj - 1) * stride + o
-            const size_t stride = scores.rateCount * OUTCOMES;
-            const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate, 0)];
+            const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate[di], 0)];  // at (dj - 1) * stride + o
+            const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate[di], 0)];
             double most = 0;
-            for (int q = back.lo; q < back.hi; ++q) {
+            // The cells of this row past back's qth: both lists rise, so
+            // the first of them only moves on.
+            int first = 0;
+            for (int q = 0; q < back.count; ++q) {
+                const int from = back.at[q];
+                const int32_t fromOff = back.off[q];
+                while (first < here.count && here.at[first] <= from) ++first;
                 double out = 0, share = 1 - BRIDGE_FALL;
-                for (int p = here.lo; p < here.hi; ++p) {
-                    const int dj = here.at[p] - back.at[q];
-                    if (dj < 1) continue;
-                    const size_t o = static_cast<size_t>(std::min(OUTCOMES - 1, std::abs(here.ticks[p] - back.ticks[q] - heldTicks)));
+                for (int p = first; p < here.count; ++p) {
+                    const int dj = here.at[p] - from;
+                    const int32_t off = here.off[p] - fromOff;
+                    const size_t o = off < -1 || off > 1 ? 2 : static_cast<size_t>(off < 0 ? -off : off);
                     if (dj <= SKIP) out += plain[static_cast<size_t>(dj - 1) * stride + o];
                     if (dj >= 2) {
                         out += bridge[o] * share;
@@ -655,14 +686,21 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         }
         here.sum = sum;
         // At the last change of either run an alignment ends for sure.
-        const bool last = i == n - 1 || (keys == lastKeys && here.lo <= lastPlace && lastPlace < here.hi);
+        const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
         ended += sum * toEnded * (last ? lastEnd : endWeight);
         if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
-        if (below == NONE || i % 16 != 15 || i + 1 == n) continue;
+        if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
         // or starts after this one (those starts weigh `start` together).
         double goingOn = start;
         for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
+        // Its log is at least (e - 1) ln 2, goingOn being m 2^e with m in
+        // [1/2, 1): while that alone reaches `below`, nothing is given up,
+        // and the logs below are not worked out (most rows, until the end
+        // nears).
+        int exponent = 0;
+        std::frexp(goingOn, &exponent);
+        if (goingOn > 0 && scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
         const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
         const double most = endedLog == NONE ? goingOnLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
