@@ -688,7 +688,12 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         // At the last change of either run an alignment ends for sure.
         const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
         ended += sum * toEnded * (last ? lastEnd : endWeight);
-        if (sum > 1e100 || sum < 1e-100) rescale(scale + std::log(sum), i);
+        // A row may sum to nothing though it has cells: none follows a cell
+        // of the rows before, and the starts have underflowed beside what
+        // the rows weigh (a long copy). It is then an empty row, not a scale
+        // to move to (log 0 would make every sum after it NaN, and the bound
+        // nothing: the run passed over unjudged).
+        if (sum > 0 && (sum > 1e100 || sum < 1e-100)) rescale(scale + std::log(sum), i);
         if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
         // or starts after this one (those starts weigh `start` together).

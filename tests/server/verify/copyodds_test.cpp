@@ -196,6 +196,35 @@ TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
     }
 }
 
+// A long copy whose weight has grown far past the starts of new alignments
+// (they underflow to nothing), with one late change moved before the three
+// changes that came before it: its row has cells, but none of them follows
+// any cell of the rows before, so the row sums to nothing. The one-pass
+// bound must pass over that row, not turn every sum after it into NaN and
+// answer nothing, which would let such a copy go unjudged.
+TEST(CopyOddsTest, ACopyWithALateChangeMovedBeforeItsNeighboursIsStillJudged) {
+    std::vector<KeyChanges::Change> own = plan(1500, 31);
+    const int at = 1400;
+    // Short intervals before the moved change, so that where it now is lies
+    // within reach of where the owner pressed it; it and the three before it
+    // keys no other change has, so that no cell of theirs comes earlier.
+    for (int i = at - 3; i < static_cast<int>(own.size()); ++i) own[i].tick = own[i - 1].tick + (i <= at ? 5 : 40);
+    const uint8_t D = PlayerState::KEY_BIT_DOWN;
+    const uint8_t unique[] = {D | R, D | U, D | F, D | L};
+    for (int k = 0; k < 4; ++k) own[at - 3 + k].keys = unique[k];
+    std::vector<KeyChanges::Change> copy = own;
+    copy.erase(copy.begin() + at);
+    copy.insert(copy.begin() + (at - 3), {own[at].keys, own[at - 3].tick - 1});
+    const KeyChanges owner = changesOf(own), copied = changesOf(copy);
+    const double needed = CopyOdds::needed(10000);
+    const double e = CopyOdds::judge(owner, copied, anyLevel()).evidence;
+    EXPECT_GE(e, needed);
+    EXPECT_LE(e, CopyOdds::evidenceBound(owner, copied, anyLevel()));
+    EXPECT_LE(CopyOdds::evidenceBound(owner, copied, anyLevel()), CopyOdds::quickBound(owner, copied, anyLevel()));
+    EXPECT_GE(CopyOdds::quickBound(owner, copied, anyLevel(), needed), needed);
+    EXPECT_GE(CopyOdds::evidenceBound(owner, copied, anyLevel(), needed), needed);
+}
+
 // Independent players of one plan, each a reaction of 1 to 5 ticks late on
 // every change, agree on a fifth of their intervals exactly: whatever the
 // run's length, none is refused, and few pairs even come near. The share of
