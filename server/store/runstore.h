@@ -115,9 +115,10 @@ public:
     // would be served as a copier is), so a copy of it is refused also once a
     // faster run of his supersedes it: a superseded best keeps its runs' row,
     // what the copy rule reads (its path and key changes, time, player and
-    // place), not its bytes. But only the SUPERSEDED_KEPT fastest of a
-    // player's superseded bests on a level stay: the write that lists a new
-    // best removes the slowest one past them, so one player's runs on a level
+    // place), not its bytes. But only the SUPERSEDED_KEPT newest of a
+    // player's superseded bests on a level stay (each faster than the one
+    // before, so the fastest too): the write that lists a new best removes
+    // the oldest one past them, so one player's runs on a level
     // are at most SUPERSEDED_KEPT + 1 rows however often he improves (they
     // stayed for good, and an address improving its best added its whole
     // verification budget's worth of rows an hour). What a copier gains: a
@@ -141,7 +142,7 @@ public:
     // Stores a verified replay. When its time beats the uploader's best on that
     // level (or there is none), it becomes the best score and its bytes are
     // kept; the bytes of the replay it replaces are dropped, and the bests
-    // its player superseded there past the SUPERSEDED_KEPT fastest removed,
+    // its player superseded there past the SUPERSEDED_KEPT newest removed,
     // in the same transaction. Otherwise only its identity is kept, for
     // UNLISTED_KEPT_SECONDS. `becameBest` says which. An identity already
     // held changes nothing (Ok, becameBest false).

@@ -250,13 +250,13 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
          "a player's superseded bests past the cap go",
          {
              // Every best a player superseded stayed for good; a new best
-             // now keeps his 8 fastest (RunStore::SUPERSEDED_KEPT when this
-             // was written) and removes the slowest past them. The bests
+             // now keeps his 8 newest (RunStore::SUPERSEDED_KEPT when this
+             // was written) and removes the oldest past them. The bests
              // kept so far are cut to what a new best leaves, at once: they
              // have no time left to wait out, as a refused row has.
              "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM (SELECT r.replay_hash,"
              " ROW_NUMBER() OVER (PARTITION BY r.level_hash, r.name_key"
-             " ORDER BY r.time_ms, COALESCE(r.taken_order, 0) DESC, r.replay_hash) AS place FROM replays r"
+             " ORDER BY COALESCE(r.taken_order, 0) DESC, r.time_ms, r.replay_hash) AS place FROM replays r"
              " WHERE r.state = 1 AND NOT EXISTS (SELECT 1 FROM replay_files f WHERE f.replay_hash = r.replay_hash)"
              " AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.level_hash = r.level_hash AND s.name_key = r.name_key"
              " AND s.replay_hash = r.replay_hash)) ranked WHERE place > 8)",

@@ -113,14 +113,17 @@ const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
     " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2)";
 
 // A player's superseded bests on level ?1 (his verified runs there but his
-// best: neither listed nor with bytes kept) past the ?3 fastest, the newest
-// first of equal times, for player ?2. Found through the level's index, as
+// best: neither listed nor with bytes kept) past the ?3 newest, for player
+// ?2. The newest, not the fastest: each of a player's bests is faster than
+// the one before, so they are the same runs, but where a best of his was
+// refused since (a copy the fill found), older faster runs would otherwise
+// push out the best he superseded a moment ago, which was listed and served. Found through the level's index, as
 // the copy candidates the same turn reads are (5 to 7 ms and 5 ms on SQLite
 // at 18,000 runs of a level): an index of a player's runs would grow every
 // run kept for a lookup made only when a best is superseded.
 const char* const StoreStatements::SUPERSEDED_TRIM =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM (SELECT r.replay_hash, ROW_NUMBER() OVER"
-    " (ORDER BY r.time_ms, COALESCE(r.taken_order, 0) DESC, r.replay_hash) AS place FROM replays r"
+    " (ORDER BY COALESCE(r.taken_order, 0) DESC, r.time_ms, r.replay_hash) AS place FROM replays r"
     " WHERE r.level_hash = ?1 AND r.name_key = ?2 AND r.state = 1"
     " AND NOT EXISTS (SELECT 1 FROM replay_files f WHERE f.replay_hash = r.replay_hash)"
     " AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.level_hash = r.level_hash AND s.name_key = r.name_key"

@@ -792,19 +792,24 @@ TEST_P(MigrationTest, PrintsOfAnOlderSchemaGoAndACopyOfASupersededBestIsStillRef
 }
 
 // A database that kept every superseded best: once upgraded, each player
-// keeps on each level his best and the RunStore::SUPERSEDED_KEPT fastest of
-// the bests it superseded, as a new best leaves them; the slowest go.
+// keeps on each level his best and the 8 newest of the bests it superseded,
+// as a new best leaves them; the oldest go, also where an older one is the
+// faster (Cat's first, faster than her best: a best of hers refused since).
 TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
-    const int kept = RunStore::SUPERSEDED_KEPT;
+    const int kept = 8;  // the upgrade's own number, whatever RunStore's is now
     std::string error;
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
     ASSERT_NO_FATAL_FAILURE(schemaUpTo(15));
     // On level 07, Ann's best and kept + 3 bests it superseded, Bob's best
-    // and `kept`; on level 08, Ann's best and 2.
+    // and `kept`, Cat's best and kept + 1, the oldest the fastest; on level
+    // 08, Ann's best and 2.
     const struct {
         const char* key;
-        int guid, level, superseded, firstReplay;
-    } players[] = {{"ANN", 30, 7, kept + 3, 100}, {"BOB", 31, 7, kept, 200}, {"ANN", 30, 8, 2, 300}};
+        int guid, level, superseded, firstReplay, oldestTime;
+    } players[] = {{"ANN", 30, 7, kept + 3, 100, 0},
+                   {"BOB", 31, 7, kept, 200, 0},
+                   {"CAT", 32, 7, kept + 1, 400, 30000},
+                   {"ANN", 30, 8, 2, 300, 0}};
     std::vector<MD5Hash> stay, go;
     std::map<std::string, bool> made;
     int place = 0;
@@ -816,7 +821,8 @@ TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
         const std::string level = hashOf(p.level).getString();
         // Superseded first, the slowest first; the best last.
         for (int i = 0; i <= p.superseded; ++i) {
-            const std::string id = hashOf(p.firstReplay + i).getString(), time = std::to_string(60000 - 1000 * i);
+            const std::string id = hashOf(p.firstReplay + i).getString(),
+                              time = std::to_string(i == 0 && p.oldestTime ? p.oldestTime : 60000 - 1000 * i);
             ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, uploaded_at,"
                             " path_digest, fingerprints_state, taken_order) VALUES ('" + id + "', '" + p.key +
                             "', '" + level + "', " + time + ", 1, 20, '" + id + "', 0, " +
@@ -831,7 +837,7 @@ TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
                         std::to_string(60000 - 1000 * p.superseded) + ", '" + best + "', 20, " +
                         std::to_string(place) + ")"));
     }
-    ASSERT_EQ(go.size(), 3u);
+    ASSERT_EQ(go.size(), 4u);
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(db.rows("replays"), static_cast<long long>(stay.size()));
@@ -859,7 +865,7 @@ TEST_P(MigrationTest, CopiesRefusedByAnOlderSchemaGoAWeekAfter) {
                     std::to_string(refusedAt) + ", '" + hashOf(1).getString() + "', 'BOB')"));
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
-    const int64_t week = RunStore::COPY_REFUSED_KEPT_SECONDS;
+    const int64_t week = 604800;  // the upgrade's own week, whatever RunStore's is now
     int next = 10;
     for (const int64_t at : {refusedAt + week, refusedAt + week + 1}) {
         SCOPED_TRACE(at);
