@@ -708,7 +708,7 @@ TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
 // and then removed by the writes that add such rows: nothing a client causes
 // stays for good unless the list needs it.
 TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
-    const int64_t kept = RunStore::REFUSED_KEPT_SECONDS, copies = RunStore::COPY_REFUSED_KEPT_SECONDS;
+    const int64_t kept = 3600, copies = 7 * 24 * 3600;  // an hour, a week: what README promises
     ASSERT_GT(copies, kept);
     for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     bool best = false, copied = false;
@@ -853,12 +853,12 @@ TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
 }
 
 // Of a player's runs on a level the store keeps the best and the
-// SUPERSEDED_KEPT fastest bests it superseded: each faster run removes the
-// slowest one past that, in its own write, whatever came before. A copy of a
+// 8 newest bests it superseded (RunStore::SUPERSEDED_KEPT): each faster run
+// removes the oldest one past that, in its own write, whatever came before. A copy of a
 // superseded best kept is refused; one of a best removed is judged without
 // it, and listed below its owner's time (the price of the cap).
 TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo) {
-    const int kept = RunStore::SUPERSEDED_KEPT;
+    const int kept = 8;  // what README promises, not whatever RunStore holds
     for (const char* key : {"ANN", "BOB", "CARA"})
         ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     // Run `id`'s key changes and path are its own.
@@ -911,7 +911,7 @@ TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo)
 // was removed by its player's faster run meanwhile: the write judges the
 // upload against the runs held then, never against the one removed.
 TEST_P(StoreTest, ASupersededBestRemovedBetweenAnUploadsReadAndItsWriteIsNotJudgedAgainst) {
-    const int kept = RunStore::SUPERSEDED_KEPT;
+    const int kept = 8;  // what README promises, not whatever RunStore holds
     for (const char* key : {"ANN", "BOB"}) ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     auto annImproves = [&](int i) {
         VerifiedReplay r = replay(1 + i, 7, "ANN", 60000 - 1000 * i);

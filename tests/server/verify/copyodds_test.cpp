@@ -353,7 +353,7 @@ TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThe
         }
         ++judged;
     }
-    EXPECT_GE(judged, 19) << "every shipped run of 52 acted changes or more";
+    EXPECT_EQ(judged, 19) << "every shipped run of 38 acted changes or more (52 to 235)";
 }
 
 // A run of few presses can never reach the bound: even its exact copy, or
