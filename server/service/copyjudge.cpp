@@ -43,14 +43,13 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
                      digestKey.data());
     // Known only while the run is as it was shown then (the fill may have
     // filled it in since); a bound known only while below what is needed.
-    const auto was = weighed->find(h.replayHash);
-    if (was != weighed->end()) {
-        const Weighed& w = was->second;
-        if (w.samePath == h.samePath && w.changesKnown == h.changesKnown && w.keyChanges == changes &&
-            (w.judged || w.evidence < needed))
-            return w.evidence >= needed;
-    }
-    Weighed& w = (*weighed)[h.replayHash];
+    // One lookup whether it was shown before or not: each is made for
+    // every held run twice an upload.
+    const auto [was, isNew] = weighed->try_emplace(h.replayHash);
+    Weighed& w = was->second;
+    if (!isNew && w.samePath == h.samePath && w.changesKnown == h.changesKnown && w.keyChanges == changes &&
+        (w.judged || w.evidence < needed))
+        return w.evidence >= needed;
     w = Weighed();
     w.samePath = h.samePath;
     w.changesKnown = h.changesKnown;

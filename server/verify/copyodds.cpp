@@ -110,6 +110,18 @@ double bridgeFall(int r) {
 // second.
 double startLogOfHeld(int i) { return -std::log(2.0) * (i + 1); }
 double startShare(int p) { return 1 / ((static_cast<double>(p) + 1) * (static_cast<double>(p) + 2)); }
+// 1/k, from a table for the k a row's cells mostly have: the one-pass bound
+// takes two for every held change, and a division is most of a row's wait.
+// The table holds the same numbers a division gives.
+constexpr int RECIPROCALS = 1024;
+struct Reciprocals {
+    double of[RECIPROCALS] = {};
+    constexpr Reciprocals() {
+        for (int k = 1; k < RECIPROCALS; ++k) of[k] = 1 / static_cast<double>(k);
+    }
+};
+constexpr Reciprocals RECIPROCAL_TABLE;
+double oneOver(int k) { return k > 0 && k < RECIPROCALS ? RECIPROCAL_TABLE.of[k] : 1 / static_cast<double>(k); }
 
 // The log of a step's likelihood ratio times its prior, for each model, step,
 // rate and outcome (exact, by one, other), worked out once: the alignment
@@ -263,18 +275,19 @@ void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& first, i
     for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
     if (first < count && ticks[static_cast<size_t>(first)] < tick)
         first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
-    // Both ways out from the held change's tick.
+    // Both ways out from the held change's tick, the nearer first (before
+    // it on a tie), without a branch on which: which is nearer is a coin
+    // toss a processor cannot foresee.
     lo = first;
     hi = lo;
-    while (hi - lo < CopyOdds::NEAREST) {
-        const bool before = lo > 0 && tick - ticks[static_cast<size_t>(lo - 1)] <= CopyOdds::REACH;
-        const bool after = hi < count && ticks[static_cast<size_t>(hi)] - tick <= CopyOdds::REACH;
-        if (before && (!after || tick - ticks[static_cast<size_t>(lo - 1)] <= ticks[static_cast<size_t>(hi)] - tick))
-            --lo;
-        else if (after)
-            ++hi;
-        else
-            break;
+    constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
+    for (int k = 0; k < CopyOdds::NEAREST; ++k) {
+        const int32_t before = lo > 0 ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
+        const int32_t after = hi < count ? ticks[static_cast<size_t>(hi)] - tick : NONE_LEFT;
+        if (std::min(before, after) > CopyOdds::REACH) break;
+        const int takeBefore = before <= after;
+        lo -= takeBefore;
+        hi += 1 - takeBefore;
     }
 }
 
@@ -655,7 +668,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
             here.at[p - lo] = up.at[keys][static_cast<size_t>(p)];
             here.off[p - lo] = ticks[static_cast<size_t>(p)] - a[i].tick;
         }
-        double sum = start * (1 / (static_cast<double>(lo) + 1) - 1 / (static_cast<double>(hi) + 1));
+        double sum = start * (oneOver(lo + 1) - oneOver(hi + 1));
         for (int di = 1; di <= SKIP && di <= i; ++di) {
             const Cells& back = row[(i - di) % (SKIP + 1)];
             if (back.sum == 0) continue;
