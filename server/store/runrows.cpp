@@ -31,7 +31,7 @@ StoreStatus trimSuperseded(const LevelTurn& turn, const VerifiedReplay& rep) {
 int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints) { return fingerprints.empty() ? 0 : 1; }
 
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
-                           bool& becameBest, bool& inserted) {
+                           int64_t judgedAt, bool& becameBest, bool& inserted) {
     becameBest = inserted = false;
     WriteTransaction& db = turn.write();
     const int64_t now = turn.takenAt();
@@ -51,7 +51,7 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
         p.bytes(rep.keyChanges);
     else
         p.null();
-    if (!removeExpired(db, now) || !db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
+    if (!removeExpired(db, judgedAt) || !db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
     // One player's uploads take turns from here on: the best is read and
@@ -62,9 +62,12 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
         return StoreStatus::Failed;
     std::string oldReplay;
     if (!best.empty()) {
-        if (best.integer(0, 0) <= rep.timeMs)  // not better: its identity only, for a while
+        // Not better: its identity only, for a while from its judgement
+        // (a held upload's, not its upload's: one held over that long would
+        // go at the next write, to be asked for and played again).
+        if (best.integer(0, 0) <= rep.timeMs)
             return okOrFailed(db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
-                                                             now + RunStore::UNLISTED_KEPT_SECONDS)));
+                                                             judgedAt + RunStore::UNLISTED_KEPT_SECONDS)));
         oldReplay = best.text(0, 1);
     }
     if (!db.run(S::REPLAY_FILE_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)) ||

@@ -16,16 +16,17 @@
 // The prints themselves are not kept: nothing reads them.
 int64_t fingerprintsState(const std::vector<uint64_t>& fingerprints);
 
-// A verified replay at the turn's place and second: its row (nothing more
+// A verified replay at the turn's place and second, judged at second
+// `judgedAt` (the turn's, or a held upload's release): its row (nothing more
 // when the identity is held, unless the turn judges a held upload and it is
 // held off the list; `inserted` says which), and the best score with its
 // bytes when it beats the uploader's; when it does not, its identity only,
-// for RunStore::UNLISTED_KEPT_SECONDS. A best it supersedes loses its
+// for RunStore::UNLISTED_KEPT_SECONDS from `judgedAt`. A best it supersedes loses its
 // bytes, and the uploader's superseded bests on the level past
 // RunStore::SUPERSEDED_KEPT go (the level's turn notes them altered). Without
 // `withFingerprints` its path and key changes are left for the fill.
 StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, bool withFingerprints,
-                           bool& becameBest, bool& inserted);
+                           int64_t judgedAt, bool& becameBest, bool& inserted);
 
 // A refused replay's identity and reason, never its bytes, kept for
 // `keptSeconds` (RunStore's *_KEPT_SECONDS); a copy's with the run it was

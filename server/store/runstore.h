@@ -229,7 +229,9 @@ public:
     // Judges a held upload (as verified again) as addVerifiedUnlessCopied
     // would, in the place and second it was taken. A copy it refuses takes
     // the refusal's second, `now` (kept from then for
-    // COPY_REFUSED_KEPT_SECONDS), as a stored run the fill refuses does.
+    // COPY_REFUSED_KEPT_SECONDS), as a stored run the fill refuses does; one
+    // that does not beat its player's best is kept from `now` for
+    // UNLISTED_KEPT_SECONDS (one held longer is not asked for again at once).
     // NotFound when it is held no longer (judged by another fill); Waits,
     // changing nothing, while a run of its level is yet to be filled in (put
     // back by another instance's pass since it was found ready).

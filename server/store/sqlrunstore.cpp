@@ -89,7 +89,7 @@ StoreStatus SqlRunStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t no
     return store.write([&](WriteTransaction& tx) {
         return LevelTurn::take(tx, rep.levelHash, now, [&](const LevelTurn& turn) {
             bool inserted;
-            return insertVerified(turn, rep, false, becameBest, inserted);
+            return insertVerified(turn, rep, false, now, becameBest, inserted);
         });
     });
 }

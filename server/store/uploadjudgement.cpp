@@ -126,15 +126,16 @@ StoreStatus UploadJudgement::judge(const LevelTurn& turn, bool& copied, RunHolde
     return found;
 }
 
-StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, int64_t refusedAt,
+StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, int64_t judgedAt,
                                                const std::string& copyReason, bool& becameBest, bool& copied,
                                                RunHolder& holder) {
     if (judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
     if (copied)
-        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, refusedAt,
+        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, judgedAt,
                              RunStore::COPY_REFUSED_KEPT_SECONDS, turn.judgingHeld(), &holder);
     bool inserted;
-    if (insertVerified(turn, rep, true, becameBest, inserted) != StoreStatus::Ok) return StoreStatus::Failed;
+    if (insertVerified(turn, rep, true, judgedAt, becameBest, inserted) != StoreStatus::Ok)
+        return StoreStatus::Failed;
     // A run that did not beat its player's best is kept as an identity only:
     // no upload is judged against it.
     if (!inserted || !becameBest) return StoreStatus::Ok;

@@ -33,12 +33,14 @@ public:
     static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
                                       std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
 
-    // The judgement that counts, in the level's turn, which gave the upload
-    // its place and second: refused as a copy (`copyReason`) at second
-    // `refusedAt` when the judge names a run of the level another account
-    // holds (`holder`), else stored as verified with its fingerprints and key
-    // changes. May be asked again when the write is run again.
-    StoreStatus storeUnlessCopied(const LevelTurn& turn, int64_t refusedAt, const std::string& copyReason,
+    // The judgement that counts, at second `judgedAt` in the level's turn,
+    // which gave the upload its place and second: refused as a copy
+    // (`copyReason`), at `judgedAt`, when the judge names a run of the level
+    // another account holds (`holder`), else stored as verified with its
+    // fingerprints and key changes (one that does not beat its player's
+    // best kept from `judgedAt`). May be asked again when the write is run
+    // again.
+    StoreStatus storeUnlessCopied(const LevelTurn& turn, int64_t judgedAt, const std::string& copyReason,
                                   bool& becameBest, bool& copied, RunHolder& holder);
     // The judgement alone, in the level's turn: `copied` when the judge names
     // a run of the level another account holds (`holder`).

@@ -344,6 +344,30 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     }
 }
 
+// A held upload the fill releases that does not beat its player's best is
+// kept as its identity for a day from its release, as any such upload is from
+// its upload: one held over a day is not asked for and played again at once.
+TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(storeOld(3, "BOB", 1, 800));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(13)));
+    const int64_t uploaded = 102, day = 24 * 3600;  // README's day, not RunStore's constant
+    const int64_t released = uploaded + day + 100;
+    std::atomic<bool> stop{false};
+    FingerprintBackfill fill(store, store, standIn(), [&] { return released; }, [](const std::string&) {});
+    ASSERT_EQ(fill.run(stop).judged, 1);
+    ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)})) << "not Bob's best";
+    // A write past the upload's day, then one past the release's: each
+    // removes the rows expired by then.
+    std::vector<bool> held;
+    for (const int64_t at : {released + 1, released + day + 1}) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(at == released + 1 ? 9 : 10, 0x5a), "CY", "time mismatch", at),
+                  StoreStatus::Ok);
+        ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+        EXPECT_EQ(held[0], at == released + 1) << (at == released + 1 ? "kept a day from its release" : "then removed");
+    }
+}
+
 // Every store call the background fill makes fails once, the first time:
 // each pauses the fill, which then goes on where it was, until every run is
 // filled in and every upload held is judged.
