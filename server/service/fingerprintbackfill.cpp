@@ -1,7 +1,6 @@
 #include "fingerprintbackfill.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "copyjudge.h"
 #include "playerrefusals.h"
@@ -65,18 +64,24 @@ bool FingerprintBackfill::fetch(Phase to) {
 }
 
 void FingerprintBackfill::forgetUnlisted() {
-    // Left out of the whole list: judged by another instance (or its level
-    // has a run to fill in again, put back by another instance's pass: its
-    // checks are then counted afresh once the level is ready, which refuses
-    // it later, never sooner). Otherwise its count would stay for the
+    // Left out of the whole list: judged by another instance, or its level
+    // has a run to play again (another instance's start put back one this
+    // one passed over), or was set aside. Only one held no longer is
+    // forgotten: being left out is no check, so its failed checks stay in a
+    // row. Otherwise the count of one judged elsewhere would stay for the
     // process's life.
-    for (auto u = unchecked.begin(); u != unchecked.end();) {
+    std::vector<MD5Hash> unlisted;
+    for (const auto& u : unchecked) {
         const bool listed = std::any_of(batch.begin(), batch.end(),
-                                        [&](const UnprintedRun& h) { return h.replayHash == u->first; });
-        const bool setAsideLevel =
-            std::find(setAside.begin(), setAside.end(), u->second.level) != setAside.end();
-        u = listed || setAsideLevel ? std::next(u) : unchecked.erase(u);
+                                        [&](const UnprintedRun& h) { return h.replayHash == u.first; });
+        const bool setAsideLevel = std::find(setAside.begin(), setAside.end(), u.second.level) != setAside.end();
+        if (!listed && !setAsideLevel) unlisted.push_back(u.first);
     }
+    std::vector<bool> held;
+    // A store that fails keeps the counts until the next whole list.
+    if (unlisted.empty() || store.uploadsStillHeld(unlisted, held) != StoreStatus::Ok) return;
+    for (size_t i = 0; i < unlisted.size(); ++i)
+        if (!held[i]) unchecked.erase(unlisted[i]);
 }
 
 FingerprintBackfill::Step FingerprintBackfill::step() {

@@ -110,8 +110,8 @@ private:
     // an upload, or filled in a run).
     void readAgain();
     // Forgets the failed checks of the held uploads a whole list of those
-    // ready (`batch`, shorter than asked) leaves out, but on the levels set
-    // aside: another instance judged them.
+    // ready (`batch`, shorter than asked) leaves out that are held no longer
+    // (another instance judged them).
     void forgetUnlisted();
     // A passing error: the batch is read again after the pause.
     Step storeFailed();

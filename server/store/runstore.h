@@ -238,6 +238,9 @@ public:
     virtual StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now,
                                           const std::string& copyReason, const CopyJudge& judge,
                                           bool& becameBest, bool& copied, RunHolder& holder) = 0;
+    // For each identity, whether it is an upload held still (not yet judged,
+    // forgotten or refused), in one query.
+    virtual StoreStatus uploadsStillHeld(const std::vector<MD5Hash>& uploads, std::vector<bool>& held) = 0;
     // Forgets a held upload that no longer verifies: its identity is asked for
     // again, and the upload judged as any.
     virtual StoreStatus dropHeldUpload(const MD5Hash& replayHash) = 0;

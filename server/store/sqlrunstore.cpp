@@ -69,19 +69,24 @@ StoreStatus earlierRuns(StoreConnection& db, const MD5Hash& levelHash, int64_t p
 
 }  // namespace
 
-StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
-    held.assign(replays.size(), false);
+StoreStatus SqlRunStore::replaysFound(const char* sql, const std::vector<MD5Hash>& replays,
+                                      std::vector<bool>& found) {
+    found.assign(replays.size(), false);
     if (replays.empty()) return StoreStatus::Ok;
     return store.read([&](StoreConnection& db) {
         SqlRows r;
-        if (!db.run(S::REPLAYS_HELD, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
+        if (!db.run(sql, SqlParams().hashList(replays), &r)) return StoreStatus::Failed;
         // A set of the rows found, not a scan of the request per row: a sync
         // may offer thousands of identities, most of them held.
-        std::set<MD5Hash> found;
-        for (size_t row = 0; row < r.size(); ++row) found.insert(r.hash(row, 0));
-        for (size_t i = 0; i < replays.size(); ++i) held[i] = found.count(replays[i]) != 0;
+        std::set<MD5Hash> rows;
+        for (size_t row = 0; row < r.size(); ++row) rows.insert(r.hash(row, 0));
+        for (size_t i = 0; i < replays.size(); ++i) found[i] = rows.count(replays[i]) != 0;
         return StoreStatus::Ok;
     });
+}
+
+StoreStatus SqlRunStore::replaysHeld(const std::vector<MD5Hash>& replays, std::vector<bool>& held) {
+    return replaysFound(S::REPLAYS_HELD, replays, held);
 }
 
 StoreStatus SqlRunStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t now, bool& becameBest) {
@@ -320,6 +325,10 @@ StoreStatus SqlRunStore::releaseHeldUpload(const VerifiedReplay& rep, int64_t no
         });
     });
     return done == StoreStatus::Ok && waits ? StoreStatus::Waits : done;
+}
+
+StoreStatus SqlRunStore::uploadsStillHeld(const std::vector<MD5Hash>& uploads, std::vector<bool>& held) {
+    return replaysFound(S::HELD_AMONG, uploads, held);
 }
 
 StoreStatus SqlRunStore::dropHeldUpload(const MD5Hash& replayHash) {

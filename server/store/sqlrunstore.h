@@ -38,6 +38,7 @@ public:
     StoreStatus releaseHeldUpload(const VerifiedReplay& replay, int64_t now, const std::string& copyReason,
                                   const CopyJudge& judge, bool& becameBest, bool& copied,
                                   RunHolder& holder) override;
+    StoreStatus uploadsStillHeld(const std::vector<MD5Hash>& uploads, std::vector<bool>& held) override;
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;
     StoreStatus refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
@@ -51,6 +52,9 @@ public:
     StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) override;
 
 private:
+    // For each of `replays`, whether the one-query `sql` (their list its
+    // parameter) returns it.
+    StoreStatus replaysFound(const char* sql, const std::vector<MD5Hash>& replays, std::vector<bool>& found);
     // Up to `limit` runs the one-query `sql` lists, with their bytes.
     StoreStatus unprintedRuns(const char* sql, const SqlParams& params, std::vector<UnprintedRun>& out);
 

@@ -252,6 +252,10 @@ const char* const StoreStatements::HELD_READY =
     "  WHERE u.level_hash = r.level_hash AND u.state = 1 AND u.fingerprints_state IS NULL)"
     " ORDER BY r.level_hash, r.taken_order LIMIT ?1";
 
+// The uploads of a list held still.
+const char* const StoreStatements::HELD_AMONG =
+    "SELECT replay_hash FROM replays WHERE state = 3 AND replay_hash IN (SELECT value FROM json_each(?1))";
+
 const char* const StoreStatements::SCORE_OF_PLAYER =
     "SELECT time_ms, replay_hash FROM scores WHERE level_hash = ?1 AND name_key = ?2";
 

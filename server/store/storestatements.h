@@ -44,6 +44,7 @@ struct StoreStatements {
     static const char* const HELD_TAKE;
     static const char* const HELD_FORGET;
     static const char* const HELD_READY;
+    static const char* const HELD_AMONG;
     static const char* const SCORE_OF_PLAYER;
     static const char* const SCORE_UPSERT;
     static const char* const SCORES_BEST;

@@ -108,6 +108,9 @@ public:
                    ? StoreStatus::Failed
                    : real.releaseHeldUpload(r, now, copyReason, judge, best, copied, holder);
     }
+    StoreStatus uploadsStillHeld(const std::vector<MD5Hash>& u, std::vector<bool>& held) override {
+        return fails("uploadsStillHeld") ? StoreStatus::Failed : real.uploadsStillHeld(u, held);
+    }
     StoreStatus dropHeldUpload(const MD5Hash& r) override {
         return fails("dropHeldUpload") ? StoreStatus::Failed : real.dropHeldUpload(r);
     }

@@ -298,6 +298,39 @@ TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecks
     EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
 }
 
+// A held upload whose check keeps failing is left out of the lists of those
+// ready while its level has a stored run to play again (another instance's
+// start put back the run this one passed over): it is still held, so its
+// failed checks still count, and it is refused at its tenth over ten minutes,
+// not ten more checks later.
+TEST_P(BackfillTest, AHeldUploadLeftOutWhileItsLevelHasARunToPlayAgainKeepsItsFailedChecks) {
+    std::string error;
+    std::unique_ptr<ScoreStore> other = db.open(error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(42)));
+    runs[1].failures = 1;  // passed over, the upload behind it judged
+    runs[2].failures = 1000000;
+    int64_t seconds = 5000;
+    FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
+    // Nine failed checks over more than ten minutes, then the pause after.
+    const int nine = 9;  // one short of README's ten
+    FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
+    for (int steps = 0; steps < 200 && !(fill.outcome().retried == nine && s == FingerprintBackfill::Step::Paused);
+         ++steps)
+        if ((s = fill.step()) == FingerprintBackfill::Step::Paused) seconds += 100;
+    ASSERT_EQ(fill.outcome().failed, 1) << "Ann's run passed over";
+    ASSERT_EQ(fill.outcome().retried, nine);
+    ASSERT_GE(seconds - 5000, 600);
+    ASSERT_EQ(other->retryPassedOverRuns(), StoreStatus::Ok) << "another instance starts";
+    for (int steps = 0; steps < 20 && fill.outcome().retried + fill.outcome().unverifiable == nine; ++steps)
+        if (fill.step() == FingerprintBackfill::Step::Paused) seconds += 100;
+    EXPECT_EQ(fill.outcome().filled, 1) << "Ann's run played again";
+    EXPECT_EQ(fill.outcome().unverifiable, 1);
+    EXPECT_EQ(1000000 - runs[2].failures, nine + 1) << "checks in all";
+    EXPECT_EQ(heldNow(), 0);
+}
+
 // A copy the fill refuses counts among its player's refusals of the day, as
 // one refused when it was taken does.
 TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {

@@ -491,6 +491,9 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     bool held = true;
     ASSERT_EQ(store.holdWhileLevelUnfilled(upload(14, 7, "ANN", 5000), 50, held), StoreStatus::Ok);
     EXPECT_TRUE(held) << "behind the uploads held already";
+    const std::vector<MD5Hash> heldOnes{hashOf(110), hashOf(113), hashOf(114), hashOf(101), hashOf(199)};
+    ASSERT_EQ(store.uploadsStillHeld(heldOnes, known), StoreStatus::Ok);
+    EXPECT_EQ(known, (std::vector<bool>{true, true, true, false, false})) << "a stored run, an unknown identity";
 
     bool copied = true;
     RunHolder holder;
@@ -514,6 +517,8 @@ TEST_P(StoreTest, AnUploadIsHeldOnlyWhileItsLevelHasARunLeftToFillIn) {
     ASSERT_EQ(store.dropHeldUpload(hashOf(114)), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({hashOf(110), hashOf(113), hashOf(114)}, known), StoreStatus::Ok);
     EXPECT_EQ(known, (std::vector<bool>{true, true, false})) << "a forgotten upload is asked for again";
+    ASSERT_EQ(store.uploadsStillHeld(heldOnes, known), StoreStatus::Ok);
+    EXPECT_EQ(known, std::vector<bool>(heldOnes.size(), false)) << "listed, refused, forgotten: held no longer";
     ASSERT_EQ(store.bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(scores[0].replayHash, hashOf(101));
