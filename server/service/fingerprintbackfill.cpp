@@ -118,7 +118,8 @@ FingerprintBackfill::Step FingerprintBackfill::step() {
 FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
     // Asked before it is played: a run that must wait for an earlier one of
     // its level would be played and judged only to wait.
-    const StoreStatus ready = store.readyToFillIn(r);
+    int64_t place = 0;
+    const StoreStatus ready = store.readyToFillIn(r, place);
     // NotFound: no longer a verified run (another server's fill refused it).
     if (ready == StoreStatus::NotFound) return Step::Went;
     if (ready == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());
@@ -160,8 +161,8 @@ FingerprintBackfill::Step FingerprintBackfill::fill(const UnprintedRun& r) {
     run.replayHash = r.replayHash;
     run.levelHash = r.levelHash;
     const StoreStatus s =
-        store.fillInUnlessCopied(run, now(), COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates), copied,
-                                 holder);
+        store.fillInUnlessCopied(run, place, now(), COPY_REASON, CopyJudgeOfUpload(run.keyChanges, *v.copyRates),
+                                 copied, holder);
     // NotFound: no longer a verified run (another server's fill refused it).
     if (s == StoreStatus::NotFound) return Step::Went;
     if (s == StoreStatus::Waits) return waitsForEarlierRun("stored replay " + r.replayHash.getString());

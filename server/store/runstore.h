@@ -196,16 +196,21 @@ public:
     // when such a run was passed over in this pass: it is then passed over
     // with it, until the next.
     // A copy it refuses is kept as one refused at its upload is (at `now`,
-    // for COPY_REFUSED_KEPT_SECONDS).
-    virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
-                                           const CopyJudge& judge, bool& copied, RunHolder& holder) = 0;
+    // for COPY_REFUSED_KEPT_SECONDS). `place` is the run's place in its
+    // level's order as readyToFillIn said it (what the runs are read below
+    // before the write); the write reads it again, and fails, changing
+    // nothing, when it is not the run's (a run's place never changes).
+    virtual StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t place, int64_t now,
+                                           const std::string& copyReason, const CopyJudge& judge, bool& copied,
+                                           RunHolder& holder) = 0;
     // Asked before such a run is played again, so that one that must wait
     // is neither played nor judged for nothing: Waits where
     // fillInUnlessCopied would wait now (passing the run over with one
     // passed over in this pass, as it would), NotFound when the store holds
     // no verified replay of that identity, else Ok. The write asks again:
-    // another instance may change the answer meanwhile.
-    virtual StoreStatus readyToFillIn(const UnprintedRun& run) = 0;
+    // another instance may change the answer meanwhile. `place`: the run's
+    // place in its level's order, where it is known (what the write takes).
+    virtual StoreStatus readyToFillIn(const UnprintedRun& run, int64_t& place) = 0;
     // A run the fill could not play: not returned by runsWithoutFingerprints
     // again until retryPassedOverRuns (each pass of the fill tries it once),
     // and its level no longer waits for it.

@@ -151,13 +151,10 @@ StoreStatus SqlRunStore::setRunFingerprints(const MD5Hash& replayHash, const MD5
     });
 }
 
-StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
-                                            const CopyJudge& judge, bool& copied, RunHolder& holder) {
+StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t place, int64_t now,
+                                            const std::string& copyReason, const CopyJudge& judge, bool& copied,
+                                            RunHolder& holder) {
     copied = false;
-    int64_t place = 0;
-    const StoreStatus known =
-        store.read([&](StoreConnection& db) { return storedPlace(db, run.replayHash, place); });
-    if (known != StoreStatus::Ok) return known;
     // Judged against the runs taken before it, as an upload is.
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, run, judge, false, place);
     bool waits = false;
@@ -167,6 +164,13 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t n
             int64_t stillAt = 0;
             const StoreStatus still = storedPlace(tx.connection(), run.replayHash, stillAt);
             if (still != StoreStatus::Ok) return still;
+            // The runs are read below the place given: judged against no
+            // others than those taken before it.
+            if (stillAt != place) {
+                store.say("store: run " + run.replayHash.getString() + " was to be filled in at place " +
+                          std::to_string(place) + ", not its own " + std::to_string(stillAt));
+                return StoreStatus::Failed;
+            }
             // Judged only against every run taken before it: one another
             // instance has yet to fill in (or put back for its pass) comes
             // first, and one passed over in this pass takes this one with it
@@ -224,10 +228,10 @@ StoreStatus SqlRunStore::refusedCopies(int64_t since, const MD5Hash* after, int 
     });
 }
 
-StoreStatus SqlRunStore::readyToFillIn(const UnprintedRun& run) {
+StoreStatus SqlRunStore::readyToFillIn(const UnprintedRun& run, int64_t& place) {
     EarlierRuns earlier = EarlierRuns::Read;
+    place = 0;
     const StoreStatus read = store.read([&](StoreConnection& db) {
-        int64_t place = 0;
         const StoreStatus known = storedPlace(db, run.replayHash, place);
         if (known != StoreStatus::Ok) return known;
         return earlierRuns(db, run.levelHash, place, earlier);

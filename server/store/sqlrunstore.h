@@ -25,11 +25,12 @@ public:
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                    const std::vector<uint64_t>& fingerprints,
                                    const std::vector<uint8_t>& keyChanges) override;
-    StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t now, const std::string& copyReason,
-                                   const CopyJudge& judge, bool& copied, RunHolder& holder) override;
+    StoreStatus fillInUnlessCopied(const VerifiedReplay& run, int64_t place, int64_t now,
+                                   const std::string& copyReason, const CopyJudge& judge, bool& copied,
+                                   RunHolder& holder) override;
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override;
-    StoreStatus readyToFillIn(const UnprintedRun& run) override;
+    StoreStatus readyToFillIn(const UnprintedRun& run, int64_t& place) override;
     StoreStatus passOverRun(const MD5Hash& replayHash) override;
     StoreStatus retryPassedOverRuns() override;
     StoreStatus holdWhileLevelUnfilled(const VerifiedReplay& replay, int64_t now, bool& held) override;

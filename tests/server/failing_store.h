@@ -76,17 +76,18 @@ public:
         return fails("setRunFingerprints") ? StoreStatus::Failed
                                            : real.setRunFingerprints(r, path, fingerprints, keyChanges);
     }
-    StoreStatus fillInUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
+    StoreStatus fillInUnlessCopied(const VerifiedReplay& r, int64_t place, int64_t now, const std::string& copyReason,
                                    const CopyJudge& judge, bool& copied, RunHolder& holder) override {
-        return fails("fillInUnlessCopied") ? StoreStatus::Failed
-                                           : real.fillInUnlessCopied(r, now, copyReason, judge, copied, holder);
+        return fails("fillInUnlessCopied")
+                   ? StoreStatus::Failed
+                   : real.fillInUnlessCopied(r, place, now, copyReason, judge, copied, holder);
     }
     StoreStatus refusedCopies(int64_t since, const MD5Hash* after, int limit,
                               std::vector<RefusedCopy>& out) override {
         return fails("refusedCopies") ? StoreStatus::Failed : real.refusedCopies(since, after, limit, out);
     }
-    StoreStatus readyToFillIn(const UnprintedRun& r) override {
-        return fails("readyToFillIn") ? StoreStatus::Failed : real.readyToFillIn(r);
+    StoreStatus readyToFillIn(const UnprintedRun& r, int64_t& place) override {
+        return fails("readyToFillIn") ? StoreStatus::Failed : real.readyToFillIn(r, place);
     }
     StoreStatus passOverRun(const MD5Hash& r) override {
         return fails("passOverRun") ? StoreStatus::Failed : real.passOverRun(r);
