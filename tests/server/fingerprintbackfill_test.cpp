@@ -138,6 +138,13 @@ protected:
         filling.start();
         return filling.wait();
     }
+    // Ann's stored run 1, and Bob's upload 2 held behind it on its level,
+    // whose check never succeeds.
+    void holdUncheckable(int changesSeed) {
+        ASSERT_NO_FATAL_FAILURE(storeOld(1));
+        ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(changesSeed)));
+        runs[2].failures = 1000000;
+    }
     int unfilled() {
         std::vector<UnprintedRun> runs;
         EXPECT_EQ(store.runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
@@ -268,9 +275,7 @@ TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecks
     std::string error;
     std::unique_ptr<ScoreStore> other = db.open(error);
     ASSERT_TRUE(other) << error;
-    ASSERT_NO_FATAL_FAILURE(storeOld(1));
-    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(41)));
-    runs[2].failures = 1000000;
+    ASSERT_NO_FATAL_FAILURE(holdUncheckable(41));
     int64_t seconds = 5000;
     FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
     // Nine failed checks, over more than ten minutes: one short of refusal.
@@ -307,10 +312,8 @@ TEST_P(BackfillTest, AHeldUploadLeftOutWhileItsLevelHasARunToPlayAgainKeepsItsFa
     std::string error;
     std::unique_ptr<ScoreStore> other = db.open(error);
     ASSERT_TRUE(other) << error;
-    ASSERT_NO_FATAL_FAILURE(storeOld(1));
-    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(42)));
+    ASSERT_NO_FATAL_FAILURE(holdUncheckable(42));
     runs[1].failures = 1;  // passed over, the upload behind it judged
-    runs[2].failures = 1000000;
     int64_t seconds = 5000;
     FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
     // Nine failed checks over more than ten minutes, then the pause after.
