@@ -28,7 +28,8 @@ FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::tim
       threadCount(static_cast<size_t>(n < 1 ? 1 : n)),
       // Never every thread: the costly still get one.
       keptForLight(std::min(kept, threadCount - 1)),
-      now(std::move(clock)) {
+      now(std::move(clock)),
+      shared(total != UNBOUNDED) {
     // The threads read threadCount, never the vector that is still growing.
     for (size_t i = 0; i < threadCount; ++i) threads.emplace_back([this] { work(); });
 }
@@ -45,7 +46,8 @@ FairPool::~FairPool() {
 FairPool::Entry FairPool::unqueue(std::map<std::string, Queue>::iterator queue, std::deque<Entry>::iterator at) {
     Entry e = std::move(*at);
     queue->second.jobs.erase(at);
-    places.remove(queue->first, 1);
+    --queued;
+    if (shared) places.remove(queue->first, 1);
     if (e.deadline != Clock::time_point::max()) deadlines.erase({e.deadline, e.number});
     // An address is in the turns exactly while it has jobs queued.
     if (queue->second.jobs.empty()) {
@@ -77,20 +79,21 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         // Stopping, nothing waits for a thread: it would hold up the stop.
         if (stopped) {
             const auto r = running.find(address);
-            if (places.held() > 0 || runningTotal >= threadCount ||
+            if (queued > 0 || runningTotal >= threadCount ||
                 (r != running.end() && r->second >= runningPerAddress))
                 return Queued::Stopped;
         }
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.jobs.size() >= perAddress) return Queued::AddressFull;
-        if (places.held() >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
+        if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
         const auto [q, fresh] = queues.try_emplace(address);
         if (fresh) q->second.turn = turns.insert(turns.end(), address);
         const uint64_t number = ++submitted;
         if (numbered) *numbered = number;
         q->second.jobs.push_back({deadline, number, std::move(job)});
         if (deadline != Clock::time_point::max()) deadlines.emplace(std::make_pair(deadline, number), address);
-        places.add(address, 1);
+        ++queued;
+        if (shared) places.add(address, 1);
     }
     changed.notify_one();
     if (victim.job) victim.job(Call::GaveWay);
@@ -123,6 +126,7 @@ void FairPool::stop() {
         queues.clear();
         turns.clear();
         deadlines.clear();
+        queued = 0;
         places.clear();
     }
     changed.notify_all();
@@ -132,7 +136,7 @@ void FairPool::stop() {
 FairPool::Load FairPool::load() {
     std::lock_guard<std::mutex> guard(lock);
     Load l;
-    l.queued = places.held();
+    l.queued = queued;
     l.running = runningTotal;
     return l;
 }
@@ -222,7 +226,7 @@ void FairPool::work() {
         std::string address;
         const bool found = take(next, address);
         if (!found && expired.empty()) {
-            if (ending && places.held() == 0) return;
+            if (ending && queued == 0) return;
             // Woken by a new job, or by one ending that lets its address run another.
             changed.wait(guard);
             continue;

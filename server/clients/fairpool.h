@@ -136,7 +136,12 @@ private:
     std::map<std::string, size_t> running;
     const std::function<Clock::time_point()> now;
     std::unordered_map<std::string, Use> used;
-    // The jobs waiting, per address and in all: the shared queue's places.
+    // The jobs waiting, in all; and per address, where the shared queue is
+    // bounded: its places, which an address past its share gives up. An
+    // unbounded queue never gives way, so it keeps no shares, which would
+    // cost every job queued and taken an ordered table's update.
+    size_t queued = 0;
+    const bool shared;
     FairShares places;
     size_t runningTotal = 0;
     bool ending = false;

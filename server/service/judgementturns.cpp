@@ -29,11 +29,11 @@ JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held
     done = places.empty() || !copyRule;
 }
 
-bool JudgementTurns::judgePart(size_t from, size_t to) {
+JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to) {
     std::vector<MD5Hash> partRuns;
     for (size_t i = from; i < to; ++i) partRuns.push_back(places[i].replayHash);
     std::vector<HeldRun> due;
-    if (!read(partRuns, due)) return false;
+    if (!read(partRuns, due)) return Part::Unread;
     std::vector<HeldRun> shown;
     shown.reserve(places.size());
     for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
@@ -46,18 +46,25 @@ bool JudgementTurns::judgePart(size_t from, size_t to) {
         shown[at++] = std::move(h);
     }
     const long named = copyRule(shown);
-    return named < 0 || static_cast<size_t>(named) < from || static_cast<size_t>(named) >= to;
+    const bool inPart = named >= 0 && static_cast<size_t>(named) >= from && static_cast<size_t>(named) < to;
+    return inPart ? Part::Ends : Part::GoesOn;
 }
 
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     while (!done) {
         const size_t end = std::min(places.size(), next + part);
         const Clock::time_point partBegan = now();
-        const bool goesOn = judgePart(next, end);
+        const Part outcome = judgePart(next, end);
+        if (outcome == Part::Unread) {
+            // The same part again next turn, or never once it has had its tries.
+            done = ++failedReads >= READ_TRIES;
+            break;
+        }
+        failedReads = 0;
         const Clock::duration took = now() - partBegan;
         const size_t judged = end - next;
         next = end;
-        done = !goesOn || next == places.size();
+        done = outcome == Part::Ends || next == places.size();
         // The next part as long as half a turn: grown while parts are
         // short, halved when one took longer than a turn.
         if (took * 4 < turn)

@@ -39,9 +39,18 @@ public:
 
     // Judges runs until the turn that began at `began` has had its time (at
     // least one part): true once every run is judged, one was named the
-    // upload's source, or a part could not be read (the write's judgement
-    // decides, reading them all itself), false while runs are left.
+    // upload's source, or a part could not be read in READ_TRIES turns in a
+    // row (unread()), false while runs are left. A part that cannot be read
+    // ends the turn and is read again in the next: left to the write, the
+    // rest of the judgement would be taken there in one go, holding a thread
+    // for seconds, uncharged to the address.
     bool judgeForATurn(Clock::time_point began);
+    // A passing store failure is over by the next turn or two; one that
+    // lasts fails the upload as any store failure does.
+    static constexpr int READ_TRIES = 3;
+    // The judgement ended on a part it could not read: not whole, so not
+    // for the write to decide on.
+    bool unread() const { return failedReads >= READ_TRIES; }
     const CopyJudge& judge() const { return copyRule; }
 
 private:
@@ -50,8 +59,9 @@ private:
         int64_t takenOrder = 0;
         int64_t timeMs = 0;
     };
+    enum class Part { GoesOn, Ends, Unread };
     // One part, `places` [from, to): the runs read and shown at their places.
-    bool judgePart(size_t from, size_t to);
+    Part judgePart(size_t from, size_t to);
 
     CopyJudge copyRule;
     std::vector<Place> places;
@@ -60,5 +70,6 @@ private:
     const std::function<Clock::time_point()> now;
     size_t next = 0;  // the first run not yet judged
     size_t part = 1;  // the runs a part judges, grown or shrunk to fit the turn
+    int failedReads = 0;  // of the part at `next`, in a row
     bool done = false;
 };

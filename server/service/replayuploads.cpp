@@ -290,7 +290,9 @@ bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
             // A judgement begun goes on (in the verification's turn while
             // that has time left); its rest waits for the address's next turn.
             if (!u.judging->parts.judgeForATurn(began)) return false;
-            const bool recorded = record(*u.judging, u.tally);
+            // A part its turns could not read is not left to the write,
+            // which would judge all that is left in one go.
+            const bool recorded = !u.judging->parts.unread() && record(*u.judging, u.tally);
             u.judging.reset();
             if (!recorded) {
                 reply = ServiceReply::storeFailed();

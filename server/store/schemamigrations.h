@@ -1,7 +1,9 @@
 #pragma once
 // The database schema as numbered migrations, applied in order at start-up;
 // the table schema_migrations records the versions a database has. A shipped
-// migration is never edited: a change is a new entry at the end.
+// migration is never edited: a change is a new entry at the end. (A statement
+// whose work a later migration always does again may go: every database ends
+// the same.)
 //
 // Every store keeps the same versions with the same tables and columns, written
 // in its own dialect. The SQL here keeps to what SQLite and PostgreSQL share

@@ -197,8 +197,11 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // Every stored run is played again by the fill and judged again
              // against the runs of its level taken before it, in the order
              // they were taken: a copy an older release listed is refused
-             // then. Until its level is done, its uploads are held.
-             "UPDATE replays SET fingerprints_state = NULL WHERE state = 1",
+             // then. Until its level is done, its uploads are held. The pass
+             // over every row that sets them so is migration 12's (no store
+             // opens a database before it has run): this one made the same
+             // pass before it, for nothing, and a database that did ends the
+             // same.
              "CREATE INDEX replays_unfilled_in_order ON replays(taken_order, uploaded_at, replay_hash)"
              " WHERE state = 1 AND fingerprints_state IS NULL",
          }},

@@ -111,9 +111,8 @@ TEST(JudgementTurnsTest, ANamedSourceEndsItAndALongTurnJudgesAll) {
     EXPECT_TRUE(JudgementTurns(CopyJudge(), held, readOf(held), Clock::duration::zero()).judgeForATurn(Clock::now()));
 }
 
-// A run no longer held when its part comes stays a stand-in; a part that
-// cannot be read ends the judgement (the write reads them all itself).
-TEST(JudgementTurnsTest, ARunGoneStaysAStandInAndAFailedReadEndsIt) {
+// A run no longer held when its part comes stays a stand-in.
+TEST(JudgementTurnsTest, ARunGoneStaysAStandIn) {
     const std::vector<HeldRun> held = heldRuns(3);
     std::vector<HeldRun> left = held;
     left.erase(left.begin() + 1);
@@ -126,13 +125,59 @@ TEST(JudgementTurnsTest, ARunGoneStaysAStandInAndAFailedReadEndsIt) {
     }
     EXPECT_EQ(shownReal, std::vector<size_t>({1, 0, 1}));
     EXPECT_EQ(reads, 3);
+    EXPECT_FALSE(parts.unread());
+}
 
-    int calls = 0;
-    JudgementTurns failing([&](const std::vector<HeldRun>&) { return ++calls, -1L; }, held,
-                           [](const std::vector<MD5Hash>&, std::vector<HeldRun>&) { return false; },
-                           Clock::duration::zero());
-    EXPECT_TRUE(failing.judgeForATurn(Clock::now()));
-    EXPECT_EQ(calls, 0);
+// A part that cannot be read (the store failing for a moment) is read again
+// in the next turn, and the judgement goes on in parts: it is never left to
+// the write to judge the rest in one go, uncharged to any turn. A part that
+// cannot be read in READ_TRIES turns in a row ends the judgement unread (the
+// upload is answered as any store failure is); one read between failures
+// starts the count again. A turn of all the time in the world: each turn
+// ends at its failed read.
+TEST(JudgementTurnsTest, APartThatCannotBeReadIsReadAgainInTheNextTurn) {
+    const int tries = JudgementTurns::READ_TRIES;
+    const struct {
+        const char* what;
+        std::vector<bool> fails;  // each read in turn, those past the list read
+        int turns;                // until judgeForATurn says done
+        std::vector<size_t> shownReal;
+        bool unread;
+    } cases[] = {
+        {"the first part fails once", {true}, 2, {1, 2, 2}, false},
+        {"a later part fails once", {false, true}, 2, {1, 2, 2}, false},
+        {"fails on every try but the last", std::vector<bool>(tries - 1, true), tries, {1, 2, 2}, false},
+        {"fails on every try", std::vector<bool>(tries, true), tries, {}, true},
+        {"a read between failures",
+         [&] {
+             std::vector<bool> f(tries - 1, true);
+             f.push_back(false);
+             f.insert(f.end(), tries - 1, true);
+             return f;
+         }(),
+         2 * tries - 1, {1, 2, 2}, false},
+    };
+    const std::vector<HeldRun> held = heldRuns(5);
+    const Clock::time_point still = Clock::now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<size_t> shownReal;
+        size_t reads = 0;
+        const JudgementTurns::ReadRuns read = readOf(held);
+        JudgementTurns parts(
+            countingReal(shownReal), held,
+            [&](const std::vector<MD5Hash>& named, std::vector<HeldRun>& out) {
+                const bool fails = reads < c.fails.size() && c.fails[reads];
+                ++reads;
+                return !fails && read(named, out);
+            },
+            std::chrono::hours(1), [still] { return still; });
+        int turns = 1;
+        while (!parts.judgeForATurn(still) && turns <= 2 * tries) ++turns;
+        EXPECT_EQ(turns, c.turns);
+        EXPECT_EQ(shownReal, c.shownReal) << "parts of 1, 2 and the 2 left, none judged unread";
+        EXPECT_EQ(parts.unread(), c.unread);
+    }
 }
 
 // The copy rule judged in parts answers the write as when asked once: a copy

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "failing_store.h"
+#include "judgementturns.h"
 #include "protocolcodec.h"
 #include "service_fixture.h"
 #include "uploadedreplay.h"
@@ -526,6 +527,51 @@ TEST_F(ScoreServiceTest, AStoreFailureDuringAnUploadIsAnsweredAsAFailure) {
             EXPECT_EQ(upload(*run).body, submitReply(0));
             EXPECT_TRUE(held(replayIdentity(*run)));
         }
+    }
+}
+
+// A part of an upload's copy judgement that the store cannot read for a
+// moment is read again in a later turn, and the judgement goes on in turns;
+// one it cannot read in any of its tries fails the upload as any store
+// failure does, before the write (which would otherwise judge every part
+// left in one go, holding a thread that long, uncharged to the address).
+TEST_F(ScoreServiceTest, AJudgementsPartThatCannotBeReadIsReadAgainInALaterTurn) {
+    start();
+    MD5Hash ann = account("Ann"), bob = account("Bob");
+    const MD5Hash level = hashOf("level");
+    server->verifier.win(level);
+    ASSERT_EQ(submit(bob, {replayBytes(level, playerGUID("Bob"), 2000, 1)}).body, submitReply(0));
+    FailingStore& store = *server->served;
+    const struct {
+        const char* what;
+        int failing;  // the reads of the held run's part that fail, the first ones
+        bool taken;
+    } cases[] = {
+        {"failing on every try", JudgementTurns::READ_TRIES, false},
+        {"failing once", 1, true},
+    };
+    int seed = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> run = replayBytes(level, playerGUID("Ann"), 1000 + seed, seed);
+        ++seed;
+        int partReads = -1;  // the upload's first read is of every held run's place
+        store.beforeCall = [&](const std::string& call) {
+            if (call != "copyCandidates") return;
+            if (++partReads > 0 && partReads <= c.failing)
+                store.failing.insert(call);
+            else
+                store.failing.erase(call);
+        };
+        const int writes = store.calls()["addVerifiedUnlessCopied"];
+        const ServiceReply r = submit(ann, {run});
+        store.beforeCall = nullptr;
+        store.failing.clear();
+        EXPECT_EQ(r.status, c.taken ? 200 : 500);
+        EXPECT_EQ(held(replayIdentity(run)), c.taken);
+        EXPECT_EQ(store.calls()["addVerifiedUnlessCopied"] - writes, c.taken ? 1 : 0)
+            << "the write judged what its turns could not read";
+        EXPECT_EQ(partReads, c.taken ? c.failing + 1 : c.failing) << "the part read again";
     }
 }
 
