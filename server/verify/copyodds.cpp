@@ -178,37 +178,48 @@ struct StepScores {
         mostWeight.resize(most.size());
         for (size_t k = 0; k < most.size(); ++k) mostWeight[k] = std::exp(most[k]);
         // What every step back over di changes of the held run, its
-        // interval of rate r, can weigh together, however far back in the
-        // upload and whatever the outcome (a bridge's shares sum to one):
-        // at di * rates + r.
-        backWeight.assign((SKIP + 1) * rates, 0);
-        for (int di = 1; di <= SKIP; ++di)
-            for (size_t r = 0; r < rates; ++r)
-                for (int dj = 1; dj <= STEP_KINDS; ++dj) {
-                    double w = 0;
-                    for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, mostWeight[at(0, di, dj, r, o)]);
-                    backWeight[static_cast<size_t>(di) * rates + r] += w;
-                }
+        // interval of rate r, can weigh together under model m, however
+        // far back in the upload and whatever the outcome (a bridge's
+        // shares sum to one): at (m * (SKIP + 1) + di) * rates + r.
+        std::vector<double> backWeight(MODEL_COUNT * (SKIP + 1) * rates, 0);
+        for (int mi = 0; mi < MODEL_COUNT; ++mi)
+            for (int di = 1; di <= SKIP; ++di)
+                for (size_t r = 0; r < rates; ++r)
+                    for (int dj = 1; dj <= STEP_KINDS; ++dj) {
+                        double w = 0;
+                        for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, weight[at(mi, di, dj, r, o)]);
+                        backWeight[(static_cast<size_t>(mi) * (SKIP + 1) + static_cast<size_t>(di)) * rates + r] += w;
+                    }
         mostStep = *std::max_element(weight.begin(), weight.end());
         // What steps into one change weigh together at most, as the log of
         // one and their sum, by the rates of its intervals back over one, two
         // and three changes (rateCount meaning none): at (r1 * (rates + 1) +
-        // r2) * (rates + 1) + r3.
+        // r2) * (rates + 1) + r3. Under the model that weighs them most:
+        // each model's alignments go on by its own steps, so what is left of
+        // the held run brings each model's sum up by no more than this
+        // (the rows summed with every step at the most of all models are no
+        // lower than any model's), where the most of every model step by
+        // step would count a model's plain steps and another's bridges
+        // together (nearly twice as much: the pass gives up rows later).
         const size_t kinds = rates + 1;
-        backLog.resize(kinds * kinds * kinds);
-        for (size_t r1 = 0; r1 < kinds; ++r1)
-            for (size_t r2 = 0; r2 < kinds; ++r2)
-                for (size_t r3 = 0; r3 < kinds; ++r3) {
-                    const size_t r[SKIP] = {r1, r2, r3};
-                    double here = 0;
-                    for (int di = 1; di <= SKIP; ++di)
-                        if (r[di - 1] < rates) here += backWeight[static_cast<size_t>(di) * rates + r[di - 1]];
-                    backLog[(r1 * kinds + r2) * kinds + r3] = std::log1p(here);
-                }
+        backLog.assign(kinds * kinds * kinds, 0);
+        for (int mi = 0; mi < MODEL_COUNT; ++mi)
+            for (size_t r1 = 0; r1 < kinds; ++r1)
+                for (size_t r2 = 0; r2 < kinds; ++r2)
+                    for (size_t r3 = 0; r3 < kinds; ++r3) {
+                        const size_t r[SKIP] = {r1, r2, r3};
+                        double here = 0;
+                        for (int di = 1; di <= SKIP; ++di)
+                            if (r[di - 1] < rates)
+                                here += backWeight[(static_cast<size_t>(mi) * (SKIP + 1) + static_cast<size_t>(di)) *
+                                                       rates + r[di - 1]];
+                        double& most = backLog[(r1 * kinds + r2) * kinds + r3];
+                        most = std::max(most, std::log1p(here));
+                    }
     }
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
-    std::vector<double> weight, mostWeight, backWeight, backLog;
+    std::vector<double> weight, mostWeight, backLog;
     double mostStep = 0;  // the most any step weighs
     size_t rateOf(int heldTicks) const {
         return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
