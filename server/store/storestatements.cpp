@@ -152,9 +152,10 @@ const char* const StoreStatements::LEVEL_LOCK =
 // The verified runs of the level, of other accounts, the upload may have
 // been made from: those whose key changes are kept, and those not yet filled
 // in that have its path. The three statements below read them alike.
-#define VW_COPY_CANDIDATES_OF_LEVEL                                                   \
-    " FROM replays r WHERE r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2" \
+#define VW_COPY_CANDIDATE_IS                                         \
+    " r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2" \
     " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)"
+#define VW_COPY_CANDIDATES_OF_LEVEL " FROM replays r WHERE" VW_COPY_CANDIDATE_IS
 // Of those taken after the `?4`th upload (-1: all) and before the `?5`th,
 // the first taken first.
 #define VW_COPY_CANDIDATES_TAKEN_BETWEEN                                                           \
@@ -172,11 +173,18 @@ const char* const StoreStatements::COPY_CANDIDATE_PLACES =
     "SELECT r.name_key, r.replay_hash, r.path_digest, NULL, r.taken_order, r.time_ms"
     VW_COPY_CANDIDATES_OF_LEVEL VW_COPY_CANDIDATES_TAKEN_BETWEEN;
 
-// One of them by its identity: a point lookup.
-const char* const StoreStatements::COPY_CANDIDATE =
+// Those of them named in the list ?4, in one query: a judgement in turns
+// reads a part of thousands at a time, where a lookup each was a statement
+// (and a read transaction of its own) each.
+// Each looked up by its identity, the list first (CROSS JOIN keeps that
+// order on SQLite: by the level's index it went through every run of the
+// level for each part, thousands of parts' worth an upload).
+const char* const StoreStatements::COPY_CANDIDATES_NAMED =
     "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms"
-    VW_COPY_CANDIDATES_OF_LEVEL " AND r.replay_hash = ?4";
+    " FROM json_each(?4) named CROSS JOIN replays r WHERE r.replay_hash = named.value AND"
+    VW_COPY_CANDIDATE_IS;
 
+#undef VW_COPY_CANDIDATE_IS
 #undef VW_COPY_CANDIDATES_OF_LEVEL
 #undef VW_COPY_CANDIDATES_TAKEN_BETWEEN
 

@@ -27,7 +27,7 @@ struct StoreStatements {
     static const char* const REPLAY_FILES_BYTES;
     static const char* const LEVEL_LOCK;
     static const char* const COPY_CANDIDATES;
-    static const char* const COPY_CANDIDATE;
+    static const char* const COPY_CANDIDATES_NAMED;
     static const char* const COPY_CANDIDATE_PLACES;
     static const char* const LEVEL_TURNS;
     static const char* const LEVEL_ALTERED;

@@ -1,6 +1,7 @@
 #include "uploadjudgement.h"
 
 #include <algorithm>
+#include <map>
 
 #include "runrows.h"
 #include "storestatements.h"
@@ -68,12 +69,20 @@ StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const Veri
     runs.clear();
     const StoreStatus s = store.read([&](StoreConnection& db) {
         if (!only) return candidatesRead(db, rep, INT64_MAX, taken, altered, runs, S::COPY_CANDIDATE_PLACES);
+        SqlRows r;
+        if (!db.run(S::COPY_CANDIDATES_NAMED,
+                    SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hashList(*only), &r))
+            return StoreStatus::Failed;
+        std::vector<HeldRun> found;
+        heldRunsOf(r, rep, found);
+        // In the order named; one named twice is read once.
+        std::map<MD5Hash, size_t> at;
+        for (size_t i = 0; i < found.size(); ++i) at.emplace(found[i].replayHash, i);
         for (const MD5Hash& run : *only) {
-            SqlRows r;
-            if (!db.run(S::COPY_CANDIDATE,
-                        SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hash(run), &r))
-                return StoreStatus::Failed;
-            heldRunsOf(r, rep, runs);
+            const auto f = at.find(run);
+            if (f == at.end()) continue;
+            runs.push_back(std::move(found[f->second]));
+            at.erase(f);
         }
         return StoreStatus::Ok;
     });
