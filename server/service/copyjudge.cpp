@@ -29,8 +29,14 @@ long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
     });
     std::vector<size_t> rank(held.size());
     for (size_t r = 0; r < byTime.size(); ++r) rank[byTime[r]] = r + 1;
-    for (size_t i = 0; i < held.size(); ++i)
+    for (size_t i = 0; i < held.size(); ++i) {
+        // A run whose key changes are not known and whose path is another
+        // is nobody's source (a stand-in for a run judged in another part
+        // is one): passed over without a digest or a lookup, as thousands
+        // are in every part of a judgement in turns.
+        if (!held[i].changesKnown && !held[i].samePath) continue;
         if (refuses(held[i], CopyOdds::needed(held.size(), rank[i]))) return static_cast<long>(i);
+    }
     return -1;
 }
 

@@ -29,14 +29,11 @@ JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held
     done = places.empty() || !copyRule;
 }
 
-JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to) {
+JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to, std::vector<HeldRun>& shown) {
     std::vector<MD5Hash> partRuns;
     for (size_t i = from; i < to; ++i) partRuns.push_back(places[i].replayHash);
     std::vector<HeldRun> due;
     if (!read(partRuns, due)) return Part::Unread;
-    std::vector<HeldRun> shown;
-    shown.reserve(places.size());
-    for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
     // Each run read to its place; one no longer shown (refused since by the
     // fill) stays a stand-in.
     size_t at = from;
@@ -46,15 +43,26 @@ JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to) {
         shown[at++] = std::move(h);
     }
     const long named = copyRule(shown);
+    // Stand-ins again for the turn's next part.
+    for (size_t i = from; i < to; ++i) shown[i] = standIn(places[i].takenOrder, places[i].timeMs);
     const bool inPart = named >= 0 && static_cast<size_t>(named) >= from && static_cast<size_t>(named) < to;
     return inPart ? Part::Ends : Part::GoesOn;
 }
 
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
+    // Every run shown, as a stand-in but the part's: made once a turn for
+    // the turn's parts (a turn's first parts are a few runs each, and
+    // thousands of stand-ins made for each cost more than judging them),
+    // and let go between turns, where an upload keeps only the places.
+    std::vector<HeldRun> shown;
+    if (!done) {
+        shown.reserve(places.size());
+        for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
+    }
     while (!done) {
         const size_t end = std::min(places.size(), next + part);
         const Clock::time_point partBegan = now();
-        const Part outcome = judgePart(next, end);
+        const Part outcome = judgePart(next, end, shown);
         if (outcome == Part::Unread) {
             // The same part again next turn, or never once it has had its tries.
             done = ++failedReads >= READ_TRIES;

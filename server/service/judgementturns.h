@@ -60,8 +60,9 @@ private:
         int64_t timeMs = 0;
     };
     enum class Part { GoesOn, Ends, Unread };
-    // One part, `places` [from, to): the runs read and shown at their places.
-    Part judgePart(size_t from, size_t to);
+    // One part, `places` [from, to): the runs read and shown at their
+    // places in `shown` (stand-ins elsewhere, and there again after).
+    Part judgePart(size_t from, size_t to, std::vector<HeldRun>& shown);
 
     CopyJudge copyRule;
     std::vector<Place> places;
