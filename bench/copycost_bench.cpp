@@ -5,10 +5,13 @@
 // its plan (a reaction of 1 to 5 ticks on each change), then the level
 // runner's reaction-limited attempts (--attempts of them, held again and
 // again under other names). The same uploads of that kind are then judged
-// three ways, each on a copy of that SQLite store:
+// four ways, each on a copy of that SQLite store:
 //   inside   every held run aligned inside the write, no bound (as before)
 //   split    aligned before the write, the write judging the runs taken since
 //   bounded  split, each held run first bounded (CopyOdds::evidenceBound)
+//   in turns bounded, as the server's upload path judges it: the held runs'
+//            places read, then a part of them at a time read by name and
+//            judged (JudgementTurns, turns of --judging-turn-ms), the write last
 // With --postgres URL (an empty database), the players of the plan are held
 // there too and the same uploads judged bounded, as the server judges them.
 // Last, an upload of very many key changes against the held runs: the
@@ -21,8 +24,8 @@
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
-//                  [--beside-copiers N [--seconds S] [--judging-turn-ms MS]]
-// (--bounded-only: judged bounded alone, as the server judges, not the two ways before.
+//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S]]
+// (--bounded-only: judged bounded and in turns alone, not the two ways before.
 // --write-bounds FILE: every bound and evidence of the first 200 held runs against
 // the uploads, their copies and the costly uploads, exactly (hex), to compare
 // two builds of the rule: a cheaper judge must write the same file.)
@@ -50,6 +53,7 @@
 #include "bench_store.h"
 #include "copyjudge.h"
 #include "copyodds.h"
+#include "judgementturns.h"
 #include "game.h"
 #include "levelrun.h"
 #include "lookaheadplanner.h"
@@ -278,7 +282,11 @@ int main(int argc, char** argv) {
         // The held runs stored once; each way judges the same uploads on a
         // copy of that store, as the first to come after them.
         const std::string base = std::string(dir) + "/held" + std::to_string(p) + ".sqlite";
-        auto upload = [&](ScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied) {
+        // `inTurns`: judged as the server judges an upload, over turns of
+        // its address (JudgementTurns: the places read, then a part's runs
+        // read by name and judged at a time), the write last.
+        auto upload = [&](ScoreStore& store, const KeyChanges& k, const CopyJudge& judge, bool& copied,
+                          bool inTurns = false) {
             const std::string name = "P" + std::to_string(account++);
             createBenchAccount(store, name);
             VerifiedReplay v;
@@ -291,7 +299,21 @@ int main(int argc, char** argv) {
             v.bytes.assign(1000, 7);
             bool best = false;
             RunHolder holder;
-            if (store.addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) != StoreStatus::Ok)
+            CopyJudge judgeInTheWrite = judge;
+            if (inTurns) {
+                std::vector<HeldRun> places;
+                if (store.copyCandidates(v, places) != StoreStatus::Ok) fprintf(stderr, "the store failed\n");
+                JudgementTurns parts(
+                    judge, places,
+                    [&](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
+                        return store.copyCandidates(v, part, &named) == StoreStatus::Ok;
+                    },
+                    std::chrono::milliseconds(judgingTurnMs));
+                while (!parts.judgeForATurn(JudgementTurns::Clock::now())) {
+                }
+                judgeInTheWrite = parts.judge();
+            }
+            if (store.addVerifiedUnlessCopied(v, 1, "copy", judgeInTheWrite, best, copied, holder) != StoreStatus::Ok)
                 fprintf(stderr, "the store failed\n");
             return v.keyChanges.size();
         };
@@ -319,7 +341,7 @@ int main(int argc, char** argv) {
                                       judgingTurnMs);
         std::vector<KeyChanges> uploaded;
         for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
-        const char* ways[] = {"inside", "split", "bounded"};
+        const char* ways[] = {"inside", "split", "bounded", "in turns"};
         // The uploads judged one way on `store`, printed as `what`.
         auto judgeUploads = [&](ScoreStore& store, int way, const char* what) {
             Costs c;
@@ -328,7 +350,7 @@ int main(int argc, char** argv) {
                 // Each call of the judge timed; the last is the one inside the write.
                 double last = 0;
                 int calls = 0;
-                const CopyJudge judge(CopyJudgeOfUpload(changes, rates, way == 2));
+                const CopyJudge judge(CopyJudgeOfUpload(changes, rates, way >= 2));
                 const CopyJudge timed = [&](const std::vector<HeldRun>& runs) {
                     const auto j0 = Clock::now();
                     long answer = -1;
@@ -343,7 +365,7 @@ int main(int argc, char** argv) {
                 bool copied = false;
                 const auto u0 = Clock::now();
                 const double p0 = cpuMs();
-                upload(store, k, timed, copied);
+                upload(store, k, timed, copied, way == 3);
                 c.cpu.push_back(cpuMs() - p0);
                 c.total.push_back(msSince(u0));
                 c.inside.push_back(last);
@@ -380,17 +402,17 @@ int main(int argc, char** argv) {
             judgedUploads.insert(judgedUploads.end(), costly.begin(), costly.end());
         }
         // Each costly upload alone, as the first after the held runs.
-        auto judgeCostly = [&](ScoreStore& store, const char* what) {
+        auto judgeCostly = [&](ScoreStore& store, int way, const char* what) {
             const std::vector<KeyChanges> ordinary = uploaded;
             for (const KeyChanges& k : costly) {
                 uploaded.assign(1, k);
                 char label[64];
                 snprintf(label, sizeof label, "%s %d", what, k.size());
-                judgeUploads(store, 2, label);
+                judgeUploads(store, way, label);
             }
             uploaded = ordinary;
         };
-        for (int way = boundedOnly ? 2 : 0; way < 3; ++way) {
+        for (int way = boundedOnly ? 2 : 0; way < 4; ++way) {
             const std::string file = base + "." + ways[way];
             {
                 std::ifstream in(base, std::ios::binary);
@@ -405,7 +427,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             judgeUploads(store, way, ways[way]);
-            if (way == 2) judgeCostly(store, "costly");
+            if (way >= 2) judgeCostly(store, way, way == 2 ? "costly" : "costly in turns");
         }
         if (heldAgain.empty()) continue;
         std::unique_ptr<PgScoreStore> pg = benchstore::openPostgres(postgres);
@@ -416,7 +438,7 @@ int main(int argc, char** argv) {
         printf("  the same %zu held on PostgreSQL, stored unjudged in %.0f s\n", heldAgain.size(), msSince(t0) / 1000);
         heldAgain.clear();
         judgeUploads(*pg, 2, "pg bound");
-        judgeCostly(*pg, "pg costly");
+        judgeCostly(*pg, 2, "pg costly");
     }
 
     if (!boundsFile.empty() && !writeBounds(boundsFile, someHeld, judgedUploads, rates, static_cast<size_t>(held)))
