@@ -273,6 +273,15 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // (RunStore::COPY_REFUSED_KEPT_SECONDS): so do these.
              "UPDATE replays SET kept_until = uploaded_at + 604800 WHERE state = 2 AND kept_until IS NULL",
          }},
+        {18,
+         "a level's runs read in the order they were taken",
+         {
+             // Every upload reads its level's listed runs, the first taken
+             // first: by the level's index they were sorted each time, key
+             // changes and all (some 35 ms of an upload at 10,000 runs of a
+             // level on SQLite); this index has them in that order.
+             "CREATE INDEX replays_in_order ON replays(level_hash, taken_order, replay_hash) WHERE state = 1",
+         }},
     };
     return list;
 }
