@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
@@ -22,13 +23,14 @@ CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, 
 long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
     // Each run's rank by time among all held now (the first taken first of
     // equal times), which sets the evidence a copy of it needs.
-    std::vector<size_t> byTime(held.size());
-    for (size_t i = 0; i < held.size(); ++i) byTime[i] = i;
-    std::sort(byTime.begin(), byTime.end(), [&](size_t x, size_t y) {
-        return std::make_pair(held[x].timeMs, held[x].takenOrder) < std::make_pair(held[y].timeMs, held[y].takenOrder);
-    });
+    // Sorted as a list of their own (a judgement in turns asks once a part,
+    // thousands of runs each time), equal ones in the order shown.
+    std::vector<std::tuple<int64_t, int64_t, size_t>> byTime;
+    byTime.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i) byTime.emplace_back(held[i].timeMs, held[i].takenOrder, i);
+    std::sort(byTime.begin(), byTime.end());
     std::vector<size_t> rank(held.size());
-    for (size_t r = 0; r < byTime.size(); ++r) rank[byTime[r]] = r + 1;
+    for (size_t r = 0; r < byTime.size(); ++r) rank[std::get<2>(byTime[r])] = r + 1;
     for (size_t i = 0; i < held.size(); ++i) {
         // A run whose key changes are not known and whose path is another
         // is nobody's source (a stand-in for a run judged in another part
