@@ -5,7 +5,13 @@
 // session's I/O and every admission's decision happen on it. Inside the
 // front only: it speaks Asio, which nothing above the front needs.
 #include <atomic>
-#include <boost/asio.hpp>
+// The parts of Asio it uses, not <boost/asio.hpp> whole: each of the
+// front's four files that read it compiled a fifth faster unoptimised.
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -66,3 +66,26 @@ TEST_F(LevelcTest, ErrorsAndUsage) {
     EXPECT_EQ(run({}), 2);
     EXPECT_EQ(run({"--frobnicate", "a", "b"}), 2);
 }
+
+// The build compiles every level in one run: each must come out as it does
+// alone (the save's scrambling starts from the same seed for each), and the
+// first that fails stops the run with nothing written after it.
+TEST_F(LevelcTest, SeveralLevelsInOneRunEachAsAlone) {
+    ASSERT_TRUE(writeFile(path("a.txt"), "polygon\n  -4 -4\n  4 -4\n  4 4\nend\nobject \"Start\" 0 -3\n"));
+    ASSERT_TRUE(writeFile(path("b.txt"), "polygon\n  -6 -6\n  6 -6\n  0 6\nend\nobject \"Coin\" 1 1\n"));
+    ASSERT_EQ(run({path("a.txt"), path("a.quib")}), 0);
+    ASSERT_EQ(run({path("b.txt"), path("b.quib")}), 0);
+    std::string out;
+    ASSERT_EQ(run({path("a.txt"), path("a2.quib"), path("b.txt"), path("b2.quib")}, &out), 0);
+    EXPECT_EQ(readFile(path("a2.quib")), readFile(path("a.quib")));
+    EXPECT_EQ(readFile(path("b2.quib")), readFile(path("b.quib")));
+    EXPECT_NE(out.find(path("b2.quib")), std::string::npos) << out;
+
+    ASSERT_TRUE(writeFile(path("bad.txt"), "polygon\n0 0\n"));
+    EXPECT_EQ(run({path("bad.txt"), path("c.quib"), path("a.txt"), path("d.quib")}), 1);
+    EXPECT_EQ(readFile(path("c.quib")), "");
+    EXPECT_EQ(readFile(path("d.quib")), "");
+    // An input without its output is a usage error, before anything is written.
+    EXPECT_EQ(run({path("a.txt"), path("e.quib"), path("b.txt")}), 2);
+    EXPECT_EQ(readFile(path("e.quib")), "");
+}

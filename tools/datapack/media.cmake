@@ -62,9 +62,12 @@ foreach(i RANGE 1 16)
   list(APPEND model_names "Broken Ship/part${i}")
 endforeach()
 if(TARGET an8toqmdl)
-  set(convert)
+  # All in one run of the converter: under the sanitizers a process's start
+  # and exit cost more than a model (a run of its own for each of the 41
+  # took 7 s of processor time, one run for all 0.6 s).
+  set(convert COMMAND an8toqmdl)
   foreach(m ${model_names})
-    list(APPEND convert COMMAND an8toqmdl "${VW_MODEL_SCENES}/${m}.an8" "${stage}/media/models/${m}.qmdl")
+    list(APPEND convert "${VW_MODEL_SCENES}/${m}.an8" "${stage}/media/models/${m}.qmdl")
   endforeach()
   add_custom_command(OUTPUT ${gen}/models.stamp
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${VW_MODEL_SCENES}
@@ -85,7 +88,10 @@ endif()
 if(TARGET levelc)
   set(levsrc ${VW_ROOT}/levels)
   file(GLOB_RECURSE level_texts CONFIGURE_DEPENDS ${levsrc}/*.txt)
-  set(compile)
+  # Every level in one run of levelc, as the models above (a run of its own
+  # for each of the 50 took 8 s of processor time, one run for all 0.6 s).
+  set(copy_orders)
+  set(compile COMMAND levelc)
   set(level_deps)
   foreach(t ${level_texts})
     file(RELATIVE_PATH rel ${levsrc} ${t})
@@ -93,10 +99,10 @@ if(TARGET levelc)
     get_filename_component(dir ${rel} DIRECTORY)
     list(APPEND level_deps ${t})
     if(name STREQUAL "order.txt")
-      list(APPEND compile COMMAND ${CMAKE_COMMAND} -E copy ${t} "${stage}/lev/${rel}")
+      list(APPEND copy_orders COMMAND ${CMAKE_COMMAND} -E copy ${t} "${stage}/lev/${rel}")
     else()
       string(REGEX REPLACE "\\.txt$" ".quib" out "${rel}")
-      list(APPEND compile COMMAND levelc ${t} "${stage}/lev/${out}")
+      list(APPEND compile ${t} "${stage}/lev/${out}")
     endif()
   endforeach()
   set(tier_dirs)
@@ -106,6 +112,7 @@ if(TARGET levelc)
   add_custom_command(OUTPUT ${gen}/levels.stamp
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${stage}/lev
     COMMAND ${CMAKE_COMMAND} -E make_directory ${tier_dirs}
+    ${copy_orders}
     ${compile}
     COMMAND ${CMAKE_COMMAND} -E touch ${gen}/levels.stamp
     DEPENDS levelc ${level_deps}

@@ -1,8 +1,12 @@
 // levelc: compiles the text description of a level into a ".quib" file through
 // the game's own level writer, and prints a ".quib" back as that text.
 //
-//   levelc INPUT.txt OUTPUT.quib
+//   levelc INPUT.txt OUTPUT.quib [INPUT.txt OUTPUT.quib ...]
 //   levelc --dump INPUT.quib
+//
+// Several levels in one run, in order, each as if compiled alone: the build
+// compiles every level so, where a sanitized process started for each one
+// spent more on its start and exit than on its level.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +23,8 @@ namespace {
 
 int usage() {
     fprintf(stderr,
-            "usage: levelc INPUT.txt OUTPUT.quib   compile a level description\n"
+            "usage: levelc INPUT.txt OUTPUT.quib [INPUT.txt OUTPUT.quib ...]\n"
+            "                                       compile level descriptions, stopping at the first that fails\n"
             "       levelc --dump INPUT.quib        print a level as its description\n");
     return 2;
 }
@@ -89,6 +94,9 @@ int compile(const std::string& in, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--dump") return dump(argv[2]);
-    if (argc == 3 && argv[1][0] != '-') return compile(argv[1], argv[2]);
-    return usage();
+    if (argc < 3 || argc % 2 == 0 || argv[1][0] == '-') return usage();
+    for (int i = 1; i < argc; i += 2) {
+        if (int rc = compile(argv[i], argv[i + 1])) return rc;
+    }
+    return 0;
 }

@@ -26,6 +26,14 @@ const char* const kTriangle = R"(object { "o"
   }
 })";
 
+const char* const kQuad = R"(object { "q"
+  mesh {
+    materiallist { materialname { "a" } }
+    points { (0 0 0) (2 0 0) (2 2 0) (0 2 0) }
+    faces { 4 0 0 -1 ( (0) (1) (2) (3) ) }
+  }
+})";
+
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 class An8ToQmdl : public vwtest::TempDirTest {
@@ -62,6 +70,29 @@ TEST_F(An8ToQmdl, ExitCodesNameWhatWentWrong) {
         EXPECT_EQ(run({path("tri.an8"), path("old.qmdl")}), AN8Converter::EXPORT_WRITE_FAILED);
     }
     EXPECT_FALSE(exists(path("old.qmdl")));
+}
+
+// The build converts every model in one run: each scene with a converter of
+// its own (a second scene's model holds its own points only), and the first
+// that fails stops the run with its code, nothing written after it.
+TEST_F(An8ToQmdl, SeveralScenesInOneRun) {
+    writeFile(path("tri.an8"), kTriangle);
+    writeFile(path("quad.an8"), kQuad);
+    ASSERT_EQ(run({path("tri.an8"), path("a.qmdl")}), AN8Converter::EXPORT_OK);
+    ASSERT_EQ(run({path("quad.an8"), path("b.qmdl")}), AN8Converter::EXPORT_OK);
+    ASSERT_EQ(run({path("tri.an8"), path("a2.qmdl"), path("quad.an8"), path("b2.qmdl")}), AN8Converter::EXPORT_OK);
+    EXPECT_EQ(readFile(path("a2.qmdl")), readFile(path("a.qmdl")));
+    EXPECT_EQ(readFile(path("b2.qmdl")), readFile(path("b.qmdl")));
+    EXPECT_NE(readFile(path("a.qmdl")), readFile(path("b.qmdl")));
+
+    EXPECT_EQ(run({path("tri.an8"), path("c.qmdl"), path("missing.an8"), path("d.qmdl"), path("quad.an8"),
+                   path("e.qmdl")}),
+              AN8Converter::EXPORT_NO_SCENE);
+    EXPECT_TRUE(exists(path("c.qmdl")));
+    EXPECT_FALSE(exists(path("d.qmdl")));
+    EXPECT_FALSE(exists(path("e.qmdl")));
+    EXPECT_EQ(run({path("tri.an8"), path("f.qmdl"), path("quad.an8")}), AN8Converter::EXPORT_NO_SCENE);
+    EXPECT_FALSE(exists(path("f.qmdl")));
 }
 
 }  // namespace
