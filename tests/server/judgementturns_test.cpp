@@ -136,7 +136,9 @@ TEST(JudgementTurnsTest, ARunGoneStaysAStandIn) {
 // starts the count again. A turn of all the time in the world: each turn
 // ends at its failed read.
 TEST(JudgementTurnsTest, APartThatCannotBeReadIsReadAgainInTheNextTurn) {
-    const int tries = JudgementTurns::READ_TRIES;
+    // Written out, not read from JudgementTurns::READ_TRIES: a change of
+    // the tries must fail this test, not move it along.
+    const int tries = 3;
     const struct {
         const char* what;
         std::vector<bool> fails;  // each read in turn, those past the list read

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "failing_store.h"
-#include "judgementturns.h"
 #include "protocolcodec.h"
 #include "service_fixture.h"
 #include "uploadedreplay.h"
@@ -547,7 +546,7 @@ TEST_F(ScoreServiceTest, AJudgementsPartThatCannotBeReadIsReadAgainInALaterTurn)
         int failing;  // the reads of the held run's part that fail, the first ones
         bool taken;
     } cases[] = {
-        {"failing on every try", JudgementTurns::READ_TRIES, false},
+        {"failing on every try (3 tries, written out)", 3, false},
         {"failing once", 1, true},
     };
     int seed = 2;
