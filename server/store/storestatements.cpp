@@ -151,7 +151,8 @@ const char* const StoreStatements::LEVEL_LOCK =
 
 // The verified runs of the level, of other accounts, the upload may have
 // been made from: those whose key changes are kept, and those not yet filled
-// in that have its path. The three statements below read them alike.
+// in that have its path (VW_COPY_CANDIDATE_IS). The three statements below
+// read them alike.
 #define VW_COPY_CANDIDATE_IS                                         \
     " r.level_hash = ?1 AND r.state = 1 AND r.name_key <> ?2" \
     " AND (r.key_changes IS NOT NULL OR r.path_digest = ?3)"
@@ -173,12 +174,11 @@ const char* const StoreStatements::COPY_CANDIDATE_PLACES =
     "SELECT r.name_key, r.replay_hash, r.path_digest, NULL, r.taken_order, r.time_ms"
     VW_COPY_CANDIDATES_OF_LEVEL VW_COPY_CANDIDATES_TAKEN_BETWEEN;
 
-// Those of them named in the list ?4, in one query: a judgement in turns
-// reads a part of thousands at a time, where a lookup each was a statement
-// (and a read transaction of its own) each.
-// Each looked up by its identity, the list first (CROSS JOIN keeps that
-// order on SQLite: by the level's index it went through every run of the
-// level for each part, thousands of parts' worth an upload).
+// Those of them named in the list ?4, in one query (a judgement in turns
+// reads a part of up to thousands at a time; a statement each was a read
+// transaction each), each looked up by its identity, the list first: CROSS
+// JOIN keeps that order on SQLite, which by the level's index would go
+// through every run of the level for each part.
 const char* const StoreStatements::COPY_CANDIDATES_NAMED =
     "SELECT r.name_key, r.replay_hash, r.path_digest, r.key_changes, r.taken_order, r.time_ms"
     " FROM json_each(?4) named CROSS JOIN replays r WHERE r.replay_hash = named.value AND"
