@@ -1,7 +1,9 @@
 // What the SQLite store does when its file or its disk lets it down: files
 // only their owner reads, no start on a file it cannot write, writes refused
 // once the file it opened is gone, and a failed commit reported as a failure
-// without leaving its connection stuck in the transaction.
+// without leaving its connection stuck in the transaction; and the reads
+// every upload makes of its level's runs found by index, not sorted or
+// scanned whole (what would let them down at 10,000 runs a level).
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -14,6 +16,7 @@
 
 #include "file_size_limit.h"
 #include "sqlitescorestore.h"
+#include "storestatements.h"
 #include "temp_dir_test.h"
 
 namespace {
@@ -239,6 +242,43 @@ TEST_F(SqliteFaultTest, AReadOnlyDatabaseIsRefusedAtOpenSayingSo) {
     EXPECT_NE(rc, 0) << error;
     EXPECT_LT(rc, 100) << error;
     EXPECT_NE(error.find("read-only"), std::string::npos) << "rc " << rc << ": " << error;
+}
+
+// SQLite's plan of `sql`, its lines joined.
+std::string queryPlan(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string plan;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "cannot open";
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str(), -1, &q, nullptr) !=
+        SQLITE_OK)
+        plan = sqlite3_errmsg(db);
+    while (q && sqlite3_step(q) == SQLITE_ROW)
+        plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 3))) + "\n";
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return plan;
+}
+
+// Every upload reads its level's runs the first taken first, whole or as
+// places, and a judgement in turns reads them a part at a time by name: by
+// the level's index the first were sorted each time, key changes and all,
+// and the last went through every run of the level for each part.
+TEST_F(SqliteFaultTest, AnUploadsReadsOfItsLevelsRunsAreFoundByIndexNeitherSortedNorScanned) {
+    {
+        SqliteScoreStore store;
+        std::string error;
+        ASSERT_EQ(store.open(file, error), 0) << error;
+    }
+    for (const char* inOrder : {StoreStatements::COPY_CANDIDATES, StoreStatements::COPY_CANDIDATE_PLACES}) {
+        const std::string plan = queryPlan(file, inOrder);
+        EXPECT_NE(plan.find("USING INDEX replays_in_order"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+    const std::string named = queryPlan(file, StoreStatements::COPY_CANDIDATES_NAMED);
+    EXPECT_NE(named.find("SCAN named"), std::string::npos) << named;
+    EXPECT_NE(named.find("USING INDEX sqlite_autoindex_replays_1 (replay_hash=?)"), std::string::npos)
+        << named;
 }
 
 }  // namespace
