@@ -238,6 +238,43 @@ TEST(LogSummaryTest, OneClientsServedRequestsWriteABoundedNumberOfLinesAMinute) 
     EXPECT_EQ(playerWritten, playerLines);
 }
 
+// A client's lines of requests served start over only as its interval ends,
+// ten seconds after the first of them: not when its counts are written, when
+// a refusal's interval ends, nor when it is forgotten between intervals.
+// A count started over early let a client write past its rate.
+TEST(LogSummaryTest, AClientsServedLinesStartOverOnlyAsItsIntervalEnds) {
+    LogSummary summary(10000, 8, 4096, 3);
+    const std::string served = "GetScores from 127.0.0.5: 200 3 of 5 levels with scores, 1 ms";
+    const std::string refusal = "GetScores from 127.0.0.5: 400 malformed, 0 ms";
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    for (int64_t ms : {0, 1, 2, 3}) take(served, ms);
+    take(refusal, 4);
+    take(refusal, 5);
+    for (int64_t ms : {5000, 9999, 10000, 10001, 10002, 10003, 10004, 10005, 19999, 20000}) take(served, ms);
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           served,
+                           served,
+                           served,
+                           refusal,
+                           // 10000: the interval begun at 0 has ended.
+                           served,
+                           served,
+                           served,
+                           // 10003: the count begun at 3 (3, 5000, 9999).
+                           "127.0.0.5: 3 more lines of requests served within 10 s",
+                           // 10004: the refusal's count begun at 4.
+                           "127.0.0.5: 1 more like \"" + refusal + "\" within 10 s",
+                           // 20000: the interval begun at 10000 has ended.
+                           served,
+                           // 10003, 10004, 10005 and 19999.
+                           "127.0.0.5: 4 more lines of requests served within 10 s",
+                       }));
+}
+
 // The read end of a pipe, read as a test reads the log.
 class Pipe {
 public:
