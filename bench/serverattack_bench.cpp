@@ -1,8 +1,9 @@
 // LIBS: vw_verify vw_levelrun vw_online vw_records vw_core
 // Hostile hosts against the score server, and what an honest player still
 // gets. 40 attacking addresses (127.0.0.2 to 127.0.0.41 stand for 40 other
-// machines; --attackers N for another number, at most 200) attack in one way a stage, each stage on a fresh server with its
-// default settings (real password hashing), while an honest player on
+// machines; --attackers N for another number, at most 500: past 250,
+// 127.0.1.2 and on) attack in one way a stage, each stage on a fresh server
+// with its default settings (real password hashing), while an honest player on
 // 127.0.0.1 asks for the scores every 250 ms, logs in every second and
 // uploads a win every 1.5 s. The ways:
 //   idle             32 connections an address, sending nothing
@@ -12,6 +13,8 @@
 //   10,000 levels    a GetScores naming 10,000 levels, again and again
 //   served scores    8 connections an address asking for the shipped levels'
 //                    scores as fast as the server answers (every one served)
+//   served scores x2 the same with 2 connections an address (not among every
+//                    way at once, --beside, unless named)
 //   long uploads     an account an address, uploading ten runs of up to 30
 //                    minutes (the longest a ship touching no key lasts)
 //   junk uploads     one account (the first address), uploading a hundred
@@ -96,7 +99,11 @@ const size_t PACED_BYTES_PER_SECOND = 300000;
 const auto STOP_WAIT = std::chrono::seconds(35);
 const uint32_t HONEST = (127u << 24) | 1u;
 
-uint32_t attacker(int i) { return (127u << 24) | static_cast<uint32_t>(2 + i % ATTACKERS); }
+// 127.0.0.2 to 127.0.0.251, then 127.0.1.2 and on.
+uint32_t attacker(int i) {
+    const uint32_t k = static_cast<uint32_t>(i % ATTACKERS);
+    return (127u << 24) | ((k / 250) << 8) | (2 + k % 250);
+}
 
 // An address never used before: 127.64.0.1 and up (four million of them), as
 // a host given a fresh address for every request (or many hosts, each used
@@ -492,6 +499,20 @@ void uploadLongRuns(const Target& t, int i, const std::string& name, const MD5Ha
     }
 }
 
+// `connections` from attacker `i` asking for the shipped levels' scores as
+// fast as the server answers: every one served.
+void askForScores(const Target& t, int i, int connections, Clock::time_point end,
+                  std::vector<std::thread>& th) {
+    for (int k = 0; k < connections; ++k)
+        th.emplace_back([&t, i, end] {
+            std::vector<MD5Hash> levels;
+            for (const Win& w : *t.wins) levels.push_back(w.level);
+            const std::string body = buildGetScoresRequest(levels);
+            std::string reply;
+            while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
+        });
+}
+
 // The ways, by name: each starts its threads for one attacking address.
 struct Way {
     const char* name;
@@ -544,17 +565,15 @@ std::vector<Way> ways() {
          },
          true},
         // Every request served: until the log's rate, a line each.
-        {"served scores",
+        {"served scores", [](const Target& t, int i, Clock::time_point end,
+                             std::vector<std::thread>& th) { askForScores(t, i, 8, end, th); }},
+        // The same from many addresses within each one's rate: the log's
+        // bound in all (--attackers 34, 100, 300).
+        {"served scores x2",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
-             for (int k = 0; k < 8; ++k)
-                 th.emplace_back([&t, i, end] {
-                     std::vector<MD5Hash> levels;
-                     for (const Win& w : *t.wins) levels.push_back(w.level);
-                     const std::string body = buildGetScoresRequest(levels);
-                     std::string reply;
-                     while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
-                 });
-         }},
+             askForScores(t, i, 2, end, th);
+         },
+         true},
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {
@@ -762,7 +781,7 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (k == "--only") {
             o.only = v;
         } else if (k == "--attackers") {
-            ATTACKERS = std::clamp(std::atoi(v.c_str()), 1, 200);
+            ATTACKERS = std::clamp(std::atoi(v.c_str()), 1, 500);
         } else if (k == "--logins-each") {
             LOGINS_EACH = std::clamp(std::atoi(v.c_str()), 1, 256);
         } else if (k == "--config") {
