@@ -266,6 +266,43 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
               1);
 }
 
+// A store failure is not a failed check: Bob's held upload verifies every
+// time, but its write fails for twelve minutes (more than the ten minutes and
+// ten checks after which one never checked is refused). It waits for its
+// write, the fill pausing as on any store failure, and is listed once the
+// store writes again; Cy's faster copy of it, held behind it, is refused.
+// The test is the pauser: each pause moves the fill's clock on a minute.
+TEST_P(BackfillTest, AHeldUploadWhoseWriteFailsWaitsForItAndIsNeverRefusedForIt) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    const std::vector<uint8_t> bobs = longRunChanges(51);
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, bobs));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(3, "CY", 1, 800, bobs));
+    int64_t seconds = 5000;
+    const int64_t writesAgain = seconds + 12 * 60;
+    vwtest::FailingStore failing(store);
+    failing.beforeCall = [&](const std::string&) {
+        if (seconds < writesAgain)
+            failing.failing.insert("releaseHeldUpload");
+        else
+            failing.failing.clear();
+    };
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(
+        failing, failing, standIn(), [&] { return seconds; }, [&](const std::string& l) { lines.push_back(l); });
+    FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
+    for (int steps = 0; steps < 400 && s != FingerprintBackfill::Step::Ended; ++steps)
+        if ((s = fill.step()) == FingerprintBackfill::Step::Paused) seconds += 60;
+    ASSERT_EQ(s, FingerprintBackfill::Step::Ended);
+    EXPECT_GE(failing.calls()["releaseHeldUpload"], 12) << "a write tried after each pause";
+    EXPECT_EQ(fill.outcome().unverifiable, 0);
+    EXPECT_EQ(fill.outcome().judged, 2);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(1, 0x5a)})) << "Bob's, then Ann's; not Cy's copy";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("not verifiable") != std::string::npos; }),
+              0);
+}
+
 // A held upload whose check keeps failing on one instance is judged by
 // another (it no longer verifies there: forgotten, to be offered again).
 // Once this instance's list of held uploads no longer holds it, its failed
@@ -608,9 +645,8 @@ TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
 
 // A store whose writes fail (a full disk, a read-only standby) once the
 // stored runs are filled in, while it still reads: every held upload's
-// check fails on a write and is set aside, which is no progress, so those
-// failures count in a row as any store failure does, and a fill that gives
-// up on a lasting failure ends.
+// write fails, which is no progress, so those failures count in a row as
+// any store failure does, and a fill that gives up on a lasting failure ends.
 TEST_P(BackfillTest, HeldUploadsWhoseWritesAllFailCountAsStoreFailuresInARow) {
     ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1));
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(31)));
