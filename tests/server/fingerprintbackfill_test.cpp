@@ -664,6 +664,20 @@ TEST_P(BackfillTest, HeldUploadsWhoseWritesAllFailCountAsStoreFailuresInARow) {
     EXPECT_EQ(heldNow(), 1) << "still held: nothing was decided on a failing store";
 }
 
+// The server's fill pauses a second after an error, doubled after each
+// error in a row up to a minute, and no further however long they go on.
+TEST(FillPausesTest, ASecondDoubledAfterEachErrorInARowUpToAMinute) {
+    using std::chrono::milliseconds;
+    const FillPauses pauses;
+    const struct {
+        int errorsInARow;
+        milliseconds pause;
+    } cases[] = {{1, milliseconds(1000)},  {2, milliseconds(2000)},  {3, milliseconds(4000)},
+                 {6, milliseconds(32000)}, {7, milliseconds(60000)}, {8, milliseconds(60000)},
+                 {100000, milliseconds(60000)}};
+    for (const auto& c : cases) EXPECT_EQ(pauses.after(c.errorsInARow).count(), c.pause.count()) << c.errorsInARow;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
