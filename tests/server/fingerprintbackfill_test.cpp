@@ -404,16 +404,22 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
-    // A write a week after the upload, then one a week after the refusal:
-    // each removes the rows expired by then.
+    // A write past a week after the upload, one just short of a week after
+    // the refusal, then one past it: each removes the rows expired by then.
+    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    const struct {
+        int64_t at;
+        bool held;
+        const char* what;
+    } writes[] = {{uploaded + week + 1, true, "kept a week from the refusal"},
+                  {clock() + week - 1, true, "kept the whole week"},
+                  {clock() + week + 1, false, "then removed"}};
     std::vector<bool> held;
-    for (const int64_t at : {uploaded, clock()}) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(at == uploaded ? 9 : 10, 0x5a), "CY", "time mismatch",
-                                         at + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
-                  StoreStatus::Ok);
+    int refused = 9;
+    for (const auto& w : writes) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
         ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
-        EXPECT_EQ(held[0], at == uploaded)
-            << (at == uploaded ? "kept a week from the refusal" : "then removed");
+        EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
 
@@ -430,14 +436,21 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     FingerprintBackfill fill(store, store, standIn(), [&] { return released; }, [](const std::string&) {});
     ASSERT_EQ(fill.run(stop).judged, 1);
     ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)})) << "not Bob's best";
-    // A write past the upload's day, then one past the release's: each
-    // removes the rows expired by then.
+    // A write past the upload's day, one just short of the release's day,
+    // then one past it: each removes the rows expired by then.
+    const struct {
+        int64_t at;
+        bool held;
+        const char* what;
+    } writes[] = {{released + 1, true, "kept a day from its release"},
+                  {released + day - 1, true, "kept the whole day"},
+                  {released + day + 1, false, "then removed"}};
     std::vector<bool> held;
-    for (const int64_t at : {released + 1, released + day + 1}) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(at == released + 1 ? 9 : 10, 0x5a), "CY", "time mismatch", at),
-                  StoreStatus::Ok);
+    int refused = 9;
+    for (const auto& w : writes) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
         ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
-        EXPECT_EQ(held[0], at == released + 1) << (at == released + 1 ? "kept a day from its release" : "then removed");
+        EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
 
@@ -510,11 +523,13 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
-    // Kept as long as a copy refused at its upload is, then removed by a
+    // Kept a week, as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
-    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch",
-                                     clock() + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
-              StoreStatus::Ok);
+    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    ASSERT_EQ(store.addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true})) << "the copy kept the whole week";
+    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{false, true})) << "the copy gone a week later, the run it copies kept";
 }

@@ -789,9 +789,13 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
     EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
     EXPECT_EQ((*shown)[1].replayHash, hashOf(103));
 
-    const int64_t later = 101 + RunStore::UNLISTED_KEPT_SECONDS + 1;
-    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
+    const int64_t day = 24 * 3600;  // README's day, not RunStore's constant
     std::vector<bool> held;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "the run never listed kept the whole day";
+    const int64_t later = 101 + day + 1;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(110)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, false, true, true})) << "only the run never listed is asked for again";
     std::vector<uint8_t> bytes;
