@@ -72,11 +72,30 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
         // to presses that move nothing: judged as the upload's own.
         source = upload;
     }
-    w.evidence = CopyOdds::mostEvidence(source.size(), upload.size(), *rates);
-    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, *prepared, *rates, needed);
-    if (w.evidence >= needed) {
-        w.evidence = CopyOdds::judge(source, *prepared, *rates).evidence;
-        w.judged = true;
+    w.evidence = weigh(source, *prepared, upload.size(), needed, w.judged);
+    if (h.samePath && h.changesKnown && source.size() > 0) {
+        // The same path is the held run itself, whatever keys the upload
+        // reads as (a key more on a tick where it moves nothing is no
+        // change of its path): at least the evidence of its exact copy,
+        // which is below what is needed only where the run is nobody's.
+        bool exactJudged = false;
+        const double exact = weigh(source, *CopyOdds::prepare(source), source.size(), needed, exactJudged);
+        // The more of the two; known exactly where that one was judged and
+        // the other's bound is no more.
+        w.judged = (exact >= w.evidence && exactJudged) || (w.evidence >= exact && w.judged);
+        w.evidence = std::max(w.evidence, exact);
     }
     return w.evidence >= needed;
+}
+
+double CopyJudgeOfUpload::weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges,
+                                double needed, bool& judged) const {
+    judged = false;
+    double evidence = CopyOdds::mostEvidence(source.size(), againstChanges, *rates);
+    if (evidence >= needed && bounded) evidence = CopyOdds::evidenceBound(source, against, *rates, needed);
+    if (evidence >= needed) {
+        evidence = CopyOdds::judge(source, against, *rates).evidence;
+        judged = true;
+    }
+    return evidence;
 }

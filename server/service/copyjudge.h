@@ -44,6 +44,11 @@ private:
     };
     // Whether `h`'s evidence reaches `needed`, worked out as far as that asks.
     bool refuses(const HeldRun& h, double needed) const;
+    // The evidence that `against` (of `againstChanges` changes) was made
+    // from `source`, worked out as far as `needed` asks: `judged` when
+    // exact, otherwise a bound below `needed`.
+    double weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges, double needed,
+                 bool& judged) const;
 
     KeyChanges upload;
     std::shared_ptr<const CopyOdds::Upload> prepared;

@@ -88,6 +88,21 @@ double stepPrior(const CopyOdds::Model& m, int di, int dj) {
     return std::max(0.0, m.rest(SKIP));
 }
 
+}  // namespace
+
+std::vector<CopyOdds::ModelSums> CopyOdds::modelSums(int heldTicks) {
+    std::vector<ModelSums> out;
+    for (const Model& m : MODELS) {
+        ModelSums sums{0, m.exact + m.byOne + m.miss};
+        for (int di = 1; di <= SKIP; ++di)
+            for (int dj = 1; dj <= BRIDGE; ++dj) sums.steps += stepPriorAt(m, di, dj, heldTicks);
+        out.push_back(sums);
+    }
+    return out;
+}
+
+namespace {
+
 // A bridge's prior share by r, the rank of the change it goes on to among
 // the upload's changes of those keys past the next: (1 - BRIDGE_FALL) times
 // BRIDGE_FALL^(r - 1), one over all r. A copier's added changes seldom have

@@ -89,6 +89,14 @@ public:
     static Judgement judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
+    // Of each copy model: its priors of every step out of an aligned pair
+    // whose held interval is `heldTicks` long, summed, and its outcomes'
+    // chances (exact, by a tick, not), summed. The bound holds only while
+    // neither passes one, for every model: what a test checks.
+    struct ModelSums {
+        double steps, outcomes;
+    };
+    static std::vector<ModelSums> modelSums(int heldTicks);
 
 public:
     // The evidence a copy needs when `compared` held runs are compared and

@@ -789,9 +789,13 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
     EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
     EXPECT_EQ((*shown)[1].replayHash, hashOf(103));
 
-    const int64_t later = 101 + RunStore::UNLISTED_KEPT_SECONDS + 1;
-    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
+    const int64_t day = 24 * 3600;  // README's day, not RunStore's constant
     std::vector<bool> held;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "the run never listed kept the whole day";
+    const int64_t later = 101 + day + 1;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(110)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, false, true, true})) << "only the run never listed is asked for again";
     std::vector<uint8_t> bytes;
@@ -910,6 +914,60 @@ TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo)
     ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(scores[0].replayHash, hashOf(100 + 1 + improvements));
     EXPECT_EQ(scores[1].replayHash, hashOf(161));
+}
+
+// The superseded bests kept are the newest, not the fastest: they differ
+// once a best of a player's was refused since (the fill found it a copy), so
+// that his next run, slower than older bests, became his best. When his next
+// supersedes it, the best he had just superseded (listed and served a moment
+// before) stays, and the oldest goes: a copy of it is refused.
+TEST_P(StoreTest, TheSupersededBestsKeptAreTheNewestEvenWhereOlderOnesAreFaster) {
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    auto upload = [&](int id, const char* key, int timeMs, int changesOf, bool& best, RunHolder& holder) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.keyChanges = {static_cast<uint8_t>(changesOf)};
+        bool copied = false;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 100 + id, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        return copied;
+    };
+    bool best = false;
+    RunHolder holder;
+    ASSERT_FALSE(upload(1, "BOB", 70000, 50, best, holder));
+    // Ann's runs 2 to 10, each a second faster: her best and 8 superseded.
+    for (int id = 2; id <= 10; ++id) {
+        ASSERT_FALSE(upload(id, "ANN", 60000 - 1000 * (id - 2), id, best, holder));
+        ASSERT_TRUE(best) << id;
+    }
+    // Run 11, stored before its key changes were kept, her best; the fill
+    // finds it a copy of Bob's and refuses it: she holds no best.
+    ASSERT_EQ(store.addVerifiedReplay(replay(11, 7, "ANN", 51000), 111, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    int64_t place = 0;
+    ASSERT_EQ(store.readyToFillIn({hashOf(111), hashOf(7), "ANN", replay(11, 7, "ANN", 51000).bytes}, place),
+              StoreStatus::Ok);
+    VerifiedReplay copyOfBobs = replay(11, 7, "ANN", 51000);
+    copyOfBobs.pathDigest = hashOf(211);
+    copyOfBobs.keyChanges = {50};
+    bool copied = false;
+    ASSERT_EQ(store.fillInUnlessCopied(copyOfBobs, place, 112, "a copy", vwtest::sameChangesJudge(copyOfBobs),
+                                       copied, holder),
+              StoreStatus::Ok);
+    ASSERT_TRUE(copied);
+    // Her next best is slower than every one she superseded, and the one
+    // after supersedes it.
+    ASSERT_FALSE(upload(12, "ANN", 59500, 12, best, holder));
+    ASSERT_TRUE(best);
+    ASSERT_FALSE(upload(13, "ANN", 59200, 13, best, holder));
+    ASSERT_TRUE(best);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(103), hashOf(104), hashOf(112)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{false, true, true})) << "the oldest gone, the one just superseded kept";
+    EXPECT_TRUE(upload(14, "CARA", 40000, 12, best, holder)) << "a copy of the best she just superseded";
+    EXPECT_EQ(holder.replayHash, hashOf(112));
 }
 
 // An upload read its level's runs before its write, and a best read there

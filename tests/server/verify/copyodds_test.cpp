@@ -125,6 +125,26 @@ TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared
     }
 }
 
+// The bound holds whatever a copy model's numbers are, so long as each
+// model's priors of the steps out of an aligned pair sum to at most one
+// (the rest is the alignment's end) and its outcomes' chances too: checked
+// for every model, on held intervals with no room for a tap between (1 and
+// 2 ticks, where some models move every step's prior onto the plain one)
+// and with room.
+TEST(CopyOddsTest, NoCopyModelsPriorsOrOutcomesSumPastOne) {
+    for (int heldTicks : {1, 2, 3, 60, 300}) {
+        const std::vector<CopyOdds::ModelSums> sums = CopyOdds::modelSums(heldTicks);
+        ASSERT_EQ(sums.size(), 8u) << "the models there are";
+        for (size_t m = 0; m < sums.size(); ++m) {
+            SCOPED_TRACE("model " + std::to_string(m) + ", a held interval of " + std::to_string(heldTicks) +
+                         " ticks");
+            EXPECT_LE(sums[m].steps, 1 + 1e-12);
+            EXPECT_GT(sums[m].steps, 0.5) << "an alignment mostly goes on";
+            EXPECT_LE(sums[m].outcomes, 1 + 1e-12);
+        }
+    }
+}
+
 // What a copier's edits leave of a long run (150 changes) is still told
 // apart from play on a level whose independent players agree as the long
 // levels' do (a twentieth of intervals of a third of a second and more
