@@ -33,6 +33,15 @@ Admission::Limits smallLimits() {
     return l;
 }
 
+// One connection an address, and `perAddress` held from one, `most` in all.
+Admission::Limits holdLimits(size_t perAddress, size_t most) {
+    Admission::Limits l = smallLimits();
+    l.connectionsPerAddress = 1;
+    l.heldBackPerAddress = perAddress;
+    l.heldBackMost = most;
+    return l;
+}
+
 // Each connection of a table is opened in order (ids 1, 2, ...), from its
 // address, and brought to its stage; then a newcomer asks.
 struct Held {
@@ -302,10 +311,7 @@ TEST_F(AdmissionTest, HeldConnectionsAreTakenInOnceTheirAddressHasRoom) {
 // once); a refusal waiting its pause counts in its address's holds but
 // never gives way (it is answered, not dropped).
 TEST(AdmissionHolds, HeldPlacesGiveWayByShare) {
-    Admission::Limits limits = smallLimits();
-    limits.connectionsPerAddress = 1;
-    limits.heldBackPerAddress = 4;
-    limits.heldBackMost = 6;
+    const Admission::Limits limits = holdLimits(4, 6);
     Admission a(limits);
     const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
     for (Admission::Id id : {11, 12, 13, 14}) ASSERT_EQ(a.holdBack(id, "a", until).verdict, Verdict::Yes);
@@ -364,10 +370,7 @@ TEST(AdmissionHolds, HeldPlacesGiveWayByShare) {
 // asking, an address asking for no more than its share is held every
 // time, and none of its holds gives way; the holds never pass the total.
 TEST(AdmissionHolds, AnAddressWithinItsShareIsAlwaysHeld) {
-    Admission::Limits limits = smallLimits();
-    limits.connectionsPerAddress = 1;
-    limits.heldBackPerAddress = 16;
-    limits.heldBackMost = 40;
+    const Admission::Limits limits = holdLimits(16, 40);
     const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
@@ -411,10 +414,7 @@ TEST(AdmissionHolds, AnAddressWithinItsShareIsAlwaysHeld) {
 // connection (its newest held, then taken in as its oldest ends) left every
 // hold listed until its deadline, and each new hold walked them all.
 TEST(AdmissionHolds, HoldsThatEndLeaveNothingListed) {
-    Admission::Limits limits = smallLimits();
-    limits.connectionsPerAddress = 1;
-    limits.heldBackPerAddress = 16;
-    limits.heldBackMost = 32;
+    const Admission::Limits limits = holdLimits(16, 32);
     Admission a(limits);
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(a.connect(1, "a", false).verdict, Verdict::Yes);
