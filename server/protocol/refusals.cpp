@@ -22,8 +22,15 @@ std::vector<RefusalRow> makeRows() {
          false},
         {ROW(TooManyHeldFromAddress), A::Closed, 0, "[Server] connectionsperaddress",
          "closed at once, too many connections from this address", false},
+        // The held places in all are a quarter of the process's descriptors
+        // (at most 8,192), shared by address: an address past its share is
+        // refused, or its newest hold gives way.
+        {ROW(TooManyHeld), A::Closed, 0, "[Server] connectionsperaddress",
+         "closed at once, too many connections held", false},
         {ROW(HeldAndClosed), A::Closed, 0, "[Server] connectionsperaddress, holdbackseconds",
          "held # s and closed, too many connections from this address", false},
+        {ROW(HeldGaveWay), A::Closed, 0, "[Server] connectionsperaddress",
+         "closed while held: gave way to a client from another address", false},
         {ROW(GaveWayIdle), A::Closed, 0, SHARED_TOTALS, "closed: gave way to a client from another address", false},
         {ROW(GaveWayWriting), A::Closed, 0, SHARED_TOTALS, "reply dropped: gave way to a client from another address",
          false},

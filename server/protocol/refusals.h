@@ -12,7 +12,9 @@ enum class Refusal {
     // Connections.
     TooManyConnections,
     TooManyHeldFromAddress,
+    TooManyHeld,
     HeldAndClosed,
+    HeldGaveWay,
     GaveWayIdle,
     GaveWayWriting,
     GaveWayBody,
