@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "logsummary.h"
+#include "readme_serverini.h"
 #include "refusals.h"
 #include "requestcontext.h"
 
@@ -194,28 +195,17 @@ TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
     }
     for (const std::string& line : listed) EXPECT_EQ(rows.count(line), 1u) << "README.md lists no row's\n" << line;
 
-    // The settings file as the README shows it: "    [Section]", then "    key=value".
-    std::map<std::string, std::set<std::string>> keys;
-    std::istringstream ini(readme);
-    std::string current;
-    for (std::string line; std::getline(ini, line);) {
-        static const std::regex sectionLine(R"(^    (\[[A-Za-z]+\])\s*$)");
-        static const std::regex keyLine(R"(^    ([a-z0-9]+)=)");
-        std::smatch m;
-        if (std::regex_search(line, m, sectionLine))
-            current = m[1];
-        else if (!current.empty() && std::regex_search(line, m, keyLine))
-            keys[current].insert(m[1]);
-        else if (line.compare(0, 4, "    ") != 0)
-            current.clear();
-    }
+    const auto ini = vwtest::readmeServerIni();
     for (const RefusalRow& row : refusalRows()) {
         std::string sectionName;
         std::vector<std::string> named;
         settingsOf(row, sectionName, named);
+        if (named.empty()) continue;
+        // "[Server]": the section's name is within the brackets.
+        const auto section = ini.find(sectionName.substr(1, sectionName.size() - 2));
         for (const std::string& key : named)
-            EXPECT_EQ(keys[sectionName].count(key), 1u) << row.name << ": README.md's server.ini lacks " << sectionName
-                                                        << " " << key;
+            EXPECT_TRUE(section != ini.end() && section->second.count(key))
+                << row.name << ": README.md's server.ini lacks " << sectionName << " " << key;
     }
 }
 

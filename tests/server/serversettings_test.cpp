@@ -1,12 +1,10 @@
 // The server's settings: database URLs, and the command line over the
 // settings file over the defaults.
 #include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "addressbudget.h"
 #include "messagebounds.h"
+#include "readme_serverini.h"
 #include "serversettings.h"
 #include "temp_dir_test.h"
 
@@ -46,33 +44,18 @@ TEST(ServerSettingsTest, DatabaseUrls) {
 // changes nothing). verifythreads alone shows an example: its default is the
 // machine's, as the comment beside it says.
 TEST(ServerSettingsTest, TheReadmesServerIniShowsTheDefaults) {
-    std::ifstream in(std::string(VW_TEST_DATA_DIR) + "/../../README.md");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string readme = text.str();
-    // The indented block that starts with "    [Server]", to its first line
-    // that is not indented.
-    const size_t start = readme.find("\n    [Server]\n");
-    ASSERT_NE(start, std::string::npos) << "README.md shows no server.ini";
-    std::istringstream lines(readme.substr(start + 1));
-    static const std::regex sectionLine(R"(^    \[([A-Za-z]+)\]\s*$)");
-    static const std::regex keyLine(R"(^    ([a-z0-9]+)=([^ ;]*)\s*(;.*)?$)");
     const ServerSettings defaults;
-    std::string section;
     int shown = 0;
-    for (std::string line; std::getline(lines, line) && line.compare(0, 4, "    ") == 0;) {
-        std::smatch m;
-        if (std::regex_match(line, m, sectionLine)) {
-            section = m[1];
-            continue;
+    for (const auto& section : vwtest::readmeServerIni()) {
+        for (const auto& setting : section.second) {
+            ++shown;
+            const std::string& key = setting.first;
+            if (section.first == "Replays" && key == "verifythreads") continue;
+            std::string value;
+            ASSERT_TRUE(settingValue(defaults, section.first, key, value)) << "[" << section.first << "] " << key;
+            EXPECT_EQ(setting.second, value) << "README.md shows [" << section.first << "] " << key << " at "
+                                             << setting.second << ", the server's default is " << value;
         }
-        if (!std::regex_match(line, m, keyLine)) continue;  // a comment's next line
-        ++shown;
-        if (section == "Replays" && m[1] == "verifythreads") continue;
-        std::string value;
-        ASSERT_TRUE(settingValue(defaults, section, m[1], value)) << "[" << section << "] " << m[1];
-        EXPECT_EQ(m[2].str(), value) << "README.md shows [" << section << "] " << m[1] << " at " << m[2]
-                                     << ", the server's default is " << value;
     }
     EXPECT_GE(shown, 30) << "README.md's server.ini was not read whole: " << shown << " settings";
 }
