@@ -56,6 +56,15 @@ struct IntSetting {
     std::function<long long(const ServerSettings&)> get;
 };
 
+// [Unlock] tierN: the tiers won that open tier N (-1: never).
+IntSetting unlockTier(int tier) {
+    static const char* const keys[] = {"tier0", "tier1", "tier2", "tier3", "tier4", "tier5"};
+    static_assert(sizeof keys / sizeof keys[0] == UNLOCK_TIERS, "a key for each tier");
+    return {"Unlock", keys[tier], -1, 5,
+            [tier](ServerSettings& s, long long v) { s.service.unlock.opensWith[tier] = int(v); },
+            [tier](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[tier]); }};
+}
+
 const std::vector<IntSetting>& intSettings() {
     static const std::vector<IntSetting> list = {
         {"Server", "port", 0, 65535, [](ServerSettings& s, long long v) { s.http.port = int(v); },
@@ -161,18 +170,7 @@ const std::vector<IntSetting>& intSettings() {
         {"Replays", "verifyminutesperaddressperhour", 1, 1000000,
          [](ServerSettings& s, long long v) { s.service.verifyTicksPerAddressPerHour = v * 3600; },
          [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerAddressPerHour / 3600); }},
-        {"Unlock", "tier0", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[0] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[0]); }},
-        {"Unlock", "tier1", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[1] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[1]); }},
-        {"Unlock", "tier2", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[2] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[2]); }},
-        {"Unlock", "tier3", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[3] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[3]); }},
-        {"Unlock", "tier4", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[4] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[4]); }},
-        {"Unlock", "tier5", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[5] = int(v); },
-         [](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[5]); }},
+        unlockTier(0), unlockTier(1), unlockTier(2), unlockTier(3), unlockTier(4), unlockTier(5),
     };
     return list;
 }
