@@ -63,13 +63,6 @@ std::vector<RefusalRow> makeRows() {
          true},
         {ROW(LoginWaitedTooLong), A::Login, 200, "[Passwords] waitmilliseconds, atonce",
          "busy: waited # ms for the password hasher", false},
-        // The other lanes are bounded by the connections and bodies let in,
-        // not by places of their own: these stand for a bound they may get.
-        {ROW(RequestsWaitingFromAddress), A::Status, 503, "[Server] connectionsperaddress",
-         "busy: too many requests waiting from this address", true},
-        {ROW(RequestsWaiting), A::Status, 503, "[Server] maxconnections", "busy: too many requests waiting", true},
-        {ROW(RequestGaveWay), A::Status, 503, "[Server] maxconnections",
-         "busy: its place went to an address holding less", true},
         {ROW(TooManyNewAccounts), A::Login, 200, "[Accounts] peraddressperhour", "too many new accounts", false},
         {ROW(SlowedDownAfterAddressFailures), A::Login, 200, 
          "[Accounts] addressfreefailures, maxwaitseconds, failurewindowseconds",
