@@ -21,10 +21,14 @@
 // server's upload path in this process beside N copiers, each upload from an
 // address used once, and an honest player on another level (the shortest
 // of those loaded), for --seconds (bench_besidecopiers.h).
+// With --through-front, instead: the players of the plan held, then the same
+// uploads and the costly ones through a real HttpFront on loopback, each
+// timed in the process's processor time from its request to its verdict
+// (bench_throughfront.h).
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
-//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S]]
+//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S]] [--through-front]
 // (--bounded-only: judged bounded and in turns alone, not the two ways before.
 // --write-bounds FILE: every bound and evidence of the first 200 held runs against
 // the uploads, their copies and the costly uploads, exactly (hex), to compare
@@ -51,6 +55,7 @@
 #include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "bench_store.h"
+#include "bench_throughfront.h"
 #include "copyjudge.h"
 #include "copyodds.h"
 #include "judgementturns.h"
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
     std::string postgres, boundsFile;
     std::vector<std::string> only;
-    bool boundedOnly = false;
+    bool boundedOnly = false, throughFront = false;
     int besideCopiers = 0, seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
     for (int i = 1; i < argc; ++i) {
@@ -206,6 +211,8 @@ int main(int argc, char** argv) {
             boundsFile = argv[++i];
         } else if (!strcmp(argv[i], "--bounded-only")) {
             boundedOnly = true;
+        } else if (!strcmp(argv[i], "--through-front")) {
+            throughFront = true;
         } else if (!strcmp(argv[i], "--beside-copiers") && i + 1 < argc) {
             besideCopiers = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
@@ -215,7 +222,7 @@ int main(int argc, char** argv) {
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
                             "[--level Tier/Name] [--postgres URL] [--bounded-only] [--write-bounds FILE] [--beside-copiers N [--seconds S] "
-                            "[--judging-turn-ms MS]]\n");
+                            "[--judging-turn-ms MS]] [--through-front]\n");
             return 1;
         }
     }
@@ -400,6 +407,24 @@ int main(int argc, char** argv) {
                 costly.push_back(actedChanges(source->level, *keys));
             judgedUploads = uploaded;
             judgedUploads.insert(judgedUploads.end(), costly.begin(), costly.end());
+        }
+        if (throughFront) {
+            throughfront::Stage st;
+            st.storeFile = base;
+            st.levelsDir = std::string(dir) + "/levels";
+            st.held = source;
+            st.heldRun = shipped.runs.at(source->id());
+            st.judgingTurnMs = judgingTurnMs;
+            st.kinds.push_back({populations[p].what, {}});
+            for (const KeyChanges& k : uploaded) st.kinds.back().uploads.push_back(k.encode());
+            const char* costlyKinds[] = {"a change on every tick", "Fire tapped every other tick",
+                                         "two Down taps an interval", "Fire flipped every other tick"};
+            // Each costly kind three times (a path and an account of its own
+            // each time): a median and a largest of its own.
+            for (size_t c = 0; c < costly.size(); ++c)
+                st.kinds.push_back({costlyKinds[c] + std::string(" (") + std::to_string(costly[c].size()) + ")",
+                                    std::vector<std::vector<uint8_t>>(3, costly[c].encode())});
+            return throughfront::run(st);
         }
         // Each costly upload alone, as the first after the held runs.
         auto judgeCostly = [&](ScoreStore& store, int way, const char* what) {
