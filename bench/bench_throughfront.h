@@ -61,16 +61,8 @@ inline double processMs() {
 
 inline int run(const Stage& st) {
     LevelCatalog catalog;
-    if (catalog.load("", st.levelsDir) != 0) {
-        fprintf(stderr, "%s\n", catalog.problem().c_str());
-        return 1;
-    }
     SqliteScoreStore store;
-    std::string error;
-    if (store.open(st.storeFile, error) != 0) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!besidecopiers::openStage(st.levelsDir, st.storeFile, catalog, store)) return 1;
     const RecordedAttempt win = recordAttempt(st.held->level, levelrun::runKeys(st.heldRun), "x", MD5Hash(), 1);
     if (!win.won) {
         fprintf(stderr, "the shipped run no longer wins\n");
