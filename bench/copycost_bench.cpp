@@ -323,10 +323,11 @@ int main(int argc, char** argv) {
             v.bytes.assign(1000, 7);
             bool best = false;
             RunHolder holder;
-            CopyJudge judgeInTheWrite = judge;
             if (inTurns) {
                 std::vector<HeldRun> places;
-                if (store.copyCandidates(v, places) != StoreStatus::Ok) fprintf(stderr, "the store failed\n");
+                LevelCounts readAt;
+                if (store.copyCandidates(v, places, nullptr, &readAt) != StoreStatus::Ok)
+                    fprintf(stderr, "the store failed\n");
                 JudgementTurns parts(
                     judge, places,
                     [&](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
@@ -335,10 +336,12 @@ int main(int argc, char** argv) {
                     std::chrono::milliseconds(judgingTurnMs));
                 while (!parts.judgeForATurn(JudgementTurns::Clock::now())) {
                 }
-                judgeInTheWrite = parts.judge();
-            }
-            if (store.addVerifiedUnlessCopied(v, 1, "copy", judgeInTheWrite, best, copied, holder) != StoreStatus::Ok)
+                if (store.addJudgedUnlessCopied(v, 1, "copy", parts.judge(), readAt, parts.byPlace(), best, copied,
+                                                holder) != StoreStatus::Ok)
+                    fprintf(stderr, "the store failed\n");
+            } else if (store.addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) != StoreStatus::Ok) {
                 fprintf(stderr, "the store failed\n");
+            }
             return v.keyChanges.size();
         };
         struct stat kept;

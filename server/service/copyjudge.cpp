@@ -36,10 +36,27 @@ long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
         // is nobody's source (a stand-in for a run judged in another part
         // is one): passed over without a digest or a lookup, as thousands
         // are in every part of a judgement in turns.
+        if (held[i].placeOnly) {
+            const Answer a = answerKept(held[i].replayHash, CopyOdds::needed(held.size(), rank[i]));
+            if (a == Answer::Unknown) return COPY_JUDGE_WANTS_WHOLE_RUNS;
+            if (a == Answer::Refuses) return static_cast<long>(i);
+            continue;
+        }
         if (!held[i].changesKnown && !held[i].samePath) continue;
         if (refuses(held[i], CopyOdds::needed(held.size(), rank[i]))) return static_cast<long>(i);
     }
     return -1;
+}
+
+CopyJudgeOfUpload::Answer CopyJudgeOfUpload::answerKept(const MD5Hash& run, double needed) const {
+    // Shown whole before in this judgement and unchanged since (the store
+    // says so by giving only its place): what was worked out of it stands
+    // while it says enough at what is needed now.
+    const auto was = weighed->find(run);
+    if (was == weighed->end()) return Answer::Unknown;
+    const Weighed& w = was->second;
+    if (w.evidence >= needed) return w.judged ? Answer::Refuses : Answer::Unknown;
+    return Answer::Passes;
 }
 
 bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {

@@ -22,7 +22,8 @@ public:
     CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true);
     // The earliest held run whose alignment with the upload refuses it, given
     // that all of `held` are compared, each by its rank by time among them;
-    // -1 when none. What it works out of
+    // -1 when none; COPY_JUDGE_WANTS_WHOLE_RUNS when a run given by its
+    // place alone was not worked out far enough. What it works out of
     // each run is kept (in every copy of this judge) for the next question:
     // asked of the runs read before the store's write and then, inside it,
     // of those and the few taken since, it aligns each run once. One
@@ -44,6 +45,9 @@ private:
     };
     // Whether `h`'s evidence reaches `needed`, worked out as far as that asks.
     bool refuses(const HeldRun& h, double needed) const;
+    // The same of a run given by its place alone, from what was kept of it.
+    enum class Answer { Passes, Refuses, Unknown };
+    Answer answerKept(const MD5Hash& run, double needed) const;
 
     KeyChanges upload;
     std::shared_ptr<const CopyOdds::Upload> prepared;

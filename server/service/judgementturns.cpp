@@ -49,6 +49,17 @@ JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to, std::vect
     return inPart ? Part::Ends : Part::GoesOn;
 }
 
+std::vector<HeldRun> JudgementTurns::byPlace() const {
+    std::vector<HeldRun> out(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        out[i].replayHash = places[i].replayHash;
+        out[i].takenOrder = places[i].takenOrder;
+        out[i].timeMs = places[i].timeMs;
+        out[i].placeOnly = true;
+    }
+    return out;
+}
+
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     // Every run shown, as a stand-in but the part's: made once a turn for
     // the turn's parts (a turn's first parts are a few runs each, and

@@ -52,6 +52,9 @@ public:
     // for the write to decide on.
     bool unread() const { return failedReads >= READ_TRIES; }
     const CopyJudge& judge() const { return copyRule; }
+    // Every run as the store's write shows them to judge(), by its place
+    // alone (HeldRun::placeOnly), in the order given.
+    std::vector<HeldRun> byPlace() const;
 
 private:
     struct Place {
