@@ -3,7 +3,7 @@
 // if any, an upload was made from, by the odds of the whole run (CopyOdds).
 #include <array>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +29,9 @@ public:
     // of those and the few taken since, it aligns each run once. One
     // upload's judge, asked by one thread at a time.
     long operator()(const std::vector<HeldRun>& held) const;
+    // Each run's rank by time among `held` (HeldRun::rank), the first taken
+    // first of equal times and then the order shown.
+    static std::vector<size_t> ranksByTime(const std::vector<HeldRun>& held);
 
 private:
     // What is known of one held run as last shown: its evidence, or a bound
@@ -53,7 +56,16 @@ private:
     std::shared_ptr<const CopyOdds::Upload> prepared;
     const LevelRates* rates;
     bool bounded;
-    std::shared_ptr<std::map<MD5Hash, Weighed>> weighed;
     // Drawn for each upload's judge, shared by its copies.
     std::array<unsigned char, 16> digestKey;
+    // Where a run's identity is kept: a SipHash of it under digestKey, so
+    // that no uploader can choose identities that crowd one bucket. Looked
+    // up for every held run twice an upload (in its part and in the write):
+    // a hash table, where a tree compared digests a fifth of the judge's own
+    // time.
+    struct KeyedIdentity {
+        std::array<unsigned char, 16> key;
+        size_t operator()(const MD5Hash& run) const;
+    };
+    std::shared_ptr<std::unordered_map<MD5Hash, Weighed, KeyedIdentity>> weighed;
 };

@@ -55,6 +55,11 @@ struct HeldRun {
     // (addJudgedUnlessCopied). Read again, 10,000 runs of the longest level
     // were 5 MB an upload, and their digests worked out again.
     bool placeOnly = false;
+    // Its rank by time among all shown (1: the fastest; the first taken
+    // first of equal times), where the one showing them worked it out (a
+    // judgement in turns shows the same runs at every part: thousands sorted
+    // again each time); 0: the judge works it out.
+    size_t rank = 0;
 };
 // What a judge answers when shown a run by its place alone that it cannot
 // answer for from what it kept of it: the store shows it every run whole.

@@ -21,6 +21,7 @@ StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& t
 
 // Appends the held runs of `r` (COPY_CANDIDATES' columns) to `out`.
 void heldRunsOf(const SqlRows& r, const VerifiedReplay& rep, std::vector<HeldRun>& out) {
+    out.reserve(out.size() + r.size());
     for (size_t row = 0; row < r.size(); ++row) {
         out.emplace_back();
         HeldRun& h = out.back();
@@ -67,11 +68,12 @@ StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64
 StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
                                             std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only,
                                             LevelCounts* counts) {
-    LevelCounts found;
+    LevelCounts countsRead;
     runs.clear();
     const StoreStatus s = store.read([&](StoreConnection& db) {
         if (!only)
-            return candidatesRead(db, rep, INT64_MAX, found.taken, found.altered, runs, S::COPY_CANDIDATE_PLACES);
+            return candidatesRead(db, rep, INT64_MAX, countsRead.taken, countsRead.altered, runs,
+                                  S::COPY_CANDIDATE_PLACES);
         SqlRows r;
         if (!db.run(S::COPY_CANDIDATES_NAMED,
                     SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hashList(*only), &r))
@@ -90,7 +92,7 @@ StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const Veri
         return StoreStatus::Ok;
     });
     if (s != StoreStatus::Ok) runs.clear();
-    if (s == StoreStatus::Ok && counts && !only) *counts = found;
+    if (s == StoreStatus::Ok && counts && !only) *counts = countsRead;
     return s;
 }
 

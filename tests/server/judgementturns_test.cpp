@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "copyjudge.h"
 #include "judgementturns.h"
@@ -73,6 +74,7 @@ TEST(JudgementTurnsTest, EachPartShowsEveryRunAtItsRankAndJudgesTheNext) {
             const HeldRun& h = (*shown)[part][i];
             EXPECT_EQ(h.takenOrder, held[i].takenOrder);
             EXPECT_EQ(h.timeMs, held[i].timeMs);
+            EXPECT_EQ(h.rank, std::vector<size_t>({4, 3, 2, 1})[i]) << "the later taken, the faster";
             if (i == part) {
                 EXPECT_EQ(h.replayHash, held[i].replayHash);
                 EXPECT_EQ(h.keyChanges, held[i].keyChanges);
