@@ -73,7 +73,9 @@ struct LevelCounts {
     int64_t altered = 0;
 };
 // Given the held runs of an upload's level (the first taken first), the
-// index of the one the upload was made from, or -1 when none. A store may ask
+// index of the one the upload was made from, or -1 when none
+// (COPY_JUDGE_WANTS_WHOLE_RUNS when shown a run by its place alone that it
+// cannot answer for). A store may ask
 // it first outside its write, of the runs it read there, so that a judge that
 // keeps what it worked out of each run (CopyJudgeOfUpload) does the costly
 // part holding up no other write; only the answer asked inside the write,
