@@ -1038,6 +1038,97 @@ TEST_P(StoreTest, CopyCandidatesAreReadAsPlacesThenWholeByName) {
     EXPECT_EQ(whole[0].takenOrder, places[0].takenOrder);
 }
 
+// After a judgement in parts, the write reads only the runs taken since the
+// parts' places were read and shows the judge the rest by their places; when
+// a run of the level was altered since, when the judge asks, or when it names
+// a run given by its place (whose holder it must tell), every run whole.
+TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
+    for (const char* key : {"ANN", "BOB", "CAL", "DAN", "EVE"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    MD5Hash annRun;
+    // Ann's run, named wherever it is shown; any other run passed.
+    const CopyJudge namesAnn = [&](const std::vector<HeldRun>& held) {
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i].replayHash == annRun) return static_cast<long>(i);
+        return -1L;
+    };
+    const CopyJudge asksWhole = [](const std::vector<HeldRun>& held) {
+        for (const HeldRun& h : held)
+            if (h.placeOnly) return COPY_JUDGE_WANTS_WHOLE_RUNS;
+        return -1L;
+    };
+    const struct {
+        const char* what;
+        bool calTakenSince;   // Cal's run, the upload's changes, taken after the places were read
+        bool danFilledSince;  // Dan's run, stored unfilled, filled in after they were read
+        int judge;            // 0: by the same changes, 1: names Ann's run, 2: asks for every run whole
+        std::vector<std::vector<bool>> placeOnly;  // each time asked: each run shown by its place alone
+        const char* holder;                        // "" when not a copy
+    } cases[] = {
+        {"nothing since", false, false, 0, {{true, true}}, ""},
+        {"a copy taken since", true, false, 0, {{true, true, false}}, "CAL"},
+        {"a run filled in since", false, true, 0, {{false, false, false}}, ""},
+        {"a run named by its place", false, false, 1, {{true, true}, {false, false}}, "ANN"},
+        {"the judge asks", true, false, 2, {{true, true, false}, {false, false, false}}, ""},
+    };
+    int level = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++level;
+        // Runs of their own on a level of their own.
+        const int ids = 10 * (level - 20);
+        annRun = hashOf(100 + ids + 1);
+        bool best = false, copied = false;
+        RunHolder holder;
+        auto take = [&](int id, const char* key, uint8_t changes) {
+            VerifiedReplay r = replay(ids + id, level, key, 5000 + id);
+            r.pathDigest = hashOf(200 + id);
+            r.keyChanges = {changes};
+            ASSERT_EQ(store.addVerifiedUnlessCopied(r, 100, "a copy", CopyJudge(), best, copied, holder),
+                      StoreStatus::Ok);
+        };
+        take(1, "ANN", 1);
+        take(2, "BOB", 2);
+        VerifiedReplay dan = replay(ids + 4, level, "DAN", 3000);
+        dan.pathDigest = hashOf(204);
+        if (c.danFilledSince) ASSERT_EQ(store.addVerifiedReplay(dan, 100, best), StoreStatus::Ok);
+        VerifiedReplay upload = replay(ids + 5, level, "EVE", 4000);
+        upload.pathDigest = hashOf(205);
+        upload.keyChanges = {3};
+        std::vector<HeldRun> places;
+        LevelCounts readAt;
+        readAt.taken = readAt.altered = -7;
+        ASSERT_EQ(store.copyCandidates(upload, places, nullptr, &readAt), StoreStatus::Ok);
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_EQ(readAt.taken, c.danFilledSince ? 3 : 2) << "the uploads the level took";
+        for (HeldRun& h : places) h.placeOnly = true;
+        if (c.calTakenSince) take(3, "CAL", 3);
+        if (c.danFilledSince)
+            ASSERT_EQ(store.setRunFingerprints(dan.replayHash, dan.pathDigest, {1}, {4}), StoreStatus::Ok);
+        auto shown = std::make_shared<std::vector<std::vector<HeldRun>>>();
+        const CopyJudge judge = c.judge == 1 ? namesAnn : c.judge == 2 ? asksWhole : vwtest::sameChangesJudge(upload);
+        const CopyJudge noting = [&](const std::vector<HeldRun>& held) {
+            shown->push_back(held);
+            return judge(held);
+        };
+        ASSERT_EQ(store.addJudgedUnlessCopied(upload, 200, "a copy", noting, readAt, places, best, copied, holder),
+                  StoreStatus::Ok);
+        ASSERT_EQ(shown->size(), c.placeOnly.size());
+        for (size_t asked = 0; asked < shown->size(); ++asked) {
+            std::vector<bool> byPlace;
+            for (const HeldRun& h : (*shown)[asked]) {
+                byPlace.push_back(h.placeOnly);
+                if (!h.placeOnly) EXPECT_EQ(h.changesKnown, !h.keyChanges.empty());
+                if (!h.placeOnly) EXPECT_FALSE(h.nameKey.empty());
+            }
+            EXPECT_EQ(byPlace, c.placeOnly[asked]) << "asked " << asked;
+        }
+        EXPECT_EQ(copied, *c.holder != 0);
+        EXPECT_EQ(holder.nameKey, c.holder);
+        EXPECT_EQ(best, !copied);
+    }
+}
+
 // No write removes more than a few rows, however many have had their time:
 // the backlog goes over the next writes.
 TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
