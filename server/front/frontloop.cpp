@@ -217,9 +217,10 @@ void FrontLoop::take(tcp::socket socket) {
     const Admission::Decision d =
         decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy)); });
     if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
-    Refusal refused = Refusal::TooManyConnections;
-    if (d.verdict == Verdict::AddressFull) {
-        refused = Refusal::TooManyHeldFromAddress;
+    Refusal refused;
+    if (d.verdict != Verdict::AddressFull) {
+        refused = Refusal::TooManyConnections;
+    } else {
         const Clock::time_point until = now + std::chrono::seconds(settings.holdBackSeconds);
         const auto ask = [&] { return admission.holdBack(id, key, until); };
         const auto yield = [this](Admission::Id held) { closeHeld(held, refusalWords(Refusal::HeldGaveWay)); };
@@ -231,7 +232,7 @@ void FrontLoop::take(tcp::socket socket) {
             armHoldBackTimer();
             return;
         }
-        if (held.verdict == Verdict::TotalFull) refused = Refusal::TooManyHeld;
+        refused = held.verdict == Verdict::TotalFull ? Refusal::TooManyHeld : Refusal::TooManyHeldFromAddress;
     }
     boost::system::error_code ignored;
     socket.close(ignored);
