@@ -313,6 +313,63 @@ double stepsIntoAtMost(const StepScores& scores, const std::vector<KeyChanges::C
     return scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
 }
 
+// The sums over alignments are far past any double on long runs (far above
+// for a copy, far below for independent runs): both passes keep each row as
+// plain numbers times e^(its scale), by this one scheme. A row's scale is the
+// largest of the rows its steps come from, or its starts' log where those are
+// far above them or there are none (rowScale): every factor taking a row into
+// another is then at most one (into), never infinite, so an empty row (of
+// scale NONE) adds nothing rather than NaN. A row is moved to another scale
+// only when its largest leaves [1e-100, 1e100] (settled), so most rows take
+// no exp or log. The alignments that ended are a sum of their own (Total).
+namespace scaled {
+
+constexpr double STARTS_FAR_ABOVE = 300;
+// e^(from - to): what numbers at scale `from` are at `to` (at most one, or
+// e^STARTS_FAR_ABOVE for starts); nothing for a row of none.
+double into(double from, double to) {
+    if (from == NONE) return 0;
+    if (from == to) return 1;
+    return from - to < -745 ? 0 : std::exp(from - to);
+}
+// The scale of a row whose steps come from rows at `back` (NONE: none) and
+// whose starts weigh at most e^startLog.
+double rowScale(const double* back, int count, double startLog) {
+    double ref = NONE;
+    for (int k = 0; k < count; ++k) ref = std::max(ref, back[k]);
+    return ref == NONE || startLog - ref > STARTS_FAR_ABOVE ? startLog : ref;
+}
+// What a row whose largest number is `largest` is divided by to keep its
+// numbers in range (its scale then rises by the log of it): 1 while in range.
+double settleBy(double largest) { return largest > 1e100 || largest < 1e-100 ? largest : 1; }
+// A sum of numbers at several scales, kept at the largest.
+struct Total {
+    double sum = 0, scale = NONE;
+    void add(double value, double at) {
+        if (!(value > 0) || at == NONE) return;
+        if (scale == NONE || at > scale) {
+            sum = sum * into(scale, at) + value;
+            scale = at;
+        } else {
+            sum += value * into(at, scale);
+        }
+        const double by = settleBy(sum);
+        if (by != 1) {
+            sum /= by;
+            scale += std::log(by);
+        }
+    }
+    double log() const { return sum > 0 ? scale + std::log(sum) : NONE; }
+};
+
+}  // namespace scaled
+
+// None should arise (the scheme above keeps every factor finite), but a sum
+// that is not a number must never read as "not a copy": the passes then
+// answer the most evidence runs of their lengths can have, and the upload is
+// judged in full.
+bool notANumber(double sum) { return sum != sum; }
+
 // A row of the sums: the alignments ending at one change of the held run,
 // on each of its cells, the upload's changes of its keys [lo, hi).
 struct Row {
@@ -411,7 +468,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
     if (n == 0 || m == 0) return NONE;
     constexpr int rows = SKIP + 1;
     Row row[rows];
-    double ended = 0, endedScale = NONE;  // the alignments that ended so far
+    scaled::Total ended;  // the alignments that ended so far
     auto addLogs = [](double x, double y) {
         if (x == NONE) return y;
         if (y == NONE) return x;
@@ -429,19 +486,18 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
         const double startLog = lo < hi ? startLogOfHeld(i) : NONE;
-        double ref = NONE;
-        for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, row[(i - di) % rows].scale);
-        if (ref == NONE || startLog - ref > 300) ref = startLog;
+        double backScale[SKIP];
+        for (int di = 1; di <= SKIP; ++di) backScale[di - 1] = di <= i ? row[(i - di) % rows].scale : NONE;
+        double ref = scaled::rowScale(backScale, SKIP, startLog);
         double from[SKIP + 1] = {};
         size_t heldRate[SKIP + 1] = {};
         int heldTicks[SKIP + 1] = {};
         for (int di = 1; di <= SKIP && di <= i; ++di) {
-            const double was = row[(i - di) % rows].scale;
-            from[di] = was == NONE ? 0 : was == ref ? 1 : std::exp(was - ref);
+            from[di] = scaled::into(backScale[di - 1], ref);
             heldTicks[di] = a[i].tick - a[i - di].tick;
             heldRate[di] = scores.rateOf(heldTicks[di]);
         }
-        const double start = lo < hi && startLogOfHeld(i) - ref > -745 ? std::exp(startLogOfHeld(i) - ref) : 0;
+        const double start = scaled::into(startLog, ref);
         double largest = 0, rowEnded = 0, all = 0;
         for (int p = lo; p < hi; ++p) here.value[p - lo] = start * startShare(p);
         for (int di = 1; di <= SKIP && di <= i; ++di)
@@ -460,20 +516,16 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         if (largest == 0) {
             here.scale = NONE;
         } else {
-            if (largest > 1e100 || largest < 1e-100) {
-                for (int p = lo; p < hi; ++p) here.value[p - lo] /= largest;
-                all /= largest;
-                rowEnded /= largest;
-                ref += std::log(largest);
+            const double by = scaled::settleBy(largest);
+            if (by != 1) {
+                for (int p = lo; p < hi; ++p) here.value[p - lo] /= by;
+                all /= by;
+                rowEnded /= by;
+                ref += std::log(by);
             }
             here.scale = ref;
             here.sum = all;
-            if (endedScale == NONE || ref > endedScale) {
-                ended = (endedScale == NONE ? 0 : ended * std::exp(endedScale - ref)) + rowEnded;
-                endedScale = ref;
-            } else {
-                ended += ref == endedScale ? rowEnded : rowEnded * std::exp(ref - endedScale);
-            }
+            ended.add(rowEnded, ref);
         }
         if (!future || below == NONE || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
@@ -481,14 +533,13 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         // together), and its steps after this row weigh at most `future`.
         const double startsAfter = startLogOfHeld(i), after = (*future)[static_cast<size_t>(i)];
         if (startsAfter + after >= below) continue;  // it cannot be given up yet
-        double goingOn = startsAfter;
-        for (int r = 0; r < SKIP && r <= i; ++r)
-            if (row[(i - r) % rows].scale != NONE)
-                goingOn = addLogs(goingOn, row[(i - r) % rows].scale + std::log(row[(i - r) % rows].sum));
-        const double most = addLogs(ended > 0 ? endedScale + std::log(ended) : NONE, goingOn + after);
+        scaled::Total goingOn;
+        goingOn.add(1, startsAfter);
+        for (int r = 0; r < SKIP && r <= i; ++r) goingOn.add(row[(i - r) % rows].sum, row[(i - r) % rows].scale);
+        const double most = addLogs(ended.log(), goingOn.log() + after);
         if (most < below) return most;
     }
-    return ended > 0 ? endedScale + std::log(ended) : NONE;
+    return ended.log();
 }
 
 }  // namespace
@@ -560,7 +611,9 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const Upload& upload
         sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
     }
     Judgement out;
-    out.evidence = sum == NONE ? 0 : std::max(0.0, sum - std::log(MODEL_COUNT));
+    out.evidence = notANumber(sum) ? mostEvidence(held.size(), static_cast<int>(upload.changes.size()), rates)
+                   : sum == NONE   ? 0
+                                   : std::max(0.0, sum - std::log(MODEL_COUNT));
     return out;
 }
 
@@ -593,6 +646,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     // its sum is no more than this one, and the models' mean no more again.
     const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
                                      below);
+    if (notANumber(sum)) return mostEvidence(n, static_cast<int>(upload.changes.size()), levelRates);
     return sum == NONE ? 0 : std::max(0.0, sum);
 }
 
@@ -634,37 +688,23 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         int at[NEAREST];
         int32_t off[NEAREST];
         double sum = 0;
+        double scale = NONE;  // NONE: a row of nothing
     };
     Cells row[SKIP + 1];
-    // The rows are plain numbers times e^scale, moved when they leave
-    // [1e-100, 1e100]; the ended alignments times e^endedScale.
-    double scale = 0, ended = 0, endedScale = 0, toEnded = 1, start = 0.5;
-    auto rescale = [&](double to, int i) {
-        const double by = std::exp(scale - to);
-        for (Cells& c : row) c.sum *= by;
-        scale = to;
-        start = std::exp(startLogOfHeld(i) - scale);
-        if (ended == 0) endedScale = scale;
-        toEnded = std::exp(scale - endedScale);
-        if (toEnded > 1e100) {  // the ended are nothing beside the rows now
-            ended /= toEnded;
-            endedScale = scale;
-            toEnded = 1;
-        }
-    };
+    scaled::Total ended;
+    // The starts after the row before, 2^-i, at scale startAt: halved from
+    // row to row, worked out again only when the rows' scale moves.
+    double start = 1, startAt = 0;
     const size_t stride = scores.rateCount * OUTCOMES, kinds = scores.rateCount + 1;
     int firstOf[Upload::KEYS] = {};  // nearestCells's, by keys
     for (int i = 0; i < n; ++i) {
-        if (i > 0) start *= 0.5;
+        start *= 0.5;
         // The rates of the intervals back over one, two and three changes,
         // for the steps into this row and what it takes from `later`.
         size_t rate[SKIP + 1];
         for (int di = 1; di <= SKIP; ++di)
             rate[di] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
         if (below != NONE) later -= scores.backLog[(rate[1] * kinds + rate[2]) * kinds + rate[3]];
-        bool rowsEmpty = true;
-        for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
-        if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
         Cells& here = row[i % (SKIP + 1)];
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
@@ -673,16 +713,25 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         here.count = hi - lo;
         if (lo == hi) {
             here.sum = 0;
+            here.scale = NONE;
             continue;
         }
         for (int p = lo; p < hi; ++p) {
             here.at[p - lo] = up.at[keys][static_cast<size_t>(p)];
             here.off[p - lo] = ticks[static_cast<size_t>(p)] - a[i].tick;
         }
+        double backScale[SKIP];
+        for (int di = 1; di <= SKIP; ++di) backScale[di - 1] = di <= i ? row[(i - di) % (SKIP + 1)].scale : NONE;
+        const double ref = scaled::rowScale(backScale, SKIP, startLogOfHeld(i));
+        if (ref != startAt) {
+            start = scaled::into(startLogOfHeld(i), ref);
+            startAt = ref;
+        }
         double sum = start * (oneOver(lo + 1) - oneOver(hi + 1));
         for (int di = 1; di <= SKIP && di <= i; ++di) {
             const Cells& back = row[(i - di) % (SKIP + 1)];
-            if (back.sum == 0) continue;
+            const double from = scaled::into(back.scale, ref);
+            if (from == 0) continue;
             const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate[di], 0)];  // at (dj - 1) * stride + o
             const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate[di], 0)];
             double most = 0;
@@ -706,35 +755,36 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
                 }
                 most = std::max(most, out);
             }
-            sum += back.sum * most;
+            sum += back.sum * from * most;
         }
-        here.sum = sum;
-        // At the last change of either run an alignment ends for sure.
-        const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
-        ended += sum * toEnded * (last ? lastEnd : endWeight);
         // A row may sum to nothing though it has cells: none follows a cell
         // of the rows before, and the starts have underflowed beside what
-        // the rows weigh (a long copy). It is then an empty row, not a scale
-        // to move to (log 0 would make every sum after it NaN, and the bound
-        // nothing: the run passed over unjudged).
-        if (sum > 0 && (sum > 1e100 || sum < 1e-100)) rescale(scale + std::log(sum), i);
+        // the rows weigh (a long copy). It is then an empty row.
+        const double by = scaled::settleBy(sum);
+        here.sum = sum / by;
+        here.scale = sum == 0 ? NONE : by == 1 ? ref : ref + std::log(by);
+        // At the last change of either run an alignment ends for sure.
+        const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
+        ended.add(here.sum * (last ? lastEnd : endWeight), here.scale);
         if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
-        // or starts after this one (those starts weigh `start` together).
-        double goingOn = start;
-        for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
-        // Its log is at least (e - 1) ln 2, goingOn being m 2^e with m in
+        // or starts after this one (those starts weigh 2^-(i+1) together).
+        scaled::Total goingOn;
+        goingOn.add(start, startAt);
+        for (int r = 0; r < SKIP; ++r) goingOn.add(row[(i - r) % (SKIP + 1)].sum, row[(i - r) % (SKIP + 1)].scale);
+        // Its log is at least (e - 1) ln 2, its sum being m 2^e with m in
         // [1/2, 1): while that alone reaches `below`, nothing is given up,
         // and the logs below are not worked out (most rows, until the end
         // nears).
         int exponent = 0;
-        std::frexp(goingOn, &exponent);
-        if (goingOn > 0 && scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
-        const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
+        std::frexp(goingOn.sum, &exponent);
+        if (goingOn.sum > 0 && goingOn.scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
+        const double endedLog = ended.log(), goingOnLog = goingOn.log() + later + laterSlack;
         const double most = endedLog == NONE ? goingOnLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
         if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
     }
     // A hair above, so that rounding never puts it below the sum it bounds.
-    return ended > 0 ? std::max(0.0, endedScale + std::log(ended) + 1e-9) : 0;
+    if (notANumber(ended.log())) return mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
+    return ended.sum > 0 ? std::max(0.0, ended.log() + 1e-9) : 0;
 }
