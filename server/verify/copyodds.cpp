@@ -273,34 +273,85 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
-// The cells of a held change at `tick`: the CopyOdds::NEAREST of the upload's
-// changes of its keys (their `ticks`) nearest it in time, within
-// CopyOdds::REACH, as [lo, hi). `first`: the first of `ticks` not before
-// this change, looked for from where it was for the held run's change of
-// these keys before (the held run's ticks rise, so it mostly moves on a few
-// steps; a search otherwise).
-void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& first, int& lo, int& hi) {
-    const int count = static_cast<int>(ticks.size());
-    if (first > 0 && ticks[static_cast<size_t>(first - 1)] >= tick)
-        first = static_cast<int>(std::lower_bound(ticks.begin(), ticks.begin() + first, tick) - ticks.begin());
-    for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
-    if (first < count && ticks[static_cast<size_t>(first)] < tick)
-        first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
-    // Both ways out from the held change's tick, the nearer first (before
-    // it on a tie), without a branch on which: which is nearer is a coin
-    // toss a processor cannot foresee.
-    lo = first;
-    hi = lo;
-    constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
-    for (int k = 0; k < CopyOdds::NEAREST; ++k) {
-        const int32_t before = lo > 0 ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
-        const int32_t after = hi < count ? ticks[static_cast<size_t>(hi)] - tick : NONE_LEFT;
-        if (std::min(before, after) > CopyOdds::REACH) break;
-        const int takeBefore = before <= after;
-        lo -= takeBefore;
-        hi += 1 - takeBefore;
+// Where an alignment may put each change of the held run (its cells): the
+// CopyOdds::NEAREST of the upload's changes of its keys nearest in time to
+// where the alignment stands, among those after where the rows its steps come
+// from stood (a step goes on in the upload; the earliest of those rows, so
+// that a change moved past its neighbours is still found). Where a row
+// stands: its cell nearest to where the alignment stood before it, the last
+// row that had any, plus the held run's interval since; at first, the held
+// change's own tick. So a
+// wait added or cut anywhere in a copy moves where its alignment looks along
+// with its changes, and a row of no cells (the copy left that change out)
+// moves nothing. Both passes find the same cells, which depend on the runs'
+// changes alone, never on what a step weighs: leaving the other alignments
+// out only lowers each sum, so the bound holds, and the work of a pair is
+// bounded whatever the upload holds.
+class Places {
+public:
+    explicit Places(const CopyOdds::Upload& up) : up(up) {
+        for (int& j : stoodOn) j = -1;
     }
-}
+    // The cells of the held run's ith change `c`, asked for every i in
+    // order, as [lo, hi) into the upload's changes of its keys.
+    void next(int i, const KeyChanges::Change& c, int& lo, int& hi) {
+        const unsigned keys = c.keys & (CopyOdds::Upload::KEYS - 1);
+        const std::vector<int>& at = up.at[keys];
+        const std::vector<int32_t>& ticks = up.ticks[keys];
+        int after = -1;
+        for (int di = 1; di <= SKIP && di <= i; ++di) {
+            const int j = stoodOn[(i - di) % (SKIP + 1)];
+            if (j >= 0 && (after < 0 || j < after)) after = j;
+        }
+        const int least = after < 0 ? 0 : static_cast<int>(std::upper_bound(at.begin(), at.end(), after) - at.begin());
+        const int32_t tick = standing ? standUpload + (c.tick - standHeld) : c.tick;
+        int& first = firstOf[keys];
+        nearestCells(ticks, tick, least, first, lo, hi);
+        stoodOn[i % (SKIP + 1)] = lo < hi ? at[static_cast<size_t>(nearest)] : -1;
+        if (lo < hi) {
+            standing = true;
+            standUpload = ticks[static_cast<size_t>(nearest)];
+            standHeld = c.tick;
+        }
+    }
+
+private:
+    // The NEAREST of `ticks` from `least` on nearest `tick`, as [lo, hi).
+    // `first`: the first of `ticks` not before `tick`, looked for from where
+    // it was for the change of these keys before (where the alignment
+    // stands mostly moves on a few changes; a search otherwise).
+    void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int least, int& first, int& lo, int& hi) {
+        const int count = static_cast<int>(ticks.size());
+        if (first > 0 && ticks[static_cast<size_t>(first - 1)] >= tick)
+            first = static_cast<int>(std::lower_bound(ticks.begin(), ticks.begin() + first, tick) - ticks.begin());
+        for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
+        if (first < count && ticks[static_cast<size_t>(first)] < tick)
+            first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
+        // Both ways out from the tick, the nearer first (before it on a
+        // tie), without a branch on which: which is nearer is a coin toss a
+        // processor cannot foresee.
+        lo = std::max(first, least);
+        hi = lo;
+        nearest = lo;
+        constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
+        for (int k = 0; k < CopyOdds::NEAREST; ++k) {
+            const int32_t before = lo > least ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
+            const int32_t after = hi < count ? ticks[static_cast<size_t>(hi)] - tick : NONE_LEFT;
+            if (before == NONE_LEFT && after == NONE_LEFT) break;
+            const int takeBefore = before <= after;
+            lo -= takeBefore;
+            hi += 1 - takeBefore;
+            if (k == 0) nearest = takeBefore ? lo : hi - 1;
+        }
+    }
+
+    const CopyOdds::Upload& up;
+    int stoodOn[SKIP + 1];  // the upload's change each of the last rows stood on, -1: none
+    bool standing = false;
+    int32_t standUpload = 0, standHeld = 0;
+    int nearest = 0;
+    int firstOf[CopyOdds::Upload::KEYS] = {};
+};
 
 // What the steps into the held run's ith change weigh together at most, as
 // the log of one and their sum: each change ends at most one step of an
@@ -450,16 +501,11 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
 // or the most of all models') and an end off the runs' last changes by
 // `endWeight`. Alignments are sums, not only the best one: a copy's edits
 // can be read several ways, and each way is evidence. An alignment puts each
-// change of the held run on one of the CopyOdds::NEAREST changes of the upload
-// of its keys nearest it in time, within CopyOdds::REACH ticks: leaving the
-// others out only lowers the sum (the bound holds), and it bounds the work
-// whatever the upload holds. Each row is plain numbers times e^(its scale):
-// the scale of the rows its steps come from, moved only when the row's
-// largest leaves [1e-100, 1e100] or its starts are far above it (a long
-// copy's sum is far past any double, and an independent run's far below), so
-// most rows take no exp or log. With `future` (what steps ending after each
-// row can weigh together at most, as logs from the end), the sum is given up
-// as soon as it cannot reach `below`, and a looser bound is returned.
+// change of the held run on one of its cells (Places). Each row is plain
+// numbers times e^(its scale), as `scaled` keeps them. With `future` (what
+// steps ending after each row can weigh together at most, as logs from the
+// end), the sum is given up as soon as it cannot reach `below`, and a looser
+// bound is returned.
 double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
                      const std::vector<KeyChanges::Change>& a, const CopyOdds::Upload& byKeys,
                      const std::vector<double>* future = nullptr, double below = NONE) {
@@ -474,14 +520,13 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         if (y == NONE) return x;
         return std::max(x, y) + std::log1p(std::exp(-std::abs(x - y)));
     };
-    int firstOf[CopyOdds::Upload::KEYS] = {};  // nearestCells's, by keys
+    Places places(byKeys);
     for (int i = 0; i < n; ++i) {
         Row& here = row[i % rows];
         const unsigned keys = a[i].keys & (CopyOdds::Upload::KEYS - 1);
         here.at = &byKeys.at[keys];
-        const std::vector<int32_t>& ticks = byKeys.ticks[keys];
         int lo, hi;
-        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
+        places.next(i, a[i], lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
@@ -696,7 +741,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     // row to row, worked out again only when the rows' scale moves.
     double start = 1, startAt = 0;
     const size_t stride = scores.rateCount * OUTCOMES, kinds = scores.rateCount + 1;
-    int firstOf[Upload::KEYS] = {};  // nearestCells's, by keys
+    Places places(up);
     for (int i = 0; i < n; ++i) {
         start *= 0.5;
         // The rates of the intervals back over one, two and three changes,
@@ -709,7 +754,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
         int lo, hi;
-        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
+        places.next(i, a[i], lo, hi);
         here.count = hi - lo;
         if (lo == hi) {
             here.sum = 0;

@@ -28,8 +28,8 @@
 // are measured, and on the order of the upload's keys, never on its ticks). So the sum averages at most one
 // and, by Markov's inequality, the chance that an independent run reaches
 // evidence s against one held run is at most e^-s, whatever the copy model's
-// numbers are. Leaving alignments out of the sum (NEAREST, REACH) only lowers
-// it, so that holds too.
+// numbers are. Leaving alignments out of the sum (NEAREST, chosen by the runs'
+// changes alone) only lowers it, so that holds too.
 //
 // A copy is refused when that chance, multiplied by every upload the server
 // may ever take and divided by its source's share of the held runs compared
@@ -55,13 +55,15 @@ public:
     // most; and of the upload, by a plain step (a bridge leaves out more).
     static constexpr int MOST_SKIPPED = 2;
     // An alignment puts each change of the held run on one of the upload's
-    // changes of its keys, the NEAREST to it in time within REACH ticks (5 s):
-    // leaving the other alignments out only lowers the evidence, so the bound
-    // holds, and it bounds the work of a pair whatever the upload holds. What
-    // it gives up: a copy whose kept changes lie further than that from their
-    // source's, or with that many changes of their keys added nearer.
+    // changes of its keys, the NEAREST in time to where the alignment stands
+    // (the upload's tick of the last change it placed plus the held run's
+    // interval since), after where the steps into it come from: a wait added
+    // or cut anywhere moves where it looks along with the copy. Leaving the
+    // other alignments out only lowers the evidence, so the bound holds, and
+    // it bounds the work of a pair whatever the upload holds. What it gives
+    // up: a copy with that many changes of a kept change's keys added nearer
+    // where it stands.
     static constexpr int NEAREST = 4;
-    static constexpr int REACH = 300;
 
     using Rate = LevelRates::Rate;
 

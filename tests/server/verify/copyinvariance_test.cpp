@@ -1,0 +1,90 @@
+// What a copier can change without changing his source's timing does not
+// lower a copy's evidence by more than a stated cost an edit: properties of
+// random edits (deterministic seeds) on the shipped runs the copy rule
+// protects, each weighed by its level's own rates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "copyodds.h"
+#include "keychanges.h"
+#include "levelrun.h"
+#include "verify_fixture.h"
+
+namespace {
+
+struct Protected {
+    std::string level;
+    KeyChanges run;
+    double evidence;  // of its exact copy
+};
+
+// Every shipped run of 38 acted changes or more (the 19 the rule protects),
+// as its ship acted on it.
+const std::vector<Protected>& protectedRuns() {
+    static const std::vector<Protected> runs = [] {
+        std::vector<Protected> out;
+        for (const levelrun::Source& s : verifytest::shippedLevels()) {
+            std::vector<uint8_t> acted;
+            levelrun::playKeys(s.level, levelrun::runKeys(verifytest::winningRuns().at(s.id())), nullptr, &acted);
+            const KeyChanges run = KeyChanges::ofKeys(acted);
+            if (run.size() < 38) continue;
+            out.push_back({s.id(), run, CopyOdds::judge(run, run, LevelRates::named(s.id())).evidence});
+        }
+        return out;
+    }();
+    return runs;
+}
+
+KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
+    KeyChanges k;
+    for (const KeyChanges::Change& c : list) k.addTick(c.tick, c.keys);
+    return k;
+}
+
+const int SEEDS = 3;
+
+// Whatever the seed, each protected run's edited copy keeps its exact copy's
+// evidence less `costPerEdit` for each of its `edits`.
+template <typename Edit>
+void holdsOnEveryProtectedRun(const char* what, int edits, double costPerEdit, Edit edit) {
+    ASSERT_EQ(protectedRuns().size(), 19u);
+    double mostLost = 0;
+    for (const Protected& p : protectedRuns())
+        for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+            std::mt19937 rng(seed);
+            const KeyChanges copy = changesOf(edit(p.run.list(), rng));
+            const double e = CopyOdds::judge(p.run, copy, LevelRates::named(p.level)).evidence;
+            mostLost = std::max(mostLost, (p.evidence - e) / edits);
+            EXPECT_GE(e, p.evidence - edits * costPerEdit)
+                << what << ", " << p.level << " (" << p.run.size() << " changes), seed " << seed << ": exact copy "
+                << p.evidence;
+        }
+    printf("%s: at most %.2f nats lost an edit\n", what, mostLost);
+}
+
+// A wait: every change from one on later by some ticks, or idle ticks cut
+// from the interval before it; at the start (the first change later by up to
+// a minute), and twice mid-run.
+TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
+    holdsOnEveryProtectedRun("a wait at the start and two mid-run", 3, 10,
+                             [](std::vector<KeyChanges::Change> c, std::mt19937& rng) {
+                                 auto wait = [&](size_t from, int ticks) {
+                                     for (size_t k = from; k < c.size(); ++k) c[k].tick += ticks;
+                                 };
+                                 wait(0, static_cast<int>(rng() % 3600));
+                                 for (int w = 0; w < 2; ++w) {
+                                     const size_t at = 1 + rng() % (c.size() - 1);
+                                     const int room = c[at].tick - c[at - 1].tick - 1;
+                                     wait(at, rng() % 2 ? static_cast<int>(rng() % 3600)
+                                                        : -static_cast<int>(rng() % (room + 1)));
+                                 }
+                                 return c;
+                             });
+}
+
+}  // namespace
