@@ -103,6 +103,14 @@ double bridgeFall(int r) {
     }();
     return r < static_cast<int>(table.size()) ? table[static_cast<size_t>(r)] : std::ldexp(1.0, -BRIDGE_FALL_HALVINGS * r);
 }
+// An alignment that puts a change of the held run on one of the upload's
+// whose keys have one more or one fewer (Upload) weighs KEY_CHANGED times
+// what it would otherwise: each start and each step goes on to one change of
+// the upload, whatever its keys, so the priors of all alignments still sum
+// to at most one (the prior may depend on the upload's keys, not its ticks).
+// A copier's key on a kept tick costs his copy ln 4 (1.4 nats).
+constexpr double KEY_CHANGED = 0.25;
+double keyShare(uint8_t held, uint8_t upload) { return held == upload ? 1 : KEY_CHANGED; }
 // An alignment's start: the held run's ith change (prior 2^-(i+1)) with the
 // upload's pth change of its keys (1/((p+1)(p+2))); they sum to one over all
 // pairs, and changes added to the upload before its first kept one cost a
@@ -249,22 +257,34 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
 }  // namespace
 
 // The upload's changes by their keys, in order: where an alignment may put
-// each change of the held run.
+// each change of the held run. Under each keys, the changes of those keys and
+// of those keys with one more or one fewer: a copier's key added to or
+// dropped from a change on its tick (a turn on a shot's tick, a reel in and
+// out) keeps the change's timing, so it is still where an alignment may put
+// the owner's change (at a prior of KEY_CHANGED; keyShare). A bridge goes on
+// to a change of the very keys, counted among those alone (`exactBefore`):
+// a copier's taps between two kept changes are mostly a key apart from both.
 struct CopyOdds::Upload {
     // Keys are the ship's five bits (KeyChanges keeps no other).
     static constexpr int KEYS = 32;
-    explicit Upload(const KeyChanges& upload) : changes(upload.list()), place(changes.size()) {
+    static constexpr int BITS = 5;
+    explicit Upload(const KeyChanges& upload) : changes(upload.list()) {
         for (size_t j = 0; j < changes.size(); ++j) {
-            const uint8_t k = changes[j].keys & (KEYS - 1);
-            place[j] = static_cast<int>(at[k].size());
-            at[k].push_back(static_cast<int>(j));
-            ticks[k].push_back(changes[j].tick);
+            const unsigned k = changes[j].keys & (KEYS - 1);
+            for (int bit = -1; bit < BITS; ++bit) {
+                const unsigned under = bit < 0 ? k : k ^ (1u << bit);
+                if (exactBefore[under].empty()) exactBefore[under].push_back(0);
+                exactBefore[under].push_back(exactBefore[under].back() + (bit < 0));
+                at[under].push_back(static_cast<int>(j));
+                ticks[under].push_back(changes[j].tick);
+            }
         }
     }
     std::vector<KeyChanges::Change> changes;
     std::vector<int> at[KEYS];
     std::vector<int32_t> ticks[KEYS];
-    std::vector<int> place;  // each change's index in at[its keys]
+    // Of at[keys][0, p), how many are changes of those very keys: at [p].
+    std::vector<int> exactBefore[KEYS];
 };
 
 std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& upload) {
@@ -275,12 +295,10 @@ namespace {
 
 // Where an alignment may put each change of the held run (its cells): the
 // CopyOdds::NEAREST of the upload's changes of its keys nearest in time to
-// where the alignment stands, among those after where the rows its steps come
-// from stood (a step goes on in the upload; the earliest of those rows, so
-// that a change moved past its neighbours is still found). Where a row
-// stands: its cell nearest to where the alignment stood before it, the last
-// row that had any, plus the held run's interval since; at first, the held
-// change's own tick. So a
+// where the alignment stands, among those after it (a step goes on in the
+// upload). Where it stands: on the cell of the last row that stood on one
+// (below), plus the held run's interval since; at first, the held change's
+// own tick. So a
 // wait added or cut anywhere in a copy moves where its alignment looks along
 // with its changes, and a row of no cells (the copy left that change out)
 // moves nothing. Both passes find the same cells, which depend on the runs'
@@ -299,20 +317,39 @@ public:
         const std::vector<int>& at = up.at[keys];
         const std::vector<int32_t>& ticks = up.ticks[keys];
         int after = -1;
-        for (int di = 1; di <= SKIP && di <= i; ++di) {
-            const int j = stoodOn[(i - di) % (SKIP + 1)];
-            if (j >= 0 && (after < 0 || j < after)) after = j;
-        }
+        for (int di = 1; di <= SKIP && di <= i && after < 0; ++di) after = stoodOn[(i - di) % (SKIP + 1)];
         const int least = after < 0 ? 0 : static_cast<int>(std::upper_bound(at.begin(), at.end(), after) - at.begin());
         const int32_t tick = standing ? standUpload + (c.tick - standHeld) : c.tick;
         int& first = firstOf[keys];
         nearestCells(ticks, tick, least, first, lo, hi);
-        stoodOn[i % (SKIP + 1)] = lo < hi ? at[static_cast<size_t>(nearest)] : -1;
-        if (lo < hi) {
-            standing = true;
-            standUpload = ticks[static_cast<size_t>(nearest)];
-            standHeld = c.tick;
+        stoodOn[i % (SKIP + 1)] = -1;
+        if (lo == hi) return;
+        // Where the row stands: on a cell a copy may have kept, within a
+        // tick of where it looked, or of the owner's keys and the upload's
+        // next change after where it stood (past a wait); the nearest, a
+        // change a key apart a tick further (where a copier's key on a kept
+        // tick is undone on the next, the change of the owner's keys), and
+        // of two as near the one of the owner's keys. A row with none
+        // stands nowhere: a change a copy left out, or merged into the one
+        // before (a shot on the tick before a turn), moves nothing.
+        int stand = -1;
+        int32_t standFar = std::numeric_limits<int32_t>::max();
+        for (int p = lo; p < hi; ++p) {
+            const int j = at[static_cast<size_t>(p)];
+            const bool apart = up.changes[static_cast<size_t>(j)].keys != c.keys;
+            const int32_t off = std::abs(ticks[static_cast<size_t>(p)] - tick);
+            if (off > 1 && (apart || j != after + 1)) continue;
+            const int32_t far = 2 * (off + apart) + apart;
+            if (far < standFar) {
+                stand = p;
+                standFar = far;
+            }
         }
+        if (stand < 0) return;
+        stoodOn[i % (SKIP + 1)] = at[static_cast<size_t>(stand)];
+        standing = true;
+        standUpload = ticks[static_cast<size_t>(stand)];
+        standHeld = c.tick;
     }
 
 private:
@@ -332,7 +369,6 @@ private:
         // processor cannot foresee.
         lo = std::max(first, least);
         hi = lo;
-        nearest = lo;
         constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
         for (int k = 0; k < CopyOdds::NEAREST; ++k) {
             const int32_t before = lo > least ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
@@ -341,7 +377,6 @@ private:
             const int takeBefore = before <= after;
             lo -= takeBefore;
             hi += 1 - takeBefore;
-            if (k == 0) nearest = takeBefore ? lo : hi - 1;
         }
     }
 
@@ -349,7 +384,6 @@ private:
     int stoodOn[SKIP + 1];  // the upload's change each of the last rows stood on, -1: none
     bool standing = false;
     int32_t standUpload = 0, standHeld = 0;
-    int nearest = 0;
     int firstOf[CopyOdds::Upload::KEYS] = {};
 };
 
@@ -425,6 +459,7 @@ bool notANumber(double sum) { return sum != sum; }
 // on each of its cells, the upload's changes of its keys [lo, hi).
 struct Row {
     const std::vector<int>* at = nullptr;
+    const std::vector<int>* exactBefore = nullptr;  // the Upload's, of these keys
     int lo = 0, hi = 0;
     double value[CopyOdds::NEAREST];
     double scale = NONE;  // NONE: a row of no values
@@ -442,7 +477,6 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
                int di, int heldTicks, size_t rate, double from) {
     const std::vector<KeyChanges::Change>& b = up.changes;
     if (back.lo >= back.hi || here.lo >= here.hi) return;
-    const uint8_t backKeys = b[static_cast<size_t>((*back.at)[static_cast<size_t>(back.lo)])].keys;
     double plain[SKIP + 1][OUTCOMES], bridge[OUTCOMES];
     for (int o = 0; o < OUTCOMES; ++o) {
         for (int dj = 1; dj <= SKIP; ++dj) plain[dj][o] = weights[scores.at(0, di, dj, rate, o)];
@@ -453,44 +487,45 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
         return off < 2 ? off : 2;
     };
     // The bridges' sum for cell p: each cell q of back that a bridge can leave
-    // (j0 <= j - 2) times BRIDGE_FALL^(p - past(q)), past(q) the changes of
-    // these keys before j0 + 2 (`passed` walks here's list along with q).
+    // (j0 <= j - 2) times BRIDGE_FALL^(r - 1), r - 1 the changes of these
+    // very keys from j0 + 2 to it, exact(passed(q), p) (`passed` walks here's
+    // list along with q). Only a cell of the very keys is a bridge's.
     const std::vector<int>& mine = *here.at;
+    const std::vector<int>& exactBefore = *here.exactBefore;
+    auto exact = [&](int from, int to) { return exactBefore[static_cast<size_t>(to)] - exactBefore[static_cast<size_t>(from)]; };
     double bridged = 0;
     int q = back.lo, agreeing = back.lo;
     int passed = static_cast<int>(std::lower_bound(mine.begin(), mine.end(), (*back.at)[static_cast<size_t>(back.lo)] + 2) -
                                   mine.begin());
     for (int p = here.lo; p < here.hi; ++p) {
         const int j = mine[static_cast<size_t>(p)];
-        if (p > here.lo) bridged *= BRIDGE_FALL;
+        if (p > here.lo) bridged *= bridgeFall(exact(p - 1, p));
         for (; q < back.hi && (*back.at)[static_cast<size_t>(q)] <= j - 2; ++q) {
             const double pv = back.value[q - back.lo];
             if (pv == 0) continue;
             const int from0 = (*back.at)[static_cast<size_t>(q)] + 2;
             while (passed < p && mine[static_cast<size_t>(passed)] < from0) ++passed;
-            bridged += pv * bridgeFall(p - passed);
+            bridged += pv * bridgeFall(exact(passed, p));
         }
-        double sum = bridged * bridge[2];
+        const bool bridgeable = exact(p, p + 1) == 1;
+        double sum = bridgeable ? bridged * bridge[2] : 0;
         // The cells of back within a tick of agreeing: their bridge weighed again.
         const int32_t want = b[static_cast<size_t>(j)].tick - heldTicks;
         while (agreeing < back.hi && b[static_cast<size_t>((*back.at)[static_cast<size_t>(agreeing)])].tick < want - 1)
             ++agreeing;
-        for (int k = agreeing; k < back.hi && k < q; ++k) {
+        for (int k = agreeing; k < back.hi && k < q && bridgeable; ++k) {
             const int j0 = (*back.at)[static_cast<size_t>(k)];
             if (b[static_cast<size_t>(j0)].tick > want + 1) break;
             const double pv = back.value[k - back.lo];
             const int o = outcomeOf(j, j0);
             if (pv == 0 || o == 2) continue;
             const int past = static_cast<int>(std::lower_bound(mine.begin(), mine.begin() + p, j0 + 2) - mine.begin());
-            sum += pv * bridgeFall(p - past) * (bridge[o] - bridge[2]);
+            sum += pv * bridgeFall(exact(past, p)) * (bridge[o] - bridge[2]);
         }
-        // Plain steps, from the SKIP changes before.
-        for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
-            const int j0 = j - dj;
-            if (b[static_cast<size_t>(j0)].keys != backKeys) continue;
-            const int at = up.place[static_cast<size_t>(j0)];
-            if (at < back.lo || at >= back.hi) continue;
-            sum += back.value[at - back.lo] * plain[dj][outcomeOf(j, j0)];
+        // Plain steps, from the cells of back among the SKIP changes before.
+        for (int k = back.lo; k < back.hi; ++k) {
+            const int j0 = (*back.at)[static_cast<size_t>(k)], dj = j - j0;
+            if (dj >= 1 && dj <= SKIP) sum += back.value[k - back.lo] * plain[dj][outcomeOf(j, j0)];
         }
         here.value[p - here.lo] += sum * from;
     }
@@ -525,6 +560,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         Row& here = row[i % rows];
         const unsigned keys = a[i].keys & (CopyOdds::Upload::KEYS - 1);
         here.at = &byKeys.at[keys];
+        here.exactBefore = &byKeys.exactBefore[keys];
         int lo, hi;
         places.next(i, a[i], lo, hi);
         here.lo = lo;
@@ -550,7 +586,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
                                          heldTicks[di], heldRate[di], from[di]);
         for (int p = lo; p < hi; ++p) {
             const int j = (*here.at)[static_cast<size_t>(p)];
-            const double v = here.value[p - lo];
+            const double v = here.value[p - lo] *= keyShare(a[i].keys, b[static_cast<size_t>(j)].keys);
             largest = std::max(largest, v);
             all += v;
             // An alignment ends with the prior left for ending, but at the
@@ -717,12 +753,12 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     // models) by rows alone: what a row's cells hold together. From a cell
     // of the row di back, the steps into this row weigh what its steps to
     // each of this row's cells do at their outcome, a bridge's share falling
-    // at least by BRIDGE_FALL a cell it passes; each row's sum is no more
-    // than the rows' it comes from times the most any of their cells' steps
-    // weigh. The starts of a row's cells weigh 2^-(i+1) times their shares,
-    // which telescope. So each row's sum, its ends and the whole are no lower.
-    const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
-    const int lastPlace = up.place.back();
+    // at least by BRIDGE_FALL a cell of the very keys it passes; each row's
+    // sum is no more than the rows' it comes from times the most any of
+    // their cells' steps weigh. The starts of a row's cells weigh 2^-(i+1) times their shares.
+    // Each cell's steps and starts weigh its keyShare. So each row's sum, its
+    // ends and the whole are no lower.
+    const int lastChange = static_cast<int>(up.changes.size()) - 1;
     const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
     // A row's cells copied out: each the upload's change and its tick less
     // the held change's. A step's outcome between two cells is how far their
@@ -732,6 +768,8 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         int count = 0;
         int at[NEAREST];
         int32_t off[NEAREST];
+        double keyShare[NEAREST];
+        bool exact[NEAREST];  // of the held change's very keys: a bridge's
         double sum = 0;
         double scale = NONE;  // NONE: a row of nothing
     };
@@ -764,6 +802,8 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         for (int p = lo; p < hi; ++p) {
             here.at[p - lo] = up.at[keys][static_cast<size_t>(p)];
             here.off[p - lo] = ticks[static_cast<size_t>(p)] - a[i].tick;
+            here.keyShare[p - lo] = keyShare(a[i].keys, up.changes[static_cast<size_t>(here.at[p - lo])].keys);
+            here.exact[p - lo] = here.keyShare[p - lo] == 1;
         }
         double backScale[SKIP];
         for (int di = 1; di <= SKIP; ++di) backScale[di - 1] = di <= i ? row[(i - di) % (SKIP + 1)].scale : NONE;
@@ -772,7 +812,8 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
             start = scaled::into(startLogOfHeld(i), ref);
             startAt = ref;
         }
-        double sum = start * (oneOver(lo + 1) - oneOver(hi + 1));
+        double sum = 0;
+        for (int p = lo; p < hi; ++p) sum += start * (oneOver(p + 1) - oneOver(p + 2)) * here.keyShare[p - lo];
         for (int di = 1; di <= SKIP && di <= i; ++di) {
             const Cells& back = row[(i - di) % (SKIP + 1)];
             const double from = scaled::into(back.scale, ref);
@@ -792,11 +833,12 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
                     const int dj = here.at[p] - from;
                     const int32_t off = here.off[p] - fromOff;
                     const size_t o = off < -1 || off > 1 ? 2 : static_cast<size_t>(off < 0 ? -off : off);
-                    if (dj <= SKIP) out += plain[static_cast<size_t>(dj - 1) * stride + o];
-                    if (dj >= 2) {
-                        out += bridge[o] * share;
+                    double w = dj <= SKIP ? plain[static_cast<size_t>(dj - 1) * stride + o] : 0;
+                    if (dj >= 2 && here.exact[p]) {
+                        w += bridge[o] * share;
                         share *= BRIDGE_FALL;
                     }
+                    out += w * here.keyShare[p];
                 }
                 most = std::max(most, out);
             }
@@ -809,7 +851,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         here.sum = sum / by;
         here.scale = sum == 0 ? NONE : by == 1 ? ref : ref + std::log(by);
         // At the last change of either run an alignment ends for sure.
-        const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
+        const bool last = i == n - 1 || here.at[here.count - 1] == lastChange;
         ended.add(here.sum * (last ? lastEnd : endWeight), here.scale);
         if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows

@@ -13,6 +13,7 @@
 #include "copyodds.h"
 #include "keychanges.h"
 #include "levelrun.h"
+#include "playerstate.h"
 #include "verify_fixture.h"
 
 namespace {
@@ -82,6 +83,29 @@ TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
                                      const int room = c[at].tick - c[at - 1].tick - 1;
                                      wait(at, rng() % 2 ? static_cast<int>(rng() % 3600)
                                                         : -static_cast<int>(rng() % (room + 1)));
+                                 }
+                                 return c;
+                             });
+}
+
+// One key more, or one fewer, on the tick of an owner's change, for that
+// tick only (undone on the next where the owner's next change leaves room; a
+// shot lasts its tick anyway): on eight changes drawn at random.
+TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", 8, 10,
+                             [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng) {
+                                 std::vector<bool> edited(own.size(), false);
+                                 for (int e = 0; e < 8; ++e) edited[rng() % own.size()] = true;
+                                 std::vector<KeyChanges::Change> c;
+                                 for (size_t k = 0; k < own.size(); ++k) {
+                                     if (!edited[k]) {
+                                         c.push_back(own[k]);
+                                         continue;
+                                     }
+                                     const uint8_t key = static_cast<uint8_t>(1u << (rng() % 5));
+                                     c.push_back({static_cast<uint8_t>(own[k].keys ^ key), own[k].tick});
+                                     if (k + 1 == own.size() || own[k + 1].tick > own[k].tick + 1)
+                                         c.push_back({own[k].keys, own[k].tick + 1});
                                  }
                                  return c;
                              });
