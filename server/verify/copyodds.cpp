@@ -310,9 +310,10 @@ public:
     explicit Places(const CopyOdds::Upload& up) : up(up) {
         for (int& j : stoodOn) j = -1;
     }
-    // The cells of the held run's ith change `c`, asked for every i in
-    // order, as [lo, hi) into the upload's changes of its keys.
-    void next(int i, const KeyChanges::Change& c, int& lo, int& hi) {
+    // The cells of the held run's ith change `c` (`then` the next, if any),
+    // asked for every i in order, as [lo, hi) into the upload's changes of
+    // its keys.
+    void next(int i, const KeyChanges::Change& c, const KeyChanges::Change* then, int& lo, int& hi) {
         const unsigned keys = c.keys & (CopyOdds::Upload::KEYS - 1);
         const std::vector<int>& at = up.at[keys];
         const std::vector<int32_t>& ticks = up.ticks[keys];
@@ -325,8 +326,10 @@ public:
         stoodOn[i % (SKIP + 1)] = -1;
         if (lo == hi) return;
         // Where the row stands: on a cell a copy may have kept, within a
-        // tick of where it looked, or of the owner's keys and the upload's
-        // next change after where it stood (past a wait); the nearest, a
+        // tick of where it looked, or of the owner's keys and either the
+        // upload's next change after where it stood or followed within
+        // SKIP changes by the held run's next change's keys at its
+        // interval within a tick (past a wait); the nearest, a
         // change a key apart a tick further (where a copier's key on a kept
         // tick is undone on the next, the change of the owner's keys), and
         // of two as near the one of the owner's keys. A row with none
@@ -338,7 +341,7 @@ public:
             const int j = at[static_cast<size_t>(p)];
             const bool apart = up.changes[static_cast<size_t>(j)].keys != c.keys;
             const int32_t off = std::abs(ticks[static_cast<size_t>(p)] - tick);
-            if (off > 1 && (apart || j != after + 1)) continue;
+            if (off > 1 && (apart || (j != after + 1 && !followedAsHeld(j, c, then)))) continue;
             const int32_t far = 2 * (off + apart) + apart;
             if (far < standFar) {
                 stand = p;
@@ -353,6 +356,17 @@ public:
     }
 
 private:
+    bool followedAsHeld(int j, const KeyChanges::Change& c, const KeyChanges::Change* then) const {
+        if (!then) return false;
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        for (int dj = 1; dj <= SKIP && j + dj < static_cast<int>(b.size()); ++dj) {
+            const KeyChanges::Change& d = b[static_cast<size_t>(j + dj)];
+            if (d.keys == then->keys &&
+                std::abs(d.tick - b[static_cast<size_t>(j)].tick - (then->tick - c.tick)) <= 1)
+                return true;
+        }
+        return false;
+    }
     // The NEAREST of `ticks` from `least` on nearest `tick`, as [lo, hi).
     // `first`: the first of `ticks` not before `tick`, looked for from where
     // it was for the change of these keys before (where the alignment
@@ -562,7 +576,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         here.at = &byKeys.at[keys];
         here.exactBefore = &byKeys.exactBefore[keys];
         int lo, hi;
-        places.next(i, a[i], lo, hi);
+        places.next(i, a[i], i + 1 < n ? &a[i + 1] : nullptr, lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
@@ -792,7 +806,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
         int lo, hi;
-        places.next(i, a[i], lo, hi);
+        places.next(i, a[i], i + 1 < n ? &a[i + 1] : nullptr, lo, hi);
         here.count = hi - lo;
         if (lo == hi) {
             here.sum = 0;
