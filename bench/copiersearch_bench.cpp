@@ -396,9 +396,9 @@ int main(int argc, char** argv) {
         o.level = &s->level;
         o.name = s->id();
         levelrun::RunResult r;
-        std::vector<uint8_t> keys = levelrun::runKeys(shipped.runs.at(s->id()));
-        actedChanges(s->level, keys, &r);
-        keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
+        KeyChanges played;
+        const std::vector<uint8_t> keys =
+            keysToTheEnd(s->level, levelrun::runKeys(shipped.runs.at(s->id())), played, r);
         const VerifyResult v = recordedAndVerified(s->level, keys, "owner", catalog);
         if (v.outcome != VerifyOutcome::Verified || !KeyChanges::decode(v.keyChanges, o.acted) ||
             o.acted.size() < std::min(minChanges, priceChanges))

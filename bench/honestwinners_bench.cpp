@@ -210,9 +210,8 @@ int main(int argc, char** argv) {
         Level l;
         l.source = s;
         levelrun::RunResult r;
-        std::vector<uint8_t> keys = levelrun::runKeys(shipped.runs.at(s->id()));
-        l.acted = actedChanges(s->level, keys, &r);
-        keys.resize(static_cast<size_t>(std::min<int>(r.ticks, static_cast<int>(keys.size()))));
+        const std::vector<uint8_t> keys =
+            keysToTheEnd(s->level, levelrun::runKeys(shipped.runs.at(s->id())), l.acted, r);
         if (l.acted.size() < minChanges || s->id().rfind("Tutorials/", 0) == 0) continue;
         l.plan = KeyChanges::ofKeys(keys);
         l.ticks = static_cast<int>(keys.size());
