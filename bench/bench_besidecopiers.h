@@ -12,7 +12,9 @@
 // own. Prints the honest uploads' waits (median, 99th percentile) and the
 // copiers' uploads answered a second. Bounded by --seconds. --judging-turn-ms
 // sets the time a judgement takes in a turn (a large one: each judgement in
-// one turn, as before).
+// one turn, as before). --synced N: the player has just synced N runs of the
+// held level (verified and judged as the copiers' are) from his address, alone,
+// before the copiers come: what he used of the threads a moment ago.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,6 +57,7 @@ struct Stage {
     int copiers = 12;
     int seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
+    int synced = 0;  // runs of the held level the player syncs before the copiers come
 };
 
 // The online GUID of `name`, as the game makes it.
@@ -101,8 +104,8 @@ public:
         token = login.token;
         return true;
     }
-    ServiceReply upload(const MD5Hash& token, const std::string& file, const std::string& address) {
-        return call(Operation::SubmitReplays, address, buildSubmitRequest(token, {file}));
+    ServiceReply upload(const MD5Hash& token, const std::vector<std::string>& files, const std::string& address) {
+        return call(Operation::SubmitReplays, address, buildSubmitRequest(token, files));
     }
 
 private:
@@ -180,6 +183,16 @@ inline int run(const Stage& st) {
         fprintf(stderr, "accounts not made\n");
         return 1;
     }
+    // His sync a moment ago, alone.
+    double syncMs = 0;
+    std::string syncResult;
+    if (st.synced > 0) {
+        std::vector<std::string> files;
+        for (int k = 0; k < st.synced; ++k) files.push_back(fileOf(heldWin, "Honest", 500 + k));
+        const auto s0 = Clock::now();
+        syncResult = requests.upload(honestToken, files, "127.0.0.1").result;
+        syncMs = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+    }
     std::atomic<uint32_t> fresh{1};
     std::atomic<bool> going{true};
     std::atomic<int> copies{0}, copiesRefused{0};
@@ -193,7 +206,7 @@ inline int run(const Stage& st) {
                 const uint32_t a = fresh++;
                 const std::string address = "127.64." + std::to_string((a >> 8) & 0xff) + "." + std::to_string(a & 0xff);
                 const ServiceReply r =
-                    requests.upload(copierTokens[static_cast<size_t>(i)], fileOf(heldWin, name, 1000 + 1000 * n + i), address);
+                    requests.upload(copierTokens[static_cast<size_t>(i)], {fileOf(heldWin, name, 1000 + 1000 * n + i)}, address);
                 ++copies;
                 if (r.result.find("1 refused") != std::string::npos) ++copiesRefused;
             }
@@ -204,7 +217,7 @@ inline int run(const Stage& st) {
     int honestRefused = 0;
     for (int n = 0; Clock::now() < end; ++n) {
         const auto u0 = Clock::now();
-        const ServiceReply r = requests.upload(honestToken, fileOf(honestWin, "Honest", 7 + n), "127.0.0.1");
+        const ServiceReply r = requests.upload(honestToken, {fileOf(honestWin, "Honest", 7 + n)}, "127.0.0.1");
         waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - u0).count());
         if (r.result != "1 replays: 1 verified, 0 refused") ++honestRefused;
     }
@@ -212,6 +225,7 @@ inline int run(const Stage& st) {
     for (std::thread& t : copiers) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
     printf("judged in turns of %lld ms: ", static_cast<long long>(st.judgingTurnMs));
+    if (st.synced > 0) printf("the player synced %d runs just before (%.0f ms, %s); ", st.synced, syncMs, syncResult.c_str());
     printf("beside %d copiers of %s (each upload from an address used once, %d verification threads): the honest "
            "player's %zu uploads on %s waited p50 %.0f ms, p99 %.0f ms (largest %.0f), %d not verified; the copiers' "
            "%d uploads, %.2f a second (%d refused as copies)\n",
