@@ -1,10 +1,10 @@
 #pragma once
 // Which address a pool's free thread serves next, from the addresses with
 // jobs queued, in their turn order: the one running the fewest jobs, then
-// the one that has used the least of the threads' time lately, then the
-// earliest in turn. An address at its bound of jobs running waits. The last
-// free threads may be kept for the addresses that have used less than a
-// quantum lately: a few dozen hosts whose every job lasts seconds (a long
+// the one that has used the least of the threads' time (by the pool's
+// measure: lately, or beyond its share), then the earliest in turn. An
+// address at its bound of jobs running waits. The last free threads may be
+// kept for the addresses that have used less than a quantum by it: a few dozen hosts whose every job lasts seconds (a long
 // replay's verification) would otherwise take every thread, and a player's
 // job of a few milliseconds would wait for one of theirs to end.
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 struct TurnCandidate {
     size_t running = 0;    // its jobs running now
-    long long quanta = 0;  // the threads' time it used lately, in whole quanta
+    long long quanta = 0;  // the threads' time it used (the pool's measure), in whole quanta
 };
 
 struct TurnRules {
