@@ -137,6 +137,19 @@ protected:
                        server->service->start(Operation::SubmitReplays, *bodies.back(), RequestContext(address)),
                        replies.to(timeMs));
     }
+    // Uploads a run held in its verification and waits until it holds a
+    // thread, the `nth` run started.
+    void heldUpload(RequestDispatcher& lanes, const std::string& address, const std::string& name, int timeMs,
+                    size_t nth) {
+        gated->hold(timeMs);
+        upload(lanes, address, name, timeMs);
+        ASSERT_EQ(gated->waitForStarts(nth).size(), nth);
+    }
+    // Up to 30 s for `n` turns to be queued.
+    static void waitQueued(VerifyPool& pool, size_t n) {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (pool.load().queued < n && Clock::now() < end) std::this_thread::yield();
+    }
     // The lane's clock: it moves only as the costly runs are verified.
     Clock::time_point now() const { return Clock::time_point(std::chrono::seconds(seconds.load())); }
 
@@ -166,19 +179,11 @@ TEST_F(VerifyPoolTest, TheLastThreadWaitsForAPlayerBehindAnAddressPastItsShare) 
     VerifyPool verification(2, nullptr, [this] { return now(); });
     {
         RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
-        const auto queued = [&](size_t n) {
-            const auto end = Clock::now() + std::chrono::seconds(30);
-            while (verification.load().queued < n && Clock::now() < end) std::this_thread::yield();
-        };
-        gated->hold(1500);
-        gated->hold(6000);
-        upload(lanes, "127.0.8.3", "Quick", 1500);
-        ASSERT_EQ(gated->waitForStarts(1).size(), 1u);
-        upload(lanes, "127.0.8.1", "Costly", 6000);
-        ASSERT_EQ(gated->waitForStarts(2).size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.3", "Quick", 1500, 1));
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.1", "Costly", 6000, 2));
         for (int i = 1; i <= 3; ++i)
             upload(lanes, "127.0.8." + std::to_string(4 + i), "Waiter" + std::to_string(i), 1600 + i);
-        queued(3);
+        waitQueued(verification, 3);
         // Its 2 s while five addresses had jobs and two threads ran.
         gated->release(6000);
         for (int t : {6000, 1601, 1602, 1603}) ASSERT_EQ(replies.waitFor(t), VERIFIED) << t;
@@ -219,17 +224,12 @@ TEST_F(VerifyPoolTest, FreshAddressesTakeNoPrecedenceOverAPlayerWhoUsedTheThread
         }
         // Two fresh addresses' costly runs hold both threads; he and two
         // more fresh addresses queue, he first.
-        gated->hold(7000);
-        gated->hold(7001);
-        upload(lanes, "127.0.8.11", "Fresh1", 7000);
-        ASSERT_EQ(gated->waitForStarts(4).size(), 4u);
-        upload(lanes, "127.0.8.12", "Fresh2", 7001);
-        ASSERT_EQ(gated->waitForStarts(5).size(), 5u);
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.11", "Fresh1", 7000, 4));
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.12", "Fresh2", 7001, 5));
         upload(lanes, "127.0.8.9", "Player", 1000);
         upload(lanes, "127.0.8.13", "Fresh3", 1501);
         upload(lanes, "127.0.8.14", "Fresh4", 1502);
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (verification.load().queued < 3 && Clock::now() < end) std::this_thread::yield();
+        waitQueued(verification, 3);
         gated->release(7001);
         ASSERT_EQ(replies.waitFor(1502), VERIFIED);
         const std::vector<int> started = gated->waitForStarts(8);
