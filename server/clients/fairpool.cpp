@@ -89,6 +89,7 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.jobs.size() >= perAddress) return Queued::AddressFull;
         if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
+        comes(address);
         const auto [q, fresh] = queues.try_emplace(address);
         if (fresh) q->second.turn = turns.insert(turns.end(), address);
         const uint64_t number = ++submitted;
@@ -197,12 +198,19 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
     u.at = at;
 }
 
-void FairPool::startUse(const std::string& address) {
-    if (precedence != Precedence::FairShare) return;
+void FairPool::comes(const std::string& address) {
+    if (precedence != Precedence::FairShare || queues.count(address) || running.count(address)) return;
     // Nothing it was owed while it had no jobs is kept: it starts level
-    // with the others, or behind them by what it owes.
+    // with the others, or behind them by what it owes. From here on, what
+    // it is owed while it waits puts it before those that came after it.
     Use& u = useOf(address, owedAt);
     u.seconds = std::max(u.seconds, owedEach);
+}
+
+long long FairPool::owedMs(const std::string& address) const {
+    if (precedence != Precedence::FairShare) return 0;
+    const auto u = used.find(address);
+    return u == used.end() ? 0 : std::llround((u->second.seconds - owedEach) * 1000);
 }
 
 void FairPool::shareOut() {
@@ -228,6 +236,8 @@ bool FairPool::take(Entry& next, std::string& address) {
     rules.runningPerAddress = runningPerAddress;
     rules.freeThreads = threadCount - runningTotal;
     rules.keptForLight = keptForLight;
+    // Owed while waiting, an address may owe less than nothing.
+    if (precedence == Precedence::FairShare) rules.leastOwedMs = std::numeric_limits<long long>::min();
     auto turn = turns.begin();
     size_t turnIndex = 0;
     const size_t index = chooseTurn(
@@ -239,6 +249,7 @@ bool FairPool::take(Entry& next, std::string& address) {
             TurnCandidate c;
             c.running = r == running.end() ? 0 : r->second;
             c.quanta = usedQuanta(*turn, at);
+            c.owedMs = owedMs(*turn);
             return c;
         },
         rules);
@@ -248,7 +259,6 @@ bool FairPool::take(Entry& next, std::string& address) {
     next = unqueue(q, q->second.jobs.begin());
     ++running[address];
     ++runningTotal;
-    startUse(address);
     // This address has had its turn: the others come before its next job.
     const auto left = queues.find(address);
     if (left != queues.end()) turns.splice(turns.end(), turns, left->second.turn);

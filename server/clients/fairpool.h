@@ -69,8 +69,11 @@ public:
         // were shared at every moment); an address that comes, or comes
         // back, starts level with them, owing nothing and owed nothing, and
         // what it takes beyond its part it owes until the others have had
-        // as much. An address never seen before has no precedence over one
-        // that used the threads a moment ago when no one else wanted them.
+        // as much; what it is owed while it waits puts it before those that
+        // came after it, or that took more. A second owed or more keeps it
+        // behind those owing less, and off the kept threads. An address never
+        // seen before has no precedence over one that used the threads a
+        // moment ago when no one else wanted them.
         FairShare,
     };
 
@@ -137,8 +140,12 @@ private:
     // beyond its share (FairShare).
     long long usedQuanta(const std::string& address, Clock::time_point now) const;
     void addUse(const std::string& address, Clock::duration used, Clock::time_point now);
-    // FairShare: `address` starts a job, level with the others at least.
-    void startUse(const std::string& address);
+    // FairShare: `address` queues a job; when it had none queued or
+    // running, it comes level with the others at least.
+    void comes(const std::string& address);
+    // FairShare: what `address` owes of its share now, in milliseconds (less
+    // than none: what it was owed while it waited); 0 otherwise.
+    long long owedMs(const std::string& address) const;
     // FairShare: what each address with jobs was owed, moved on to now
     // (called before the addresses with jobs, or the jobs running, change).
     void shareOut();
@@ -146,7 +153,7 @@ private:
     struct Use {
         // LeastUsedLately: what it used, as of `at`. FairShare: what it used
         // in all, counted from what each address was owed (`owedEach`) when
-        // it last started a job owing nothing.
+        // it last came owing nothing.
         double seconds = 0;
         Clock::time_point at;
         // What is left of `seconds` at `when` (LeastUsedLately).

@@ -305,11 +305,13 @@ TEST(FairPool, TheKeptThreadWaitsForAnAddressThatUsedLittle) {
 // more than its share while others waited goes behind them only until they
 // have had as much: one thread, the clock moving only while the jobs named
 // run. Its 3 s ran while one other address had a job queued: 1.5 s over its
-// share. A stream of addresses never seen before, each job 1 s and
-// queuing the next address's, pays that back within two of their jobs (each
-// the 1 s over the three addresses with jobs), and then it goes in its turn:
-// the stream never keeps it waiting for good, as once (what it used halving
-// every 30 s) it did until the stream ended.
+// share. A stream of addresses never seen before, each job 1 s and queuing
+// the next address's (which comes owing nothing, and is owed a third of a
+// second by the time it is looked at: the 1 s over the three addresses with
+// jobs), pays a third of a second of that back with each job; once it is
+// owed more than the newest of them, it goes: the stream never keeps it
+// waiting for good, as once (what it used halving every 30 s) it did until
+// the stream ended.
 TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
     std::atomic<int64_t> ms{0};
     const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
@@ -326,16 +328,16 @@ TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
             ASSERT_EQ(pool.submit(name, later,
                                   [&, job, n](Call c) {
                                       job(c);
-                                      if (n < 6) fresh(n + 1);
+                                      if (n < 8) fresh(n + 1);
                                       ms += 1000;
                                   }),
                       Queued::Yes);
         };
         fresh(1);
         r.release("hold");
-        r.waitFor(9);
+        r.waitFor(11);
     }
-    const std::vector<std::string> expected = {"hold", "p1", "f1", "f2", "p2", "f3", "f4", "f5", "f6"};
+    const std::vector<std::string> expected = {"hold", "p1", "f1", "f2", "f3", "f4", "f5", "f6", "p2", "f7", "f8"};
     EXPECT_EQ(r.seen(), expected);
 }
 
