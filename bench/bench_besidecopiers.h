@@ -104,7 +104,10 @@ public:
         token = login.token;
         return true;
     }
-    ServiceReply upload(const MD5Hash& token, const std::vector<std::string>& files, const std::string& address) {
+    ServiceReply upload(const MD5Hash& token, const std::string& file, const std::string& address) {
+        return sync(token, {file}, address);
+    }
+    ServiceReply sync(const MD5Hash& token, const std::vector<std::string>& files, const std::string& address) {
         return call(Operation::SubmitReplays, address, buildSubmitRequest(token, files));
     }
 
@@ -190,7 +193,7 @@ inline int run(const Stage& st) {
         std::vector<std::string> files;
         for (int k = 0; k < st.synced; ++k) files.push_back(fileOf(heldWin, "Honest", 500 + k));
         const auto s0 = Clock::now();
-        syncResult = requests.upload(honestToken, files, "127.0.0.1").result;
+        syncResult = requests.sync(honestToken, files, "127.0.0.1").result;
         syncMs = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
     }
     std::atomic<uint32_t> fresh{1};
@@ -206,7 +209,7 @@ inline int run(const Stage& st) {
                 const uint32_t a = fresh++;
                 const std::string address = "127.64." + std::to_string((a >> 8) & 0xff) + "." + std::to_string(a & 0xff);
                 const ServiceReply r =
-                    requests.upload(copierTokens[static_cast<size_t>(i)], {fileOf(heldWin, name, 1000 + 1000 * n + i)}, address);
+                    requests.upload(copierTokens[static_cast<size_t>(i)], fileOf(heldWin, name, 1000 + 1000 * n + i), address);
                 ++copies;
                 if (r.result.find("1 refused") != std::string::npos) ++copiesRefused;
             }
@@ -217,7 +220,7 @@ inline int run(const Stage& st) {
     int honestRefused = 0;
     for (int n = 0; Clock::now() < end; ++n) {
         const auto u0 = Clock::now();
-        const ServiceReply r = requests.upload(honestToken, {fileOf(honestWin, "Honest", 7 + n)}, "127.0.0.1");
+        const ServiceReply r = requests.upload(honestToken, fileOf(honestWin, "Honest", 7 + n), "127.0.0.1");
         waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - u0).count());
         if (r.result != "1 replays: 1 verified, 0 refused") ++honestRefused;
     }
