@@ -11,6 +11,26 @@ using namespace vwtest;
 
 namespace {
 
+// The connections from one address the output accounts for: its lines, and
+// the connections counted in its summary lines ("ADDR: N more like "..."
+// within 10 s", written at the latest as the log ends).
+struct Accounted {
+    int written = 0;
+    long counted = 0;
+};
+Accounted accountedFrom(const std::string& output, const std::string& address) {
+    std::istringstream lines(output);
+    Accounted a;
+    for (std::string l; std::getline(lines, l);) {
+        const size_t summary = l.find(" " + address + ": ");
+        if (summary != std::string::npos && l.find(" more like \"") != std::string::npos)
+            a.counted += std::atol(l.c_str() + summary + address.size() + 3);
+        else if (l.find(" from " + address + ": ") != std::string::npos)
+            ++a.written;
+    }
+    return a;
+}
+
 class LogOutputTest : public TempDirTest {
 protected:
     std::vector<std::string> args() {
@@ -79,22 +99,40 @@ TEST_F(LogOutputTest, AFloodOfRefusalsFromOneAddressIsALineAndACount) {
     ASSERT_TRUE(p.waitFor("(no request) from 127.0.0.8")) << p.output;
     p.signal(SIGTERM);
     ASSERT_EQ(p.waitExit(), 0) << p.output;
-    // Each connection is a line or counted in a summary line ("ADDR: N more
-    // like "..." within 10 s"), written at the latest as the log ends.
-    std::istringstream lines(p.output);
-    int written = 0;
-    long counted = 0;
-    for (std::string l; std::getline(lines, l);) {
-        const size_t summary = l.find(" 127.0.0.7: ");
-        if (summary != std::string::npos && l.find(" more like \"") != std::string::npos)
-            counted += std::atol(l.c_str() + summary + 12);
-        else if (l.find(" from 127.0.0.7: ") != std::string::npos)
-            ++written;
-    }
-    EXPECT_EQ(written + counted, opened) << p.output;
+    // Each connection is a line or counted in a summary line.
+    const Accounted a = accountedFrom(p.output, "127.0.0.7");
+    EXPECT_EQ(a.written + a.counted, opened) << p.output;
     // A kind or two (closed before a request, or at once past the address's
     // bound), once an interval of ten seconds.
-    EXPECT_LE(written, 6) << p.output;
+    EXPECT_LE(a.written, 6) << p.output;
+}
+
+// A client that resets its connection (an abortive close) before the server
+// takes it from the system's queue: the connection taken is no longer
+// connected, its peer's address is what accept said, and it is a line like
+// any other (it was taken with no line at all, 50 of 50 here).
+TEST_F(LogOutputTest, AConnectionResetBeforeItIsTakenIsALine) {
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args()));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    const int opened = 50;
+    for (int i = 0; i < opened; ++i) {
+        const int fd = connectFrom("127.0.0.9", port);
+        ASSERT_GE(fd, 0);
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+    }
+    // Taken after every one of them: the system's queue is first in, first out.
+    const int other = connectFrom("127.0.0.8", port);
+    ASSERT_GE(other, 0);
+    close(other);
+    ASSERT_TRUE(p.waitFor("(no request) from 127.0.0.8")) << p.output;
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.waitExit(), 0) << p.output;
+    const Accounted a = accountedFrom(p.output, "127.0.0.9");
+    EXPECT_EQ(a.written + a.counted, opened) << p.output;
 }
 
 }  // namespace
