@@ -31,6 +31,30 @@ Accounted accountedFrom(const std::string& output, const std::string& address) {
     return a;
 }
 
+// `n` connections from `address`, each closed before any request: at once,
+// or with a reset (an abortive close, as a client that ends unread does).
+void openAndClose(const char* address, int port, int n, bool reset) {
+    for (int i = 0; i < n; ++i) {
+        const int fd = connectFrom(address, port);
+        ASSERT_GE(fd, 0);
+        if (reset) {
+            const linger abortive{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        }
+        close(fd);
+    }
+}
+
+// Stops the program once another address's connection is its own line:
+// taken after every connection opened before it (the system's queue is first
+// in, first out), each of those is taken by then too.
+void stopAfterAnotherAddress(ServerProcess& p, int port) {
+    ASSERT_NO_FATAL_FAILURE(openAndClose("127.0.0.8", port, 1, false));
+    ASSERT_TRUE(p.waitFor("(no request) from 127.0.0.8")) << p.output;
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.waitExit(), 0) << p.output;
+}
+
 class LogOutputTest : public TempDirTest {
 protected:
     std::vector<std::string> args() {
@@ -87,18 +111,9 @@ TEST_F(LogOutputTest, AFloodOfRefusalsFromOneAddressIsALineAndACount) {
     ASSERT_GT(port, 0) << p.output;
     // One address opening connections and closing them before any request.
     const int opened = 300;
-    for (int i = 0; i < opened; ++i) {
-        const int fd = connectFrom("127.0.0.7", port);
-        ASSERT_GE(fd, 0);
-        close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(openAndClose("127.0.0.7", port, opened, false));
     // Another address's refusal is its own line.
-    const int other = connectFrom("127.0.0.8", port);
-    ASSERT_GE(other, 0);
-    close(other);
-    ASSERT_TRUE(p.waitFor("(no request) from 127.0.0.8")) << p.output;
-    p.signal(SIGTERM);
-    ASSERT_EQ(p.waitExit(), 0) << p.output;
+    ASSERT_NO_FATAL_FAILURE(stopAfterAnotherAddress(p, port));
     // Each connection is a line or counted in a summary line.
     const Accounted a = accountedFrom(p.output, "127.0.0.7");
     EXPECT_EQ(a.written + a.counted, opened) << p.output;
@@ -117,20 +132,8 @@ TEST_F(LogOutputTest, AConnectionResetBeforeItIsTakenIsALine) {
     const int port = p.port();
     ASSERT_GT(port, 0) << p.output;
     const int opened = 50;
-    for (int i = 0; i < opened; ++i) {
-        const int fd = connectFrom("127.0.0.9", port);
-        ASSERT_GE(fd, 0);
-        const linger reset{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        close(fd);
-    }
-    // Taken after every one of them: the system's queue is first in, first out.
-    const int other = connectFrom("127.0.0.8", port);
-    ASSERT_GE(other, 0);
-    close(other);
-    ASSERT_TRUE(p.waitFor("(no request) from 127.0.0.8")) << p.output;
-    p.signal(SIGTERM);
-    ASSERT_EQ(p.waitExit(), 0) << p.output;
+    ASSERT_NO_FATAL_FAILURE(openAndClose("127.0.0.9", port, opened, true));
+    ASSERT_NO_FATAL_FAILURE(stopAfterAnotherAddress(p, port));
     const Accounted a = accountedFrom(p.output, "127.0.0.9");
     EXPECT_EQ(a.written + a.counted, opened) << p.output;
 }
