@@ -118,18 +118,26 @@ inline std::string fileOf(const RecordedAttempt& a, const std::string& name, int
     return std::string(f.begin(), f.end());
 }
 
+// The shipped levels saved in `levelsDir` and the store at `storeFile`;
+// false, having said why, when either cannot be opened.
+inline bool openStage(const std::string& levelsDir, const std::string& storeFile, LevelCatalog& catalog,
+                      SqliteScoreStore& store) {
+    if (catalog.load("", levelsDir) != 0) {
+        fprintf(stderr, "%s\n", catalog.problem().c_str());
+        return false;
+    }
+    std::string error;
+    if (store.open(storeFile, error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 inline int run(const Stage& st) {
     LevelCatalog catalog;
-    if (catalog.load("", st.levelsDir) != 0) {
-        fprintf(stderr, "%s\n", catalog.problem().c_str());
-        return 1;
-    }
     SqliteScoreStore store;
-    std::string error;
-    if (store.open(st.storeFile, error) != 0) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!openStage(st.levelsDir, st.storeFile, catalog, store)) return 1;
     const RecordedAttempt heldWin =
         recordAttempt(st.held->level, levelrun::runKeys(st.heldRun), "x", MD5Hash(), 1);
     const RecordedAttempt honestWin =

@@ -21,10 +21,18 @@
 // server's upload path in this process beside N copiers, each upload from an
 // address used once, and an honest player on another level (the shortest
 // of those loaded), for --seconds (bench_besidecopiers.h).
+// With --through-front, instead: the players of the plan held, then the same
+// uploads and the costly ones through a real HttpFront on loopback, each
+// timed in the process's processor time from its request to its verdict
+// (bench_throughfront.h). With --held-store FILE, the players of the plan
+// are read from FILE when it exists (stored there by an earlier run of the
+// same --held and level), else stored and kept there; the uploads are then
+// drawn alike either way, so two builds can be run on the same runs.
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
-//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S]]
+//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S]] [--through-front]
+//                  [--held-store FILE]
 // (--bounded-only: judged bounded and in turns alone, not the two ways before.
 // --write-bounds FILE: every bound and evidence of the first 200 held runs against
 // the uploads, their copies and the costly uploads, exactly (hex), to compare
@@ -51,6 +59,7 @@
 #include "bench_reaction.h"
 #include "bench_shipped.h"
 #include "bench_store.h"
+#include "bench_throughfront.h"
 #include "copyjudge.h"
 #include "copyodds.h"
 #include "judgementturns.h"
@@ -175,6 +184,17 @@ bool writeBounds(const std::string& file, const std::vector<KeyChanges>& held, c
     return fclose(out) == 0;
 }
 
+// A copy of `from` at `to`, kept as the store keeps its own file.
+bool copyFile(const std::string& from, const std::string& to) {
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary);
+        if (!in || !out) return false;
+        out << in.rdbuf();
+    }
+    return chmod(to.c_str(), 0600) == 0;
+}
+
 struct Costs {
     std::vector<double> total, inside, cpu;  // ms: wall, the last judge call, the thread's processor time
     int refused = 0;
@@ -184,9 +204,9 @@ struct Costs {
 
 int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
-    std::string postgres, boundsFile;
+    std::string postgres, boundsFile, heldStore;
     std::vector<std::string> only;
-    bool boundedOnly = false;
+    bool boundedOnly = false, throughFront = false;
     int besideCopiers = 0, seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
     for (int i = 1; i < argc; ++i) {
@@ -206,6 +226,10 @@ int main(int argc, char** argv) {
             boundsFile = argv[++i];
         } else if (!strcmp(argv[i], "--bounded-only")) {
             boundedOnly = true;
+        } else if (!strcmp(argv[i], "--held-store") && i + 1 < argc) {
+            heldStore = argv[++i];
+        } else if (!strcmp(argv[i], "--through-front")) {
+            throughFront = true;
         } else if (!strcmp(argv[i], "--beside-copiers") && i + 1 < argc) {
             besideCopiers = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
@@ -215,7 +239,7 @@ int main(int argc, char** argv) {
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
                             "[--level Tier/Name] [--postgres URL] [--bounded-only] [--write-bounds FILE] [--beside-copiers N [--seconds S] "
-                            "[--judging-turn-ms MS]]\n");
+                            "[--judging-turn-ms MS]] [--through-front] [--held-store FILE]\n");
             return 1;
         }
     }
@@ -299,10 +323,11 @@ int main(int argc, char** argv) {
             v.bytes.assign(1000, 7);
             bool best = false;
             RunHolder holder;
-            CopyJudge judgeInTheWrite = judge;
             if (inTurns) {
                 std::vector<HeldRun> places;
-                if (store.copyCandidates(v, places) != StoreStatus::Ok) fprintf(stderr, "the store failed\n");
+                LevelCounts readAt;
+                if (store.copyCandidates(v, places, nullptr, &readAt) != StoreStatus::Ok)
+                    fprintf(stderr, "the store failed\n");
                 JudgementTurns parts(
                     judge, places,
                     [&](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
@@ -311,13 +336,23 @@ int main(int argc, char** argv) {
                     std::chrono::milliseconds(judgingTurnMs));
                 while (!parts.judgeForATurn(JudgementTurns::Clock::now())) {
                 }
-                judgeInTheWrite = parts.judge();
-            }
-            if (store.addVerifiedUnlessCopied(v, 1, "copy", judgeInTheWrite, best, copied, holder) != StoreStatus::Ok)
+                if (store.addJudgedUnlessCopied(v, 1, "copy", parts.judge(), readAt, parts.byPlace(), best, copied,
+                                                holder) != StoreStatus::Ok)
+                    fprintf(stderr, "the store failed\n");
+            } else if (store.addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) != StoreStatus::Ok) {
                 fprintf(stderr, "the store failed\n");
+            }
             return v.keyChanges.size();
         };
-        {
+        struct stat kept;
+        const bool reuse = p == 0 && !heldStore.empty() && stat(heldStore.c_str(), &kept) == 0;
+        if (reuse) {
+            // The players of the plan stored by an earlier run (of this
+            // count and level): minutes of playing and storing saved.
+            if (!copyFile(heldStore, base)) return 1;
+            account += held;
+            printf("%s: %d held, read from %s\n", populations[p].what, held, heldStore.c_str());
+        } else {
             SqliteScoreStore store;
             std::string error;
             if (store.open(base, error) != 0) {
@@ -335,7 +370,10 @@ int main(int argc, char** argv) {
             }
             printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
                    held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
+            if (p == 0 && !heldStore.empty() && !copyFile(base, heldStore)) return 1;
         }
+        // The uploads the same whether the held runs were stored now or read.
+        if (p == 0 && !heldStore.empty()) rng.seed(7);
         if (besideCopiers > 0)
             return besideCopiersStage(shipped, dir, base, source, plan, planTicks, besideCopiers, seconds,
                                       judgingTurnMs);
@@ -401,6 +439,24 @@ int main(int argc, char** argv) {
             judgedUploads = uploaded;
             judgedUploads.insert(judgedUploads.end(), costly.begin(), costly.end());
         }
+        if (throughFront) {
+            throughfront::Stage st;
+            st.storeFile = base;
+            st.levelsDir = std::string(dir) + "/levels";
+            st.held = source;
+            st.heldRun = shipped.runs.at(source->id());
+            st.judgingTurnMs = judgingTurnMs;
+            st.kinds.push_back({populations[p].what, {}});
+            for (const KeyChanges& k : uploaded) st.kinds.back().uploads.push_back(k.encode());
+            const char* costlyKinds[] = {"a change on every tick", "Fire tapped every other tick",
+                                         "two Down taps an interval", "Fire flipped every other tick"};
+            // Each costly kind three times (a path and an account of its own
+            // each time): a median and a largest of its own.
+            for (size_t c = 0; c < costly.size(); ++c)
+                st.kinds.push_back({costlyKinds[c] + std::string(" (") + std::to_string(costly[c].size()) + ")",
+                                    std::vector<std::vector<uint8_t>>(3, costly[c].encode())});
+            return throughfront::run(st);
+        }
         // Each costly upload alone, as the first after the held runs.
         auto judgeCostly = [&](ScoreStore& store, int way, const char* what) {
             const std::vector<KeyChanges> ordinary = uploaded;
@@ -414,12 +470,7 @@ int main(int argc, char** argv) {
         };
         for (int way = boundedOnly ? 2 : 0; way < 4; ++way) {
             const std::string file = base + "." + ways[way];
-            {
-                std::ifstream in(base, std::ios::binary);
-                std::ofstream out(file, std::ios::binary);
-                out << in.rdbuf();
-            }
-            chmod(file.c_str(), 0600);  // as the store keeps its own
+            copyFile(base, file);
             SqliteScoreStore store;
             std::string error;
             if (store.open(file, error) != 0) {

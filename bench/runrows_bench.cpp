@@ -8,13 +8,15 @@
 // as the budget lets (each run a tick faster than its last, so each
 // supersedes the one before), the rest to runs that never beat its best;
 // with --players N, the hour's last N accounts share those runs in turn,
-// each improving its own best; every rate divided by --scale. Prints, each
+// each improving its own best; with --addresses N, N such addresses at once,
+// each with its own accounts; every rate divided by --scale. Each run keeps
+// --key-change-bytes of key changes (80: a 10 s run's). Prints, each
 // hour, the runs' table's rows and the bytes the address has added to the
 // database (SQLite: its pages in use, the file in /dev/shm or /tmp;
 // PostgreSQL, given the URL of an empty database: its tables with their
 // indexes), and the same times the scale.
 //   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--improving 0] [--players 1]
-//                 [--postgres URL]
+//                 [--addresses 1] [--key-change-bytes 80] [--postgres URL]
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,7 +68,9 @@ struct Plan {
     int scale = 20;
     int64_t runTicks = 600;
     int improving = 0;  // percent of the verification budget
-    int players = 1;    // the hour's accounts that upload the runs, in turn
+    int players = 1;    // the hour's accounts of each address that upload its runs, in turn
+    int addresses = 1;
+    int keyChangeBytes = 80;
 };
 
 int32_t msOfTicks(int64_t ticks) { return static_cast<int32_t>(ticks * 1000 / 60); }
@@ -74,14 +78,21 @@ int32_t msOfTicks(int64_t ticks) { return static_cast<int32_t>(ticks * 1000 / 60
 bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::function<TableSize()>& size) {
     const AccountSettings accounts;
     const ServiceSettings service;
-    const long long accountsAnHour = accounts.accountsPerAddressPerHour;
+    // Every address's accounts, refusals and runs: the runs' players take
+    // them in turn, an address's players among all addresses'.
+    const long long accountsPerAddress = accounts.accountsPerAddressPerHour;
+    const long long accountsAnHour = accountsPerAddress * plan.addresses;
     const long long refusedAnHour = accountsAnHour * service.refusalsPerPlayerPerDay / plan.scale;
-    const long long runsAnHour = service.verifyTicksPerAddressPerHour / plan.runTicks / plan.scale;
+    const long long runsAnHour =
+        service.verifyTicksPerAddressPerHour * plan.addresses / plan.runTicks / plan.scale;
     const long long improvedAnHour = runsAnHour * plan.improving / 100;
-    std::printf("%s: an hour %lld refused, %lld runs a new best of their player (%d players), %lld never a best "
-                "(1/%d of the bounds)\n%6s %10s %12s %14s\n",
-                name, refusedAnHour, improvedAnHour, plan.players, runsAnHour - improvedAnHour, plan.scale, "hour",
-                "rows", "bytes", "bytes x scale");
+    const long long players = static_cast<long long>(plan.players) * plan.addresses;
+    std::printf("%s: %d addresses, an hour %lld refused, %lld runs a new best of their player (%lld players), "
+                "%lld never a best, each of %lld ticks with %d B of key changes (1/%d of the bounds)\n"
+                "%6s %10s %12s %14s\n",
+                name, plan.addresses, refusedAnHour, improvedAnHour, players, runsAnHour - improvedAnHour,
+                static_cast<long long>(plan.runTicks), plan.keyChangeBytes, plan.scale, "hour", "rows", "bytes",
+                "bytes x scale");
     const MD5Hash level = numbered(0, 0x1e);
     // What the empty schema takes is no address's.
     const long long empty = size().bytes;
@@ -96,7 +107,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
         r.nameKey = key;
         r.timeMs = msOfTicks(ticks);
         r.bytes.assign(400, 7);
-        r.keyChanges.assign(80, 3);
+        r.keyChanges.assign(static_cast<size_t>(plan.keyChangeBytes), 3);
         r.fingerprints.assign(20, 5);
         bool best = false, copied = false;
         RunHolder holder;
@@ -110,11 +121,11 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             acc.playerGUID = numbered(made++, 0x9a);
             acc.passwordHash = "$argon2id$stand-in";
             if (store.createAccount(acc, "", hour * 3600) != StoreStatus::Ok) return false;
-            if (a >= accountsAnHour - plan.players) keys.push_back(acc.nameKey);
+            if (a % accountsPerAddress >= accountsPerAddress - plan.players) keys.push_back(acc.nameKey);
         }
         // Each account's first best, a tick slower than the runs its hour
         // improves it by: the runs cost what --run-ticks says.
-        bestTicks.assign(keys.size(), plan.runTicks + (improvedAnHour + plan.players - 1) / plan.players);
+        bestTicks.assign(keys.size(), plan.runTicks + (improvedAnHour + players - 1) / players);
         for (const std::string& k : keys) {
             key = k;
             if (!upload(bestTicks[0], hour * 3600)) return false;
@@ -127,7 +138,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             // among the runs.
             if ((w + 1) * runsAnHour / writes != w * runsAnHour / writes) {
                 const bool improves = (run + 1) * improvedAnHour / runsAnHour != run * improvedAnHour / runsAnHour;
-                const size_t player = static_cast<size_t>(run++ % plan.players);
+                const size_t player = static_cast<size_t>(run++ % players);
                 key = keys[player];
                 if (!upload(improves ? --bestTicks[player] : bestTicks[player] + 60, now)) return false;
             } else {
@@ -161,17 +172,22 @@ int main(int argc, char** argv) {
             plan.improving = std::atoi(v.c_str());
         } else if (a == "--players") {
             plan.players = std::atoi(v.c_str());
+        } else if (a == "--addresses") {
+            plan.addresses = std::atoi(v.c_str());
+        } else if (a == "--key-change-bytes") {
+            plan.keyChangeBytes = std::atoi(v.c_str());
         } else if (a == "--postgres") {
             postgres = v;
         } else {
             std::fprintf(stderr,
                          "usage: runrows_bench [--hours N] [--scale N] [--run-ticks N] [--improving PERCENT]"
-                         " [--players N] [--postgres URL]\n");
+                         " [--players N] [--addresses N] [--key-change-bytes N] [--postgres URL]\n");
             return 2;
         }
     }
     if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1 || plan.improving < 0 || plan.improving > 100 ||
-        plan.players < 1 || plan.players > AccountSettings().accountsPerAddressPerHour)
+        plan.players < 1 || plan.players > AccountSettings().accountsPerAddressPerHour || plan.addresses < 1 ||
+        plan.keyChangeBytes < 0)
         return 2;
     const std::string file = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/runrows_bench_" +
                              std::to_string(getpid()) + ".sqlite";

@@ -1,8 +1,9 @@
 // LIBS: vw_verify vw_levelrun vw_online vw_records vw_core
 // Hostile hosts against the score server, and what an honest player still
 // gets. 40 attacking addresses (127.0.0.2 to 127.0.0.41 stand for 40 other
-// machines; --attackers N for another number, at most 200) attack in one way a stage, each stage on a fresh server with its
-// default settings (real password hashing), while an honest player on
+// machines; --attackers N for another number, at most 500: past 250,
+// 127.0.1.2 and on) attack in one way a stage, each stage on a fresh server
+// with its default settings (real password hashing), while an honest player on
 // 127.0.0.1 asks for the scores every 250 ms, logs in every second and
 // uploads a win every 1.5 s. The ways:
 //   idle             32 connections an address, sending nothing
@@ -12,6 +13,8 @@
 //   10,000 levels    a GetScores naming 10,000 levels, again and again
 //   served scores    8 connections an address asking for the shipped levels'
 //                    scores as fast as the server answers (every one served)
+//   served scores x2 the same with 2 connections an address (not among every
+//                    way at once, --beside, unless named)
 //   long uploads     an account an address, uploading ten runs of up to 30
 //                    minutes (the longest a ship touching no key lasts)
 //   junk uploads     one account (the first address), uploading a hundred
@@ -27,6 +30,9 @@
 //                    naming 10,000 levels again and again
 //   re-opening       64 idle connections an address (twice its bound), each
 //                    opened again as soon as the server closes it
+//   idle x160        160 idle connections an address (its bound and all the
+//                    holds it may have), each opened again as soon as the
+//                    server closes it (alone, or named, beside a load)
 //   stop, bodies held 4 uploads an address trickled at 10 KiB a second
 //   fresh logins     300 logins at once of unknown names, each from an address
 //                    used once (127.64.0.1 and up)
@@ -49,6 +55,13 @@
 // With --beside P[,P2], every way at once (but the stop; --only WAY: that one) against servers
 // already running (bench/serverload.sh --attacks), for --seconds.
 //
+// With --cycles N (at most 200,000), no attack but one client cycling a held
+// connection against a fresh server: 33 idle connections from 127.0.0.2
+// (its 32, and one held), the oldest dropped as each new one is opened, so
+// that each new one is held and then taken in (unless the server sees the
+// drop first). Every 10,000 cycles,
+// the server's processor time a cycle over them and its resident memory.
+//
 // Loopback only; every stage is bounded in time.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -70,6 +83,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +110,11 @@ const size_t PACED_BYTES_PER_SECOND = 300000;
 const auto STOP_WAIT = std::chrono::seconds(35);
 const uint32_t HONEST = (127u << 24) | 1u;
 
-uint32_t attacker(int i) { return (127u << 24) | static_cast<uint32_t>(2 + i % ATTACKERS); }
+// 127.0.0.2 to 127.0.0.251, then 127.0.1.2 and on.
+uint32_t attacker(int i) {
+    const uint32_t k = static_cast<uint32_t>(i % ATTACKERS);
+    return (127u << 24) | ((k / 250) << 8) | (2 + k % 250);
+}
 
 // An address never used before: 127.64.0.1 and up (four million of them), as
 // a host given a fresh address for every request (or many hosts, each used
@@ -119,6 +137,7 @@ struct Options {
     std::string only;
     bool keep = false;  // the servers' data folders and logs
     std::string config;  // the servers' settings file
+    int cycles = 0;      // of a held connection (0: the attacks instead)
 };
 
 // Drops the connection with a reset: no TIME_WAIT left on the attacker's side.
@@ -492,6 +511,20 @@ void uploadLongRuns(const Target& t, int i, const std::string& name, const MD5Ha
     }
 }
 
+// `connections` from attacker `i` asking for the shipped levels' scores as
+// fast as the server answers: every one served.
+void askForScores(const Target& t, int i, int connections, Clock::time_point end,
+                  std::vector<std::thread>& th) {
+    for (int k = 0; k < connections; ++k)
+        th.emplace_back([&t, i, end] {
+            std::vector<MD5Hash> levels;
+            for (const Win& w : *t.wins) levels.push_back(w.level);
+            const std::string body = buildGetScoresRequest(levels);
+            std::string reply;
+            while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
+        });
+}
+
 // The ways, by name: each starts its threads for one attacking address.
 struct Way {
     const char* name;
@@ -544,17 +577,15 @@ std::vector<Way> ways() {
          },
          true},
         // Every request served: until the log's rate, a line each.
-        {"served scores",
+        {"served scores", [](const Target& t, int i, Clock::time_point end,
+                             std::vector<std::thread>& th) { askForScores(t, i, 8, end, th); }},
+        // The same from many addresses within each one's rate: the log's
+        // bound in all (--attackers 34, 100, 300).
+        {"served scores x2",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
-             for (int k = 0; k < 8; ++k)
-                 th.emplace_back([&t, i, end] {
-                     std::vector<MD5Hash> levels;
-                     for (const Win& w : *t.wins) levels.push_back(w.level);
-                     const std::string body = buildGetScoresRequest(levels);
-                     std::string reply;
-                     while (going(end)) request(attacker(i), t.port(i), "GetScores", body, reply);
-                 });
-         }},
+             askForScores(t, i, 2, end, th);
+         },
+         true},
         {"long uploads",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] {
@@ -610,6 +641,13 @@ std::vector<Way> ways() {
              // once, and each is opened again at once.
              th.emplace_back([&t, i, end] { holdConnections(t, i, 64, false, end); });
          }},
+        {"idle x160",
+         [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
+             // Its 32 and its 128 held: together, more than the held places
+             // in all, which each address then has its share of.
+             th.emplace_back([&t, i, end] { holdConnections(t, i, 160, false, end); });
+         },
+         true},
         {"stop, bodies held",
          [](const Target& t, int i, Clock::time_point end, std::vector<std::thread>& th) {
              th.emplace_back([&t, i, end] { holdBodies(t, i, 4, 4u << 20, 10240, end); });
@@ -702,6 +740,29 @@ public:
         }
         return false;
     }
+    // The processor time it has taken so far, in seconds.
+    double processorSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string all;
+        std::getline(stat, all);
+        // Past its name (which may hold spaces), field 3 on: utime and
+        // stime are fields 14 and 15.
+        const size_t close = all.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream fields(all.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k)
+            if (k >= 14) ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Its resident memory now, in KB.
+    long residentKilobytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+        return -1;
+    }
     // Its peak resident memory so far, in MB.
     long peakMegabytes() const {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -762,13 +823,15 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (k == "--only") {
             o.only = v;
         } else if (k == "--attackers") {
-            ATTACKERS = std::clamp(std::atoi(v.c_str()), 1, 200);
+            ATTACKERS = std::clamp(std::atoi(v.c_str()), 1, 500);
         } else if (k == "--logins-each") {
             LOGINS_EACH = std::clamp(std::atoi(v.c_str()), 1, 256);
         } else if (k == "--config") {
             o.config = v;
         } else if (k == "--paced-upload") {
             PACED_UPLOAD_BYTES = static_cast<size_t>(std::clamp(std::atoi(v.c_str()), 0, 64 * 1024)) * 1000;
+        } else if (k == "--cycles") {
+            o.cycles = std::clamp(std::atoi(v.c_str()), 0, 200000);
         } else if (k == "--keep") {
             o.keep = v == "1" || v == "yes";
         } else if (k == "--beside") {
@@ -785,6 +848,54 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     return argc % 2 == 1 && (!o.beside.empty() || (!o.server.empty() && !o.package.empty()));
+}
+
+// One client cycling a held connection (see --cycles): the server's
+// processor time a cycle and its memory, every 10,000 cycles.
+int cycleHolds(const Options& o, const std::string& folder, FILE* out) {
+    Server server;
+    if (!server.start(o, folder + "/cycles", folder + "/cycles.log")) {
+        std::fprintf(out, "the server did not start: %s\n", server.output().c_str());
+        return 1;
+    }
+    const uint32_t client = attacker(0);
+    // Its 32, and one held: each new one is held while the address is at its
+    // bound, and taken in as the oldest is dropped.
+    const int open = 33, every = 10000;
+    std::fprintf(out, "| cycles | server processor us a cycle | resident KB |\n|---:|---:|---:|\n");
+    std::vector<int> fds;
+    double before = server.processorSeconds();
+    std::fprintf(out, "| 0 | | %ld |\n", server.residentKilobytes());
+    const auto end = Clock::now() + std::chrono::seconds(600);
+    int failed = 0;
+    for (int cycle = 1; cycle <= o.cycles && Clock::now() < end; ++cycle) {
+        const int fd = connectFrom(client, server.port);
+        if (fd < 0) {
+            ++failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            fds.push_back(fd);
+        }
+        if (static_cast<int>(fds.size()) > open) {
+            // A moment for the server to take the new one (and hold it)
+            // before it sees the drop: without it, most were never held.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            dropAtOnce(fds.front());
+            fds.erase(fds.begin());
+        }
+        if (cycle % every == 0) {
+            const double now = server.processorSeconds();
+            std::fprintf(out, "| %d | %.0f | %ld |\n", cycle, (now - before) * 1e6 / every, server.residentKilobytes());
+            std::fflush(out);
+            before = now;
+        }
+    }
+    for (int fd : fds) dropAtOnce(fd);
+    double seconds = 0;
+    int code = -1;
+    server.stop(seconds, code);
+    std::fprintf(out, "connections that failed to open: %d; stop %.1f s, exit %d\n", failed, seconds, code);
+    return failed > 0 || code != 0;
 }
 
 // Every way at once (but the stop) beside the load on running servers.
@@ -820,6 +931,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: serverattack_bench --server PATH --package DATA.DAT [--seconds S] [--only WAY] [--keep yes]\n"
                      "                          [--attackers N] [--logins-each N] [--config FILE] [--paced-upload KB]\n"
+                     "       serverattack_bench --server PATH --package DATA.DAT --cycles N\n"
                      "       serverattack_bench --beside P[,P2] [--seconds S] [--only WAY]\n"
                      "Attacks score servers on 127.0.0.1 only.\n");
         return 2;
@@ -849,6 +961,12 @@ int main(int argc, char** argv) {
     }
     char folder[] = "/tmp/vw-attack.XXXXXX";
     if (!mkdtemp(folder)) return 2;
+    if (o.cycles > 0) {
+        const int rc = cycleHolds(o, folder, out);
+        std::error_code ignored;
+        if (!o.keep) std::filesystem::remove_all(folder, ignored);
+        return rc;
+    }
     std::fprintf(out,
                  "serverattack_bench: %d attacking addresses, %d s a way, honest player on 127.0.0.1, %u processors; "
                  "the long uploads' runs: %.1f minutes each\n",

@@ -46,89 +46,149 @@ bool toInt(const std::string& text, long long low, long long high, long long& ou
     return true;
 }
 
-// A setting and where it goes: an int field with its bounds.
+// A setting and where it goes: an int field with its bounds, and its value
+// as the settings file gives it.
 struct IntSetting {
     const char* section;
     const char* key;
     long long low, high;
     std::function<void(ServerSettings&, long long)> set;
+    std::function<long long(const ServerSettings&)> get;
 };
+
+// [Unlock] tierN: the tiers won that open tier N (-1: never).
+IntSetting unlockTier(int tier) {
+    static const char* const keys[] = {"tier0", "tier1", "tier2", "tier3", "tier4", "tier5"};
+    static_assert(sizeof keys / sizeof keys[0] == UNLOCK_TIERS, "a key for each tier");
+    return {"Unlock", keys[tier], -1, 5,
+            [tier](ServerSettings& s, long long v) { s.service.unlock.opensWith[tier] = int(v); },
+            [tier](const ServerSettings& s) { return static_cast<long long>(s.service.unlock.opensWith[tier]); }};
+}
 
 const std::vector<IntSetting>& intSettings() {
     static const std::vector<IntSetting> list = {
-        {"Server", "port", 0, 65535, [](ServerSettings& s, long long v) { s.http.port = int(v); }},
-        {"Server", "threads", 1, 1024, [](ServerSettings& s, long long v) { s.http.threads = int(v); }},
+        {"Server", "port", 0, 65535, [](ServerSettings& s, long long v) { s.http.port = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.port); }},
+        {"Server", "threads", 1, 1024, [](ServerSettings& s, long long v) { s.http.threads = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.threads); }},
         {"Server", "maxconnections", 0, 1000000,
-         [](ServerSettings& s, long long v) { s.http.maxConnections = int(v); }},
+         [](ServerSettings& s, long long v) { s.http.maxConnections = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.maxConnections); }},
         {"Server", "connectionsperaddress", 1, 1000000,
-         [](ServerSettings& s, long long v) { s.http.connectionsPerAddress = int(v); }},
-        {"Server", "holdbackseconds", 1, 60, [](ServerSettings& s, long long v) { s.http.holdBackSeconds = int(v); }},
+         [](ServerSettings& s, long long v) { s.http.connectionsPerAddress = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.connectionsPerAddress); }},
+        {"Server", "holdbackseconds", 1, 60, [](ServerSettings& s, long long v) { s.http.holdBackSeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.holdBackSeconds); }},
         {"Server", "refusalpausemilliseconds", 0, 60000,
-         [](ServerSettings& s, long long v) { s.http.refusalPauseMilliseconds = int(v); }},
-        {"Server", "headerseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.headerSeconds = int(v); }},
-        {"Server", "headerbytes", 1024, 1 << 20, [](ServerSettings& s, long long v) { s.http.headerBytes = size_t(v); }},
+         [](ServerSettings& s, long long v) { s.http.refusalPauseMilliseconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.refusalPauseMilliseconds); }},
+        {"Server", "headerseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.headerSeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.headerSeconds); }},
+        {"Server", "headerbytes", 1024, 1 << 20, [](ServerSettings& s, long long v) { s.http.headerBytes = size_t(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.headerBytes); }},
         {"Server", "writetimeoutseconds", 1, 3600,
-         [](ServerSettings& s, long long v) { s.http.writeTimeoutSeconds = int(v); }},
-        {"Server", "bodyseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.bodySeconds = int(v); }},
+         [](ServerSettings& s, long long v) { s.http.writeTimeoutSeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.writeTimeoutSeconds); }},
+        {"Server", "bodyseconds", 1, 3600, [](ServerSettings& s, long long v) { s.http.bodySeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodySeconds); }},
         {"Server", "bodygraceseconds", 0, 3600,
-         [](ServerSettings& s, long long v) { s.http.bodyGraceSeconds = int(v); }},
+         [](ServerSettings& s, long long v) { s.http.bodyGraceSeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyGraceSeconds); }},
         {"Server", "bodyminbytespersecond", 0, 1 << 30,
-         [](ServerSettings& s, long long v) { s.http.bodyMinBytesPerSecond = size_t(v); }},
+         [](ServerSettings& s, long long v) { s.http.bodyMinBytesPerSecond = size_t(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyMinBytesPerSecond); }},
         {"Server", "bodysilenceseconds", 1, 3600,
-         [](ServerSettings& s, long long v) { s.http.bodySilenceSeconds = int(v); }},
+         [](ServerSettings& s, long long v) { s.http.bodySilenceSeconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodySilenceSeconds); }},
         {"Server", "bodymegabytesinflight", 1, 65536,
-         [](ServerSettings& s, long long v) { s.http.bodyBytesInFlight = size_t(v) << 20; }},
+         [](ServerSettings& s, long long v) { s.http.bodyBytesInFlight = size_t(v) << 20; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyBytesInFlight >> 20); }},
         {"Server", "bodymegabytesperaddress", 1, 65536,
-         [](ServerSettings& s, long long v) { s.http.bodyBytesPerAddress = size_t(v) << 20; }},
+         [](ServerSettings& s, long long v) { s.http.bodyBytesPerAddress = size_t(v) << 20; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.bodyBytesPerAddress >> 20); }},
         {"Server", "smallbodymegabytes", 0, 65536,
-         [](ServerSettings& s, long long v) { s.http.smallBodyReserve = size_t(v) << 20; }},
+         [](ServerSettings& s, long long v) { s.http.smallBodyReserve = size_t(v) << 20; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.smallBodyReserve >> 20); }},
         // Each at least the largest reply, or that reply could never be sent.
         {"Server", "replymegabytesinflight", ProtocolLimits::MAX_REPLY_BYTES >> 20, 65536,
-         [](ServerSettings& s, long long v) { s.http.replyBytesInFlight = size_t(v) << 20; }},
+         [](ServerSettings& s, long long v) { s.http.replyBytesInFlight = size_t(v) << 20; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.replyBytesInFlight >> 20); }},
         {"Server", "replymegabytesperaddress", ProtocolLimits::MAX_REPLY_BYTES >> 20, 65536,
-         [](ServerSettings& s, long long v) { s.http.replyBytesPerAddress = size_t(v) << 20; }},
+         [](ServerSettings& s, long long v) { s.http.replyBytesPerAddress = size_t(v) << 20; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.http.replyBytesPerAddress >> 20); }},
         {"Passwords", "opslimit", 1, 1000,
-         [](ServerSettings& s, long long v) { s.accounts.passwords.opsLimit = static_cast<unsigned long long>(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.passwords.opsLimit = static_cast<unsigned long long>(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.opsLimit); }},
         {"Passwords", "memlimitkilobytes", 8, 4 << 20,
-         [](ServerSettings& s, long long v) { s.accounts.passwords.memLimit = size_t(v) << 10; }},
-        {"Passwords", "atonce", 1, 256, [](ServerSettings& s, long long v) { s.accounts.passwords.atOnce = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.passwords.memLimit = size_t(v) << 10; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.memLimit >> 10); }},
+        {"Passwords", "atonce", 1, 256, [](ServerSettings& s, long long v) { s.accounts.passwords.atOnce = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.atOnce); }},
         {"Passwords", "waiting", 1, 100000,
-         [](ServerSettings& s, long long v) { s.accounts.passwords.waiting = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.passwords.waiting = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.waiting); }},
         {"Passwords", "waitingperaddress", 0, 100000,
-         [](ServerSettings& s, long long v) { s.accounts.passwords.waitingPerAddress = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.passwords.waitingPerAddress = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.waitingPerAddress); }},
         {"Passwords", "waitmilliseconds", 100, 600000,
-         [](ServerSettings& s, long long v) { s.accounts.passwords.waitMilliseconds = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.passwords.waitMilliseconds = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.passwords.waitMilliseconds); }},
         {"Accounts", "tokensperaccount", 1, 1000,
-         [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); }},
-        {"Accounts", "freefailures", 0, 1000, [](ServerSettings& s, long long v) { s.accounts.freeFailures = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.tokensPerAccount = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.tokensPerAccount); }},
+        {"Accounts", "freefailures", 0, 1000, [](ServerSettings& s, long long v) { s.accounts.freeFailures = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.freeFailures); }},
         {"Accounts", "addressfreefailures", 0, 100000,
-         [](ServerSettings& s, long long v) { s.accounts.addressFreeFailures = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.addressFreeFailures = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.addressFreeFailures); }},
         {"Accounts", "maxwaitseconds", 0, 86400,
-         [](ServerSettings& s, long long v) { s.accounts.maxWaitSeconds = v; }},
+         [](ServerSettings& s, long long v) { s.accounts.maxWaitSeconds = v; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.maxWaitSeconds); }},
         {"Accounts", "failurewindowseconds", 1, 30 * 86400,
-         [](ServerSettings& s, long long v) { s.accounts.failureWindowSeconds = v; }},
+         [](ServerSettings& s, long long v) { s.accounts.failureWindowSeconds = v; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.failureWindowSeconds); }},
         {"Accounts", "peraddressperhour", 0, 1000000,
-         [](ServerSettings& s, long long v) { s.accounts.accountsPerAddressPerHour = int(v); }},
+         [](ServerSettings& s, long long v) { s.accounts.accountsPerAddressPerHour = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.accounts.accountsPerAddressPerHour); }},
         {"Replays", "maxminutes", 1, 24 * 60,
          [](ServerSettings& s, long long v) {
              s.service.maxReplayBytes = ProtocolLimits::replayBytesFor(v);
              s.service.maxReplayTicks = v * 3600;
-         }},
+         },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.maxReplayTicks / 3600); }},
         {"Replays", "maxwantedpersync", 1, 10000,
-         [](ServerSettings& s, long long v) { s.service.maxWantedPerSync = v; }},
+         [](ServerSettings& s, long long v) { s.service.maxWantedPerSync = v; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.maxWantedPerSync); }},
         {"Replays", "refusalsperplayerperday", 0, 1000000,
-         [](ServerSettings& s, long long v) { s.service.refusalsPerPlayerPerDay = v; }},
-        {"Replays", "verifythreads", 1, 256, [](ServerSettings& s, long long v) { s.verifyThreads = int(v); }},
+         [](ServerSettings& s, long long v) { s.service.refusalsPerPlayerPerDay = v; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.refusalsPerPlayerPerDay); }},
+        {"Replays", "verifythreads", 1, 256, [](ServerSettings& s, long long v) { s.verifyThreads = int(v); },
+         [](const ServerSettings& s) { return static_cast<long long>(s.verifyThreads); }},
         {"Replays", "verifyminutespersync", 1, 1000000,
-         [](ServerSettings& s, long long v) { s.service.verifyTicksPerRequest = v * 3600; }},
+         [](ServerSettings& s, long long v) { s.service.verifyTicksPerRequest = v * 3600; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerRequest / 3600); }},
         {"Replays", "verifyminutesperaddressperhour", 1, 1000000,
-         [](ServerSettings& s, long long v) { s.service.verifyTicksPerAddressPerHour = v * 3600; }},
-        {"Unlock", "tier0", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[0] = int(v); }},
-        {"Unlock", "tier1", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[1] = int(v); }},
-        {"Unlock", "tier2", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[2] = int(v); }},
-        {"Unlock", "tier3", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[3] = int(v); }},
-        {"Unlock", "tier4", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[4] = int(v); }},
-        {"Unlock", "tier5", -1, 5, [](ServerSettings& s, long long v) { s.service.unlock.opensWith[5] = int(v); }},
+         [](ServerSettings& s, long long v) { s.service.verifyTicksPerAddressPerHour = v * 3600; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerAddressPerHour / 3600); }},
+        unlockTier(0), unlockTier(1), unlockTier(2), unlockTier(3), unlockTier(4), unlockTier(5),
+    };
+    return list;
+}
+
+// A setting given as text (an empty value leaves the default), and its field.
+struct TextSetting {
+    const char* section;
+    const char* key;
+    std::function<std::string&(ServerSettings&)> field;
+};
+
+const std::vector<TextSetting>& textSettings() {
+    static const std::vector<TextSetting> list = {
+        {"Server", "bind", [](ServerSettings& s) -> std::string& { return s.http.bindAddress; }},
+        {"Server", "trustedproxy", [](ServerSettings& s) -> std::string& { return s.http.trustedProxy; }},
+        {"Server", "database", [](ServerSettings& s) -> std::string& { return s.databaseUrl; }},
+        {"Levels", "package", [](ServerSettings& s) -> std::string& { return s.levelsPackage; }},
+        {"Levels", "folder", [](ServerSettings& s) -> std::string& { return s.levelsFolder; }},
     };
     return list;
 }
@@ -269,14 +329,12 @@ bool applySettingsText(const std::string& text, ServerSettings& out, std::string
         }
         s.set(out, v);
     }
-    auto text1 = [&](const char* section, const char* key, std::string& field) {
-        auto sec = ini.sections.find(section);
-        if (sec == ini.sections.end()) return;
-        auto e = sec->second.find(key);
-        if (e != sec->second.end() && !e->second.value.empty()) field = e->second.value;
-    };
-    text1("Server", "bind", out.http.bindAddress);
-    text1("Server", "trustedproxy", out.http.trustedProxy);
+    for (const TextSetting& s : textSettings()) {
+        auto sec = ini.sections.find(s.section);
+        if (sec == ini.sections.end()) continue;
+        auto e = sec->second.find(s.key);
+        if (e != sec->second.end() && !e->second.value.empty()) s.field(out) = e->second.value;
+    }
     if (!out.http.trustedProxy.empty()) {
         // Compared with the peer's address as the system gives it.
         unsigned char any[16];
@@ -286,10 +344,24 @@ bool applySettingsText(const std::string& text, ServerSettings& out, std::string
             return false;
         }
     }
-    text1("Server", "database", out.databaseUrl);
-    text1("Levels", "package", out.levelsPackage);
-    text1("Levels", "folder", out.levelsFolder);
     return true;
+}
+
+bool settingValue(const ServerSettings& settings, const std::string& section, const std::string& key,
+                  std::string& value) {
+    for (const IntSetting& s : intSettings()) {
+        if (section != s.section || key != s.key) continue;
+        if (!s.get) return false;
+        value = std::to_string(s.get(settings));
+        return true;
+    }
+    for (const TextSetting& s : textSettings()) {
+        if (section != s.section || key != s.key) continue;
+        ServerSettings copy = settings;
+        value = s.field(copy);
+        return true;
+    }
+    return false;
 }
 
 int loadServerSettings(const std::vector<std::string>& args, ServerSettings& out, std::string& message) {

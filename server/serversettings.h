@@ -59,4 +59,10 @@ bool settingsAgree(const ServerSettings& settings, std::string& message);
 // The settings file's text applied over `out`; false with a message for a bad value.
 bool applySettingsText(const std::string& text, ServerSettings& out, std::string& message);
 
+// A setting's value in `settings` as the settings file would give it
+// ("[Section] key": `section` without its brackets); false for a key the file
+// does not have.
+bool settingValue(const ServerSettings& settings, const std::string& section, const std::string& key,
+                  std::string& value);
+
 extern const char* const SERVER_USAGE;

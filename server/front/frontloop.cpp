@@ -40,13 +40,16 @@ const int ACCEPT_BATCH = 64;
 // soon as a place of its address is free. At most
 // HOLD_BACK_TIMES its bound from one address and, in all, a quarter of the
 // process's descriptors (at most HOLD_BACK_MOST) are held; past them, one
-// is closed at once. Forty addresses each opening four times their bound
-// past it (as the idle, slow and re-opening clients of one host together
-// do) are all held.
+// is closed at once, or, when its address holds less than its share of
+// them, the newest hold of the address holding most past its share is
+// closed instead (first come, 40 hosts keeping 160 idle connections each
+// held them all, and the players behind one address lost their requests).
 const size_t HOLD_BACK_TIMES = 4;
 const size_t HOLD_BACK_MOST = 8192;
 
-size_t holdBackBound() { return std::min(HOLD_BACK_MOST, descriptorLimit() / 4); }
+size_t holdBackBound(const HttpSettings& h) {
+    return h.heldBackInAll > 0 ? h.heldBackInAll : std::min(HOLD_BACK_MOST, descriptorLimit() / 4);
+}
 
 }  // namespace
 
@@ -72,7 +75,7 @@ size_t FrontLoop::connectionBound(const HttpSettings& h, const PasswordSettings&
     // libraries' own, and connections that gave way but still write
     // their last reply.
     c.reservedDescriptors =
-        64 + holdBackBound() + 2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
+        64 + holdBackBound(h) + 2 * static_cast<size_t>(std::max(0, h.threads) + std::max(0, p.atOnce));
     c.memoryBytes = physicalMemory() / 8;
     // Its read buffer (headers and a piece of body), the piece being
     // counted, and the rest of its state.
@@ -85,7 +88,7 @@ Admission::Limits FrontLoop::limitsOf(const HttpSettings& h, const PasswordSetti
     l.connections = connectionBound(h, p);
     l.connectionsPerAddress = static_cast<size_t>(std::max(1, h.connectionsPerAddress));
     l.heldBackPerAddress = HOLD_BACK_TIMES * l.connectionsPerAddress;
-    l.heldBackMost = holdBackBound();
+    l.heldBackMost = holdBackBound(h);
     l.bodies = h.bodyBytesInFlight;
     l.bodiesPerAddress = h.bodyBytesPerAddress;
     l.smallBodyReserve = h.smallBodyReserve;
@@ -214,18 +217,26 @@ void FrontLoop::take(tcp::socket socket) {
     const Admission::Decision d =
         decide([&] { return admission.connect(id, key, sameAddress(peer, settings.trustedProxy)); });
     if (d.verdict == Verdict::Yes) return serve(id, std::move(socket), peer, key);
-    const bool ownBound = d.verdict == Verdict::AddressFull;
-    if (ownBound && !stopping && admission.holdBack(id, key, now + std::chrono::seconds(settings.holdBackSeconds))) {
-        // Its line is written when it is closed: taken in, it is a
-        // connection like any other, with a line of its own.
-        heldBack.emplace(id, HeldBack{peer, key, std::move(socket)});
-        if (heldBack.size() == 1) armHoldBackTimer();
-        return;
+    Refusal refused;
+    if (d.verdict != Verdict::AddressFull) {
+        refused = Refusal::TooManyConnections;
+    } else {
+        const Clock::time_point until = now + std::chrono::seconds(settings.holdBackSeconds);
+        const auto ask = [&] { return admission.holdBack(id, key, until); };
+        const auto yield = [this](Admission::Id held) { closeHeld(held, refusalWords(Refusal::HeldGaveWay)); };
+        const Admission::Decision held = stopping ? d : decide(ask, yield);
+        if (held.verdict == Verdict::Yes) {
+            // Its line is written when it is closed: taken in, it is a
+            // connection like any other, with a line of its own.
+            heldBack.emplace(id, HeldBack{peer, key, std::move(socket)});
+            armHoldBackTimer();
+            return;
+        }
+        refused = held.verdict == Verdict::TotalFull ? Refusal::TooManyHeld : Refusal::TooManyHeldFromAddress;
     }
     boost::system::error_code ignored;
     socket.close(ignored);
-    log(RequestContext::unservedLine(
-        peer, refusalWords(ownBound ? Refusal::TooManyHeldFromAddress : Refusal::TooManyConnections)));
+    log(RequestContext::unservedLine(peer, refusalWords(refused)));
 }
 
 void FrontLoop::serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key) {
@@ -234,30 +245,39 @@ void FrontLoop::serve(Admission::Id id, tcp::socket socket, const std::string& p
 }
 
 void FrontLoop::armHoldBackTimer() {
+    // Already set for the oldest hold's end (every hold is as long, so a
+    // newer one never ends first): set again only once it has fired.
     const Clock::time_point next = admission.nextHoldEnd();
-    if (next == Clock::time_point::max()) return;
+    if (next == Clock::time_point::max() || next >= holdBackTimerAt) return;
+    holdBackTimerAt = next;
     holdBackTimer.expires_at(next);
     holdBackTimer.async_wait([this](const boost::system::error_code& ec) {
-        if (!ec) releaseHeldBack(false);
+        if (ec) return;
+        holdBackTimerAt = Clock::time_point::max();
+        releaseHeldBack(false);
     });
+}
+
+void FrontLoop::closeHeld(Admission::Id id, const std::string& words) {
+    auto it = heldBack.find(id);
+    if (it == heldBack.end()) return;
+    boost::system::error_code ignored;
+    it->second.socket.close(ignored);
+    log(RequestContext::unservedLine(it->second.peer, words));
+    heldBack.erase(it);
 }
 
 void FrontLoop::releaseHeldBack(bool all) {
     const std::vector<Admission::Id> ended = all ? admission.allHeldBack() : admission.heldBackEnded(Clock::now());
-    for (Admission::Id id : ended) {
-        auto it = heldBack.find(id);
-        if (it == heldBack.end()) continue;
-        boost::system::error_code ignored;
-        it->second.socket.close(ignored);
-        log(RequestContext::unservedLine(
-            it->second.peer, all ? refusalWords(Refusal::HeldAtStop)
-                                 : refusalWords(Refusal::HeldAndClosed, settings.holdBackSeconds)));
-        heldBack.erase(it);
-    }
-    if (heldBack.empty())
+    const std::string words =
+        all ? refusalWords(Refusal::HeldAtStop) : refusalWords(Refusal::HeldAndClosed, settings.holdBackSeconds);
+    for (Admission::Id id : ended) closeHeld(id, words);
+    if (all) {
         holdBackTimer.cancel();
-    else
+        holdBackTimerAt = Clock::time_point::min();
+    } else {
         armHoldBackTimer();
+    }
 }
 
 void FrontLoop::endAccepting() {

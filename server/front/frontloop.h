@@ -40,9 +40,12 @@ public:
     void stop();
 
     // Asks the admission, and has each connection it names give way (in
-    // `budget`) until it says yes or no.
+    // `budget`) until it says yes or no: a session's by giveWay(), or by
+    // `yield` (a held connection's).
     template <class Ask>
     Admission::Decision decide(Ask ask);
+    template <class Ask, class Yield>
+    Admission::Decision decide(Ask ask, Yield yield);
     // Takes in the held connections whose address is below its bound now:
     // on the loop's next turn, so that the place a newcomer made room for
     // is its own.
@@ -82,6 +85,9 @@ private:
     void releaseHeldBack(bool all);
     // Wakes releaseHeldBack when the oldest held connection's time is up.
     void armHoldBackTimer();
+    // Closes a held connection (its hold counted out already), its line
+    // saying why.
+    void closeHeld(Admission::Id id, const std::string& words);
     // The session of `id`, if it is still open, gives way (the admission has
     // counted its share back already).
     void giveWay(Admission::Id id);
@@ -96,6 +102,8 @@ private:
     };
     std::unordered_map<Admission::Id, HeldBack> heldBack;
     boost::asio::steady_timer holdBackTimer;
+    // The end it is set for; max() when it is not (min() once stopped).
+    Clock::time_point holdBackTimerAt = Clock::time_point::max();
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
     Admission::Id lastId = 0;
     // The open sessions, by their admission's id.
@@ -115,10 +123,15 @@ public:
 
 template <class Ask>
 Admission::Decision FrontLoop::decide(Ask ask) {
+    return decide(ask, [this](Admission::Id yields) { giveWay(yields); });
+}
+
+template <class Ask, class Yield>
+Admission::Decision FrontLoop::decide(Ask ask, Yield yield) {
     for (;;) {
         const Admission::Decision d = ask();
         if (d.verdict != Admission::Verdict::GiveWay) return d;
-        // Its share is counted back already; the session does the rest.
-        giveWay(d.yields);
+        // Its share is counted back already; the connection does the rest.
+        yield(d.yields);
     }
 }

@@ -44,6 +44,11 @@ struct HttpSettings {
     // logins waited for the hasher, lost 30 to a hold of 2 s. A client that
     // opens again as soon as it is closed holds no more for a longer hold.
     int holdBackSeconds = 60;
+    // Connections held back (and refusals waiting their pause) from all
+    // addresses together, shared by address as the other totals are. 0: a
+    // quarter of the process's descriptors, at most 8,192 (what the server
+    // runs with; tests set a few).
+    size_t heldBackInAll = 0;
     // A request refused because its address asks more at once than its
     // share (a login past its address's waiting places, say) is answered
     // this long after: a few dozen hosts looping on such refusals made

@@ -10,11 +10,10 @@ namespace {
 
 bool isLogin(Operation op) { return op == Operation::CreateProfile || op == Operation::RetrieveProfile; }
 
-// A request that found no place: a login is refused with the code the client
-// shows as "Unable to login." (it may simply try again); any other request
-// is answered 503. The log says why (the lane's rows of the refusals).
-ServiceReply busy(Operation op, Refusal login, Refusal other, long long number = 0) {
-    return ServiceReply::refused(isLogin(op) ? login : other, number);
+// A request answered busy at a stop: a login with the code the client shows
+// as "Unable to login." (it may simply try again), any other with 503.
+ServiceReply atStop(Operation op) {
+    return ServiceReply::refused(isLogin(op) ? Refusal::LoginAtStop : Refusal::RequestAtStop);
 }
 
 // An address may take every place of the login lane unless the operator
@@ -106,28 +105,31 @@ void RequestDispatcher::queue(Operation op, const std::string& address, FairPool
                 // The rest is a new turn, with no deadline: it has started.
                 return queue(op, address, FairPool::Clock::time_point::max(), work, answer, nullptr);
             }
+            // Only a login has a deadline, and only the logins' lane gives
+            // way (the others are unbounded).
             case FairPool::Call::Expired:
-                // Only a login has a deadline.
-                return answer(busy(op, Refusal::LoginWaitedTooLong, Refusal::LoginWaitedTooLong, waited));
+                return answer(ServiceReply::refused(Refusal::LoginWaitedTooLong, waited));
             case FairPool::Call::GaveWay:
-                return answer(busy(op, Refusal::LoginGaveWay, Refusal::RequestGaveWay));
+                return answer(ServiceReply::refused(Refusal::LoginGaveWay));
             case FairPool::Call::Stopped:
-                return answer(busy(op, Refusal::LoginAtStop, Refusal::RequestAtStop));
+                return answer(atStop(op));
             case FairPool::Call::Withdrawn:
                 // Whoever withdrew it answers the request itself.
                 return;
         }
     };
+    // Only the logins' lane refuses a place: the workers' and the uploads'
+    // take every request the front lets in.
     switch (submit(op, address, deadline, std::move(job), number)) {
         case FairPool::Queued::Yes:
             return;
         case FairPool::Queued::AddressFull:
-            return answer(busy(op, Refusal::LoginsWaitingFromAddress, Refusal::RequestsWaitingFromAddress));
+            return answer(ServiceReply::refused(Refusal::LoginsWaitingFromAddress));
         case FairPool::Queued::PoolFull:
             // Refused a place only when its address would pass its share.
-            return answer(busy(op, Refusal::LoginsWaiting, Refusal::RequestsWaiting));
+            return answer(ServiceReply::refused(Refusal::LoginsWaiting));
         case FairPool::Queued::Stopped:
-            return answer(busy(op, Refusal::LoginAtStop, Refusal::RequestAtStop));
+            return answer(atStop(op));
     }
 }
 

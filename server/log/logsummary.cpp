@@ -34,11 +34,12 @@ std::string withoutNumbers(const std::string& line) {
 
 }  // namespace
 
-LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most, size_t served)
+LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most, size_t served, size_t bytes)
     : intervalMs(interval),
       kindsPerClient(kinds < 1 ? 1 : kinds),
       maxClients(most < 1 ? 1 : most),
-      servedPerInterval(served) {}
+      servedPerInterval(served),
+      bytesPerInterval(static_cast<int64_t>(bytes)) {}
 
 bool LogSummary::refusalOf(const std::string& line, std::string& address, std::string& kind) {
     bool refusal = false;
@@ -105,6 +106,11 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
         c = clients.emplace(client, Client{address}).first;
     }
     if (!refusal && c->second.served < static_cast<int64_t>(servedPerInterval)) {
+        if (!fits(false, line, nowMs)) {
+            countPastBudget(false, client, 1);
+            dropIfIdle(c);
+            return out;
+        }
         if (c->second.served++ == 0) {
             c->second.servedSince = nowMs;
             servedOldestFirst.push_back(client);
@@ -127,6 +133,11 @@ std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs
         countOther(c, refusal, nowMs);
         return out;
     }
+    if (!fits(true, line, nowMs)) {
+        countPastBudget(true, client, 1);
+        dropIfIdle(c);
+        return out;
+    }
     ++c->second.kinds;
     oldestFirst.push_back(counting.emplace(key, Counted{client, address, line, nowMs, 0}).first);
     out.push_back(line);
@@ -142,6 +153,25 @@ void LogSummary::countOther(Clients::iterator c, bool refusal, int64_t nowMs) {
     ++(refusal ? k.others : k.servedOthers);
 }
 
+bool LogSummary::fits(bool refusal, const std::string& line, int64_t nowMs) {
+    if (!budgeting) {
+        budgeting = true;
+        budgetSince = nowMs;
+        for (Budget& b : budgets) b.left = bytesPerInterval;
+    }
+    Budget& b = budgets[refusal];
+    const int64_t cost = static_cast<int64_t>(line.size() + LINE_OVERHEAD);
+    if (b.left < cost) return false;
+    b.left -= cost;
+    return true;
+}
+
+void LogSummary::countPastBudget(bool refusal, const std::string& client, int64_t lines) {
+    Budget& b = budgets[refusal];
+    b.notWritten += lines;
+    if (b.clients.size() < maxClients) b.clients.insert(client);
+}
+
 void LogSummary::dropIfIdle(Clients::iterator c) {
     const Client& k = c->second;
     if (k.kinds == 0 && k.others == 0 && k.servedOthers == 0 && k.served == 0) clients.erase(c);
@@ -155,7 +185,10 @@ std::vector<std::string> LogSummary::due(int64_t nowMs) {
     while (!oldestFirst.empty() && ended(oldestFirst.front()->second.since)) {
         const Counted& k = oldestFirst.front()->second;
         if (k.more > 0)
-            out.push_back(k.address + ": " + std::to_string(k.more) + " more like \"" + k.first + "\"" + within);
+            writeOrCount(
+                true, k.client,
+                k.address + ": " + std::to_string(k.more) + " more like \"" + k.first + "\"" + within, k.more,
+                nowMs, out);
         const auto c = clients.find(k.client);
         --c->second.kinds;
         counting.erase(oldestFirst.front());
@@ -167,10 +200,15 @@ std::vector<std::string> LogSummary::due(int64_t nowMs) {
         Client& k = c->second;
         if (!ended(k.othersSince)) break;
         if (k.others > 0)
-            out.push_back(k.address + ": " + std::to_string(k.others) + " more refusals of other kinds" + within);
+            writeOrCount(
+                true, c->first,
+                k.address + ": " + std::to_string(k.others) + " more refusals of other kinds" + within,
+                k.others, nowMs, out);
         if (k.servedOthers > 0)
-            out.push_back(k.address + ": " + std::to_string(k.servedOthers) +
-                          " more lines of requests served" + within);
+            writeOrCount(
+                false, c->first,
+                k.address + ": " + std::to_string(k.servedOthers) + " more lines of requests served" + within,
+                k.servedOthers, nowMs, out);
         k.others = k.servedOthers = 0;
         othersOldestFirst.pop_front();
         dropIfIdle(c);
@@ -191,5 +229,27 @@ std::vector<std::string> LogSummary::due(int64_t nowMs) {
                           " clients counted" + within);
         uncounted = uncountedServed = 0;
     }
+    // Last, so that the counts written above are in this interval's budget
+    // (or its count) and, at the end of the log, nothing is left counting.
+    if (budgeting && ended(budgetSince)) {
+        const char* const sorts[] = {" more lines of requests served from ", " more refusals from "};
+        for (int sort = 0; sort < 2; ++sort) {
+            Budget& b = budgets[sort];
+            if (b.notWritten > 0)
+                out.push_back(std::to_string(b.notWritten) + sorts[sort] +
+                              (b.clients.size() >= maxClients ? "at least " : "") +
+                              std::to_string(b.clients.size()) + " clients" + within);
+            b = Budget();
+        }
+        budgeting = false;
+    }
     return out;
+}
+
+void LogSummary::writeOrCount(bool refusal, const std::string& client, const std::string& line, int64_t lines,
+                              int64_t nowMs, std::vector<std::string>& out) {
+    if (fits(refusal, line, nowMs))
+        out.push_back(line);
+    else
+        countPastBudget(refusal, client, lines);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Keeps what one client causes from flooding the log. A request line that
-// tells of a refusal (no request came, an error status, a login or a token
+// Keeps what clients cause from flooding the log. A request line that tells
+// of a refusal (no request came, an error status, a login or a token
 // refused, an uploaded run refused) is written the first time its kind comes
 // from its client in an interval; the others of that kind from that client
 // are counted, and the interval ends with one line saying how many there
@@ -15,14 +15,26 @@
 // client writes in an interval at most servedPerInterval lines of requests
 // served, a first line and a count for each of its kinds' places, a count of
 // its other kinds of refusal and one of its requests served past the rate:
-// 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the
-// defaults. Lines that are no client's are written as they come.
+// 6 x (30 + 2 x 8 + 2) = 288 lines a minute on the defaults.
+//
+// A bound on each client leaves the sum open (300 addresses served within
+// their rates wrote 4.8 MB a minute), so the clients' lines share budgets in
+// bytes too: in an interval, the lines of requests served take at most
+// `bytesPerInterval` of the log, and the refusals' lines (first lines and
+// counts) as much again, each line counted with the writer's time stamp and
+// line end. A line past its sort's budget is only counted, across clients,
+// and the interval ends with one line for each sort ("N more lines of
+// requests served from M clients within 10 s", "N more refusals from M
+// clients within 10 s"). The two budgets are apart so that a flood of
+// requests served never hides the first lines of refusals, nor the reverse.
+// Lines that are no client's are written as they come.
 // Deterministic: the caller passes the time.
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class LogSummary {
@@ -33,8 +45,14 @@ public:
     // clients are only counted, in all.
     // `servedPerInterval`: the lines of requests served one client writes
     // in an interval before they are counted.
+    // `bytesPerInterval`: the bytes of the log the clients' lines of
+    // requests served take in an interval, and as many their refusals.
     explicit LogSummary(int64_t intervalMs = 10000, size_t kindsPerClient = 8, size_t clients = 4096,
-                        size_t servedPerInterval = 30);
+                        size_t servedPerInterval = 30, size_t bytesPerInterval = 6500);
+
+    // What a line costs the log besides its text: the writer's time stamp
+    // ("2026-12-18T03:39:55Z ") and the line's end.
+    static const size_t LINE_OVERHEAD = 22;
 
     // The lines to write now for `line` (itself, or nothing when counted),
     // after the summaries of the intervals that ended by `nowMs`.
@@ -69,6 +87,23 @@ private:
         int64_t served = 0, servedSince = 0;
     };
     using Clients = std::unordered_map<std::string, Client>;
+    // What one sort of line (of requests served, or of refusals) may still
+    // write in the interval begun at `budgetSince`, and what it did not:
+    // the lines counted in all and the clients they came from (up to
+    // `maxClients` of them named).
+    struct Budget {
+        int64_t left = 0;
+        int64_t notWritten = 0;
+        std::unordered_set<std::string> clients;
+    };
+    // Whether `line` fits its sort's budget, which it then takes from.
+    bool fits(bool refusal, const std::string& line, int64_t nowMs);
+    // Counts `lines` of `client` past their sort's budget.
+    void countPastBudget(bool refusal, const std::string& client, int64_t lines);
+    // Writes the count `line` of `lines` of `client` if it fits its sort's
+    // budget, else counts them past it.
+    void writeOrCount(bool refusal, const std::string& client, const std::string& line, int64_t lines,
+                      int64_t nowMs, std::vector<std::string>& out);
     // Counts a line of a kind with no place left for `client`.
     void countOther(Clients::iterator client, bool refusal, int64_t nowMs);
     // Forgets `client` once it counts nothing.
@@ -78,6 +113,7 @@ private:
     size_t kindsPerClient;
     size_t maxClients;
     size_t servedPerInterval;
+    int64_t bytesPerInterval;
     std::map<std::string, Counted> counting;  // by client and kind
     std::deque<std::map<std::string, Counted>::iterator> oldestFirst;
     Clients clients;
@@ -87,4 +123,9 @@ private:
     // The refusals and the lines of requests served of clients past
     // `maxClients`, counted since one instant.
     int64_t uncounted = 0, uncountedServed = 0, uncountedSince = 0;
+    // The budgets of lines of requests served [0] and of refusals [1], for
+    // the interval begun at `budgetSince` (none begun: `budgeting` false).
+    Budget budgets[2];
+    bool budgeting = false;
+    int64_t budgetSince = 0;
 };

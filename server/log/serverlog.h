@@ -9,7 +9,9 @@
 // output never holds up a connection. Lines the queue has no room for are
 // dropped, counted, and the count is written once the output takes lines
 // again. Refusals of one kind from one address are written once in ten
-// seconds with a count of the others (LogSummary).
+// seconds with a count of the others, and all clients' lines together take a
+// bounded number of bytes in ten seconds, past which they are counted
+// (LogSummary).
 #include <string>
 
 void serverLog(const std::string& line);

@@ -22,8 +22,15 @@ std::vector<RefusalRow> makeRows() {
          false},
         {ROW(TooManyHeldFromAddress), A::Closed, 0, "[Server] connectionsperaddress",
          "closed at once, too many connections from this address", false},
+        // The held places in all are a quarter of the process's descriptors
+        // (at most 8,192), shared by address: an address past its share is
+        // refused, or its newest hold gives way.
+        {ROW(TooManyHeld), A::Closed, 0, "[Server] connectionsperaddress",
+         "closed at once, too many connections held", false},
         {ROW(HeldAndClosed), A::Closed, 0, "[Server] connectionsperaddress, holdbackseconds",
          "held # s and closed, too many connections from this address", false},
+        {ROW(HeldGaveWay), A::Closed, 0, "[Server] connectionsperaddress",
+         "closed while held: gave way to a client from another address", false},
         {ROW(GaveWayIdle), A::Closed, 0, SHARED_TOTALS, "closed: gave way to a client from another address", false},
         {ROW(GaveWayWriting), A::Closed, 0, SHARED_TOTALS, "reply dropped: gave way to a client from another address",
          false},
@@ -56,13 +63,6 @@ std::vector<RefusalRow> makeRows() {
          true},
         {ROW(LoginWaitedTooLong), A::Login, 200, "[Passwords] waitmilliseconds, atonce",
          "busy: waited # ms for the password hasher", false},
-        // The other lanes are bounded by the connections and bodies let in,
-        // not by places of their own: these stand for a bound they may get.
-        {ROW(RequestsWaitingFromAddress), A::Status, 503, "[Server] connectionsperaddress",
-         "busy: too many requests waiting from this address", true},
-        {ROW(RequestsWaiting), A::Status, 503, "[Server] maxconnections", "busy: too many requests waiting", true},
-        {ROW(RequestGaveWay), A::Status, 503, "[Server] maxconnections",
-         "busy: its place went to an address holding less", true},
         {ROW(TooManyNewAccounts), A::Login, 200, "[Accounts] peraddressperhour", "too many new accounts", false},
         {ROW(SlowedDownAfterAddressFailures), A::Login, 200, 
          "[Accounts] addressfreefailures, maxwaitseconds, failurewindowseconds",

@@ -12,7 +12,9 @@ enum class Refusal {
     // Connections.
     TooManyConnections,
     TooManyHeldFromAddress,
+    TooManyHeld,
     HeldAndClosed,
+    HeldGaveWay,
     GaveWayIdle,
     GaveWayWriting,
     GaveWayBody,
@@ -34,14 +36,12 @@ enum class Refusal {
     // Replies.
     TooManyReplyBytes,
     TooManyReplyBytesForAddress,
-    // The lanes: logins, and the other requests.
+    // The lanes: only the logins' is bounded (the others take every request
+    // the front lets in).
     LoginsWaitingFromAddress,
     LoginsWaiting,
     LoginGaveWay,
     LoginWaitedTooLong,
-    RequestsWaitingFromAddress,
-    RequestsWaiting,
-    RequestGaveWay,
     // Accounts and logins.
     TooManyNewAccounts,
     SlowedDownAfterAddressFailures,

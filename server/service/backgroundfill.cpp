@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+std::chrono::milliseconds FillPauses::after(int errorsInARow) const {
+    // Doubled no further than the longest: errors in a row may go on for
+    // days, and their count's power of two would overflow.
+    std::chrono::milliseconds pause = first;
+    for (int n = 1; n < errorsInARow && pause < longest && pause.count() > 0; ++n) pause *= 2;
+    return std::min(pause, longest);
+}
+
 BackgroundFill::BackgroundFill(VerifyPool& p, FingerprintBackfill& f, Ended e, Pauses ps)
     : pool(p), fill(f), ended(std::move(e)), pauses(ps), pauser([this] { pauseThenGoOn(); }) {}
 
@@ -52,7 +60,7 @@ void BackgroundFill::turn(FairPool::Call call) {
         }
         if (step == FingerprintBackfill::Step::Paused) {
             // Waited out on the pauser's thread, not this one of the pool's.
-            pause = errorsInARow++ == 0 ? pauses.first : std::min(pause * 2, pauses.longest);
+            pause = pauses.after(++errorsInARow);
             pausing = true;
             changed.notify_all();
             return;

@@ -25,6 +25,8 @@ struct FillPauses {
     // The store failures in a row (each paused for) after which the fill
     // ends, given up (0: never, as the server's own fill, which serves on).
     int giveUpAfter = 0;
+    // The pause after the `errorsInARow`th error in a row (1: the first).
+    std::chrono::milliseconds after(int errorsInARow) const;
 };
 
 class BackgroundFill {

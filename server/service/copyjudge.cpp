@@ -8,38 +8,68 @@
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
                                      bool bounded)
-    : rates(&levelRates), bounded(bounded), weighed(std::make_shared<std::map<MD5Hash, Weighed>>()) {
+    : rates(&levelRates), bounded(bounded) {
     static_assert(sizeof digestKey == crypto_shorthash_KEYBYTES, "the digest's key is SipHash's");
     // The server starts only once libsodium has (serverprogram.cpp): asked
     // again, it only says so. Unstarted, the key stays all zero, a digest
     // still, only one that can be foreseen.
     digestKey.fill(0);
     if (sodium_init() >= 0) randombytes_buf(digestKey.data(), digestKey.size());
+    weighed = std::make_shared<std::unordered_map<MD5Hash, Weighed, KeyedIdentity>>(0, KeyedIdentity{digestKey});
     // The verifier made these bytes: they always decode.
     KeyChanges::decode(uploadChanges, upload);
     prepared = CopyOdds::prepare(upload);
 }
 
-long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
-    // Each run's rank by time among all held now (the first taken first of
-    // equal times), which sets the evidence a copy of it needs.
-    // Sorted as a list of their own (a judgement in turns asks once a part,
-    // thousands of runs each time), equal ones in the order shown.
+size_t CopyJudgeOfUpload::KeyedIdentity::operator()(const MD5Hash& run) const {
+    uint64_t h = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&h), run.digest, sizeof run.digest, key.data());
+    return static_cast<size_t>(h);
+}
+
+std::vector<size_t> CopyJudgeOfUpload::ranksByTime(const std::vector<HeldRun>& held) {
+    // Sorted as a list of their own, equal ones in the order shown.
     std::vector<std::tuple<int64_t, int64_t, size_t>> byTime;
     byTime.reserve(held.size());
     for (size_t i = 0; i < held.size(); ++i) byTime.emplace_back(held[i].timeMs, held[i].takenOrder, i);
     std::sort(byTime.begin(), byTime.end());
     std::vector<size_t> rank(held.size());
     for (size_t r = 0; r < byTime.size(); ++r) rank[std::get<2>(byTime[r])] = r + 1;
+    return rank;
+}
+
+long CopyJudgeOfUpload::operator()(const std::vector<HeldRun>& held) const {
+    // Each run's rank by time among all held now, which sets the evidence a
+    // copy of it needs: as given when every run's is.
+    const bool ranked = std::all_of(held.begin(), held.end(), [](const HeldRun& h) { return h.rank != 0; });
+    const std::vector<size_t> rank = ranked ? std::vector<size_t>() : ranksByTime(held);
     for (size_t i = 0; i < held.size(); ++i) {
+        const size_t r = ranked ? held[i].rank : rank[i];
         // A run whose key changes are not known and whose path is another
         // is nobody's source (a stand-in for a run judged in another part
         // is one): passed over without a digest or a lookup, as thousands
         // are in every part of a judgement in turns.
+        if (held[i].placeOnly) {
+            const Answer a = answerKept(held[i].replayHash, CopyOdds::needed(held.size(), r));
+            if (a == Answer::Unknown) return COPY_JUDGE_WANTS_WHOLE_RUNS;
+            if (a == Answer::Refuses) return static_cast<long>(i);
+            continue;
+        }
         if (!held[i].changesKnown && !held[i].samePath) continue;
-        if (refuses(held[i], CopyOdds::needed(held.size(), rank[i]))) return static_cast<long>(i);
+        if (refuses(held[i], CopyOdds::needed(held.size(), r))) return static_cast<long>(i);
     }
     return -1;
+}
+
+CopyJudgeOfUpload::Answer CopyJudgeOfUpload::answerKept(const MD5Hash& run, double needed) const {
+    // Shown whole before in this judgement and unchanged since (the store
+    // says so by giving only its place): what was worked out of it stands
+    // while it says enough at what is needed now.
+    const auto was = weighed->find(run);
+    if (was == weighed->end()) return Answer::Unknown;
+    const Weighed& w = was->second;
+    if (w.evidence >= needed) return w.judged ? Answer::Refuses : Answer::Unknown;
+    return Answer::Passes;
 }
 
 bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
@@ -72,11 +102,30 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
         // to presses that move nothing: judged as the upload's own.
         source = upload;
     }
-    w.evidence = CopyOdds::mostEvidence(source.size(), upload.size(), *rates);
-    if (w.evidence >= needed && bounded) w.evidence = CopyOdds::evidenceBound(source, *prepared, *rates, needed);
-    if (w.evidence >= needed) {
-        w.evidence = CopyOdds::judge(source, *prepared, *rates).evidence;
-        w.judged = true;
+    w.evidence = weigh(source, *prepared, upload.size(), needed, w.judged);
+    if (h.samePath && h.changesKnown && source.size() > 0) {
+        // The same path is the held run itself, whatever keys the upload
+        // reads as (a key more on a tick where it moves nothing is no
+        // change of its path): at least the evidence of its exact copy,
+        // which is below what is needed only where the run is nobody's.
+        bool exactJudged = false;
+        const double exact = weigh(source, *CopyOdds::prepare(source), source.size(), needed, exactJudged);
+        // The more of the two; known exactly where that one was judged and
+        // the other's bound is no more.
+        w.judged = (exact >= w.evidence && exactJudged) || (w.evidence >= exact && w.judged);
+        w.evidence = std::max(w.evidence, exact);
     }
     return w.evidence >= needed;
+}
+
+double CopyJudgeOfUpload::weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges,
+                                double needed, bool& judged) const {
+    judged = false;
+    double evidence = CopyOdds::mostEvidence(source.size(), againstChanges, *rates);
+    if (evidence >= needed && bounded) evidence = CopyOdds::evidenceBound(source, against, *rates, needed);
+    if (evidence >= needed) {
+        evidence = CopyOdds::judge(source, against, *rates).evidence;
+        judged = true;
+    }
+    return evidence;
 }

@@ -3,7 +3,7 @@
 // if any, an upload was made from, by the odds of the whole run (CopyOdds).
 #include <array>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -22,12 +22,16 @@ public:
     CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true);
     // The earliest held run whose alignment with the upload refuses it, given
     // that all of `held` are compared, each by its rank by time among them;
-    // -1 when none. What it works out of
+    // -1 when none; COPY_JUDGE_WANTS_WHOLE_RUNS when a run given by its
+    // place alone was not worked out far enough. What it works out of
     // each run is kept (in every copy of this judge) for the next question:
     // asked of the runs read before the store's write and then, inside it,
     // of those and the few taken since, it aligns each run once. One
     // upload's judge, asked by one thread at a time.
     long operator()(const std::vector<HeldRun>& held) const;
+    // Each run's rank by time among `held` (HeldRun::rank), the first taken
+    // first of equal times and then the order shown.
+    static std::vector<size_t> ranksByTime(const std::vector<HeldRun>& held);
 
 private:
     // What is known of one held run as last shown: its evidence, or a bound
@@ -44,12 +48,29 @@ private:
     };
     // Whether `h`'s evidence reaches `needed`, worked out as far as that asks.
     bool refuses(const HeldRun& h, double needed) const;
+    // The evidence that `against` (of `againstChanges` changes) was made
+    // from `source`, worked out as far as `needed` asks: `judged` when
+    // exact, otherwise a bound below `needed`.
+    double weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges, double needed,
+                 bool& judged) const;
+    // The same of a run given by its place alone, from what was kept of it.
+    enum class Answer { Passes, Refuses, Unknown };
+    Answer answerKept(const MD5Hash& run, double needed) const;
 
     KeyChanges upload;
     std::shared_ptr<const CopyOdds::Upload> prepared;
     const LevelRates* rates;
     bool bounded;
-    std::shared_ptr<std::map<MD5Hash, Weighed>> weighed;
     // Drawn for each upload's judge, shared by its copies.
     std::array<unsigned char, 16> digestKey;
+    // Where a run's identity is kept: a SipHash of it under digestKey, so
+    // that no uploader can choose identities that crowd one bucket. Looked
+    // up for every held run twice an upload (in its part and in the write):
+    // a hash table, where a tree compared digests a fifth of the judge's own
+    // time.
+    struct KeyedIdentity {
+        std::array<unsigned char, 16> key;
+        size_t operator()(const MD5Hash& run) const;
+    };
+    std::shared_ptr<std::unordered_map<MD5Hash, Weighed, KeyedIdentity>> weighed;
 };

@@ -218,9 +218,11 @@ FingerprintBackfill::Step FingerprintBackfill::judge(const UnprintedRun& h) {
     }
     // NotFound: another server's fill judged it first.
     if (s != StoreStatus::Ok && s != StoreStatus::NotFound) {
-        ++done.storeFailures;
-        ++failuresInARow;
-        return uncheckable(h, what, "a store call failed");
+        // A store failure, not a failed check: the upload verified, so it
+        // waits for its write however long the store fails, and is never
+        // refused as not verifiable for it. The fill pauses, as on any store
+        // failure, and then tries it again first.
+        return storeFailed();
     }
     unchecked.erase(h.replayHash);
     return Step::Went;

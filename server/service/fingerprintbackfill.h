@@ -13,9 +13,10 @@
 //
 // A passing error (a store call failed) pauses the fill: the step says so,
 // and the next step goes on from where the store then stands. A held upload
-// is forgotten only on a verdict. One whose check fails (its verification
-// could not run, or its own store call failed) holds back only its level:
-// the uploads held behind it wait, the other levels go on, and it is checked
+// is forgotten only on a verdict. One that verified but whose own store call
+// failed waits for its write: a store failure as any, never held against it.
+// One whose check fails (its verification could not run) holds back only its
+// level: the uploads held behind it wait, the other levels go on, and it is checked
 // again once the fill has nothing else to do, after a pause. Its check having
 // failed UNCHECKED_ATTEMPTS times in a row over UNCHECKED_SECONDS at least
 // (a damaged row, or a file the verifier can never finish), it is refused as

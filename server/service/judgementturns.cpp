@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "copyjudge.h"
+
 namespace {
 
 // Stands for a run not in the part: its rank kept, nobody's source.
-HeldRun standIn(int64_t takenOrder, int64_t timeMs) {
+HeldRun standIn(int64_t takenOrder, int64_t timeMs, size_t rank) {
     HeldRun s;
     // One identity for every stand-in, which no replay's digest is: a judge
     // that keeps what it learned by identity keeps one stand-in, and never
@@ -16,6 +18,7 @@ HeldRun standIn(int64_t takenOrder, int64_t timeMs) {
     s.changesKnown = false;
     s.takenOrder = takenOrder;
     s.timeMs = timeMs;
+    s.rank = rank;
     return s;
 }
 
@@ -25,7 +28,9 @@ JudgementTurns::JudgementTurns(CopyJudge judge, const std::vector<HeldRun>& held
                                std::function<Clock::time_point()> clock)
     : copyRule(std::move(judge)), read(std::move(r)), turn(t), now(std::move(clock)) {
     places.reserve(held.size());
-    for (const HeldRun& h : held) places.push_back({h.replayHash, h.takenOrder, h.timeMs});
+    const std::vector<size_t> ranks = CopyJudgeOfUpload::ranksByTime(held);
+    for (size_t i = 0; i < held.size(); ++i)
+        places.push_back({held[i].replayHash, held[i].takenOrder, held[i].timeMs, ranks[i]});
     done = places.empty() || !copyRule;
 }
 
@@ -40,13 +45,25 @@ JudgementTurns::Part JudgementTurns::judgePart(size_t from, size_t to, std::vect
     for (HeldRun& h : due) {
         while (at < to && places[at].replayHash != h.replayHash) ++at;
         if (at == to) break;
+        h.rank = places[at].rank;
         shown[at++] = std::move(h);
     }
     const long named = copyRule(shown);
     // Stand-ins again for the turn's next part.
-    for (size_t i = from; i < to; ++i) shown[i] = standIn(places[i].takenOrder, places[i].timeMs);
+    for (size_t i = from; i < to; ++i) shown[i] = standIn(places[i].takenOrder, places[i].timeMs, places[i].rank);
     const bool inPart = named >= 0 && static_cast<size_t>(named) >= from && static_cast<size_t>(named) < to;
     return inPart ? Part::Ends : Part::GoesOn;
+}
+
+std::vector<HeldRun> JudgementTurns::byPlace() const {
+    std::vector<HeldRun> out(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        out[i].replayHash = places[i].replayHash;
+        out[i].takenOrder = places[i].takenOrder;
+        out[i].timeMs = places[i].timeMs;
+        out[i].placeOnly = true;
+    }
+    return out;
 }
 
 bool JudgementTurns::judgeForATurn(Clock::time_point began) {
@@ -57,7 +74,7 @@ bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     std::vector<HeldRun> shown;
     if (!done) {
         shown.reserve(places.size());
-        for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs));
+        for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs, p.rank));
     }
     while (!done) {
         const size_t end = std::min(places.size(), next + part);

@@ -13,10 +13,11 @@
 // changes unknown: never aligned). A judge that keeps what it worked out of
 // each run (CopyJudgeOfUpload) then answers the store's write, which asks
 // it again of every run held by then, from what the parts worked out. Only
-// each run's identity and place (when taken, its time) are kept between
-// turns; a part's runs are read again by identity when it comes, so an
-// upload waiting for its next turn holds 32 bytes a held run, not their key
-// changes (5 MB at 10,000 held runs of the longest level).
+// each run's identity and place (when taken, its time, its rank by time,
+// worked out once rather than at every part) are kept between turns; a
+// part's runs are read again by identity when it comes, so an upload waiting
+// for its next turn holds 40 bytes a held run here, not their key changes
+// (5 MB at 10,000 held runs of the longest level).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,12 +53,16 @@ public:
     // for the write to decide on.
     bool unread() const { return failedReads >= READ_TRIES; }
     const CopyJudge& judge() const { return copyRule; }
+    // Every run as the store's write shows them to judge(), by its place
+    // alone (HeldRun::placeOnly), in the order given.
+    std::vector<HeldRun> byPlace() const;
 
 private:
     struct Place {
         MD5Hash replayHash;
         int64_t takenOrder = 0;
         int64_t timeMs = 0;
+        size_t rank = 0;  // by time among all, worked out once
     };
     enum class Part { GoesOn, Ends, Unread };
     // One part, `places` [from, to): the runs read and shown at their

@@ -37,12 +37,13 @@ struct ReplayUploads::VerifyBudget {
 // identity held meanwhile (another request's copy of the file is left for a
 // later sync).
 struct ReplayUploads::Judging {
-    Judging(std::unique_ptr<InFlight::Turn> t, VerifiedReplay v, JudgementTurns j, const StoredAccount& o,
-            std::string n)
-        : turn(std::move(t)), run(std::move(v)), parts(std::move(j)), owner(o), name(std::move(n)) {}
+    Judging(std::unique_ptr<InFlight::Turn> t, VerifiedReplay v, JudgementTurns j, const LevelCounts& c,
+            const StoredAccount& o, std::string n)
+        : turn(std::move(t)), run(std::move(v)), parts(std::move(j)), readAt(c), owner(o), name(std::move(n)) {}
     std::unique_ptr<InFlight::Turn> turn;
     VerifiedReplay run;
     JudgementTurns parts;
+    LevelCounts readAt;  // the level's when the places its parts judge were read
     StoredAccount owner;
     std::string name;
 };
@@ -204,7 +205,8 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
         // Judged against the level's held runs over as many of the
         // address's turns as it takes, the write last.
         std::vector<HeldRun> candidates;
-        if (runs.copyCandidates(v, candidates) != StoreStatus::Ok) return false;
+        LevelCounts readAt;
+        if (runs.copyCandidates(v, candidates, nullptr, &readAt) != StoreStatus::Ok) return false;
         // What the store's read of the level's runs needs of the upload.
         VerifiedReplay of;
         of.levelHash = v.levelHash;
@@ -216,7 +218,7 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
                 return runs.copyCandidates(of, part, &named) == StoreStatus::Ok;
             },
             std::chrono::milliseconds(settings.judgingTurnMilliseconds));
-        judging = std::make_unique<Judging>(std::move(turn), v, std::move(parts), owner, name);
+        judging = std::make_unique<Judging>(std::move(turn), v, std::move(parts), readAt, owner, name);
         return true;
     }
     return refuse(identity, owner, name, reason, true, tally);
@@ -228,7 +230,11 @@ bool ReplayUploads::record(Judging& j, Tally& tally) {
     bool best = false, copied = false;
     RunHolder holder;
     const std::string copyReason = COPY_REASON;
-    if (runs.addVerifiedUnlessCopied(v, now(), copyReason, j.parts.judge(), best, copied, holder) != StoreStatus::Ok)
+    // The write judges only the runs taken since the parts' places were read
+    // (the rest by their places, answered from what the parts worked out),
+    // unless a run of the level was altered meanwhile.
+    if (runs.addJudgedUnlessCopied(v, now(), copyReason, j.parts.judge(), j.readAt, j.parts.byPlace(), best, copied,
+                                   holder) != StoreStatus::Ok)
         return false;
     if (!copied) {
         logFor(tally, "replay " + id + " of " + j.name + " verified: " + std::to_string(v.timeMs) + " ms on level " +

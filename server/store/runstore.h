@@ -49,9 +49,33 @@ struct HeldRun {
     std::vector<uint8_t> keyChanges;  // KeyChanges::encode
     int64_t takenOrder = 0;           // its place in the order the level's uploads were taken
     int64_t timeMs = 0;               // its time: a copier takes a fast run
+    // Only its place is given (identity, takenOrder, time), not its path or
+    // key changes: the judge was shown it whole in a part of this same
+    // judgement, and no run of the level was altered since
+    // (addJudgedUnlessCopied). Read again, 10,000 runs of the longest level
+    // were 5 MB an upload, and their digests worked out again.
+    bool placeOnly = false;
+    // Its rank by time among all shown (1: the fastest; the first taken
+    // first of equal times), where the one showing them worked it out (a
+    // judgement in turns shows the same runs at every part: thousands sorted
+    // again each time); 0: the judge works it out.
+    size_t rank = 0;
+};
+// What a judge answers when shown a run by its place alone that it cannot
+// answer for from what it kept of it: the store shows it every run whole.
+constexpr long COPY_JUDGE_WANTS_WHOLE_RUNS = -2;
+
+// A level's counts as a read of its held runs found them: the uploads it had
+// taken, and the times its runs were altered otherwise (filled in, refused by
+// the fill, removed, a held upload listed).
+struct LevelCounts {
+    int64_t taken = 0;
+    int64_t altered = 0;
 };
 // Given the held runs of an upload's level (the first taken first), the
-// index of the one the upload was made from, or -1 when none. A store may ask
+// index of the one the upload was made from, or -1 when none
+// (COPY_JUDGE_WANTS_WHOLE_RUNS when shown a run by its place alone that it
+// cannot answer for). A store may ask
 // it first outside its write, of the runs it read there, so that a judge that
 // keeps what it worked out of each run (CopyJudgeOfUpload) does the costly
 // part holding up no other write; only the answer asked inside the write,
@@ -170,9 +194,22 @@ public:
     // every run held by then). Without `only`, where each stands (its key
     // changes left out: 5 MB at 10,000 held runs, read only to be dropped);
     // with `only`, of those only the runs named, whole, in the order named
-    // (a run no longer shown is left out).
+    // (a run no longer shown is left out). `counts`, when given and without
+    // `only`: the level's as the read found them.
     virtual StoreStatus copyCandidates(const VerifiedReplay& replay, std::vector<HeldRun>& held,
-                                       const std::vector<MD5Hash>* only = nullptr) = 0;
+                                       const std::vector<MD5Hash>* only = nullptr,
+                                       LevelCounts* counts = nullptr) = 0;
+    // addVerifiedUnlessCopied, where the caller has shown `judge` every run
+    // copyCandidates read with `readAt` (the runs `shown`, in that order,
+    // each given by placeOnly), a part at a time: while no run of the level
+    // was altered since, only the runs taken since are read, and the judge
+    // is shown those with `shown`. Otherwise, or when the judge asks
+    // (COPY_JUDGE_WANTS_WHOLE_RUNS, or it names a run given by its place),
+    // every run is read whole and it is asked again.
+    virtual StoreStatus addJudgedUnlessCopied(const VerifiedReplay& replay, int64_t now,
+                                              const std::string& copyReason, const CopyJudge& judge,
+                                              const LevelCounts& readAt, std::vector<HeldRun> shown,
+                                              bool& becameBest, bool& copied, RunHolder& holder) = 0;
     // Up to `limit` verified replays whose bytes the store holds and whose
     // path and fingerprints were never filled in (stored before they were
     // kept, or through addVerifiedReplay), oldest first.

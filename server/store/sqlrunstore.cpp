@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "levelturn.h"
 #include "runrows.h"
@@ -102,8 +103,22 @@ StoreStatus SqlRunStore::addVerifiedReplay(const VerifiedReplay& rep, int64_t no
 StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int64_t now,
                                                  const std::string& copyReason, const CopyJudge& judge,
                                                  bool& becameBest, bool& copied, RunHolder& holder) {
-    becameBest = copied = false;
     UploadJudgement judgement = UploadJudgement::beforeWrite(store, rep, judge, true);
+    return writeUnlessCopied(rep, now, copyReason, judgement, becameBest, copied, holder);
+}
+
+StoreStatus SqlRunStore::addJudgedUnlessCopied(const VerifiedReplay& rep, int64_t now,
+                                               const std::string& copyReason, const CopyJudge& judge,
+                                               const LevelCounts& readAt, std::vector<HeldRun> shown,
+                                               bool& becameBest, bool& copied, RunHolder& holder) {
+    UploadJudgement judgement = UploadJudgement::afterParts(rep, judge, readAt, std::move(shown));
+    return writeUnlessCopied(rep, now, copyReason, judgement, becameBest, copied, holder);
+}
+
+StoreStatus SqlRunStore::writeUnlessCopied(const VerifiedReplay& rep, int64_t now, const std::string& copyReason,
+                                           UploadJudgement& judgement, bool& becameBest, bool& copied,
+                                           RunHolder& holder) {
+    becameBest = copied = false;
     return store.write([&](WriteTransaction& tx) {
         becameBest = copied = false;
         bool held = false;
@@ -117,8 +132,8 @@ StoreStatus SqlRunStore::addVerifiedUnlessCopied(const VerifiedReplay& rep, int6
 }
 
 StoreStatus SqlRunStore::copyCandidates(const VerifiedReplay& rep, std::vector<HeldRun>& held,
-                                        const std::vector<MD5Hash>* only) {
-    return UploadJudgement::readCandidates(store, rep, held, only);
+                                        const std::vector<MD5Hash>* only, LevelCounts* counts) {
+    return UploadJudgement::readCandidates(store, rep, held, only, counts);
 }
 
 StoreStatus SqlRunStore::unprintedRuns(const char* sql, const SqlParams& params, std::vector<UnprintedRun>& out) {

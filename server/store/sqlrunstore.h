@@ -9,6 +9,7 @@
 #include "runstore.h"
 #include "sqlparams.h"
 #include "storetransactions.h"
+#include "uploadjudgement.h"
 
 class SqlRunStore : public virtual RunStore {
 public:
@@ -20,7 +21,11 @@ public:
                                         const std::string& copyReason, const CopyJudge& judge,
                                         bool& becameBest, bool& copied, RunHolder& holder) override;
     StoreStatus copyCandidates(const VerifiedReplay& replay, std::vector<HeldRun>& held,
-                               const std::vector<MD5Hash>* only) override;
+                               const std::vector<MD5Hash>* only, LevelCounts* counts) override;
+    StoreStatus addJudgedUnlessCopied(const VerifiedReplay& replay, int64_t now, const std::string& copyReason,
+                                      const CopyJudge& judge, const LevelCounts& readAt,
+                                      std::vector<HeldRun> shown, bool& becameBest, bool& copied,
+                                      RunHolder& holder) override;
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override;
     StoreStatus setRunFingerprints(const MD5Hash& replayHash, const MD5Hash& pathDigest,
                                    const std::vector<uint64_t>& fingerprints,
@@ -53,6 +58,9 @@ public:
     StoreStatus levelsWon(const std::string& nameKey, std::vector<MD5Hash>& out) override;
 
 private:
+    // The write of an upload judged as `judgement` says.
+    StoreStatus writeUnlessCopied(const VerifiedReplay& rep, int64_t now, const std::string& copyReason,
+                                  UploadJudgement& judgement, bool& becameBest, bool& copied, RunHolder& holder);
     // For each of `replays`, whether the one-query `sql` (their list its
     // parameter) returns it.
     StoreStatus replaysFound(const char* sql, const std::vector<MD5Hash>& replays, std::vector<bool>& found);

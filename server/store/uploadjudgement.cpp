@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "runrows.h"
 #include "storestatements.h"
@@ -20,6 +21,7 @@ StoreStatus levelTurns(StoreConnection& db, const MD5Hash& levelHash, int64_t& t
 
 // Appends the held runs of `r` (COPY_CANDIDATES' columns) to `out`.
 void heldRunsOf(const SqlRows& r, const VerifiedReplay& rep, std::vector<HeldRun>& out) {
+    out.reserve(out.size() + r.size());
     for (size_t row = 0; row < r.size(); ++row) {
         out.emplace_back();
         HeldRun& h = out.back();
@@ -64,11 +66,14 @@ StoreStatus candidatesRead(StoreConnection& db, const VerifiedReplay& rep, int64
 }  // namespace
 
 StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
-                                            std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only) {
-    int64_t taken = 0, altered = 0;
+                                            std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only,
+                                            LevelCounts* counts) {
+    LevelCounts countsRead;
     runs.clear();
     const StoreStatus s = store.read([&](StoreConnection& db) {
-        if (!only) return candidatesRead(db, rep, INT64_MAX, taken, altered, runs, S::COPY_CANDIDATE_PLACES);
+        if (!only)
+            return candidatesRead(db, rep, INT64_MAX, countsRead.taken, countsRead.altered, runs,
+                                  S::COPY_CANDIDATE_PLACES);
         SqlRows r;
         if (!db.run(S::COPY_CANDIDATES_NAMED,
                     SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hashList(*only), &r))
@@ -87,7 +92,18 @@ StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const Veri
         return StoreStatus::Ok;
     });
     if (s != StoreStatus::Ok) runs.clear();
+    if (s == StoreStatus::Ok && counts && !only) *counts = countsRead;
     return s;
+}
+
+UploadJudgement UploadJudgement::afterParts(const VerifiedReplay& rep, const CopyJudge& judge,
+                                            const LevelCounts& readAt, std::vector<HeldRun> shown) {
+    UploadJudgement out(rep, judge, INT64_MAX);
+    out.read = true;
+    out.taken = readAt.taken;
+    out.altered = readAt.altered;
+    out.runs = std::move(shown);
+    return out;
 }
 
 UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
@@ -124,11 +140,22 @@ StoreStatus UploadJudgement::judge(const LevelTurn& turn, bool& copied, RunHolde
     std::vector<HeldRun>& candidates = stands ? runs : again;
     // What was read before is left as it was: the transaction may be run again.
     const size_t readBefore = runs.size();
-    const StoreStatus found = readHeldRuns(db, rep, stands ? taken : -1, below, candidates);
-    const long source = found != StoreStatus::Ok || candidates.empty() ? -1 : copyRule(candidates);
-    if (source >= 0 && static_cast<size_t>(source) < candidates.size()) {
-        holder.nameKey = candidates[static_cast<size_t>(source)].nameKey;
-        holder.replayHash = candidates[static_cast<size_t>(source)].replayHash;
+    StoreStatus found = readHeldRuns(db, rep, stands ? taken : -1, below, candidates);
+    long source = found != StoreStatus::Ok || candidates.empty() ? -1 : copyRule(candidates);
+    std::vector<HeldRun>* shown = &candidates;
+    // A run given by its place alone that the judge cannot answer for, or
+    // names (whose holder is not read): every run read whole, asked again.
+    const bool byPlace = source >= 0 && static_cast<size_t>(source) < candidates.size() &&
+                         candidates[static_cast<size_t>(source)].placeOnly;
+    if (found == StoreStatus::Ok && stands && (source == COPY_JUDGE_WANTS_WHOLE_RUNS || byPlace)) {
+        again.clear();
+        found = readHeldRuns(db, rep, -1, below, again);
+        source = found != StoreStatus::Ok || again.empty() ? -1 : copyRule(again);
+        shown = &again;
+    }
+    if (source >= 0 && static_cast<size_t>(source) < shown->size()) {
+        holder.nameKey = (*shown)[static_cast<size_t>(source)].nameKey;
+        holder.replayHash = (*shown)[static_cast<size_t>(source)].replayHash;
         copied = true;
     }
     if (stands) runs.resize(readBefore);

@@ -27,11 +27,18 @@ public:
     static UploadJudgement beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
                                        const CopyJudge& judge, bool unlessHeld, int64_t below = INT64_MAX);
 
+    // Instead of the read before the write: the judge was shown every run
+    // read with `readAt` (`shown`, each given by its place) in parts before.
+    static UploadJudgement afterParts(const VerifiedReplay& rep, const CopyJudge& judge, const LevelCounts& readAt,
+                                      std::vector<HeldRun> shown);
+
     // The level's held runs an upload would be shown now (as beforeWrite
-    // reads them, but without their key changes; with `only`, those of them
-    // named, whole), outside any transaction.
+    // reads them, but without their key changes, and the level's counts
+    // into `counts` when given; with `only`, those of them named, whole),
+    // outside any transaction.
     static StoreStatus readCandidates(StoreTransactions& store, const VerifiedReplay& rep,
-                                      std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only);
+                                      std::vector<HeldRun>& runs, const std::vector<MD5Hash>* only,
+                                      LevelCounts* counts = nullptr);
 
     // The judgement that counts, at second `judgedAt` in the level's turn,
     // which gave the upload its place and second: refused as a copy

@@ -88,6 +88,21 @@ double stepPrior(const CopyOdds::Model& m, int di, int dj) {
     return std::max(0.0, m.rest(SKIP));
 }
 
+}  // namespace
+
+std::vector<CopyOdds::ModelSums> CopyOdds::modelSums(int heldTicks) {
+    std::vector<ModelSums> out;
+    for (const Model& m : MODELS) {
+        ModelSums sums{0, m.exact + m.byOne + m.miss};
+        for (int di = 1; di <= SKIP; ++di)
+            for (int dj = 1; dj <= BRIDGE; ++dj) sums.steps += stepPriorAt(m, di, dj, heldTicks);
+        out.push_back(sums);
+    }
+    return out;
+}
+
+namespace {
+
 // A bridge's prior share by r, the rank of the change it goes on to among
 // the upload's changes of those keys past the next: (1 - BRIDGE_FALL) times
 // BRIDGE_FALL^(r - 1), one over all r. A copier's added changes seldom have
@@ -103,6 +118,14 @@ double bridgeFall(int r) {
     }();
     return r < static_cast<int>(table.size()) ? table[static_cast<size_t>(r)] : std::ldexp(1.0, -BRIDGE_FALL_HALVINGS * r);
 }
+// An alignment that puts a change of the held run on one of the upload's
+// whose keys have one more or one fewer (Upload) weighs KEY_CHANGED times
+// what it would otherwise: each start and each step goes on to one change of
+// the upload, whatever its keys, so the priors of all alignments still sum
+// to at most one (the prior may depend on the upload's keys, not its ticks).
+// A copier's key on a kept tick costs his copy ln 4 (1.4 nats).
+constexpr double KEY_CHANGED = 0.25;
+double keyShare(uint8_t held, uint8_t upload) { return held == upload ? 1 : KEY_CHANGED; }
 // An alignment's start: the held run's ith change (prior 2^-(i+1)) with the
 // upload's pth change of its keys (1/((p+1)(p+2))); they sum to one over all
 // pairs, and changes added to the upload before its first kept one cost a
@@ -249,22 +272,34 @@ const StepScores& stepScores(const LevelRates& rates, std::unique_ptr<StepScores
 }  // namespace
 
 // The upload's changes by their keys, in order: where an alignment may put
-// each change of the held run.
+// each change of the held run. Under each keys, the changes of those keys and
+// of those keys with one more or one fewer: a copier's key added to or
+// dropped from a change on its tick (a turn on a shot's tick, a reel in and
+// out) keeps the change's timing, so it is still where an alignment may put
+// the owner's change (at a prior of KEY_CHANGED; keyShare). A bridge goes on
+// to a change of the very keys, counted among those alone (`exactBefore`):
+// a copier's taps between two kept changes are mostly a key apart from both.
 struct CopyOdds::Upload {
     // Keys are the ship's five bits (KeyChanges keeps no other).
     static constexpr int KEYS = 32;
-    explicit Upload(const KeyChanges& upload) : changes(upload.list()), place(changes.size()) {
+    static constexpr int BITS = 5;
+    explicit Upload(const KeyChanges& upload) : changes(upload.list()) {
         for (size_t j = 0; j < changes.size(); ++j) {
-            const uint8_t k = changes[j].keys & (KEYS - 1);
-            place[j] = static_cast<int>(at[k].size());
-            at[k].push_back(static_cast<int>(j));
-            ticks[k].push_back(changes[j].tick);
+            const unsigned k = changes[j].keys & (KEYS - 1);
+            for (int bit = -1; bit < BITS; ++bit) {
+                const unsigned under = bit < 0 ? k : k ^ (1u << bit);
+                if (exactBefore[under].empty()) exactBefore[under].push_back(0);
+                exactBefore[under].push_back(exactBefore[under].back() + (bit < 0));
+                at[under].push_back(static_cast<int>(j));
+                ticks[under].push_back(changes[j].tick);
+            }
         }
     }
     std::vector<KeyChanges::Change> changes;
     std::vector<int> at[KEYS];
     std::vector<int32_t> ticks[KEYS];
-    std::vector<int> place;  // each change's index in at[its keys]
+    // Of at[keys][0, p), how many are changes of those very keys: at [p].
+    std::vector<int> exactBefore[KEYS];
 };
 
 std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& upload) {
@@ -273,34 +308,113 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
-// The cells of a held change at `tick`: the CopyOdds::NEAREST of the upload's
-// changes of its keys (their `ticks`) nearest it in time, within
-// CopyOdds::REACH, as [lo, hi). `first`: the first of `ticks` not before
-// this change, looked for from where it was for the held run's change of
-// these keys before (the held run's ticks rise, so it mostly moves on a few
-// steps; a search otherwise).
-void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int& first, int& lo, int& hi) {
-    const int count = static_cast<int>(ticks.size());
-    if (first > 0 && ticks[static_cast<size_t>(first - 1)] >= tick)
-        first = static_cast<int>(std::lower_bound(ticks.begin(), ticks.begin() + first, tick) - ticks.begin());
-    for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
-    if (first < count && ticks[static_cast<size_t>(first)] < tick)
-        first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
-    // Both ways out from the held change's tick, the nearer first (before
-    // it on a tie), without a branch on which: which is nearer is a coin
-    // toss a processor cannot foresee.
-    lo = first;
-    hi = lo;
-    constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
-    for (int k = 0; k < CopyOdds::NEAREST; ++k) {
-        const int32_t before = lo > 0 ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
-        const int32_t after = hi < count ? ticks[static_cast<size_t>(hi)] - tick : NONE_LEFT;
-        if (std::min(before, after) > CopyOdds::REACH) break;
-        const int takeBefore = before <= after;
-        lo -= takeBefore;
-        hi += 1 - takeBefore;
+// Where an alignment may put each change of the held run (its cells): the
+// CopyOdds::NEAREST of the upload's changes of its keys nearest in time to
+// where the alignment stands, among those after it (a step goes on in the
+// upload). Where it stands: on the cell of the last row that stood on one
+// (below), plus the held run's interval since; at first, the held change's
+// own tick. So a
+// wait added or cut anywhere in a copy moves where its alignment looks along
+// with its changes, and a row of no cells (the copy left that change out)
+// moves nothing. Both passes find the same cells, which depend on the runs'
+// changes alone, never on what a step weighs: leaving the other alignments
+// out only lowers each sum, so the bound holds, and the work of a pair is
+// bounded whatever the upload holds.
+class Places {
+public:
+    explicit Places(const CopyOdds::Upload& up) : up(up) {
+        for (int& j : stoodOn) j = -1;
     }
-}
+    // The cells of the held run's ith change `c` (`then` the next, if any),
+    // asked for every i in order, as [lo, hi) into the upload's changes of
+    // its keys.
+    void next(int i, const KeyChanges::Change& c, const KeyChanges::Change* then, int& lo, int& hi) {
+        const unsigned keys = c.keys & (CopyOdds::Upload::KEYS - 1);
+        const std::vector<int>& at = up.at[keys];
+        const std::vector<int32_t>& ticks = up.ticks[keys];
+        int after = -1;
+        for (int di = 1; di <= SKIP && di <= i && after < 0; ++di) after = stoodOn[(i - di) % (SKIP + 1)];
+        const int least = after < 0 ? 0 : static_cast<int>(std::upper_bound(at.begin(), at.end(), after) - at.begin());
+        const int32_t tick = standing ? standUpload + (c.tick - standHeld) : c.tick;
+        int& first = firstOf[keys];
+        nearestCells(ticks, tick, least, first, lo, hi);
+        stoodOn[i % (SKIP + 1)] = -1;
+        if (lo == hi) return;
+        // Where the row stands: on a cell a copy may have kept, within a
+        // tick of where it looked, or of the owner's keys and either the
+        // upload's next change after where it stood or followed within
+        // SKIP changes by the held run's next change's keys at its
+        // interval within a tick (past a wait); the nearest, a
+        // change a key apart a tick further (where a copier's key on a kept
+        // tick is undone on the next, the change of the owner's keys), and
+        // of two as near the one of the owner's keys. A row with none
+        // stands nowhere: a change a copy left out, or merged into the one
+        // before (a shot on the tick before a turn), moves nothing.
+        int stand = -1;
+        int32_t standFar = std::numeric_limits<int32_t>::max();
+        for (int p = lo; p < hi; ++p) {
+            const int j = at[static_cast<size_t>(p)];
+            const bool apart = up.changes[static_cast<size_t>(j)].keys != c.keys;
+            const int32_t off = std::abs(ticks[static_cast<size_t>(p)] - tick);
+            if (off > 1 && (apart || (j != after + 1 && !followedAsHeld(j, c, then)))) continue;
+            const int32_t far = 2 * (off + apart) + apart;
+            if (far < standFar) {
+                stand = p;
+                standFar = far;
+            }
+        }
+        if (stand < 0) return;
+        stoodOn[i % (SKIP + 1)] = at[static_cast<size_t>(stand)];
+        standing = true;
+        standUpload = ticks[static_cast<size_t>(stand)];
+        standHeld = c.tick;
+    }
+
+private:
+    bool followedAsHeld(int j, const KeyChanges::Change& c, const KeyChanges::Change* then) const {
+        if (!then) return false;
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        for (int dj = 1; dj <= SKIP && j + dj < static_cast<int>(b.size()); ++dj) {
+            const KeyChanges::Change& d = b[static_cast<size_t>(j + dj)];
+            if (d.keys == then->keys &&
+                std::abs(d.tick - b[static_cast<size_t>(j)].tick - (then->tick - c.tick)) <= 1)
+                return true;
+        }
+        return false;
+    }
+    // The NEAREST of `ticks` from `least` on nearest `tick`, as [lo, hi).
+    // `first`: the first of `ticks` not before `tick`, looked for from where
+    // it was for the change of these keys before (where the alignment
+    // stands mostly moves on a few changes; a search otherwise).
+    void nearestCells(const std::vector<int32_t>& ticks, int32_t tick, int least, int& first, int& lo, int& hi) {
+        const int count = static_cast<int>(ticks.size());
+        if (first > 0 && ticks[static_cast<size_t>(first - 1)] >= tick)
+            first = static_cast<int>(std::lower_bound(ticks.begin(), ticks.begin() + first, tick) - ticks.begin());
+        for (int step = 0; step < 4 && first < count && ticks[static_cast<size_t>(first)] < tick; ++step) ++first;
+        if (first < count && ticks[static_cast<size_t>(first)] < tick)
+            first = static_cast<int>(std::lower_bound(ticks.begin() + first, ticks.end(), tick) - ticks.begin());
+        // Both ways out from the tick, the nearer first (before it on a
+        // tie), without a branch on which: which is nearer is a coin toss a
+        // processor cannot foresee.
+        lo = std::max(first, least);
+        hi = lo;
+        constexpr int32_t NONE_LEFT = std::numeric_limits<int32_t>::max();
+        for (int k = 0; k < CopyOdds::NEAREST; ++k) {
+            const int32_t before = lo > least ? tick - ticks[static_cast<size_t>(lo - 1)] : NONE_LEFT;
+            const int32_t after = hi < count ? ticks[static_cast<size_t>(hi)] - tick : NONE_LEFT;
+            if (before == NONE_LEFT && after == NONE_LEFT) break;
+            const int takeBefore = before <= after;
+            lo -= takeBefore;
+            hi += 1 - takeBefore;
+        }
+    }
+
+    const CopyOdds::Upload& up;
+    int stoodOn[SKIP + 1];  // the upload's change each of the last rows stood on, -1: none
+    bool standing = false;
+    int32_t standUpload = 0, standHeld = 0;
+    int firstOf[CopyOdds::Upload::KEYS] = {};
+};
 
 // What the steps into the held run's ith change weigh together at most, as
 // the log of one and their sum: each change ends at most one step of an
@@ -313,10 +427,68 @@ double stepsIntoAtMost(const StepScores& scores, const std::vector<KeyChanges::C
     return scores.backLog[(r[0] * kinds + r[1]) * kinds + r[2]];
 }
 
+// The sums over alignments are far past any double on long runs (far above
+// for a copy, far below for independent runs): both passes keep each row as
+// plain numbers times e^(its scale), by this one scheme. A row's scale is the
+// largest of the rows its steps come from, or its starts' log where those are
+// far above them or there are none (rowScale): every factor taking a row into
+// another is then at most one (into), never infinite, so an empty row (of
+// scale NONE) adds nothing rather than NaN. A row is moved to another scale
+// only when its largest leaves [1e-100, 1e100] (settled), so most rows take
+// no exp or log. The alignments that ended are a sum of their own (Total).
+namespace scaled {
+
+constexpr double STARTS_FAR_ABOVE = 300;
+// e^(from - to): what numbers at scale `from` are at `to` (at most one, or
+// e^STARTS_FAR_ABOVE for starts); nothing for a row of none.
+double into(double from, double to) {
+    if (from == NONE) return 0;
+    if (from == to) return 1;
+    return from - to < -745 ? 0 : std::exp(from - to);
+}
+// The scale of a row whose steps come from rows at `back` (NONE: none) and
+// whose starts weigh at most e^startLog.
+double rowScale(const double* back, int count, double startLog) {
+    double ref = NONE;
+    for (int k = 0; k < count; ++k) ref = std::max(ref, back[k]);
+    return ref == NONE || startLog - ref > STARTS_FAR_ABOVE ? startLog : ref;
+}
+// What a row whose largest number is `largest` is divided by to keep its
+// numbers in range (its scale then rises by the log of it): 1 while in range.
+double settleBy(double largest) { return largest > 1e100 || largest < 1e-100 ? largest : 1; }
+// A sum of numbers at several scales, kept at the largest.
+struct Total {
+    double sum = 0, scale = NONE;
+    void add(double value, double at) {
+        if (!(value > 0) || at == NONE) return;
+        if (scale == NONE || at > scale) {
+            sum = sum * into(scale, at) + value;
+            scale = at;
+        } else {
+            sum += value * into(at, scale);
+        }
+        const double by = settleBy(sum);
+        if (by != 1) {
+            sum /= by;
+            scale += std::log(by);
+        }
+    }
+    double log() const { return sum > 0 ? scale + std::log(sum) : NONE; }
+};
+
+}  // namespace scaled
+
+// None should arise (the scheme above keeps every factor finite), but a sum
+// that is not a number must never read as "not a copy": the passes then
+// answer the most evidence runs of their lengths can have, and the upload is
+// judged in full.
+bool notANumber(double sum) { return sum != sum; }
+
 // A row of the sums: the alignments ending at one change of the held run,
 // on each of its cells, the upload's changes of its keys [lo, hi).
 struct Row {
     const std::vector<int>* at = nullptr;
+    const std::vector<int>* exactBefore = nullptr;  // the Upload's, of these keys
     int lo = 0, hi = 0;
     double value[CopyOdds::NEAREST];
     double scale = NONE;  // NONE: a row of no values
@@ -334,7 +506,6 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
                int di, int heldTicks, size_t rate, double from) {
     const std::vector<KeyChanges::Change>& b = up.changes;
     if (back.lo >= back.hi || here.lo >= here.hi) return;
-    const uint8_t backKeys = b[static_cast<size_t>((*back.at)[static_cast<size_t>(back.lo)])].keys;
     double plain[SKIP + 1][OUTCOMES], bridge[OUTCOMES];
     for (int o = 0; o < OUTCOMES; ++o) {
         for (int dj = 1; dj <= SKIP; ++dj) plain[dj][o] = weights[scores.at(0, di, dj, rate, o)];
@@ -345,44 +516,45 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
         return off < 2 ? off : 2;
     };
     // The bridges' sum for cell p: each cell q of back that a bridge can leave
-    // (j0 <= j - 2) times BRIDGE_FALL^(p - past(q)), past(q) the changes of
-    // these keys before j0 + 2 (`passed` walks here's list along with q).
+    // (j0 <= j - 2) times BRIDGE_FALL^(r - 1), r - 1 the changes of these
+    // very keys from j0 + 2 to it, exact(passed(q), p) (`passed` walks here's
+    // list along with q). Only a cell of the very keys is a bridge's.
     const std::vector<int>& mine = *here.at;
+    const std::vector<int>& exactBefore = *here.exactBefore;
+    auto exact = [&](int from, int to) { return exactBefore[static_cast<size_t>(to)] - exactBefore[static_cast<size_t>(from)]; };
     double bridged = 0;
     int q = back.lo, agreeing = back.lo;
     int passed = static_cast<int>(std::lower_bound(mine.begin(), mine.end(), (*back.at)[static_cast<size_t>(back.lo)] + 2) -
                                   mine.begin());
     for (int p = here.lo; p < here.hi; ++p) {
         const int j = mine[static_cast<size_t>(p)];
-        if (p > here.lo) bridged *= BRIDGE_FALL;
+        if (p > here.lo) bridged *= bridgeFall(exact(p - 1, p));
         for (; q < back.hi && (*back.at)[static_cast<size_t>(q)] <= j - 2; ++q) {
             const double pv = back.value[q - back.lo];
             if (pv == 0) continue;
             const int from0 = (*back.at)[static_cast<size_t>(q)] + 2;
             while (passed < p && mine[static_cast<size_t>(passed)] < from0) ++passed;
-            bridged += pv * bridgeFall(p - passed);
+            bridged += pv * bridgeFall(exact(passed, p));
         }
-        double sum = bridged * bridge[2];
+        const bool bridgeable = exact(p, p + 1) == 1;
+        double sum = bridgeable ? bridged * bridge[2] : 0;
         // The cells of back within a tick of agreeing: their bridge weighed again.
         const int32_t want = b[static_cast<size_t>(j)].tick - heldTicks;
         while (agreeing < back.hi && b[static_cast<size_t>((*back.at)[static_cast<size_t>(agreeing)])].tick < want - 1)
             ++agreeing;
-        for (int k = agreeing; k < back.hi && k < q; ++k) {
+        for (int k = agreeing; k < back.hi && k < q && bridgeable; ++k) {
             const int j0 = (*back.at)[static_cast<size_t>(k)];
             if (b[static_cast<size_t>(j0)].tick > want + 1) break;
             const double pv = back.value[k - back.lo];
             const int o = outcomeOf(j, j0);
             if (pv == 0 || o == 2) continue;
             const int past = static_cast<int>(std::lower_bound(mine.begin(), mine.begin() + p, j0 + 2) - mine.begin());
-            sum += pv * bridgeFall(p - past) * (bridge[o] - bridge[2]);
+            sum += pv * bridgeFall(exact(past, p)) * (bridge[o] - bridge[2]);
         }
-        // Plain steps, from the SKIP changes before.
-        for (int dj = 1; dj <= SKIP && dj <= j; ++dj) {
-            const int j0 = j - dj;
-            if (b[static_cast<size_t>(j0)].keys != backKeys) continue;
-            const int at = up.place[static_cast<size_t>(j0)];
-            if (at < back.lo || at >= back.hi) continue;
-            sum += back.value[at - back.lo] * plain[dj][outcomeOf(j, j0)];
+        // Plain steps, from the cells of back among the SKIP changes before.
+        for (int k = back.lo; k < back.hi; ++k) {
+            const int j0 = (*back.at)[static_cast<size_t>(k)], dj = j - j0;
+            if (dj >= 1 && dj <= SKIP) sum += back.value[k - back.lo] * plain[dj][outcomeOf(j, j0)];
         }
         here.value[p - here.lo] += sum * from;
     }
@@ -393,16 +565,11 @@ void stepsInto(const StepScores& scores, const double* weights, const CopyOdds::
 // or the most of all models') and an end off the runs' last changes by
 // `endWeight`. Alignments are sums, not only the best one: a copy's edits
 // can be read several ways, and each way is evidence. An alignment puts each
-// change of the held run on one of the CopyOdds::NEAREST changes of the upload
-// of its keys nearest it in time, within CopyOdds::REACH ticks: leaving the
-// others out only lowers the sum (the bound holds), and it bounds the work
-// whatever the upload holds. Each row is plain numbers times e^(its scale):
-// the scale of the rows its steps come from, moved only when the row's
-// largest leaves [1e-100, 1e100] or its starts are far above it (a long
-// copy's sum is far past any double, and an independent run's far below), so
-// most rows take no exp or log. With `future` (what steps ending after each
-// row can weigh together at most, as logs from the end), the sum is given up
-// as soon as it cannot reach `below`, and a looser bound is returned.
+// change of the held run on one of its cells (Places). Each row is plain
+// numbers times e^(its scale), as `scaled` keeps them. With `future` (what
+// steps ending after each row can weigh together at most, as logs from the
+// end), the sum is given up as soon as it cannot reach `below`, and a looser
+// bound is returned.
 double alignmentsSum(const StepScores& scores, const double* weights, double endWeight,
                      const std::vector<KeyChanges::Change>& a, const CopyOdds::Upload& byKeys,
                      const std::vector<double>* future = nullptr, double below = NONE) {
@@ -411,37 +578,36 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
     if (n == 0 || m == 0) return NONE;
     constexpr int rows = SKIP + 1;
     Row row[rows];
-    double ended = 0, endedScale = NONE;  // the alignments that ended so far
+    scaled::Total ended;  // the alignments that ended so far
     auto addLogs = [](double x, double y) {
         if (x == NONE) return y;
         if (y == NONE) return x;
         return std::max(x, y) + std::log1p(std::exp(-std::abs(x - y)));
     };
-    int firstOf[CopyOdds::Upload::KEYS] = {};  // nearestCells's, by keys
+    Places places(byKeys);
     for (int i = 0; i < n; ++i) {
         Row& here = row[i % rows];
         const unsigned keys = a[i].keys & (CopyOdds::Upload::KEYS - 1);
         here.at = &byKeys.at[keys];
-        const std::vector<int32_t>& ticks = byKeys.ticks[keys];
+        here.exactBefore = &byKeys.exactBefore[keys];
         int lo, hi;
-        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
+        places.next(i, a[i], i + 1 < n ? &a[i + 1] : nullptr, lo, hi);
         here.lo = lo;
         here.hi = hi;
         // The row's starts weigh no more than this (its first cell's share is at most 1/2).
         const double startLog = lo < hi ? startLogOfHeld(i) : NONE;
-        double ref = NONE;
-        for (int di = 1; di <= SKIP && di <= i; ++di) ref = std::max(ref, row[(i - di) % rows].scale);
-        if (ref == NONE || startLog - ref > 300) ref = startLog;
+        double backScale[SKIP];
+        for (int di = 1; di <= SKIP; ++di) backScale[di - 1] = di <= i ? row[(i - di) % rows].scale : NONE;
+        double ref = scaled::rowScale(backScale, SKIP, startLog);
         double from[SKIP + 1] = {};
         size_t heldRate[SKIP + 1] = {};
         int heldTicks[SKIP + 1] = {};
         for (int di = 1; di <= SKIP && di <= i; ++di) {
-            const double was = row[(i - di) % rows].scale;
-            from[di] = was == NONE ? 0 : was == ref ? 1 : std::exp(was - ref);
+            from[di] = scaled::into(backScale[di - 1], ref);
             heldTicks[di] = a[i].tick - a[i - di].tick;
             heldRate[di] = scores.rateOf(heldTicks[di]);
         }
-        const double start = lo < hi && startLogOfHeld(i) - ref > -745 ? std::exp(startLogOfHeld(i) - ref) : 0;
+        const double start = scaled::into(startLog, ref);
         double largest = 0, rowEnded = 0, all = 0;
         for (int p = lo; p < hi; ++p) here.value[p - lo] = start * startShare(p);
         for (int di = 1; di <= SKIP && di <= i; ++di)
@@ -449,7 +615,7 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
                                          heldTicks[di], heldRate[di], from[di]);
         for (int p = lo; p < hi; ++p) {
             const int j = (*here.at)[static_cast<size_t>(p)];
-            const double v = here.value[p - lo];
+            const double v = here.value[p - lo] *= keyShare(a[i].keys, b[static_cast<size_t>(j)].keys);
             largest = std::max(largest, v);
             all += v;
             // An alignment ends with the prior left for ending, but at the
@@ -460,20 +626,16 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         if (largest == 0) {
             here.scale = NONE;
         } else {
-            if (largest > 1e100 || largest < 1e-100) {
-                for (int p = lo; p < hi; ++p) here.value[p - lo] /= largest;
-                all /= largest;
-                rowEnded /= largest;
-                ref += std::log(largest);
+            const double by = scaled::settleBy(largest);
+            if (by != 1) {
+                for (int p = lo; p < hi; ++p) here.value[p - lo] /= by;
+                all /= by;
+                rowEnded /= by;
+                ref += std::log(by);
             }
             here.scale = ref;
             here.sum = all;
-            if (endedScale == NONE || ref > endedScale) {
-                ended = (endedScale == NONE ? 0 : ended * std::exp(endedScale - ref)) + rowEnded;
-                endedScale = ref;
-            } else {
-                ended += ref == endedScale ? rowEnded : rowEnded * std::exp(ref - endedScale);
-            }
+            ended.add(rowEnded, ref);
         }
         if (!future || below == NONE || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
@@ -481,14 +643,13 @@ double alignmentsSum(const StepScores& scores, const double* weights, double end
         // together), and its steps after this row weigh at most `future`.
         const double startsAfter = startLogOfHeld(i), after = (*future)[static_cast<size_t>(i)];
         if (startsAfter + after >= below) continue;  // it cannot be given up yet
-        double goingOn = startsAfter;
-        for (int r = 0; r < SKIP && r <= i; ++r)
-            if (row[(i - r) % rows].scale != NONE)
-                goingOn = addLogs(goingOn, row[(i - r) % rows].scale + std::log(row[(i - r) % rows].sum));
-        const double most = addLogs(ended > 0 ? endedScale + std::log(ended) : NONE, goingOn + after);
+        scaled::Total goingOn;
+        goingOn.add(1, startsAfter);
+        for (int r = 0; r < SKIP && r <= i; ++r) goingOn.add(row[(i - r) % rows].sum, row[(i - r) % rows].scale);
+        const double most = addLogs(ended.log(), goingOn.log() + after);
         if (most < below) return most;
     }
-    return ended > 0 ? endedScale + std::log(ended) : NONE;
+    return ended.log();
 }
 
 }  // namespace
@@ -560,7 +721,9 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const Upload& upload
         sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
     }
     Judgement out;
-    out.evidence = sum == NONE ? 0 : std::max(0.0, sum - std::log(MODEL_COUNT));
+    out.evidence = notANumber(sum) ? mostEvidence(held.size(), static_cast<int>(upload.changes.size()), rates)
+                   : sum == NONE   ? 0
+                                   : std::max(0.0, sum - std::log(MODEL_COUNT));
     return out;
 }
 
@@ -593,6 +756,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     // its sum is no more than this one, and the models' mean no more again.
     const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
                                      below);
+    if (notANumber(sum)) return mostEvidence(n, static_cast<int>(upload.changes.size()), levelRates);
     return sum == NONE ? 0 : std::max(0.0, sum);
 }
 
@@ -618,12 +782,12 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     // models) by rows alone: what a row's cells hold together. From a cell
     // of the row di back, the steps into this row weigh what its steps to
     // each of this row's cells do at their outcome, a bridge's share falling
-    // at least by BRIDGE_FALL a cell it passes; each row's sum is no more
-    // than the rows' it comes from times the most any of their cells' steps
-    // weigh. The starts of a row's cells weigh 2^-(i+1) times their shares,
-    // which telescope. So each row's sum, its ends and the whole are no lower.
-    const unsigned lastKeys = up.changes.back().keys & (Upload::KEYS - 1);
-    const int lastPlace = up.place.back();
+    // at least by BRIDGE_FALL a cell of the very keys it passes; each row's
+    // sum is no more than the rows' it comes from times the most any of
+    // their cells' steps weigh. The starts of a row's cells weigh 2^-(i+1) times their shares.
+    // Each cell's steps and starts weigh its keyShare. So each row's sum, its
+    // ends and the whole are no lower.
+    const int lastChange = static_cast<int>(up.changes.size()) - 1;
     const double endWeight = std::exp(scores.mostEnd), lastEnd = std::max(1.0, endWeight);
     // A row's cells copied out: each the upload's change and its tick less
     // the held change's. A step's outcome between two cells is how far their
@@ -633,56 +797,56 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         int count = 0;
         int at[NEAREST];
         int32_t off[NEAREST];
+        double keyShare[NEAREST];
+        bool exact[NEAREST];  // of the held change's very keys: a bridge's
         double sum = 0;
+        double scale = NONE;  // NONE: a row of nothing
     };
     Cells row[SKIP + 1];
-    // The rows are plain numbers times e^scale, moved when they leave
-    // [1e-100, 1e100]; the ended alignments times e^endedScale.
-    double scale = 0, ended = 0, endedScale = 0, toEnded = 1, start = 0.5;
-    auto rescale = [&](double to, int i) {
-        const double by = std::exp(scale - to);
-        for (Cells& c : row) c.sum *= by;
-        scale = to;
-        start = std::exp(startLogOfHeld(i) - scale);
-        if (ended == 0) endedScale = scale;
-        toEnded = std::exp(scale - endedScale);
-        if (toEnded > 1e100) {  // the ended are nothing beside the rows now
-            ended /= toEnded;
-            endedScale = scale;
-            toEnded = 1;
-        }
-    };
+    scaled::Total ended;
+    // The starts after the row before, 2^-i, at scale startAt: halved from
+    // row to row, worked out again only when the rows' scale moves.
+    double start = 1, startAt = 0;
     const size_t stride = scores.rateCount * OUTCOMES, kinds = scores.rateCount + 1;
-    int firstOf[Upload::KEYS] = {};  // nearestCells's, by keys
+    Places places(up);
     for (int i = 0; i < n; ++i) {
-        if (i > 0) start *= 0.5;
+        start *= 0.5;
         // The rates of the intervals back over one, two and three changes,
         // for the steps into this row and what it takes from `later`.
         size_t rate[SKIP + 1];
         for (int di = 1; di <= SKIP; ++di)
             rate[di] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
         if (below != NONE) later -= scores.backLog[(rate[1] * kinds + rate[2]) * kinds + rate[3]];
-        bool rowsEmpty = true;
-        for (int di = 1; di <= SKIP && di <= i; ++di) rowsEmpty = rowsEmpty && row[(i - di) % (SKIP + 1)].sum == 0;
-        if (rowsEmpty && (start < 1e-100 || start > 1e100)) rescale(startLogOfHeld(i), i);
         Cells& here = row[i % (SKIP + 1)];
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
         int lo, hi;
-        nearestCells(ticks, a[i].tick, firstOf[keys], lo, hi);
+        places.next(i, a[i], i + 1 < n ? &a[i + 1] : nullptr, lo, hi);
         here.count = hi - lo;
         if (lo == hi) {
             here.sum = 0;
+            here.scale = NONE;
             continue;
         }
         for (int p = lo; p < hi; ++p) {
             here.at[p - lo] = up.at[keys][static_cast<size_t>(p)];
             here.off[p - lo] = ticks[static_cast<size_t>(p)] - a[i].tick;
+            here.keyShare[p - lo] = keyShare(a[i].keys, up.changes[static_cast<size_t>(here.at[p - lo])].keys);
+            here.exact[p - lo] = here.keyShare[p - lo] == 1;
         }
-        double sum = start * (oneOver(lo + 1) - oneOver(hi + 1));
+        double backScale[SKIP];
+        for (int di = 1; di <= SKIP; ++di) backScale[di - 1] = di <= i ? row[(i - di) % (SKIP + 1)].scale : NONE;
+        const double ref = scaled::rowScale(backScale, SKIP, startLogOfHeld(i));
+        if (ref != startAt) {
+            start = scaled::into(startLogOfHeld(i), ref);
+            startAt = ref;
+        }
+        double sum = 0;
+        for (int p = lo; p < hi; ++p) sum += start * (oneOver(p + 1) - oneOver(p + 2)) * here.keyShare[p - lo];
         for (int di = 1; di <= SKIP && di <= i; ++di) {
             const Cells& back = row[(i - di) % (SKIP + 1)];
-            if (back.sum == 0) continue;
+            const double from = scaled::into(back.scale, ref);
+            if (from == 0) continue;
             const double* plain = &scores.mostWeight[scores.at(0, di, 1, rate[di], 0)];  // at (dj - 1) * stride + o
             const double* bridge = &scores.mostWeight[scores.at(0, di, BRIDGE, rate[di], 0)];
             double most = 0;
@@ -698,43 +862,45 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
                     const int dj = here.at[p] - from;
                     const int32_t off = here.off[p] - fromOff;
                     const size_t o = off < -1 || off > 1 ? 2 : static_cast<size_t>(off < 0 ? -off : off);
-                    if (dj <= SKIP) out += plain[static_cast<size_t>(dj - 1) * stride + o];
-                    if (dj >= 2) {
-                        out += bridge[o] * share;
+                    double w = dj <= SKIP ? plain[static_cast<size_t>(dj - 1) * stride + o] : 0;
+                    if (dj >= 2 && here.exact[p]) {
+                        w += bridge[o] * share;
                         share *= BRIDGE_FALL;
                     }
+                    out += w * here.keyShare[p];
                 }
                 most = std::max(most, out);
             }
-            sum += back.sum * most;
+            sum += back.sum * from * most;
         }
-        here.sum = sum;
-        // At the last change of either run an alignment ends for sure.
-        const bool last = i == n - 1 || (keys == lastKeys && lo <= lastPlace && lastPlace < hi);
-        ended += sum * toEnded * (last ? lastEnd : endWeight);
         // A row may sum to nothing though it has cells: none follows a cell
         // of the rows before, and the starts have underflowed beside what
-        // the rows weigh (a long copy). It is then an empty row, not a scale
-        // to move to (log 0 would make every sum after it NaN, and the bound
-        // nothing: the run passed over unjudged).
-        if (sum > 0 && (sum > 1e100 || sum < 1e-100)) rescale(scale + std::log(sum), i);
+        // the rows weigh (a long copy). It is then an empty row.
+        const double by = scaled::settleBy(sum);
+        here.sum = sum / by;
+        here.scale = sum == 0 ? NONE : by == 1 ? ref : ref + std::log(by);
+        // At the last change of either run an alignment ends for sure.
+        const bool last = i == n - 1 || here.at[here.count - 1] == lastChange;
+        ended.add(here.sum * (last ? lastEnd : endWeight), here.scale);
         if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
         // Any alignment still to end goes on from one of the last SKIP rows
-        // or starts after this one (those starts weigh `start` together).
-        double goingOn = start;
-        for (int r = 0; r < SKIP; ++r) goingOn += row[(i - r) % (SKIP + 1)].sum;
-        // Its log is at least (e - 1) ln 2, goingOn being m 2^e with m in
+        // or starts after this one (those starts weigh 2^-(i+1) together).
+        scaled::Total goingOn;
+        goingOn.add(start, startAt);
+        for (int r = 0; r < SKIP; ++r) goingOn.add(row[(i - r) % (SKIP + 1)].sum, row[(i - r) % (SKIP + 1)].scale);
+        // Its log is at least (e - 1) ln 2, its sum being m 2^e with m in
         // [1/2, 1): while that alone reaches `below`, nothing is given up,
         // and the logs below are not worked out (most rows, until the end
         // nears).
         int exponent = 0;
-        std::frexp(goingOn, &exponent);
-        if (goingOn > 0 && scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
-        const double endedLog = ended > 0 ? endedScale + std::log(ended) : NONE, goingOnLog = scale + std::log(goingOn) + later + laterSlack;
+        std::frexp(goingOn.sum, &exponent);
+        if (goingOn.sum > 0 && goingOn.scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
+        const double endedLog = ended.log(), goingOnLog = goingOn.log() + later + laterSlack;
         const double most = endedLog == NONE ? goingOnLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
         if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
     }
     // A hair above, so that rounding never puts it below the sum it bounds.
-    return ended > 0 ? std::max(0.0, endedScale + std::log(ended) + 1e-9) : 0;
+    if (notANumber(ended.log())) return mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
+    return ended.sum > 0 ? std::max(0.0, ended.log() + 1e-9) : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Whether a run was made from a held run, told by the odds of the whole run.
 //
-// The two runs' key changes are aligned: the same keys in order, a few changes
+// The two runs' key changes are aligned: the same keys in order (or a key
+// more or fewer on a change's tick, at a prior of its own), a few changes
 // of either left out between two aligned ones (a press moved, a tap added or
 // dropped), or any number of the upload's (what a copier adds between the
 // changes he keeps: taps, presses that move nothing), bridged by a step whose
@@ -22,14 +23,17 @@
 // players' disjoint intervals agree independently (both measured:
 // bench/copyodds_bench.cpp, figures in bench/README.md). The priors of all
 // alignments sum to at most one: those of the starts do (over the held run's
-// change and the upload's change of its keys), and from any aligned pair
-// every step's prior and the end's do (a bridge's over every count of changes
-// it passes; a prior may depend on the held run, by whose intervals the rates
-// are measured, and on the order of the upload's keys, never on its ticks). So the sum averages at most one
-// and, by Markov's inequality, the chance that an independent run reaches
-// evidence s against one held run is at most e^-s, whatever the copy model's
-// numbers are. Leaving alignments out of the sum (NEAREST, REACH) only lowers
-// it, so that holds too.
+// change and the upload's change of its keys or a key apart), and from any
+// aligned pair every step's prior and the end's do (a bridge's over every
+// count of changes of the very keys it passes; each step goes on to one
+// change of the upload, so weighing one a key apart at a quarter only lowers
+// it; a prior may depend on the held run, by whose intervals the rates are
+// measured, and on the order of the upload's keys, never on its ticks). So
+// the sum averages at most one and, by Markov's inequality, the chance that
+// an independent run reaches evidence s against one held run is at most
+// e^-s, whatever the copy model's numbers are. Leaving alignments out of the sum (NEAREST, where each row
+// stands: chosen by the runs' changes alone) only lowers it, so that holds
+// too.
 //
 // A copy is refused when that chance, multiplied by every upload the server
 // may ever take and divided by its source's share of the held runs compared
@@ -55,13 +59,15 @@ public:
     // most; and of the upload, by a plain step (a bridge leaves out more).
     static constexpr int MOST_SKIPPED = 2;
     // An alignment puts each change of the held run on one of the upload's
-    // changes of its keys, the NEAREST to it in time within REACH ticks (5 s):
-    // leaving the other alignments out only lowers the evidence, so the bound
-    // holds, and it bounds the work of a pair whatever the upload holds. What
-    // it gives up: a copy whose kept changes lie further than that from their
-    // source's, or with that many changes of their keys added nearer.
+    // changes of its keys, the NEAREST in time to where the alignment stands
+    // (the upload's tick of the last change it placed plus the held run's
+    // interval since), after where the steps into it come from: a wait added
+    // or cut anywhere moves where it looks along with the copy. Leaving the
+    // other alignments out only lowers the evidence, so the bound holds, and
+    // it bounds the work of a pair whatever the upload holds. What it gives
+    // up: a copy with that many changes of a kept change's keys added nearer
+    // where it stands.
     static constexpr int NEAREST = 4;
-    static constexpr int REACH = 300;
 
     using Rate = LevelRates::Rate;
 
@@ -89,6 +95,14 @@ public:
     static Judgement judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
     // What a copy makes of its source (copyodds.cpp).
     struct Model;
+    // Of each copy model: its priors of every step out of an aligned pair
+    // whose held interval is `heldTicks` long, summed, and its outcomes'
+    // chances (exact, by a tick, not), summed. The bound holds only while
+    // neither passes one, for every model: what a test checks.
+    struct ModelSums {
+        double steps, outcomes;
+    };
+    static std::vector<ModelSums> modelSums(int heldTicks);
 
 public:
     // The evidence a copy needs when `compared` held runs are compared and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ Admission::Limits smallLimits() {
     l.repliesPerAddress = 4 * MiB;
     l.largestReply = 4 * MiB;
     l.proxyKey = "10.0.0.9";
+    return l;
+}
+
+// One connection an address, and `perAddress` held from one, `most` in all.
+Admission::Limits holdLimits(size_t perAddress, size_t most) {
+    Admission::Limits l = smallLimits();
+    l.connectionsPerAddress = 1;
+    l.heldBackPerAddress = perAddress;
+    l.heldBackMost = most;
     return l;
 }
 
@@ -253,9 +263,9 @@ TEST_F(AdmissionTest, HeldConnectionsAreTakenInOnceTheirAddressHasRoom) {
     ASSERT_EQ(a.connect(1, "a", false).verdict, Verdict::Yes);
     ASSERT_EQ(a.connect(2, "a", false).verdict, Verdict::Yes);
     ASSERT_EQ(a.connect(3, "a", false).verdict, Verdict::AddressFull);
-    ASSERT_TRUE(a.holdBack(3, "a", until));
-    ASSERT_TRUE(a.holdBack(4, "a", until));
-    EXPECT_FALSE(a.holdBack(5, "a", until)) << "past the holds of one address";
+    ASSERT_EQ(a.holdBack(3, "a", until).verdict, Verdict::Yes);
+    ASSERT_EQ(a.holdBack(4, "a", until).verdict, Verdict::Yes);
+    EXPECT_EQ(a.holdBack(5, "a", until).verdict, Verdict::AddressFull) << "past the holds of one address";
     EXPECT_EQ(a.heldToTakeIn(), 0u) << "nothing freed yet";
     EXPECT_EQ(a.heldBackEnded(until - milliseconds(1)), std::vector<Admission::Id>());
 
@@ -278,20 +288,158 @@ TEST_F(AdmissionTest, HeldConnectionsAreTakenInOnceTheirAddressHasRoom) {
     EXPECT_EQ(a.heldBy(Admission::Budget::Connection, "a"), 2u);
 
     // Held to the end of the hold when no place comes free; bounded in all.
-    ASSERT_TRUE(a.holdBack(6, "a", until));
-    ASSERT_TRUE(a.holdBack(7, "a", until + milliseconds(5)));
+    ASSERT_EQ(a.holdBack(6, "a", until).verdict, Verdict::Yes);
+    ASSERT_EQ(a.holdBack(7, "a", until + milliseconds(5)).verdict, Verdict::Yes);
     ASSERT_EQ(a.connect(8, "b", false).verdict, Verdict::Yes);
     ASSERT_EQ(a.connect(9, "b", false).verdict, Verdict::Yes);
-    ASSERT_TRUE(a.holdBack(10, "b", until + milliseconds(5)));
-    EXPECT_FALSE(a.holdBack(11, "b", until)) << "past the holds in all";
+    ASSERT_EQ(a.holdBack(10, "b", until + milliseconds(5)).verdict, Verdict::Yes);
+    EXPECT_EQ(a.holdBack(11, "b", until).verdict, Verdict::TotalFull) << "past the holds in all, and its share";
     EXPECT_EQ(a.nextHoldEnd(), until);
     EXPECT_EQ(a.heldBackEnded(until), std::vector<Admission::Id>({6}));
-    ASSERT_TRUE(a.holdBack(11, "b", until + milliseconds(5)));
+    ASSERT_EQ(a.holdBack(11, "b", until + milliseconds(5)).verdict, Verdict::Yes);
     a.stage(8, Stage::Working);
     EXPECT_FALSE(a.pause(8)) << "no hold left for it: it keeps its place";
     EXPECT_EQ(a.heldBy(Admission::Budget::Connection, "b"), 2u);
     EXPECT_EQ(a.allHeldBack(), std::vector<Admission::Id>({7, 10, 11}));
     EXPECT_EQ(a.nextHoldEnd(), Clock::time_point::max());
+}
+
+// The held places are shared as the other totals are: when all are taken,
+// each address holding some (and the asker) has a share, the places over
+// their number. Past its share, an address's newest hold gives way to an
+// asker within its own; an asker past its share is refused (closed at
+// once); a refusal waiting its pause counts in its address's holds but
+// never gives way (it is answered, not dropped).
+TEST(AdmissionHolds, HeldPlacesGiveWayByShare) {
+    const Admission::Limits limits = holdLimits(4, 6);
+    Admission a(limits);
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    for (Admission::Id id : {11, 12, 13, 14}) ASSERT_EQ(a.holdBack(id, "a", until).verdict, Verdict::Yes);
+    for (Admission::Id id : {21, 22}) ASSERT_EQ(a.holdBack(id, "b", until).verdict, Verdict::Yes);
+    struct Case {
+        const char* what;
+        Admission::Id id;
+        const char* key;
+        Verdict verdict;
+        Admission::Id yields;
+    } cases[] = {
+        {"a newcomer within its share (2 of 6): the newest of the largest gives way", 31, "c", Verdict::GiveWay,
+         14},
+        {"... then holds its place", 31, "c", Verdict::Yes, 0},
+        {"an address at its share asks more: refused", 23, "b", Verdict::TotalFull, 0},
+        {"the newcomer's second, within its share", 32, "c", Verdict::GiveWay, 13},
+        {"... held", 32, "c", Verdict::Yes, 0},
+        {"at its share: refused", 33, "c", Verdict::TotalFull, 0},
+        {"the first address, at its share again: refused", 15, "a", Verdict::TotalFull, 0},
+    };
+    for (const Case& c : cases) {
+        const Admission::Decision d = a.holdBack(c.id, c.key, until);
+        EXPECT_EQ(d.verdict, c.verdict) << c.what;
+        EXPECT_EQ(d.yields, c.yields) << c.what;
+    }
+    EXPECT_EQ(a.heldBackBy("a"), 2u);
+    EXPECT_EQ(a.heldBackBy("b"), 2u);
+    EXPECT_EQ(a.heldBackBy("c"), 2u);
+    // What gave way is no longer held: neither taken in nor closed at its end.
+    EXPECT_EQ(a.allHeldBack(), std::vector<Admission::Id>({11, 12, 21, 22, 31, 32}));
+
+    // A refusal pausing counts in its address's holds, but only its held
+    // connections give way: "d" pauses two and holds two more, past its
+    // share of 2 (6 over 3 addresses), and an asker within its share takes
+    // the places of its holds, not of its pauses.
+    Admission p(limits);
+    for (Admission::Id id : {11, 12}) ASSERT_EQ(p.holdBack(id, "a", until).verdict, Verdict::Yes);
+    for (Admission::Id id : {41, 42}) {
+        ASSERT_EQ(p.connect(id, "d", true).verdict, Verdict::Yes);
+        p.stage(id, Stage::Working);
+        ASSERT_TRUE(p.pause(id));
+    }
+    ASSERT_EQ(p.holdBack(43, "d", until).verdict, Verdict::Yes);
+    ASSERT_EQ(p.holdBack(44, "d", until).verdict, Verdict::Yes);
+    const Admission::Decision d = p.holdBack(51, "e", until);
+    EXPECT_EQ(d.verdict, Verdict::GiveWay);
+    EXPECT_EQ(d.yields, 44u) << "the newest held connection of the largest";
+    EXPECT_EQ(p.holdBack(51, "e", until).verdict, Verdict::Yes);
+    EXPECT_EQ(p.holdBack(52, "e", until).verdict, Verdict::GiveWay) << "d still holds 3 of its 2";
+    EXPECT_EQ(p.holdBack(52, "e", until).verdict, Verdict::Yes);
+    EXPECT_EQ(p.heldBackBy("d"), 2u) << "its pauses are kept";
+    EXPECT_EQ(p.holdBack(53, "e", until).verdict, Verdict::TotalFull);
+}
+
+// Whatever the order the hosts' holds came in, and however they go on
+// asking, an address asking for no more than its share is held every
+// time, and none of its holds gives way; the holds never pass the total.
+TEST(AdmissionHolds, AnAddressWithinItsShareIsAlwaysHeld) {
+    const Admission::Limits limits = holdLimits(16, 40);
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        Admission a(limits);
+        std::map<Admission::Id, std::string> held;
+        Admission::Id next = 1;
+        const auto ask = [&](const std::string& key) {
+            const Admission::Id id = next++;
+            for (;;) {
+                const Admission::Decision d = a.holdBack(id, key, until);
+                if (d.verdict == Verdict::GiveWay) {
+                    held.erase(d.yields);
+                    continue;
+                }
+                if (d.verdict == Verdict::Yes) held.emplace(id, key);
+                return d.verdict;
+            }
+        };
+        const int hosts = 2 + static_cast<int>(random() % 5);
+        // Everyone's share with the player counted: 40 over hosts + 1.
+        const size_t share = 40 / static_cast<size_t>(hosts + 1);
+        for (int i = 0; i < 200; ++i) ask("host" + std::to_string(random() % hosts));
+        size_t mine = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (mine < share && random() % 4 == 0) {
+                ASSERT_EQ(ask("player"), Verdict::Yes) << "seed " << seed << ", its hold " << mine + 1;
+                ++mine;
+            } else {
+                ask("host" + std::to_string(random() % hosts));
+            }
+            size_t players = 0;
+            for (const auto& h : held) players += h.second == "player";
+            ASSERT_EQ(players, mine) << "seed " << seed << ": a hold of the player gave way";
+            ASSERT_LE(held.size(), 40u);
+        }
+        EXPECT_EQ(mine, share) << "seed " << seed;
+    }
+}
+
+// Holds taken in or ended leave nothing listed: a client cycling a held
+// connection (its newest held, then taken in as its oldest ends) left every
+// hold listed until its deadline, and each new hold walked them all.
+TEST(AdmissionHolds, HoldsThatEndLeaveNothingListed) {
+    const Admission::Limits limits = holdLimits(16, 32);
+    Admission a(limits);
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(a.connect(1, "a", false).verdict, Verdict::Yes);
+    // Another address's hold stays throughout: its deadline is the next.
+    ASSERT_EQ(a.connect(2, "b", false).verdict, Verdict::Yes);
+    ASSERT_EQ(a.holdBack(3, "b", start + std::chrono::seconds(60)).verdict, Verdict::Yes);
+    const size_t oneHeld = a.holdsListed();
+    Admission::Id open = 1;
+    for (Admission::Id id = 4; id < 1004; ++id) {
+        ASSERT_EQ(a.connect(id, "a", false).verdict, Verdict::AddressFull);
+        ASSERT_EQ(a.holdBack(id, "a", start + std::chrono::seconds(60) + milliseconds(id)).verdict, Verdict::Yes);
+        a.close(open);
+        ASSERT_EQ(a.heldToTakeIn(), id);
+        ASSERT_EQ(a.connect(id, "a", false).verdict, Verdict::Yes);
+        open = id;
+    }
+    EXPECT_EQ(a.holdsListed(), oneHeld);
+    EXPECT_EQ(a.nextHoldEnd(), start + std::chrono::seconds(60));
+    // Holds ended at their deadline are unlisted too.
+    for (Admission::Id id = 20000; id < 20010; ++id)
+        ASSERT_EQ(a.holdBack(id, "a", start + milliseconds(id)).verdict, Verdict::Yes);
+    EXPECT_EQ(a.heldBackEnded(start + std::chrono::seconds(30)).size(), 10u);
+    EXPECT_EQ(a.holdsListed(), oneHeld);
+    EXPECT_EQ(a.allHeldBack(), std::vector<Admission::Id>({3}));
+    EXPECT_EQ(a.holdsListed(), 0u);
 }
 
 // Every total of reply bytes the settings accept leaves the largest reply

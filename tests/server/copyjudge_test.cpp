@@ -9,6 +9,7 @@
 
 #include "copyjudge.h"
 #include "copyodds.h"
+#include "padded_changes.h"
 #include "playerstate.h"
 
 namespace {
@@ -164,6 +165,37 @@ TEST(CopyJudgeTest, TheBoundChangesNoAnswerWhateverTheRunsLengths) {
             // player of it is.
             EXPECT_EQ(answer, 6);
         }
+    }
+}
+
+// The same path is the same run: an upload along another player's held run's
+// path is its copy whatever its key reading, unless that run is too short to
+// be anyone's even copied exactly.
+TEST(CopyJudgeTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading) {
+    const struct {
+        const char* what;
+        int changes;    // of the held run
+        bool samePath;  // the upload's path is the held run's
+        long answer;
+    } cases[] = {
+        {"the held run's path, its reading padded", 200, true, 1},
+        {"another path, the same padded reading", 200, false, -1},
+        {"the path of a run too short to be anyone's", 8, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 rng(6);
+        const std::vector<uint8_t> source = playerOf(c.changes, rng, false);
+        const std::vector<uint8_t> upload = vwtest::paddedOnEveryChange(source);
+        KeyChanges held, padded;
+        ASSERT_TRUE(KeyChanges::decode(source, held));
+        ASSERT_TRUE(KeyChanges::decode(upload, padded));
+        ASSERT_GE(padded.size(), 2 * held.size()) << "each change padded";
+        EXPECT_LT(CopyOdds::judge(held, padded, anyLevel()).evidence, 1) << "its reading aligns with nothing";
+        std::vector<HeldRun> all = {heldRun(0, playerOf(c.changes, rng, true)), heldRun(1, source)};
+        all[1].samePath = c.samePath;
+        for (bool bounded : {true, false})
+            EXPECT_EQ(CopyJudgeOfUpload(upload, anyLevel(), bounded)(all), c.answer) << (bounded ? "bounded" : "unbounded");
     }
 }
 

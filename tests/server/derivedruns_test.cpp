@@ -12,12 +12,14 @@
 #include <map>
 
 #include "copieredit.h"
+#include "copyjudge.h"
 #include "copyodds.h"
 #include "fingerprintbackfill.h"
 #include "keychanges.h"
 #include "levelcatalog.h"
 #include "levelrates.h"
 #include "levelrun.h"
+#include "padded_changes.h"
 #include "replayrecorder.h"
 #include "replayverifier.h"
 #include "runfingerprint.h"
@@ -44,6 +46,9 @@ const char* const kFewChangesLevel = "Medium/Spike Gallery";
 // A run of 30 changes as acted whose plan's honest players, a tick or so apart
 // on every change, agree nearly as much as an exact copy does: nobody's.
 const char* const kPlanAgreesLevel = "Gosu/Narrow Way";
+// A run of 129 changes as acted (its exact copy some 282 nats): a copy along
+// its path, its reading padded, was listed all the same.
+const char* const kTwinChambers = "Medium/Twin Chambers";
 // Shipped runs of six and seven key changes: independent players of the
 // obvious plan share their presses, so even their exact copy tells nothing.
 const char* const kShortRunLevels[] = {"Tutorials/Swing Jump", "Tutorials/Long Shot"};
@@ -92,6 +97,7 @@ protected:
         std::vector<std::string> errors;
         for (levelrun::Source& s : levelrun::loadLevels(kLevelRoot, errors))
             if (s.id() == kOwnersLevel || s.id() == kFewChangesLevel || s.id() == kPlanAgreesLevel ||
+                s.id() == kTwinChambers ||
                 s.id() == "Tutorials/1st Attempt" ||
                 std::count(std::begin(kShortRunLevels), std::end(kShortRunLevels), s.id()) ||
                 std::any_of(pairs.begin(), pairs.end(), [&](const PlanPair& p) { return p.level == s.id(); }))
@@ -443,6 +449,49 @@ TEST_P(DerivedRunsTest, ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys) {
     EXPECT_EQ(s[0].playerGUID, playerGUID("Ada")) << "the earlier first on a tie";
     EXPECT_EQ(s[1].playerGUID, playerGUID("Cop"));
     EXPECT_EQ(copiesRefusedToCop(), 0);
+}
+
+// The same path is the same run: a file along its owner's path whose key
+// reading a copier padded on every change (one key more on its tick, so that
+// no change of it has its owner's keys on his tick), which alone is short of
+// what a copy needs, shown to the store with the real judge and the level's
+// own rates, is refused as the owner's copy; on a level whose run is nobody's
+// even copied exactly, it is listed.
+TEST_P(DerivedRunsTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading) {
+    const MD5Hash ada = account("Ada");
+    account("Cop");
+    const struct {
+        const char* level;
+        bool refused;
+    } cases[] = {{kFewChangesLevel, true}, {kTwinChambers, true}, {kPlanAgreesLevel, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::vector<uint8_t> own = ownersKeys(c.level);
+        const std::vector<uint8_t> adas = recorded(c.level, own, "Ada"), cops = recorded(c.level, own, "Cop", 1234);
+        ASSERT_EQ(submit(ada, {adas}).result, "1 replays: 1 verified, 0 refused");
+        const VerifyResult v = verified(cops);
+        ASSERT_EQ(v.outcome, VerifyOutcome::Verified);
+        ASSERT_EQ(v.pathDigest, verified(adas).pathDigest);
+        VerifiedReplay copy = verifiedRunOf(v, nameKey("Cop"), cops);
+        copy.keyChanges = paddedOnEveryChange(v.keyChanges);
+        KeyChanges owners, padded;
+        ASSERT_TRUE(KeyChanges::decode(v.keyChanges, owners));
+        ASSERT_TRUE(KeyChanges::decode(copy.keyChanges, padded));
+        const LevelRates& rates = LevelRates::ofLevel(levels.at(c.level));
+        ASSERT_EQ(rates.name(), c.level);
+        EXPECT_LT(CopyOdds::judge(owners, padded, rates).evidence, CopyOdds::needed(1))
+            << "its reading alone is not the owner's copy";
+        bool best = false, copied = false;
+        RunHolder holder;
+        ASSERT_EQ(server->store.addVerifiedUnlessCopied(copy, server->now + 60, COPY_REASON,
+                                                        CopyJudgeOfUpload(copy.keyChanges, rates), best, copied,
+                                                        holder),
+                  StoreStatus::Ok);
+        EXPECT_EQ(copied, c.refused);
+        EXPECT_EQ(best, !c.refused);
+        if (c.refused) EXPECT_EQ(holder.nameKey, nameKey("Ada"));
+        EXPECT_EQ(listed(levels.at(c.level).hash).size(), c.refused ? 1u : 2u);
+    }
 }
 
 // A copier's search on the run of the fewest changes whose copies are

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "scorestore.h"
@@ -63,9 +64,17 @@ public:
                    ? StoreStatus::Failed
                    : real.addVerifiedUnlessCopied(r, now, copyReason, judge, best, copied, holder);
     }
-    StoreStatus copyCandidates(const VerifiedReplay& r, std::vector<HeldRun>& held,
-                               const std::vector<MD5Hash>* only) override {
-        return fails("copyCandidates") ? StoreStatus::Failed : real.copyCandidates(r, held, only);
+    StoreStatus addJudgedUnlessCopied(const VerifiedReplay& r, int64_t now, const std::string& copyReason,
+                                      const CopyJudge& judge, const LevelCounts& readAt, std::vector<HeldRun> shown,
+                                      bool& best, bool& copied, RunHolder& holder) override {
+        return fails("addJudgedUnlessCopied")
+                   ? StoreStatus::Failed
+                   : real.addJudgedUnlessCopied(r, now, copyReason, judge, readAt, std::move(shown), best, copied,
+                                                holder);
+    }
+    StoreStatus copyCandidates(const VerifiedReplay& r, std::vector<HeldRun>& held, const std::vector<MD5Hash>* only,
+                               LevelCounts* counts) override {
+        return fails("copyCandidates") ? StoreStatus::Failed : real.copyCandidates(r, held, only, counts);
     }
     StoreStatus runsWithoutFingerprints(int limit, std::vector<UnprintedRun>& out) override {
         return fails("runsWithoutFingerprints") ? StoreStatus::Failed

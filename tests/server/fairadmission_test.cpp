@@ -21,7 +21,8 @@ namespace {
 // Hosts that hold bodies for as long as they live: `each` connections from
 // every one of `sources`, each sending the head of an upload of `length`
 // bytes, then `burst` bytes at once and `piece` more every `everyMs` (never
-// its last bytes), and connecting again as soon as it is answered or closed.
+// its last bytes), and connecting again as soon as it is answered or closed
+// (within `everyMs`). A `length` of 0: idle connections, sending nothing.
 // One thread drives them all, never blocking on a socket.
 class BodyHolders {
 public:
@@ -43,7 +44,8 @@ public:
         for (Slot& s : slots)
             if (s.fd >= 0) close(s.fd);
     }
-    // Bodies sent up to the head and their burst (counting those turned away since).
+    // Bodies sent up to the head and their burst (counting those turned away
+    // since); of idle connections, those opened.
     int started() const { return begun.load(); }
 
 private:
@@ -66,13 +68,14 @@ private:
                 if (s.fd < 0) {
                     s.fd = connectFrom(s.source.c_str(), serverPort);
                     s.sent = 0;
-                    if (s.fd < 0 || !sendAll(s.fd, head)) continue;
+                    if (s.fd >= 0 && pace.length == 0) ++begun;
+                    if (s.fd < 0 || pace.length == 0 || !sendAll(s.fd, head)) continue;
                     fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
                     sendSome(s, pace.burst);
                     ++begun;
                     continue;
                 }
-                sendSome(s, pace.piece);
+                if (pace.length > 0) sendSome(s, pace.piece);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(pace.everyMs));
         }
@@ -198,6 +201,57 @@ TEST_F(FairAdmissionTest, ClientsBehindOneAddressAreNeverResetAtItsBound) {
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failed.load(), 0) << logText();
+}
+
+// One request from `source`, as the client sends it, and its whole reply.
+RawReply exchangeFrom(const char* source, int port, const std::string& op, const std::string& body) {
+    const int fd = connectFrom(source, port);
+    if (fd < 0) return RawReply();
+    sendAll(fd, requestHead(op, body.size()) + body);
+    RawReply r = readUntilClosed(fd, 20000);
+    close(fd);
+    return r;
+}
+
+// Players behind one address beside hosts keeping more idle connections
+// than their bound, every one the server closes opened again: the held
+// places are shared by address, so the players' connections past their
+// address's bound are held within its share (20 places over 4 addresses)
+// and none is lost, though the hosts came first; what is refused is the
+// hosts', past their share, and the log names that bound. First come, the
+// hosts held all 20 places and the players' connections past their 2 were
+// closed at once.
+TEST_F(FairAdmissionTest, PlayersBehindOneAddressAreHeldBesideHostsFillingTheHeldPlaces) {
+    HttpSettings http;
+    http.connectionsPerAddress = 2;
+    http.heldBackInAll = 20;
+    http.headerSeconds = 120;
+    http.holdBackSeconds = 120;
+    start(http);
+    // Each host wants 8 held places, 24 in all: some are closed at once,
+    // and opened again.
+    const int each = 10;
+    BodyHolders hosts(server->port, {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, each, BodyHolders::Pace{});
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (hosts.started() <= 3 * each && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(hosts.started(), 3 * each) << logText();
+    // At most 5 held at once from the players (one each, while the server
+    // still counts two that have just ended), within their share of 5.
+    const int players = 5, requests = 20;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < players; ++c)
+        threads.emplace_back([&] {
+            for (int i = 0; i < requests; ++i)
+                failed += exchangeFrom("127.0.0.9", server->port, "GetReplays", emptyList()).status() != 200;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0) << logText();
+    expectServed();
+    EXPECT_EQ(logCount("from 127.0.0.9: closed"), 0) << logText();
+    EXPECT_TRUE(waitForLog("closed at once, too many connections held")) << logText();
+    EXPECT_TRUE(waitForLog("closed while held: gave way to a client from another address")) << logText();
 }
 
 // A player's upload arriving at 300 KB/s beside hosts each holding a body,

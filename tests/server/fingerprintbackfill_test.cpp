@@ -266,6 +266,43 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
               1);
 }
 
+// A store failure is not a failed check: Bob's held upload verifies every
+// time, but its write fails for twelve minutes (more than the ten minutes and
+// ten checks after which one never checked is refused). It waits for its
+// write, the fill pausing as on any store failure, and is listed once the
+// store writes again; Cy's faster copy of it, held behind it, is refused.
+// The test is the pauser: each pause moves the fill's clock on a minute.
+TEST_P(BackfillTest, AHeldUploadWhoseWriteFailsWaitsForItAndIsNeverRefusedForIt) {
+    ASSERT_NO_FATAL_FAILURE(storeOld(1));
+    const std::vector<uint8_t> bobs = longRunChanges(51);
+    ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, bobs));
+    ASSERT_NO_FATAL_FAILURE(holdUpload(3, "CY", 1, 800, bobs));
+    int64_t seconds = 5000;
+    const int64_t writesAgain = seconds + 12 * 60;
+    vwtest::FailingStore failing(store);
+    failing.beforeCall = [&](const std::string&) {
+        if (seconds < writesAgain)
+            failing.failing.insert("releaseHeldUpload");
+        else
+            failing.failing.clear();
+    };
+    std::vector<std::string> lines;
+    FingerprintBackfill fill(
+        failing, failing, standIn(), [&] { return seconds; }, [&](const std::string& l) { lines.push_back(l); });
+    FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
+    for (int steps = 0; steps < 400 && s != FingerprintBackfill::Step::Ended; ++steps)
+        if ((s = fill.step()) == FingerprintBackfill::Step::Paused) seconds += 60;
+    ASSERT_EQ(s, FingerprintBackfill::Step::Ended);
+    EXPECT_GE(failing.calls()["releaseHeldUpload"], 12) << "a write tried after each pause";
+    EXPECT_EQ(fill.outcome().unverifiable, 0);
+    EXPECT_EQ(fill.outcome().judged, 2);
+    EXPECT_EQ(heldNow(), 0);
+    EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(1, 0x5a)})) << "Bob's, then Ann's; not Cy's copy";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("not verifiable") != std::string::npos; }),
+              0);
+}
+
 // A held upload whose check keeps failing on one instance is judged by
 // another (it no longer verifies there: forgotten, to be offered again).
 // Once this instance's list of held uploads no longer holds it, its failed
@@ -367,16 +404,22 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
-    // A write a week after the upload, then one a week after the refusal:
-    // each removes the rows expired by then.
+    // A write past a week after the upload, one just short of a week after
+    // the refusal, then one past it: each removes the rows expired by then.
+    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    const struct {
+        int64_t at;
+        bool held;
+        const char* what;
+    } writes[] = {{uploaded + week + 1, true, "kept a week from the refusal"},
+                  {clock() + week - 1, true, "kept the whole week"},
+                  {clock() + week + 1, false, "then removed"}};
     std::vector<bool> held;
-    for (const int64_t at : {uploaded, clock()}) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(at == uploaded ? 9 : 10, 0x5a), "CY", "time mismatch",
-                                         at + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
-                  StoreStatus::Ok);
+    int refused = 9;
+    for (const auto& w : writes) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
         ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
-        EXPECT_EQ(held[0], at == uploaded)
-            << (at == uploaded ? "kept a week from the refusal" : "then removed");
+        EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
 
@@ -393,14 +436,21 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     FingerprintBackfill fill(store, store, standIn(), [&] { return released; }, [](const std::string&) {});
     ASSERT_EQ(fill.run(stop).judged, 1);
     ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)})) << "not Bob's best";
-    // A write past the upload's day, then one past the release's: each
-    // removes the rows expired by then.
+    // A write past the upload's day, one just short of the release's day,
+    // then one past it: each removes the rows expired by then.
+    const struct {
+        int64_t at;
+        bool held;
+        const char* what;
+    } writes[] = {{released + 1, true, "kept a day from its release"},
+                  {released + day - 1, true, "kept the whole day"},
+                  {released + day + 1, false, "then removed"}};
     std::vector<bool> held;
-    for (const int64_t at : {released + 1, released + day + 1}) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(at == released + 1 ? 9 : 10, 0x5a), "CY", "time mismatch", at),
-                  StoreStatus::Ok);
+    int refused = 9;
+    for (const auto& w : writes) {
+        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
         ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
-        EXPECT_EQ(held[0], at == released + 1) << (at == released + 1 ? "kept a day from its release" : "then removed");
+        EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
 
@@ -473,11 +523,13 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
-    // Kept as long as a copy refused at its upload is, then removed by a
+    // Kept a week, as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
-    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch",
-                                     clock() + RunStore::COPY_REFUSED_KEPT_SECONDS + 1),
-              StoreStatus::Ok);
+    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    ASSERT_EQ(store.addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{true, true})) << "the copy kept the whole week";
+    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{false, true})) << "the copy gone a week later, the run it copies kept";
 }
@@ -608,9 +660,8 @@ TEST_P(BackfillTest, AFillThatGivesUpEndsOnlyAfterThatManyStoreFailuresInARow) {
 
 // A store whose writes fail (a full disk, a read-only standby) once the
 // stored runs are filled in, while it still reads: every held upload's
-// check fails on a write and is set aside, which is no progress, so those
-// failures count in a row as any store failure does, and a fill that gives
-// up on a lasting failure ends.
+// write fails, which is no progress, so those failures count in a row as
+// any store failure does, and a fill that gives up on a lasting failure ends.
 TEST_P(BackfillTest, HeldUploadsWhoseWritesAllFailCountAsStoreFailuresInARow) {
     ASSERT_NO_FATAL_FAILURE(storeOld(1, "ANN", 1));
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(31)));
@@ -626,6 +677,20 @@ TEST_P(BackfillTest, HeldUploadsWhoseWritesAllFailCountAsStoreFailuresInARow) {
     EXPECT_EQ(pauses, 4);
     EXPECT_GE(fill.storeFailuresInARow(), 4) << "a check failing on the store is a store failure in a row";
     EXPECT_EQ(heldNow(), 1) << "still held: nothing was decided on a failing store";
+}
+
+// The server's fill pauses a second after an error, doubled after each
+// error in a row up to a minute, and no further however long they go on.
+TEST(FillPausesTest, ASecondDoubledAfterEachErrorInARowUpToAMinute) {
+    using std::chrono::milliseconds;
+    const FillPauses pauses;
+    const struct {
+        int errorsInARow;
+        milliseconds pause;
+    } cases[] = {{1, milliseconds(1000)},  {2, milliseconds(2000)},  {3, milliseconds(4000)},
+                 {6, milliseconds(32000)}, {7, milliseconds(60000)}, {8, milliseconds(60000)},
+                 {100000, milliseconds(60000)}};
+    for (const auto& c : cases) EXPECT_EQ(pauses.after(c.errorsInARow).count(), c.pause.count()) << c.errorsInARow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BackfillTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

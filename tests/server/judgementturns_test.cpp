@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "copyjudge.h"
 #include "judgementturns.h"
@@ -73,6 +74,7 @@ TEST(JudgementTurnsTest, EachPartShowsEveryRunAtItsRankAndJudgesTheNext) {
             const HeldRun& h = (*shown)[part][i];
             EXPECT_EQ(h.takenOrder, held[i].takenOrder);
             EXPECT_EQ(h.timeMs, held[i].timeMs);
+            EXPECT_EQ(h.rank, std::vector<size_t>({4, 3, 2, 1})[i]) << "the later taken, the faster";
             if (i == part) {
                 EXPECT_EQ(h.replayHash, held[i].replayHash);
                 EXPECT_EQ(h.keyChanges, held[i].keyChanges);
@@ -184,7 +186,9 @@ TEST(JudgementTurnsTest, APartThatCannotBeReadIsReadAgainInTheNextTurn) {
 
 // The copy rule judged in parts answers the write as when asked once: a copy
 // of a held run is named, whatever part its run was in; an upload of its own
-// is not.
+// is not. So it does when the write shows it the runs by their places alone
+// (none altered since), with those taken since whole; a judge that was never
+// shown them whole asks for them whole.
 TEST(JudgementTurnsTest, TheCopyRuleJudgedInPartsAnswersAsWhole) {
     const std::vector<HeldRun> held = heldRuns(6);
     for (size_t copied : {size_t(0), size_t(3), size_t(5)}) {
@@ -196,6 +200,7 @@ TEST(JudgementTurnsTest, TheCopyRuleJudgedInPartsAnswersAsWhole) {
         while (!parts.judgeForATurn(Clock::now())) ++turns;
         EXPECT_EQ(turns, static_cast<int>(copied) + 1) << "judged on past the run it names";
         EXPECT_EQ(parts.judge()(held), static_cast<long>(copied));
+        EXPECT_EQ(parts.judge()(parts.byPlace()), static_cast<long>(copied)) << "by their places";
         EXPECT_EQ(whole(held), static_cast<long>(copied));
     }
     const std::vector<uint8_t> own = longRunChanges(7);
@@ -204,6 +209,20 @@ TEST(JudgementTurnsTest, TheCopyRuleJudgedInPartsAnswersAsWhole) {
     while (!parts.judgeForATurn(Clock::now())) {
     }
     EXPECT_EQ(parts.judge()(held), -1);
+    std::vector<HeldRun> placed = parts.byPlace();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(placed[i].placeOnly && placed[i].keyChanges.empty() && placed[i].nameKey.empty());
+        EXPECT_EQ(placed[i].replayHash, held[i].replayHash);
+        EXPECT_EQ(placed[i].takenOrder, held[i].takenOrder);
+        EXPECT_EQ(placed[i].timeMs, held[i].timeMs);
+    }
+    EXPECT_EQ(parts.judge()(placed), -1);
+    EXPECT_EQ(CopyJudge(CopyJudgeOfUpload(own, LevelRates::everyLevel()))(placed), COPY_JUDGE_WANTS_WHOLE_RUNS);
+    // A copy taken since the places were read, shown whole after them.
+    HeldRun since = heldRuns(7).back();
+    since.keyChanges = own;
+    placed.push_back(since);
+    EXPECT_EQ(parts.judge()(placed), 6);
 }
 
 }  // namespace

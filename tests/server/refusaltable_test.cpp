@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "logsummary.h"
+#include "readme_serverini.h"
 #include "refusals.h"
 #include "requestcontext.h"
 
@@ -105,6 +106,42 @@ bool errorStatus(const std::string& word) {
                              std::isdigit(static_cast<unsigned char>(word[2])));
 }
 
+// The same statuses by the names Beast's http::status gives them.
+const std::set<std::string>& errorStatusNames() {
+    static const std::set<std::string> names = {
+        "bad_request", "unauthorized", "payment_required", "forbidden", "not_found", "method_not_allowed",
+        "not_acceptable", "proxy_authentication_required", "request_timeout", "conflict", "gone",
+        "length_required", "precondition_failed", "payload_too_large", "uri_too_long", "unsupported_media_type",
+        "range_not_satisfiable", "expectation_failed", "misdirected_request", "unprocessable_entity", "locked",
+        "failed_dependency", "upgrade_required", "precondition_required", "too_many_requests",
+        "request_header_fields_too_large", "connection_closed_without_response", "unavailable_for_legal_reasons",
+        "client_closed_request", "service_unavailable"};
+    return names;
+}
+
+// The error statuses `code` answers: by number, or by name as a member of
+// a status enumeration ("status::too_many_requests", however qualified).
+std::vector<std::string> statusesIn(const std::string& code) {
+    std::vector<std::string> statuses;
+    for (const std::string& word : wordsOf(code))
+        if (errorStatus(word)) statuses.push_back(word);
+    static const std::regex named(R"(\bstatus\s*::\s*(\w+))");
+    for (std::sregex_iterator m(code.begin(), code.end(), named), end; m != end; ++m)
+        if (errorStatusNames().count((*m)[1])) statuses.push_back((*m)[1]);
+    return statuses;
+}
+
+// The rows `code` refuses by ("Refusal::Name"). A declaration's initializer
+// ("Refusal refusal = Refusal::MalformedHead;", a member's default or an
+// argument's) refuses nothing: it stands for a row until one is chosen.
+std::vector<std::string> rowsRefusedBy(const std::string& code) {
+    std::vector<std::string> rows;
+    static const std::regex site(R"((\bRefusal\s+\w+\s*[={]\s*)?\bRefusal\s*::\s*(\w+))");
+    for (std::sregex_iterator m(code.begin(), code.end(), site), end; m != end; ++m)
+        if (!(*m)[1].matched) rows.push_back((*m)[2]);
+    return rows;
+}
+
 TEST(RefusalTable, RowsFollowTheirEnumerationAndTellKindsApart) {
     const std::vector<RefusalRow>& rows = refusalRows();
     std::set<std::string> names, logTexts;
@@ -158,28 +195,17 @@ TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
     }
     for (const std::string& line : listed) EXPECT_EQ(rows.count(line), 1u) << "README.md lists no row's\n" << line;
 
-    // The settings file as the README shows it: "    [Section]", then "    key=value".
-    std::map<std::string, std::set<std::string>> keys;
-    std::istringstream ini(readme);
-    std::string current;
-    for (std::string line; std::getline(ini, line);) {
-        static const std::regex sectionLine(R"(^    (\[[A-Za-z]+\])\s*$)");
-        static const std::regex keyLine(R"(^    ([a-z0-9]+)=)");
-        std::smatch m;
-        if (std::regex_search(line, m, sectionLine))
-            current = m[1];
-        else if (!current.empty() && std::regex_search(line, m, keyLine))
-            keys[current].insert(m[1]);
-        else if (line.compare(0, 4, "    ") != 0)
-            current.clear();
-    }
+    const auto ini = vwtest::readmeServerIni();
     for (const RefusalRow& row : refusalRows()) {
         std::string sectionName;
         std::vector<std::string> named;
         settingsOf(row, sectionName, named);
+        if (named.empty()) continue;
+        // "[Server]": the section's name is within the brackets.
+        const auto section = ini.find(sectionName.substr(1, sectionName.size() - 2));
         for (const std::string& key : named)
-            EXPECT_EQ(keys[sectionName].count(key), 1u) << row.name << ": README.md's server.ini lacks " << sectionName
-                                                        << " " << key;
+            EXPECT_TRUE(section != ini.end() && section->second.count(key))
+                << row.name << ": README.md's server.ini lacks " << sectionName << " " << key;
     }
 }
 
@@ -237,34 +263,39 @@ TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
         std::string code;
         std::vector<std::string> literals;
         splitSource(readFile(path), code, literals);
-        const std::vector<std::string> words = wordsOf(code);
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (errorStatus(words[i])) ADD_FAILURE() << where << ": status " << words[i] << " outside the table";
-            // "Refusal::Name": a row named.
-            if (words[i] == "Refusal" && i + 1 < words.size()) ++named[words[i + 1]];
-        }
+        for (const std::string& status : statusesIn(code))
+            ADD_FAILURE() << where << ": status " << status << " outside the table";
+        for (const std::string& row : rowsRefusedBy(code)) ++named[row];
         for (const std::string& literal : literals) {
             EXPECT_EQ(literal.find("busy:"), std::string::npos) << where << ": \"" << literal << "\" outside the table";
             EXPECT_EQ(rowWords.count(literal), 0u) << where << ": a row's words, \"" << literal << "\", outside the table";
         }
     }
     EXPECT_GT(sources, 50) << "the server's sources were not found under " << ROOT;
+    // A row no code refuses by is one the server cannot make: the README
+    // would promise operators a refusal that never comes.
     for (const RefusalRow& row : refusalRows()) EXPECT_GT(named[row.name], 0) << row.name << ": no code refuses by it";
 }
 
 // The scan itself: it sees a status and words in code, never in comments,
-// and only a whole number that is an error status.
+// only a whole number that is an error status or an error status's name as
+// a status, and a row refused by, not a row a declaration starts from.
 TEST(RefusalTable, TheScanSeesCodeNotComments) {
     std::string code;
     std::vector<std::string> literals;
-    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 0.428, 429);", code,
-                literals);
-    std::vector<std::string> statuses;
-    for (const std::string& word : wordsOf(code))
-        if (errorStatus(word)) statuses.push_back(word);
-    EXPECT_EQ(statuses, (std::vector<std::string>{"503", "429"}));
+    splitSource("int a = 503; // 404 \"busy\"\n/* 413 */ f(\"it's \\\"busy\\\"\", 'x', 4096, 500, x411, 0.428, 429);\n"
+                "r.result(http::status::too_many_requests); r.result(status :: bad_request);\n"
+                "r.result(http::status::internal_server_error); bool gone = locked; // status::conflict\n",
+                code, literals);
+    EXPECT_EQ(statusesIn(code), (std::vector<std::string>{"503", "429", "too_many_requests", "bad_request"}));
     ASSERT_EQ(literals.size(), 1u);
     EXPECT_EQ(literals[0], "it's \\\"busy\\\"");
+
+    splitSource("struct V { Refusal refusal = Refusal::MalformedHead; Refusal other{Refusal::BodyTooLarge}; };\n"
+                "void f(Refusal r = Refusal::HeadersTooLarge);\n"
+                "v.refusal = Refusal::NoSuchOperation; refuse(Refusal :: BodySilent); return Refusal::ClosedAtStop;",
+                code, literals);
+    EXPECT_EQ(rowsRefusedBy(code), (std::vector<std::string>{"NoSuchOperation", "BodySilent", "ClosedAtStop"}));
 }
 
 }  // namespace

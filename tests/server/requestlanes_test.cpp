@@ -226,3 +226,71 @@ TEST(RequestDispatcherTest, AnUploadsWorkIsGoneWhenTheDispatcherIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the logins' lane refuses a place: the workers' and the uploads' take
+// every request the front lets in (its connections and bodies bound them),
+// which is why the table of refusals has no row for them. With each lane's
+// one thread held, 300 more requests of each other kind from one address all
+// wait and are served; a login past the logins' one waiting place is refused
+// at once, with the login code.
+TEST(RequestDispatcherTest, OnlyTheLoginsLaneRefusesAPlace) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int started = 0, served = 0;
+    std::vector<ServiceReply> refused;
+    const int more = 300;
+    PasswordSettings logins = PasswordSettings::fastForTests();
+    logins.atOnce = 1;
+    logins.waiting = 1;
+    VerifyPool verification(1, nullptr);
+    {
+        RequestDispatcher lanes(1, logins, verification);
+        const auto send = [&](Operation op, int count) {
+            for (int i = 0; i < count; ++i)
+                lanes.dispatch(
+                    op, "127.0.9.2",
+                    [&](ServiceReply& reply) {
+                        std::unique_lock<std::mutex> guard(lock);
+                        ++started;
+                        changed.notify_all();
+                        changed.wait(guard, [&] { return open; });
+                        reply.result = "served";
+                        return true;
+                    },
+                    [&](ServiceReply reply) {
+                        std::lock_guard<std::mutex> guard(lock);
+                        if (reply.result == "served")
+                            ++served;
+                        else
+                            refused.push_back(reply);
+                        changed.notify_all();
+                    });
+        };
+        // Each lane's thread held by one request at work.
+        for (Operation op : {Operation::GetScores, Operation::SubmitReplays, Operation::CreateProfile}) send(op, 1);
+        std::unique_lock<std::mutex> guard(lock);
+        const bool held = changed.wait_for(guard, std::chrono::seconds(30), [&] { return started == 3; });
+        guard.unlock();
+        if (held) {
+            send(Operation::GetScores, more);
+            send(Operation::SubmitReplays, more);
+            send(Operation::CreateProfile, 2);  // one waiting, one refused
+        }
+        guard.lock();
+        const std::vector<ServiceReply> refusedWhileHeld = refused;
+        open = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return served == 2 * (1 + more) + 2; });
+        ASSERT_TRUE(held) << "the lanes' threads did not take their first requests";
+        ASSERT_EQ(refusedWhileHeld.size(), 1u);
+        EXPECT_EQ(refusedWhileHeld[0].status, 200);
+        EXPECT_FALSE(refusedWhileHeld[0].body.empty()) << "a login's refusal is its code";
+        EXPECT_EQ(served, 2 * (1 + more) + 2);
+        EXPECT_EQ(refused.size(), 1u);
+    }
+}
+
+}  // namespace

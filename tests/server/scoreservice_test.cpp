@@ -509,7 +509,7 @@ TEST_F(ScoreServiceTest, AStoreFailureDuringAnUploadIsAnsweredAsAFailure) {
     // Every write and read an upload makes, on a run that is verified and on
     // one that is refused.
     int seed = 1;
-    for (const char* call : {"replaysHeld", "readThrottle", "chargeThrottle", "addVerifiedUnlessCopied",
+    for (const char* call : {"replaysHeld", "readThrottle", "chargeThrottle", "addJudgedUnlessCopied",
                              "addRefusedReplay", "bumpThrottle"}) {
         SCOPED_TRACE(call);
         const std::vector<uint8_t> won = replayBytes(level, playerGUID("Ann"), 1000 + seed, seed);
@@ -562,13 +562,13 @@ TEST_F(ScoreServiceTest, AJudgementsPartThatCannotBeReadIsReadAgainInALaterTurn)
             else
                 store.failing.erase(call);
         };
-        const int writes = store.calls()["addVerifiedUnlessCopied"];
+        const int writes = store.calls()["addJudgedUnlessCopied"];
         const ServiceReply r = submit(ann, {run});
         store.beforeCall = nullptr;
         store.failing.clear();
         EXPECT_EQ(r.status, c.taken ? 200 : 500);
         EXPECT_EQ(held(replayIdentity(run)), c.taken);
-        EXPECT_EQ(store.calls()["addVerifiedUnlessCopied"] - writes, c.taken ? 1 : 0)
+        EXPECT_EQ(store.calls()["addJudgedUnlessCopied"] - writes, c.taken ? 1 : 0)
             << "the write judged what its turns could not read";
         EXPECT_EQ(partReads, c.taken ? c.failing + 1 : c.failing) << "the part read again";
     }

@@ -238,6 +238,153 @@ TEST(LogSummaryTest, OneClientsServedRequestsWriteABoundedNumberOfLinesAMinute) 
     EXPECT_EQ(playerWritten, playerLines);
 }
 
+// A client's lines of requests served start over only as its interval ends,
+// ten seconds after the first of them: not when its counts are written, when
+// a refusal's interval ends, nor when it is forgotten between intervals.
+// A count started over early let a client write past its rate.
+TEST(LogSummaryTest, AClientsServedLinesStartOverOnlyAsItsIntervalEnds) {
+    LogSummary summary(10000, 8, 4096, 3);
+    const std::string served = "GetScores from 127.0.0.5: 200 3 of 5 levels with scores, 1 ms";
+    const std::string refusal = "GetScores from 127.0.0.5: 400 malformed, 0 ms";
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    for (int64_t ms : {0, 1, 2, 3}) take(served, ms);
+    take(refusal, 4);
+    take(refusal, 5);
+    for (int64_t ms : {5000, 9999, 10000, 10001, 10002, 10003, 10004, 10005, 19999, 20000}) take(served, ms);
+    for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           served,
+                           served,
+                           served,
+                           refusal,
+                           // 10000: the interval begun at 0 has ended.
+                           served,
+                           served,
+                           served,
+                           // 10003: the count begun at 3 (3, 5000, 9999).
+                           "127.0.0.5: 3 more lines of requests served within 10 s",
+                           // 10004: the refusal's count begun at 4.
+                           "127.0.0.5: 1 more like \"" + refusal + "\" within 10 s",
+                           // 20000: the interval begun at 10000 has ended.
+                           served,
+                           // 10003, 10004, 10005 and 19999.
+                           "127.0.0.5: 4 more lines of requests served within 10 s",
+                       }));
+}
+
+// Past its budget in an interval, a sort of line is counted across clients,
+// and the interval ends with one count for each sort; the two budgets are
+// apart, and the next interval writes again.
+TEST(LogSummaryTest, PastItsBudgetASortIsCountedAcrossClients) {
+    // Room for two lines of each sort: 83 bytes a line served, 67 a refusal.
+    LogSummary summary(10000, 8, 4096, 30, 170);
+    const auto served = [](int host) {
+        return "GetScores from 127.0.2." + std::to_string(host) + ": 200 1 of 1 levels with scores, 2 ms";
+    };
+    const auto refused = [](int host) {
+        return "GetScores from 127.0.2." + std::to_string(host) + ": 400 malformed, 0 ms";
+    };
+    std::vector<std::string> written;
+    auto take = [&](const std::string& line, int64_t ms) {
+        for (const std::string& l : summary.take(line, ms)) written.push_back(l);
+    };
+    for (int host = 1; host <= 4; ++host) take(served(host), host - 1);
+    take(refused(5), 4);
+    take(refused(6), 5);
+    take(refused(7), 6);
+    take(served(1), 7);
+    for (const std::string& l : summary.due(10000)) written.push_back(l);
+    take(served(3), 10001);
+    EXPECT_EQ(written, (std::vector<std::string>{served(1), served(2), refused(5), refused(6),
+                                                 "3 more lines of requests served from 3 clients within 10 s",
+                                                 "1 more refusals from 1 clients within 10 s", served(3)}));
+}
+
+// The lines written of the log `written` in bytes, each with the writer's
+// time stamp and line end (22 bytes), and how many lines each stands for
+// (itself, or the count it says).
+struct LogTally {
+    int64_t bytes = 0, lines = 0;
+    void add(const std::string& line) {
+        bytes += static_cast<int64_t>(line.size()) + 22;
+        const size_t more = line.find(" more ");
+        if (line.find(" not written: ") != std::string::npos) {
+            lines += std::stoll(line);
+        } else if (more != std::string::npos && line.find(" from ") > more) {
+            // "ADDRESS: N more ..." or "N more ... from M clients ...".
+            const size_t number = line.rfind(' ', more - 1);
+            lines += std::stoll(line.substr(number == std::string::npos ? 0 : number + 1));
+        } else {
+            ++lines;
+        }
+    }
+};
+
+// Whatever the number of clients, what their requests served and their
+// refusals write is bounded in all: 100 or 300 clients, each within its own
+// rate, for a minute write under 100 KB, every line written or counted, and
+// a flood of one sort leaves the lines of the other sort written.
+TEST(LogSummaryTest, ManyClientsWriteABoundedLogInAll) {
+    enum Flood { Served, Refused, Both };
+    struct Case {
+        const char* name;
+        Flood flood;
+        int clients;
+    } cases[] = {
+        {"served, 100 clients", Served, 100},
+        {"served, 300 clients", Served, 300},
+        {"refused, 300 clients", Refused, 300},
+        {"both, 300 clients", Both, 300},
+    };
+    for (const Case& c : cases) {
+        LogSummary summary;
+        LogTally tally;
+        int64_t logged = 0;
+        std::vector<std::string> probes;
+        auto take = [&](const std::string& line, int64_t ms) {
+            for (const std::string& l : summary.take(line, ms)) {
+                tally.add(l);
+                if (l.find(" from 127.1.0.1: ") != std::string::npos) probes.push_back(l);
+            }
+        };
+        auto address = [](int i) {
+            return "127.0." + std::to_string(i / 250) + "." + std::to_string(2 + i % 250);
+        };
+        // Each client every 2 s: well within its own rate of lines served.
+        for (int64_t ms = 0; ms < 60000; ms += 2000) {
+            for (int i = 0; i < c.clients; ++i) {
+                const std::string from = " from " + address(i) + ": ";
+                if (c.flood != Refused)
+                    take("#q" + std::to_string(ms) + " GetScores" + from +
+                             "200 50 of 50 levels with scores, 3 ms",
+                         ms);
+                if (c.flood != Served) {
+                    take("(no request)" + from + "connection closed before a request line came, 0 ms", ms);
+                    take("#r SubmitReplays" + from + "replay 0123 of P" + std::to_string(ms % 7) +
+                             " refused: a copy of a run another player holds (OWN, replay 4567)",
+                         ms);
+                }
+                logged += (c.flood != Refused) + 2 * (c.flood != Served);
+            }
+            // Another client, once in a while: what it is refused (during a
+            // flood of requests served) or served (during a flood of refusals).
+            if (ms % 10000 == 4000 && c.flood != Both) {
+                take(c.flood == Served ? "GetScores from 127.1.0.1: 413 body too large, 0 ms"
+                                       : "GetScores from 127.1.0.1: 200 1 of 1 levels with scores, 2 ms",
+                     ms);
+                ++logged;
+            }
+        }
+        for (const std::string& l : summary.due(INT64_MAX)) tally.add(l);
+        EXPECT_LE(tally.bytes, 100000) << c.name;
+        EXPECT_EQ(tally.lines, logged) << c.name << ": a line neither written nor counted";
+        if (c.flood != Both) EXPECT_EQ(probes.size(), 6u) << c.name << ": the other sort's lines were hidden";
+    }
+}
+
 // The read end of a pipe, read as a test reads the log.
 class Pipe {
 public:

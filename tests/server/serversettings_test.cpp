@@ -4,6 +4,7 @@
 
 #include "addressbudget.h"
 #include "messagebounds.h"
+#include "readme_serverini.h"
 #include "serversettings.h"
 #include "temp_dir_test.h"
 
@@ -36,6 +37,27 @@ TEST(ServerSettingsTest, DatabaseUrls) {
         EXPECT_EQ(d.kind, c.kind) << c.url;
         EXPECT_EQ(d.path, c.path) << c.url;
     }
+}
+
+// README's server.ini shows every setting at the server's default, so that
+// an operator reading it knows what he gets without it (and one copying it
+// changes nothing). verifythreads alone shows an example: its default is the
+// machine's, as the comment beside it says.
+TEST(ServerSettingsTest, TheReadmesServerIniShowsTheDefaults) {
+    const ServerSettings defaults;
+    int shown = 0;
+    for (const auto& section : vwtest::readmeServerIni()) {
+        for (const auto& setting : section.second) {
+            ++shown;
+            const std::string& key = setting.first;
+            if (section.first == "Replays" && key == "verifythreads") continue;
+            std::string value;
+            ASSERT_TRUE(settingValue(defaults, section.first, key, value)) << "[" << section.first << "] " << key;
+            EXPECT_EQ(setting.second, value) << "README.md shows [" << section.first << "] " << key << " at "
+                                             << setting.second << ", the server's default is " << value;
+        }
+    }
+    EXPECT_GE(shown, 30) << "README.md's server.ini was not read whole: " << shown << " settings";
 }
 
 class SettingsFileTest : public vwtest::TempDirTest {

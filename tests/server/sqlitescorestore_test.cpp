@@ -789,9 +789,13 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
     EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
     EXPECT_EQ((*shown)[1].replayHash, hashOf(103));
 
-    const int64_t later = 101 + RunStore::UNLISTED_KEPT_SECONDS + 1;
-    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
+    const int64_t day = 24 * 3600;  // README's day, not RunStore's constant
     std::vector<bool> held;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1), StoreStatus::Ok);
+    ASSERT_EQ(store.replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
+    EXPECT_TRUE(held[0]) << "the run never listed kept the whole day";
+    const int64_t later = 101 + day + 1;
+    ASSERT_EQ(store.addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
     ASSERT_EQ(store.replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(110)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, false, true, true})) << "only the run never listed is asked for again";
     std::vector<uint8_t> bytes;
@@ -912,6 +916,60 @@ TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo)
     EXPECT_EQ(scores[1].replayHash, hashOf(161));
 }
 
+// The superseded bests kept are the newest, not the fastest: they differ
+// once a best of a player's was refused since (the fill found it a copy), so
+// that his next run, slower than older bests, became his best. When his next
+// supersedes it, the best he had just superseded (listed and served a moment
+// before) stays, and the oldest goes: a copy of it is refused.
+TEST_P(StoreTest, TheSupersededBestsKeptAreTheNewestEvenWhereOlderOnesAreFaster) {
+    for (const char* key : {"ANN", "BOB", "CARA"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    auto upload = [&](int id, const char* key, int timeMs, int changesOf, bool& best, RunHolder& holder) {
+        VerifiedReplay r = replay(id, 7, key, timeMs);
+        r.pathDigest = hashOf(200 + id);
+        r.keyChanges = {static_cast<uint8_t>(changesOf)};
+        bool copied = false;
+        EXPECT_EQ(store.addVerifiedUnlessCopied(r, 100 + id, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                                holder),
+                  StoreStatus::Ok);
+        return copied;
+    };
+    bool best = false;
+    RunHolder holder;
+    ASSERT_FALSE(upload(1, "BOB", 70000, 50, best, holder));
+    // Ann's runs 2 to 10, each a second faster: her best and 8 superseded.
+    for (int id = 2; id <= 10; ++id) {
+        ASSERT_FALSE(upload(id, "ANN", 60000 - 1000 * (id - 2), id, best, holder));
+        ASSERT_TRUE(best) << id;
+    }
+    // Run 11, stored before its key changes were kept, her best; the fill
+    // finds it a copy of Bob's and refuses it: she holds no best.
+    ASSERT_EQ(store.addVerifiedReplay(replay(11, 7, "ANN", 51000), 111, best), StoreStatus::Ok);
+    ASSERT_TRUE(best);
+    int64_t place = 0;
+    ASSERT_EQ(store.readyToFillIn({hashOf(111), hashOf(7), "ANN", replay(11, 7, "ANN", 51000).bytes}, place),
+              StoreStatus::Ok);
+    VerifiedReplay copyOfBobs = replay(11, 7, "ANN", 51000);
+    copyOfBobs.pathDigest = hashOf(211);
+    copyOfBobs.keyChanges = {50};
+    bool copied = false;
+    ASSERT_EQ(store.fillInUnlessCopied(copyOfBobs, place, 112, "a copy", vwtest::sameChangesJudge(copyOfBobs),
+                                       copied, holder),
+              StoreStatus::Ok);
+    ASSERT_TRUE(copied);
+    // Her next best is slower than every one she superseded, and the one
+    // after supersedes it.
+    ASSERT_FALSE(upload(12, "ANN", 59500, 12, best, holder));
+    ASSERT_TRUE(best);
+    ASSERT_FALSE(upload(13, "ANN", 59200, 13, best, holder));
+    ASSERT_TRUE(best);
+    std::vector<bool> held;
+    ASSERT_EQ(store.replaysHeld({hashOf(103), hashOf(104), hashOf(112)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{false, true, true})) << "the oldest gone, the one just superseded kept";
+    EXPECT_TRUE(upload(14, "CARA", 40000, 12, best, holder)) << "a copy of the best she just superseded";
+    EXPECT_EQ(holder.replayHash, hashOf(112));
+}
+
 // An upload read its level's runs before its write, and a best read there
 // was removed by its player's faster run meanwhile: the write judges the
 // upload against the runs held then, never against the one removed.
@@ -978,6 +1036,97 @@ TEST_P(StoreTest, CopyCandidatesAreReadAsPlacesThenWholeByName) {
     EXPECT_TRUE(whole[0].changesKnown);
     EXPECT_EQ(whole[0].keyChanges, ann.keyChanges);
     EXPECT_EQ(whole[0].takenOrder, places[0].takenOrder);
+}
+
+// After a judgement in parts, the write reads only the runs taken since the
+// parts' places were read and shows the judge the rest by their places; when
+// a run of the level was altered since, when the judge asks, or when it names
+// a run given by its place (whose holder it must tell), every run whole.
+TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
+    for (const char* key : {"ANN", "BOB", "CAL", "DAN", "EVE"})
+        ASSERT_EQ(store.createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+    MD5Hash annRun;
+    // Ann's run, named wherever it is shown; any other run passed.
+    const CopyJudge namesAnn = [&](const std::vector<HeldRun>& held) {
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i].replayHash == annRun) return static_cast<long>(i);
+        return -1L;
+    };
+    const CopyJudge asksWhole = [](const std::vector<HeldRun>& held) {
+        for (const HeldRun& h : held)
+            if (h.placeOnly) return COPY_JUDGE_WANTS_WHOLE_RUNS;
+        return -1L;
+    };
+    const struct {
+        const char* what;
+        bool calTakenSince;   // Cal's run, the upload's changes, taken after the places were read
+        bool danFilledSince;  // Dan's run, stored unfilled, filled in after they were read
+        int judge;            // 0: by the same changes, 1: names Ann's run, 2: asks for every run whole
+        std::vector<std::vector<bool>> placeOnly;  // each time asked: each run shown by its place alone
+        const char* holder;                        // "" when not a copy
+    } cases[] = {
+        {"nothing since", false, false, 0, {{true, true}}, ""},
+        {"a copy taken since", true, false, 0, {{true, true, false}}, "CAL"},
+        {"a run filled in since", false, true, 0, {{false, false, false}}, ""},
+        {"a run named by its place", false, false, 1, {{true, true}, {false, false}}, "ANN"},
+        {"the judge asks", true, false, 2, {{true, true, false}, {false, false, false}}, ""},
+    };
+    int level = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++level;
+        // Runs of their own on a level of their own.
+        const int ids = 10 * (level - 20);
+        annRun = hashOf(100 + ids + 1);
+        bool best = false, copied = false;
+        RunHolder holder;
+        auto take = [&](int id, const char* key, uint8_t changes) {
+            VerifiedReplay r = replay(ids + id, level, key, 5000 + id);
+            r.pathDigest = hashOf(200 + id);
+            r.keyChanges = {changes};
+            ASSERT_EQ(store.addVerifiedUnlessCopied(r, 100, "a copy", CopyJudge(), best, copied, holder),
+                      StoreStatus::Ok);
+        };
+        take(1, "ANN", 1);
+        take(2, "BOB", 2);
+        VerifiedReplay dan = replay(ids + 4, level, "DAN", 3000);
+        dan.pathDigest = hashOf(204);
+        if (c.danFilledSince) ASSERT_EQ(store.addVerifiedReplay(dan, 100, best), StoreStatus::Ok);
+        VerifiedReplay upload = replay(ids + 5, level, "EVE", 4000);
+        upload.pathDigest = hashOf(205);
+        upload.keyChanges = {3};
+        std::vector<HeldRun> places;
+        LevelCounts readAt;
+        readAt.taken = readAt.altered = -7;
+        ASSERT_EQ(store.copyCandidates(upload, places, nullptr, &readAt), StoreStatus::Ok);
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_EQ(readAt.taken, c.danFilledSince ? 3 : 2) << "the uploads the level took";
+        for (HeldRun& h : places) h.placeOnly = true;
+        if (c.calTakenSince) take(3, "CAL", 3);
+        if (c.danFilledSince)
+            ASSERT_EQ(store.setRunFingerprints(dan.replayHash, dan.pathDigest, {1}, {4}), StoreStatus::Ok);
+        auto shown = std::make_shared<std::vector<std::vector<HeldRun>>>();
+        const CopyJudge judge = c.judge == 1 ? namesAnn : c.judge == 2 ? asksWhole : vwtest::sameChangesJudge(upload);
+        const CopyJudge noting = [&](const std::vector<HeldRun>& held) {
+            shown->push_back(held);
+            return judge(held);
+        };
+        ASSERT_EQ(store.addJudgedUnlessCopied(upload, 200, "a copy", noting, readAt, places, best, copied, holder),
+                  StoreStatus::Ok);
+        ASSERT_EQ(shown->size(), c.placeOnly.size());
+        for (size_t asked = 0; asked < shown->size(); ++asked) {
+            std::vector<bool> byPlace;
+            for (const HeldRun& h : (*shown)[asked]) {
+                byPlace.push_back(h.placeOnly);
+                if (!h.placeOnly) EXPECT_EQ(h.changesKnown, !h.keyChanges.empty());
+                if (!h.placeOnly) EXPECT_FALSE(h.nameKey.empty());
+            }
+            EXPECT_EQ(byPlace, c.placeOnly[asked]) << "asked " << asked;
+        }
+        EXPECT_EQ(copied, *c.holder != 0);
+        EXPECT_EQ(holder.nameKey, c.holder);
+        EXPECT_EQ(best, !copied);
+    }
 }
 
 // No write removes more than a few rows, however many have had their time:

@@ -8,7 +8,8 @@ Admission::Admission(const Limits& l)
     : limits(l),
       connections(l.connections, l.connectionsPerAddress),
       bodies(l.bodies, l.bodiesPerAddress),
-      replies(l.replies, l.repliesPerAddress) {}
+      replies(l.replies, l.repliesPerAddress),
+      holdPlaces(l.heldBackMost, l.heldBackPerAddress) {}
 
 size_t Admission::replyReserve() const {
     // A quarter at most, and never what would leave the largest reply no room:
@@ -19,10 +20,20 @@ size_t Admission::replyReserve() const {
 }
 
 AddressBudget& Admission::budgetOf(Budget b) {
-    return b == Budget::Connection ? connections : b == Budget::Body ? bodies : replies;
+    return const_cast<AddressBudget&>(static_cast<const Admission*>(this)->budgetOf(b));
 }
 const AddressBudget& Admission::budgetOf(Budget b) const {
-    return b == Budget::Connection ? connections : b == Budget::Body ? bodies : replies;
+    switch (b) {
+        case Budget::Connection:
+            return connections;
+        case Budget::Body:
+            return bodies;
+        case Budget::Reply:
+            return replies;
+        case Budget::Hold:
+            break;
+    }
+    return holdPlaces;
 }
 
 size_t& Admission::shareOf(Holder& h, Budget b) { return b == Budget::Reply ? h.reply : h.body; }
@@ -60,11 +71,19 @@ bool Admission::mayGiveWay(const Holder& h, Budget b) const {
             return (h.stage == Stage::Arriving || h.stage == Stage::Queued) && h.body > 0;
         case Budget::Reply:
             return (h.stage == Stage::Writing || h.stage == Stage::Queued) && h.reply > 0;
+        case Budget::Hold:
+            break;
     }
     return false;
 }
 
 Admission::Id Admission::yielderOf(const std::string& key, Budget b) const {
+    if (b == Budget::Hold) {
+        // Its newest held connection (its oldest has waited longest); a
+        // refusal pausing is not listed here, and never gives way.
+        auto held = heldByKey.find(key);
+        return held == heldByKey.end() ? 0 : *held->second.rbegin();
+    }
     // A trusted proxy speaks for many clients: its connections never give way.
     if (b == Budget::Connection && !limits.proxyKey.empty() && key == limits.proxyKey) return 0;
     auto list = byKey.find(key);
@@ -98,7 +117,7 @@ Admission::Decision Admission::admit(Budget b, const std::string& key, size_t n,
     budget.overShare(key, n, keep,
                      [&](const std::string& over) { return (yielder = yielderOf(over, b)) != 0; });
     if (!yielder) return d;
-    giveBack(holders.at(yielder), b);
+    yieldShare(yielder, b);
     d.verdict = Verdict::GiveWay;
     d.yields = yielder;
     return d;
@@ -115,36 +134,38 @@ Admission::Decision Admission::connect(Id id, const std::string& key, bool fromP
     return d;
 }
 
-bool Admission::holdRoom(const std::string& key) const {
-    auto it = holdCount.find(key);
-    const size_t mine = it == holdCount.end() ? 0 : it->second;
-    return mine < limits.heldBackPerAddress && holdsInAll < limits.heldBackMost;
+void Admission::yieldShare(Id yielder, Budget b) {
+    if (b == Budget::Hold)
+        unhold(yielder);
+    else
+        giveBack(holders.at(yielder), b);
 }
 
-void Admission::countHold(const std::string& key, int by) {
-    size_t& mine = holdCount[key];
-    if (by > 0) {
-        ++mine;
-        ++holdsInAll;
-    } else if (mine > 0) {
-        --mine;
-        --holdsInAll;
+size_t Admission::heldBackBy(const std::string& key) const { return holdPlaces.heldBy(key); }
+
+size_t Admission::holdsListed() const { return holds.size() + heldByKey.size() + holdEnds.size(); }
+
+Admission::Decision Admission::holdBack(Id id, const std::string& key, Clock::time_point until) {
+    const Decision d = admit(Budget::Hold, key, 1, 0, false);
+    if (d.verdict != Verdict::Yes) return d;
+    holds.emplace(id, Hold{key, until});
+    heldByKey[key].insert(id);
+    holdEnds.emplace(until, id);
+    return d;
+}
+
+void Admission::unhold(Id id) {
+    auto it = holds.find(id);
+    if (it == holds.end()) return;
+    const Hold& h = it->second;
+    holdEnds.erase({h.until, id});
+    auto mine = heldByKey.find(h.key);
+    if (mine != heldByKey.end()) {
+        mine->second.erase(id);
+        if (mine->second.empty()) heldByKey.erase(mine);
     }
-    if (mine == 0) holdCount.erase(key);
-}
-
-size_t Admission::heldBackBy(const std::string& key) const {
-    auto it = holdCount.find(key);
-    return it == holdCount.end() ? 0 : it->second;
-}
-
-bool Admission::holdBack(Id id, const std::string& key, Clock::time_point until) {
-    if (!holdRoom(key)) return false;
-    countHold(key, 1);
-    heldByKey[key].push_back(id);
-    holds.push_back({until, id, key});
-    heldKey.emplace(id, key);
-    return true;
+    holdPlaces.give(h.key, 1);
+    holds.erase(it);
 }
 
 Admission::Id Admission::heldToTakeIn() {
@@ -155,12 +176,10 @@ Admission::Id Admission::heldToTakeIn() {
             freed.pop_back();
             continue;
         }
-        // One at a time: the next is looked at once this one holds its place.
-        const Id id = waiting->second.front();
-        waiting->second.pop_front();
-        if (waiting->second.empty()) heldByKey.erase(waiting);
-        heldKey.erase(id);
-        countHold(key, -1);
+        // One at a time, its oldest: the next is looked at once this one
+        // holds its place.
+        const Id id = *waiting->second.begin();
+        unhold(id);
         return id;
     }
     return 0;
@@ -168,36 +187,18 @@ Admission::Id Admission::heldToTakeIn() {
 
 std::vector<Admission::Id> Admission::heldBackEnded(Clock::time_point now) {
     std::vector<Id> ended;
-    while (!holds.empty() && holds.front().until <= now) {
-        const Hold h = holds.front();
-        holds.pop_front();
-        // Taken in before its hold ended: nothing left to close.
-        if (heldKey.erase(h.id) == 0) continue;
-        auto waiting = heldByKey.find(h.key);
-        if (waiting != heldByKey.end()) {
-            // The oldest of its address: it was held first.
-            auto at = std::find(waiting->second.begin(), waiting->second.end(), h.id);
-            if (at != waiting->second.end()) waiting->second.erase(at);
-            if (waiting->second.empty()) heldByKey.erase(waiting);
-        }
-        countHold(h.key, -1);
-        ended.push_back(h.id);
+    while (!holdEnds.empty() && holdEnds.begin()->first <= now) {
+        const Id id = holdEnds.begin()->second;
+        unhold(id);
+        ended.push_back(id);
     }
     return ended;
 }
 
-std::vector<Admission::Id> Admission::allHeldBack() {
-    std::vector<Id> all;
-    for (const Hold& h : holds)
-        if (heldKey.count(h.id)) all.push_back(h.id);
-    heldBackEnded(Clock::time_point::max());
-    return all;
-}
+std::vector<Admission::Id> Admission::allHeldBack() { return heldBackEnded(Clock::time_point::max()); }
 
 Admission::Clock::time_point Admission::nextHoldEnd() const {
-    for (const Hold& h : holds)
-        if (heldKey.count(h.id)) return h.until;
-    return Clock::time_point::max();
+    return holdEnds.empty() ? Clock::time_point::max() : holdEnds.begin()->first;
 }
 
 void Admission::stage(Id id, Stage s) {
@@ -221,10 +222,11 @@ bool Admission::pause(Id id) {
     if (it == holders.end()) return false;
     Holder& h = it->second;
     h.stage = Stage::Pausing;
-    if (!h.connection || !holdRoom(h.peerKey)) return false;
+    // Within the holds' bounds only: it takes no hold's place (it keeps its
+    // connection's place instead).
+    if (!h.connection || !holdPlaces.take(h.peerKey, 1)) return false;
     giveBack(h, Budget::Connection);
     h.pausing = true;
-    countHold(h.peerKey, 1);
     return true;
 }
 
@@ -290,7 +292,7 @@ void Admission::close(Id id) {
     giveBack(h, Budget::Body);
     giveBack(h, Budget::Reply);
     giveBack(h, Budget::Connection);
-    if (h.pausing) countHold(h.peerKey, -1);
+    if (h.pausing) holdPlaces.give(h.peerKey, 1);
     unlist(id, h.key);
     holders.erase(it);
 }

@@ -20,13 +20,20 @@
 // on.
 //
 // A connection past its address's bound is held back, unread: taken in as
-// soon as its address is below its bound, and closed only when its hold
-// ends. A refusal waiting out its pause counts as held back too: it holds
-// no place a player could take. Event-loop thread only: no lock.
+// soon as its address is below its bound, and closed when its hold ends.
+// The held places are bounded per address and in all, and shared as the
+// other totals are: when all are taken, an address past its share gives way
+// with its newest hold (closed then) to an address within its own, so hosts
+// keeping hundreds of idle connections leave the players behind one address
+// their holds. A refusal waiting out its pause counts as held back too (it
+// holds no place a player could take) but never gives way: it is answered
+// at its pause's end. Each hold is listed by its deadline and by its
+// address, and unlisted as it ends, however it ends: the work per hold is
+// logarithmic, and nothing stays listed after it. Event-loop thread only:
+// no lock.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -40,7 +47,8 @@ public:
     using Clock = std::chrono::steady_clock;
     using Id = std::uint64_t;
 
-    enum class Budget { Connection, Body, Reply };
+    // Hold: the places of connections held back (and of refusals pausing).
+    enum class Budget { Connection, Body, Reply, Hold };
     // What a connection is doing, as far as giving way goes: Queued is a
     // request whose body is whole, waiting for a thread; Working, one on a
     // thread.
@@ -80,9 +88,12 @@ public:
     // A connection accepted, counted by `key`: Yes (it holds a place now),
     // a refusal, or GiveWay (ask again once it has).
     Decision connect(Id id, const std::string& key, bool fromProxy);
-    // A connection past its address's bound held back until `until`; false
-    // when the holds of its address or in all are full (close it at once).
-    bool holdBack(Id id, const std::string& key, Clock::time_point until);
+    // A connection past its address's bound held back until `until`: Yes,
+    // held; AddressFull (its address holds as many as it may) or TotalFull
+    // (all are taken, and its address would hold more than its share): close
+    // it at once; GiveWay: the newest hold of the address past its share
+    // the most is no longer held (close it, and ask again).
+    Decision holdBack(Id id, const std::string& key, Clock::time_point until);
     // A held connection whose address is below its bound now, taken out of
     // the holds (connect() it next); 0 when there is none.
     Id heldToTakeIn();
@@ -92,7 +103,11 @@ public:
     std::vector<Id> allHeldBack();
     // The earliest end of a hold; max() when none is held.
     Clock::time_point nextHoldEnd() const;
+    // Its held connections and refusals pausing.
     size_t heldBackBy(const std::string& key) const;
+    // The entries of the holds' lists, together (none when none is held):
+    // what a test counts to see that holds ended leave nothing behind.
+    size_t holdsListed() const;
 
     void stage(Id id, Stage stage);
     // The client behind a trusted proxy is known once its headers are: its
@@ -138,9 +153,8 @@ private:
         explicit Holder(Id i) : id(i) {}
     };
     struct Hold {
-        Clock::time_point until;
-        Id id;
         std::string key;
+        Clock::time_point until;
     };
 
     Decision admit(Budget budget, const std::string& key, size_t n, size_t keep, bool anyAmount);
@@ -155,25 +169,27 @@ private:
     static size_t& shareOf(Holder& h, Budget budget);
     // Gives back `h`'s share of `budget`.
     void giveBack(Holder& h, Budget budget);
+    // The connection `yielder` gives way in `budget`: its share goes back.
+    void yieldShare(Id yielder, Budget budget);
     void list(Id id, const std::string& key);
     void unlist(Id id, const std::string& key);
-    bool holdRoom(const std::string& key) const;
-    void countHold(const std::string& key, int by);
+    // A held connection no longer held: taken in, ended, or given way.
+    void unhold(Id id);
 
     const Limits limits;
     AddressBudget connections;
     AddressBudget bodies;
     AddressBudget replies;
+    // Held connections and refusals pausing, per address and in all.
+    AddressBudget holdPlaces;
     std::unordered_map<Id, Holder> holders;
     // Each key's connections, oldest first (ids grow with time).
     std::map<std::string, std::set<Id>> byKey;
-    // Held connections: each address's in order, and all by the end of their hold.
-    std::unordered_map<std::string, std::deque<Id>> heldByKey;
-    std::deque<Hold> holds;
-    std::unordered_map<Id, std::string> heldKey;
-    // Holds and pauses per address, and in all.
-    std::unordered_map<std::string, size_t> holdCount;
-    size_t holdsInAll = 0;
+    // Held connections: each one's, each address's oldest first (the first
+    // taken in; its newest gives way), and all by the end of their hold.
+    std::unordered_map<Id, Hold> holds;
+    std::unordered_map<std::string, std::set<Id>> heldByKey;
+    std::set<std::pair<Clock::time_point, Id>> holdEnds;
     // Addresses that gave back a connection place since heldToTakeIn() last looked.
     std::vector<std::string> freed;
 };

@@ -1,9 +1,21 @@
-# cmake -DCXX=compiler -DDIRS=folder -DWORK=folder -P layers_check.cmake
-# Each layer of the score server, a header that stands for it, and the layers
-# below it, which are all it may include (it need not link each of them).
-# With a layer's own include folders, `#include "<header>"` must find its own
-# header and fail for every layer not below it.
+# cmake -DCXX=compiler -DDIRS=folder -DWORK=folder -DSERVER=folder -P layers_check.cmake
+# Each layer of the score server, its folder, a header that stands for it, and
+# the layers below it, which are all it may include (it need not link each of
+# them). Two checks: with a layer's own include folders, `#include "<header>"`
+# must find its own header and fail for every layer not below it; and every
+# `#include` of every server file, resolved as the compiler resolves it (a
+# quoted one first beside the file, so "../service/inflight.h" too), must name
+# a file of its own layer or of one below it.
 set(layers clients log protocol verify store service admission front program)
+set(dir_clients clients)
+set(dir_log log)
+set(dir_protocol protocol)
+set(dir_verify verify)
+set(dir_store store)
+set(dir_service service)
+set(dir_admission front/admission)
+set(dir_front front)
+set(dir_program .)
 set(lib_clients vw_server_clients)
 set(lib_log vw_server_log)
 set(lib_protocol vw_server_protocol)
@@ -72,7 +84,81 @@ foreach(layer ${layers})
     endif()
   endforeach()
 endforeach()
+
+# The layer a file of the server's folder belongs to, by the folder it is in
+# (the deepest layer's folder that holds it); empty for none.
+function(layer_of file out)
+  file(RELATIVE_PATH rel ${SERVER} ${file})
+  get_filename_component(folder ${rel} DIRECTORY)
+  if(folder STREQUAL "")
+    set(folder .)
+  endif()
+  set(found "")
+  foreach(layer ${layers})
+    if(folder STREQUAL dir_${layer})
+      set(found ${layer})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+get_filename_component(SERVER ${SERVER} REALPATH)
+file(GLOB_RECURSE server_files ${SERVER}/*.h ${SERVER}/*.cpp)
+list(LENGTH server_files file_count)
+if(file_count LESS 50)
+  string(APPEND failures "the server's files were not found under ${SERVER}\n")
+endif()
+set(include_count 0)
+foreach(file ${server_files})
+  file(RELATIVE_PATH rel ${SERVER} ${file})
+  layer_of(${file} layer)
+  if(layer STREQUAL "")
+    string(APPEND failures "${rel} is in no layer's folder\n")
+    continue()
+  endif()
+  if(NOT DEFINED dirs_of_${layer})
+    file(STRINGS ${DIRS}/${lib_${layer}}.txt dirs_of_${layer})
+  endif()
+  get_filename_component(beside ${file} DIRECTORY)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line ${lines})
+    if(NOT line MATCHES "include[ \t]*([\"<])([^\">]+)[\">]")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_2})
+    # A quoted include is looked for beside the file first, then where an
+    # angled one is: the layer's include folders (the system's hold no
+    # server file).
+    set(searched ${dirs_of_${layer}})
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      list(PREPEND searched ${beside})
+    endif()
+    set(resolved "")
+    foreach(d ${searched})
+      if(EXISTS ${d}/${name} AND NOT IS_DIRECTORY ${d}/${name})
+        get_filename_component(resolved ${d}/${name} REALPATH)
+        break()
+      endif()
+    endforeach()
+    string(FIND "${resolved}/" "${SERVER}/" at)
+    if(resolved STREQUAL "" OR NOT at EQUAL 0)
+      continue()  # the system's, or a library's outside the server
+    endif()
+    math(EXPR include_count "${include_count} + 1")
+    layer_of(${resolved} other)
+    list(FIND below_${layer} "${other}" at)
+    if(NOT other STREQUAL layer AND at EQUAL -1)
+      file(RELATIVE_PATH target ${SERVER} ${resolved})
+      string(APPEND failures "${rel} (${layer}) includes ${target} of ${other}, which is not below it\n")
+    endif()
+  endforeach()
+endforeach()
+if(include_count LESS 100)
+  string(APPEND failures "only ${include_count} includes of server files were found: the check cannot see them\n")
+endif()
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "every layer sees its own and lower layers' headers, none above or beside it")
+message(STATUS "every layer sees its own and lower layers' headers, none above or beside it; "
+               "${include_count} includes of ${file_count} files each name its own layer's file or a lower one's")

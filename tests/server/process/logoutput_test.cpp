@@ -41,13 +41,22 @@ TEST_F(LogOutputTest, AStandardOutputNobodyReadsStopsNoConnection) {
         close(fd);
         ASSERT_EQ(r.status(), 200) << "request " << i << " not served";
     }
-    // Read again, the output has every line, in order, and the end.
+    // Read again, the output has every request, as its line or in a count
+    // (past the bytes the lines of requests served may take in ten seconds,
+    // across clients: "N more lines of requests served from M clients"), and
+    // the end.
     p.signal(SIGTERM);
     EXPECT_EQ(p.waitExit(), 0);
     std::istringstream lines(p.output);
-    int served = 0;
-    for (std::string l; std::getline(lines, l);) served += l.find("GetScores from 127.0.1.") != std::string::npos;
-    EXPECT_EQ(served, 400);
+    long served = 0;
+    for (std::string l; std::getline(lines, l);) {
+        const size_t count = l.find(" more lines of requests served");
+        if (count != std::string::npos)
+            served += std::atol(l.c_str() + l.rfind(' ', count - 1) + 1);
+        else
+            served += l.find("GetScores from 127.0.1.") != std::string::npos;
+    }
+    EXPECT_EQ(served, 400) << p.output;
     EXPECT_NE(p.output.find(" stopped\n"), std::string::npos) << p.output.substr(p.output.size() - 300);
 }
 

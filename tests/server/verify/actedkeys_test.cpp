@@ -1,8 +1,8 @@
 // What the copy rule reads of a run is what the ship acted on: random edits of
 // a shipped run's keys that leave every state of the game's own simulation as
 // it was read exactly as the run does, and an edit that moves the ship in any
-// way reads otherwise. Shipped runs of a tutorial, a middle tier and the
-// longest of all.
+// way reads otherwise. Shipped runs of a tutorial, one with the Thruster
+// (its Up thrusts), a middle tier and the longest of all.
 #include <random>
 
 #include "game.h"
@@ -80,7 +80,10 @@ TEST_F(ActedKeysTest, EditsThatMoveNothingReadTheSameAndEditsThatMoveTheShipDoNo
     const struct {
         const char* id;
         int edits;
-    } runs[] = {{"Tutorials/Hook", 300}, {"Medium/Spike Gallery", 150}, {"Psycho/Madhouse", 60}};
+    } runs[] = {{"Tutorials/Hook", 300},
+                {"Tutorials/Takeoff", 150},  // the Thruster: Up thrusts
+                {"Medium/Spike Gallery", 150},
+                {"Psycho/Madhouse", 60}};
     for (const auto& r : runs) {
         SCOPED_TRACE(r.id);
         const QuibLevel level = shippedLevel(r.id);

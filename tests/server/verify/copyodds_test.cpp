@@ -125,16 +125,41 @@ TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared
     }
 }
 
+// The bound holds whatever a copy model's numbers are, so long as each
+// model's priors of the steps out of an aligned pair sum to at most one
+// (the rest is the alignment's end) and its outcomes' chances too: checked
+// for every model, on held intervals with no room for a tap between (1 and
+// 2 ticks, where some models move every step's prior onto the plain one)
+// and with room.
+TEST(CopyOddsTest, NoCopyModelsPriorsOrOutcomesSumPastOne) {
+    for (int heldTicks : {1, 2, 3, 60, 300}) {
+        const std::vector<CopyOdds::ModelSums> sums = CopyOdds::modelSums(heldTicks);
+        ASSERT_EQ(sums.size(), 8u) << "the models there are";
+        for (size_t m = 0; m < sums.size(); ++m) {
+            SCOPED_TRACE("model " + std::to_string(m) + ", a held interval of " + std::to_string(heldTicks) +
+                         " ticks");
+            EXPECT_LE(sums[m].steps, 1 + 1e-12);
+            EXPECT_GT(sums[m].steps, 0.5) << "an alignment mostly goes on";
+            EXPECT_LE(sums[m].outcomes, 1 + 1e-12);
+        }
+    }
+}
+
 // What a copier's edits leave of a long run (150 changes) is still told
 // apart from play on a level whose independent players agree as the long
 // levels' do (a twentieth of intervals of a third of a second and more
 // exactly); its exact copy and every kind of edit are refused with 10,000
 // held runs compared.
-TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
+// Rates as the long levels' independent players agree.
+LevelRates longLevelRates() {
     std::vector<LevelRates::Rate> rates;
     for (int limit : LevelRates::bucketLimits())
         rates.push_back({limit, limit <= 5 ? 0.3 : limit <= 13 ? 0.12 : 0.05, limit <= 5 ? 0.4 : limit <= 13 ? 0.2 : 0.1});
-    const LevelRates longLevel("a long level", "", rates, 0);
+    return LevelRates("a long level", "", rates, 0);
+}
+
+TEST(CopyOddsTest, ACopiersEditsEverywhereOnALongRunAreRefused) {
+    const LevelRates longLevel = longLevelRates();
     const std::vector<KeyChanges::Change> own = plan(150, 7);
     const KeyChanges owner = changesOf(own);
     std::mt19937 rng(11);
@@ -223,6 +248,40 @@ TEST(CopyOddsTest, ACopyWithALateChangeMovedBeforeItsNeighboursIsStillJudged) {
     EXPECT_LE(CopyOdds::evidenceBound(owner, copied, anyLevel()), CopyOdds::quickBound(owner, copied, anyLevel()));
     EXPECT_GE(CopyOdds::quickBound(owner, copied, anyLevel(), needed), needed);
     EXPECT_GE(CopyOdds::evidenceBound(owner, copied, anyLevel(), needed), needed);
+}
+
+// A long copy that leaves out three of its source's changes in a row, the
+// gap at every place: no alignment crosses it, so the sums after it start
+// again far below what the rows before it weigh (some 3 nats a change by a
+// long level's rates, its table worked out once). Every bound stays finite and no lower than the
+// evidence, and the bounded verdict is the unbounded one (a bound of NaN or
+// nothing would pass the copy over unjudged).
+TEST(CopyOddsTest, ACopyLeavingOutChangesAnywhereIsJudgedAsTheUnboundedJudgeDoes) {
+    const double needed = CopyOdds::needed(10000);
+    const LevelRates& longLevel = LevelRates::named("Medium/Spike Gallery");
+    ASSERT_NE(&longLevel, &anyLevel());
+    const int changes = 240;
+    {
+        const std::vector<KeyChanges::Change> own = plan(changes, 280);
+        const KeyChanges owner = changesOf(own);
+        for (int gap = 1; gap + 3 < changes; ++gap) {
+            std::vector<KeyChanges::Change> c = own;
+            c.erase(c.begin() + gap, c.begin() + gap + 3);
+            const KeyChanges copy = changesOf(c);
+            const double e = CopyOdds::judge(owner, copy, longLevel).evidence;
+            const double bound = CopyOdds::evidenceBound(owner, copy, longLevel);
+            const double quick = CopyOdds::quickBound(owner, copy, longLevel);
+            const double early = CopyOdds::evidenceBound(owner, copy, longLevel, needed);
+            const double quickEarly = CopyOdds::quickBound(owner, copy, longLevel, needed);
+            for (double b : {e, bound, quick, early, quickEarly}) ASSERT_TRUE(std::isfinite(b)) << changes << ", gap at " << gap;
+            ASSERT_LE(e, bound) << changes << ", gap at " << gap;
+            ASSERT_LE(bound, quick) << changes << ", gap at " << gap;
+            // As the judge of uploads asks: aligned only where the bound reaches what is needed.
+            const bool bounded = early >= needed && e >= needed, quickly = quickEarly >= needed && e >= needed;
+            ASSERT_EQ(bounded, e >= needed) << changes << ", gap at " << gap << ": " << e << ", bounded " << early;
+            ASSERT_EQ(quickly, e >= needed) << changes << ", gap at " << gap << ": " << e << ", bounded " << quickEarly;
+        }
+    }
 }
 
 // Independent players of one plan, each a reaction of 1 to 5 ticks late on

@@ -1,0 +1,178 @@
+// What a copier can change without changing his source's timing does not
+// lower a copy's evidence by more than a stated cost an edit: properties of
+// random edits (deterministic seeds) on the shipped runs the copy rule
+// protects, each weighed by its level's own rates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "copyodds.h"
+#include "keychanges.h"
+#include "levelrun.h"
+#include "playerstate.h"
+#include "verify_fixture.h"
+
+namespace {
+
+struct Protected {
+    std::string level;
+    KeyChanges run;
+    double evidence;  // of its exact copy
+};
+
+// Every shipped run of 38 acted changes or more (the 19 the rule protects),
+// as its ship acted on it.
+const std::vector<Protected>& protectedRuns() {
+    static const std::vector<Protected> runs = [] {
+        std::vector<Protected> out;
+        for (const levelrun::Source& s : verifytest::shippedLevels()) {
+            std::vector<uint8_t> acted;
+            levelrun::playKeys(s.level, levelrun::runKeys(verifytest::winningRuns().at(s.id())), nullptr, &acted);
+            const KeyChanges run = KeyChanges::ofKeys(acted);
+            if (run.size() < 38) continue;
+            out.push_back({s.id(), run, CopyOdds::judge(run, run, LevelRates::named(s.id())).evidence});
+        }
+        return out;
+    }();
+    return runs;
+}
+
+KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
+    KeyChanges k;
+    for (const KeyChanges::Change& c : list) k.addTick(c.tick, c.keys);
+    return k;
+}
+
+const int SEEDS = 3;
+
+// Whatever the seed, each protected run's edited copy keeps its exact copy's
+// evidence less `costPerEdit` for each of its edits (as many as `edit`
+// says it made), and is refused as a copy of the fastest of 10,000 held.
+template <typename Edit>
+void holdsOnEveryProtectedRun(const char* what, double costPerEdit, Edit edit) {
+    ASSERT_EQ(protectedRuns().size(), 19u);
+    double mostLost = 0;
+    for (const Protected& p : protectedRuns())
+        for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+            std::mt19937 rng(seed);
+            int edits = 0;
+            const KeyChanges copy = changesOf(edit(p.run.list(), rng, edits));
+            const double e = CopyOdds::judge(p.run, copy, LevelRates::named(p.level)).evidence;
+            mostLost = std::max(mostLost, (p.evidence - e) / edits);
+            EXPECT_GE(e, p.evidence - edits * costPerEdit)
+                << what << ", " << p.level << " (" << p.run.size() << " changes), seed " << seed << ": exact copy "
+                << p.evidence << ", " << edits << " edits";
+            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << what << ", " << p.level << ", seed " << seed << ": " << e;
+        }
+    printf("%s: at most %.2f nats lost an edit\n", what, mostLost);
+}
+
+// A wait: every change from one on later by some ticks, or idle ticks cut
+// from the interval before it; at the start (the first change later by up to
+// a minute), and twice mid-run.
+std::vector<KeyChanges::Change> waitsAdded(std::vector<KeyChanges::Change> c, std::mt19937& rng, int& edits) {
+    auto wait = [&](size_t from, int ticks) {
+        for (size_t k = from; k < c.size(); ++k) c[k].tick += ticks;
+    };
+    wait(0, static_cast<int>(rng() % 3600));
+    for (int w = 0; w < 2; ++w) {
+        const size_t at = 1 + rng() % (c.size() - 1);
+        const int room = c[at].tick - c[at - 1].tick - 1;
+        wait(at, rng() % 2 ? static_cast<int>(rng() % 3600) : -static_cast<int>(rng() % (room + 1)));
+    }
+    edits = 3;
+    return c;
+}
+
+// One key more, or one fewer, on the tick of an owner's change, for that
+// tick only (undone on the next where the owner's next change leaves room; a
+// shot lasts its tick anyway): on eight changes drawn at random.
+std::vector<KeyChanges::Change> keysChanged(const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                            int& edits) {
+    std::vector<bool> edited(own.size(), false);
+    for (int e = 0; e < 8; ++e) edited[rng() % own.size()] = true;
+    std::vector<KeyChanges::Change> c;
+    edits = 0;
+    for (size_t k = 0; k < own.size(); ++k) {
+        if (!edited[k]) {
+            c.push_back(own[k]);
+            continue;
+        }
+        const uint8_t key = static_cast<uint8_t>(1u << (rng() % 5));
+        c.push_back({static_cast<uint8_t>(own[k].keys ^ key), own[k].tick});
+        if (k + 1 == own.size() || own[k + 1].tick > own[k].tick + 1) c.push_back({own[k].keys, own[k].tick + 1});
+        ++edits;
+    }
+    return c;
+}
+
+// Acted changes added between kept ones: in every interval that leaves
+// room, none to `most` drawn at random, each a one-tick tap of any key, a
+// shot into the air, or a one-tick press of the next change's keys (an
+// echo), anywhere in the interval, the owner's changes kept to the tick.
+std::vector<KeyChanges::Change> actedChangesAdded(const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                                  int& edits, unsigned most = 3) {
+    std::vector<KeyChanges::Change> c;
+    edits = 0;
+    for (size_t k = 0; k < own.size(); ++k) {
+        c.push_back(own[k]);
+        if (k + 1 == own.size()) continue;
+        const uint8_t keys = own[k].keys & ~PlayerState::KEY_BIT_FIRE;
+        const int count = static_cast<int>(rng() % (most + 1));
+        int tick = own[k].tick + 1;
+        for (int a = 0; a < count; ++a) {
+            const int room = own[k + 1].tick - tick - 1;  // for the added press and its release
+            if (room < 2) break;
+            const int at = tick + static_cast<int>(rng() % static_cast<unsigned>(room - 1));
+            const unsigned kind = rng() % 3;
+            const uint8_t press = kind == 0   ? static_cast<uint8_t>(keys ^ (1u << (rng() % 4)))
+                                  : kind == 1 ? static_cast<uint8_t>(keys | PlayerState::KEY_BIT_FIRE)
+                                              : own[k + 1].keys;
+            c.push_back({press, at});
+            c.push_back({keys, at + 1});
+            tick = at + 2;
+            ++edits;
+        }
+    }
+    return c;
+}
+
+// The costs an edit stated, each above the most measured (in brackets) on
+// these runs and seeds.
+const double WAIT_COST = 7;         // (5.63)
+const double KEY_CHANGED_COST = 8;  // (7.00; all three together 3.88)
+const double ACTED_ADDED_COST = 2;  // (1.10)
+
+TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
+    holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, waitsAdded);
+}
+
+TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, keysChanged);
+}
+
+TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST,
+                             [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
+                                 return actedChangesAdded(own, rng, edits);
+                             });
+}
+
+// All three on one copy: keys changed on eight kept ticks, none or one
+// change added in each interval, then waits.
+TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST,
+                             [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
+                                 int keys = 0, added = 0, waits = 0;
+                                 const auto c = waitsAdded(
+                                     actedChangesAdded(keysChanged(own, rng, keys), rng, added, 1), rng, waits);
+                                 edits = keys + added + waits;
+                                 return c;
+                             });
+}
+
+}  // namespace
