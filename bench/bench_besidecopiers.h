@@ -12,7 +12,9 @@
 // own. Prints the honest uploads' waits (median, 99th percentile) and the
 // copiers' uploads answered a second. Bounded by --seconds. --judging-turn-ms
 // sets the time a judgement takes in a turn (a large one: each judgement in
-// one turn, as before).
+// one turn, as before). --synced N: the player has just synced N runs of the
+// held level (verified and judged as the copiers' are) from his address, alone,
+// before the copiers come: what he used of the threads a moment ago.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,6 +57,7 @@ struct Stage {
     int copiers = 12;
     int seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
+    int synced = 0;  // runs of the held level the player syncs before the copiers come
 };
 
 // The online GUID of `name`, as the game makes it.
@@ -102,7 +105,10 @@ public:
         return true;
     }
     ServiceReply upload(const MD5Hash& token, const std::string& file, const std::string& address) {
-        return call(Operation::SubmitReplays, address, buildSubmitRequest(token, {file}));
+        return sync(token, {file}, address);
+    }
+    ServiceReply sync(const MD5Hash& token, const std::vector<std::string>& files, const std::string& address) {
+        return call(Operation::SubmitReplays, address, buildSubmitRequest(token, files));
     }
 
 private:
@@ -188,6 +194,16 @@ inline int run(const Stage& st) {
         fprintf(stderr, "accounts not made\n");
         return 1;
     }
+    // His sync a moment ago, alone.
+    double syncMs = 0;
+    std::string syncResult;
+    if (st.synced > 0) {
+        std::vector<std::string> files;
+        for (int k = 0; k < st.synced; ++k) files.push_back(fileOf(heldWin, "Honest", 500 + k));
+        const auto s0 = Clock::now();
+        syncResult = requests.sync(honestToken, files, "127.0.0.1").result;
+        syncMs = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+    }
     std::atomic<uint32_t> fresh{1};
     std::atomic<bool> going{true};
     std::atomic<int> copies{0}, copiesRefused{0};
@@ -220,6 +236,7 @@ inline int run(const Stage& st) {
     for (std::thread& t : copiers) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
     printf("judged in turns of %lld ms: ", static_cast<long long>(st.judgingTurnMs));
+    if (st.synced > 0) printf("the player synced %d runs just before (%.0f ms, %s); ", st.synced, syncMs, syncResult.c_str());
     printf("beside %d copiers of %s (each upload from an address used once, %d verification threads): the honest "
            "player's %zu uploads on %s waited p50 %.0f ms, p99 %.0f ms (largest %.0f), %d not verified; the copiers' "
            "%d uploads, %.2f a second (%d refused as copies)\n",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "keychanges.h"
@@ -85,4 +86,12 @@ inline std::vector<uint8_t> mashed(const std::vector<KeyChanges::Change>& c, int
     for (size_t i = static_cast<size_t>(gap(rng)); i < keys.size(); i += static_cast<size_t>(gap(rng)))
         if (!(keys[i] & turns)) keys[i] |= turns;
     return keys;
+}
+
+// A level's part of a player's seed, by its name: the same players whatever
+// levels a run takes.
+inline unsigned nameSeed(const std::string& name) {
+    unsigned h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
 }

@@ -431,13 +431,6 @@ struct PlanGroup {
     int level, model, set;
     int tries = 0, wins = 0;
 };
-// A level's part of a player's seed, by its name: the same players whatever
-// levels a run takes.
-unsigned nameSeed(const std::string& name) {
-    unsigned h = 2166136261u;
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    return h;
-}
 std::vector<int> openingOf(const KeyChanges& plan, unsigned setSeed, unsigned level, int which) {
     std::seed_seq seq{setSeed, level, 777u, static_cast<unsigned>(which)};
     std::mt19937 rng(seq);

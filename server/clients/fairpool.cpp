@@ -21,13 +21,15 @@ constexpr size_t USES_KEPT = 4096;
 
 }  // namespace
 
-FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock, size_t kept)
+FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock, size_t kept,
+                   Precedence weighed)
     : perAddress(p < 1 ? 1 : p),
       total(t < 1 ? 1 : t),
       runningPerAddress(r < 1 ? 1 : r),
       threadCount(static_cast<size_t>(n < 1 ? 1 : n)),
       // Never every thread: the costly still get one.
       keptForLight(std::min(kept, threadCount - 1)),
+      precedence(weighed),
       now(std::move(clock)),
       shared(total != UNBOUNDED) {
     // The threads read threadCount, never the vector that is still growing.
@@ -76,6 +78,7 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
     Entry victim;
     {
         std::lock_guard<std::mutex> guard(lock);
+        shareOut();
         // Stopping, nothing waits for a thread: it would hold up the stop.
         if (stopped) {
             const auto r = running.find(address);
@@ -86,6 +89,7 @@ FairPool::Queued FairPool::submit(const std::string& address, Clock::time_point 
         const auto mine = queues.find(address);
         if (mine != queues.end() && mine->second.jobs.size() >= perAddress) return Queued::AddressFull;
         if (queued >= total && !takePlaceFor(address, victim)) return Queued::PoolFull;
+        comes(address);
         const auto [q, fresh] = queues.try_emplace(address);
         if (fresh) q->second.turn = turns.insert(turns.end(), address);
         const uint64_t number = ++submitted;
@@ -104,6 +108,7 @@ bool FairPool::withdraw(const std::string& address, uint64_t number) {
     Entry withdrawn;
     {
         std::lock_guard<std::mutex> guard(lock);
+        shareOut();
         const auto q = queues.find(address);
         if (q == queues.end()) return false;
         // An address's queue is short: bounded by what it may hold.
@@ -120,6 +125,7 @@ void FairPool::stop() {
     std::vector<Entry> waiting;
     {
         std::lock_guard<std::mutex> guard(lock);
+        shareOut();
         stopped = true;
         for (auto& [address, q] : queues)
             for (Entry& e : q.jobs) waiting.push_back(std::move(e));
@@ -162,10 +168,13 @@ double FairPool::Use::secondsAt(Clock::time_point when) const {
 
 long long FairPool::usedQuanta(const std::string& address, Clock::time_point at) const {
     const auto u = used.find(address);
-    return u == used.end() ? 0 : static_cast<long long>(u->second.secondsAt(at) / QUANTUM_SECONDS);
+    if (u == used.end()) return 0;
+    const double seconds =
+        precedence == Precedence::FairShare ? u->second.seconds - owedEach : u->second.secondsAt(at);
+    return seconds <= 0 ? 0 : static_cast<long long>(seconds / QUANTUM_SECONDS);
 }
 
-void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
+FairPool::Use& FairPool::useOf(const std::string& address, Clock::time_point at) {
     if (used.size() >= USES_KEPT && !used.count(address)) {
         // Forgets the addresses with nothing queued or running, the least
         // used first, down to half the bound.
@@ -175,9 +184,45 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
         std::sort(quiet.begin(), quiet.end());
         for (size_t i = 0; i < quiet.size() && used.size() > USES_KEPT / 2; ++i) used.erase(quiet[i].second);
     }
-    Use& u = used[address];
-    u.seconds = u.secondsAt(at) + std::chrono::duration<double>(d).count();
+    return used[address];
+}
+
+void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
+    Use& u = useOf(address, at);
+    const double seconds = std::chrono::duration<double>(d).count();
+    if (precedence == Precedence::FairShare) {
+        u.seconds += seconds;
+        return;
+    }
+    u.seconds = u.secondsAt(at) + seconds;
     u.at = at;
+}
+
+void FairPool::comes(const std::string& address) {
+    if (precedence != Precedence::FairShare || queues.count(address) || running.count(address)) return;
+    // Nothing it was owed while it had no jobs is kept: it starts level
+    // with the others, or behind them by what it owes. From here on, what
+    // it is owed while it waits puts it before those that came after it.
+    Use& u = useOf(address, owedAt);
+    u.seconds = std::max(u.seconds, owedEach);
+}
+
+long long FairPool::owedMs(const std::string& address) const {
+    if (precedence != Precedence::FairShare) return 0;
+    const auto u = used.find(address);
+    return u == used.end() ? 0 : std::llround((u->second.seconds - owedEach) * 1000);
+}
+
+void FairPool::shareOut() {
+    if (precedence != Precedence::FairShare) return;
+    const Clock::time_point at = now();
+    // The addresses with jobs: those queued, and those only running.
+    size_t withJobs = queues.size();
+    for (const auto& r : running) withJobs += queues.count(r.first) ? 0 : 1;
+    if (withJobs > 0 && at > owedAt)
+        owedEach += std::chrono::duration<double>(at - owedAt).count() * static_cast<double>(runningTotal) /
+                    static_cast<double>(withJobs);
+    owedAt = std::max(owedAt, at);
 }
 
 bool FairPool::take(Entry& next, std::string& address) {
@@ -191,6 +236,8 @@ bool FairPool::take(Entry& next, std::string& address) {
     rules.runningPerAddress = runningPerAddress;
     rules.freeThreads = threadCount - runningTotal;
     rules.keptForLight = keptForLight;
+    // Owed while waiting, an address may owe less than nothing.
+    if (precedence == Precedence::FairShare) rules.leastOwedMs = std::numeric_limits<long long>::min();
     auto turn = turns.begin();
     size_t turnIndex = 0;
     const size_t index = chooseTurn(
@@ -202,6 +249,7 @@ bool FairPool::take(Entry& next, std::string& address) {
             TurnCandidate c;
             c.running = r == running.end() ? 0 : r->second;
             c.quanta = usedQuanta(*turn, at);
+            c.owedMs = owedMs(*turn);
             return c;
         },
         rules);
@@ -220,6 +268,7 @@ bool FairPool::take(Entry& next, std::string& address) {
 void FairPool::work() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
+        shareOut();
         std::vector<Entry> expired;
         takeExpired(expired);
         Entry next;
@@ -240,6 +289,7 @@ void FairPool::work() {
         const Clock::time_point ended = found ? now() : Clock::time_point();
         guard.lock();
         if (!found) continue;
+        shareOut();
         addUse(address, ended - started, ended);
         --runningTotal;
         if (--running[address] == 0) running.erase(address);

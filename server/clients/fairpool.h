@@ -18,6 +18,15 @@
 // for work. A stop tells every job then waiting so at once, instead of
 // running it; after it, a job is taken only when a thread is free for it.
 // A job still waiting may be withdrawn by whoever queued it.
+//
+// What "used lately" means is the lane's (Precedence): the request lanes,
+// whose jobs take milliseconds, weigh what each address used in a time that
+// halves every 30 s (a player never comes near a quantum, a host asking for
+// the costliest answers again and again does within seconds). The
+// verification's jobs take up to seconds, so a player's own sync of a few
+// runs comes to seconds too, while an address never seen before has used
+// nothing: there each address is weighed by what it used beyond a fair
+// share of the threads, everyone starting from the same share (FairShare).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -50,13 +59,31 @@ public:
     // Stopped: the pool was stopped and no thread is free for the job.
     enum class Queued { Yes, AddressFull, PoolFull, Stopped };
     static constexpr size_t UNBOUNDED = std::numeric_limits<size_t>::max();
+    // How what each address used lately is weighed, by the turns and by the
+    // kept threads.
+    enum class Precedence {
+        // What it used, halving every 30 s.
+        LeastUsedLately,
+        // What it used beyond its share: each address with jobs queued or
+        // running is owed an equal part of the threads running (as if they
+        // were shared at every moment); an address that comes, or comes
+        // back, starts level with them, owing nothing and owed nothing, and
+        // what it takes beyond its part it owes until the others have had
+        // as much; what it is owed while it waits puts it before those that
+        // came after it, or that took more. A second owed or more keeps it
+        // behind those owing less, and off the kept threads. An address never
+        // seen before has no precedence over one that used the threads a
+        // moment ago when no one else wanted them.
+        FairShare,
+    };
 
     // `now` measures the threads' time each address uses (tests stand in a
     // clock of their own). The last `keptForLight` free threads (fewer than
     // all) take only jobs of addresses that have used less than a quantum
-    // lately.
+    // lately (by `precedence`).
     FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED,
-             std::function<Clock::time_point()> now = Clock::now, size_t keptForLight = 0);
+             std::function<Clock::time_point()> now = Clock::now, size_t keptForLight = 0,
+             Precedence precedence = Precedence::LeastUsedLately);
     // Runs (or expires) every job queued, then ends the threads.
     ~FairPool();
     FairPool(const FairPool&) = delete;
@@ -109,22 +136,38 @@ private:
     // `address` would pass its own share (or no one is past theirs).
     bool takePlaceFor(const std::string& address, Entry& victim);
     // The threads' time `address` has used lately, in whole quanta: what
-    // it used halves every half-life.
+    // it used halves every half-life (LeastUsedLately), or what it used
+    // beyond its share (FairShare).
     long long usedQuanta(const std::string& address, Clock::time_point now) const;
     void addUse(const std::string& address, Clock::duration used, Clock::time_point now);
+    // FairShare: `address` queues a job; when it had none queued or
+    // running, it comes level with the others at least.
+    void comes(const std::string& address);
+    // FairShare: what `address` owes of its share now, in milliseconds (less
+    // than none: what it was owed while it waited); 0 otherwise.
+    long long owedMs(const std::string& address) const;
+    // FairShare: what each address with jobs was owed, moved on to now
+    // (called before the addresses with jobs, or the jobs running, change).
+    void shareOut();
 
     struct Use {
+        // LeastUsedLately: what it used, as of `at`. FairShare: what it used
+        // in all, counted from what each address was owed (`owedEach`) when
+        // it last came owing nothing.
         double seconds = 0;
         Clock::time_point at;
-        // What is left of `seconds` at `when`.
+        // What is left of `seconds` at `when` (LeastUsedLately).
         double secondsAt(Clock::time_point when) const;
     };
+    // `address`'s use, the table kept within its bound.
+    Use& useOf(const std::string& address, Clock::time_point now);
 
     const size_t perAddress;
     const size_t total;
     const size_t runningPerAddress;
     const size_t threadCount;
     const size_t keptForLight;
+    const Precedence precedence;
     std::mutex lock;
     std::condition_variable changed;
     // Jobs per address, and the addresses with jobs queued in their turn order.
@@ -136,6 +179,11 @@ private:
     std::map<std::string, size_t> running;
     const std::function<Clock::time_point()> now;
     std::unordered_map<std::string, Use> used;
+    // FairShare: the threads' time each address with jobs has been owed, in
+    // all, since the pool began (it grows by the threads running over the
+    // addresses with jobs), and when that was last moved on.
+    double owedEach = 0;
+    Clock::time_point owedAt;
     // The jobs waiting, in all; and per address, where the shared queue is
     // bounded: its places, which an address past its share gives up. An
     // unbounded queue never gives way, so it keeps no shares, which would

@@ -5,8 +5,10 @@
 // background fill as a client of its own (FILL_CLIENT). So the fill never
 // takes a thread a player's turn would have had, nor do players keep it
 // waiting for good; each client runs one job at a time, and the last free
-// thread is kept for the clients that have used little of the threads'
-// time lately (a player's upload then waits for no one's long runs).
+// thread is kept for the clients that have used less than a second beyond
+// their share of the threads (FairPool::Precedence::FairShare: a player's
+// upload then waits for no long runs taken while others waited, and an
+// address never seen before takes no precedence over him).
 // Neither threads nor queued work grow with the load: the front bounds the
 // uploads queued (by their bodies), and the fill queues one turn at a time.
 #include <atomic>

@@ -7,6 +7,7 @@
 #include "md5hash.h"
 #include "measuredrates.h"
 #include "quiblevel.h"
+#include "timingfloor.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ namespace {
 // each length's highest level over every level and tutorial plus 0.03.
 const double UNMEASURED_EXACT[] = {0.68, 0.22, 0.21, 0.15, 0.13, 0.12, 0.32, 0.19, 0.20, 0.20, 0.20, 0.20};
 const double UNMEASURED_BY_ONE[] = {0.22, 0.77, 0.32, 0.25, 0.20, 0.21, 0.45, 0.32, 0.34, 0.33, 0.33, 0.32};
+
+// No table weighs agreement below what an honest player at the timing floor
+// shows with the run he is compared with (TimingFloor): measured rates come
+// from players of a few models, and winning selects timing.
+LevelRates::Rate atTheFloor(LevelRates::Rate r) {
+    r.exact = std::max(r.exact, TimingFloor::exact());
+    r.byOne = std::max(r.byOne, TimingFloor::byOne());
+    return r;
+}
 
 std::vector<LevelRates> build() {
     const std::vector<int>& limits = LevelRates::bucketLimits();
@@ -26,14 +36,15 @@ std::vector<LevelRates> build() {
             r.byOne = std::max(r.byOne, MEASURED_LEVEL_RATES[l].byOne[b]);
         }
         if (MEASURED_LEVEL_RATES_COUNT == 0) r = {limits[b], UNMEASURED_EXACT[b], UNMEASURED_BY_ONE[b]};
-        highest.push_back(r);
+        highest.push_back(atTheFloor(r));
     }
     std::vector<LevelRates> all;
     all.emplace_back("", "", highest, 0);
     for (size_t l = 0; l < MEASURED_LEVEL_RATES_COUNT; ++l) {
         const MeasuredLevelRates& m = MEASURED_LEVEL_RATES[l];
         std::vector<LevelRates::Rate> rates;
-        for (size_t b = 0; b < limits.size(); ++b) rates.push_back({limits[b], m.exact[b], m.byOne[b]});
+        for (size_t b = 0; b < limits.size(); ++b)
+            rates.push_back(atTheFloor({limits[b], m.exact[b], m.byOne[b]}));
         all.emplace_back(m.name, m.content, rates, all.size());
     }
     return all;

@@ -8,6 +8,8 @@
 // (a level's identity changes each time it is saved, its content does not).
 // A level without measured rates (an operator's own, or a shipped level
 // changed since) gets the highest rates of any level, which refuses less.
+// No rate is below the timing floor (TimingFloor): what a player whose
+// presses vary by a tick around a delay of his own agrees with any run.
 #include <cstddef>
 #include <string>
 #include <vector>

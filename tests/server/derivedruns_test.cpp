@@ -494,13 +494,16 @@ TEST_P(DerivedRunsTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading
     }
 }
 
-// A copier's search on the run of the fewest changes whose copies are
+// A copier's search on the run of the fewest changes whose exact copy is
 // refused: a press moved 1 to 3 ticks in every five changes, with the ending
 // kept and changed, the first recording of each kind that still wins, as
-// bench/copyodds_bench.cpp's search draws them (on this run no other kind won
-// in 300 recordings). Weighed against the rates of the level's own
-// independent players, each is refused.
-TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
+// bench/copyodds_bench.cpp's search draws them. Its exact copy is refused;
+// but four presses in five kept to the tick on a run of 52 changes is what a
+// player whose presses vary by a tick around a delay of his own may show
+// against a run pressed at the plan's ticks (the timing floor: no rate below
+// TimingFloor's), so these copies are nobody's: each is listed, as its
+// uploader's own. (bench/README.md: the floor's price.)
+TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsNobodysAtTheTimingFloor) {
     const QuibLevel& level = levels.at(kFewChangesLevel);
     ASSERT_EQ(LevelRates::ofLevel(level).name(), kFewChangesLevel) << "the level's measured rates";
     const std::vector<uint8_t> own = ownersKeys(kFewChangesLevel);
@@ -508,6 +511,9 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
     ASSERT_FALSE(adas.empty());
     ASSERT_EQ(submit(account("Ada"), {adas}).result, "1 replays: 1 verified, 0 refused");
     const MD5Hash cop = account("Cop");
+    EXPECT_EQ(submit(cop, {recorded(kFewChangesLevel, own, "Cop", 1234)}).result,
+              "1 replays: 0 verified, 1 refused")
+        << "the exact copy";
     const struct {
         const char* what;
         bool endChanged;
@@ -528,12 +534,11 @@ TEST_P(DerivedRunsTest, ACopiersSearchOnARunOfFewChangesIsRefused) {
         }
         ASSERT_FALSE(file.empty()) << "no recording of this kind won";
         EXPECT_NE(verified(file).pathDigest, verified(adas).pathDigest) << "the ship's path is not the owner's";
-        EXPECT_EQ(submit(cop, {file}).result, "1 replays: 0 verified, 1 refused");
+        EXPECT_EQ(submit(cop, {file}).result, "1 replays: 1 verified, 0 refused");
     }
     const std::vector<StoredScore> s = listed(level.hash);
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
-    EXPECT_EQ(copiesRefusedToCop(), 2);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(copiesRefusedToCop(), 1);
 }
 
 // A run of six or seven key changes leaves independent players of its plan

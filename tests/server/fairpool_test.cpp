@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -297,6 +298,46 @@ TEST(FairPool, TheKeptThreadWaitsForAnAddressThatUsedLittle) {
         r.release();
     }
     const std::vector<std::string> expected = {"hold", "probe expired", "holdCheap", "costly2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// Weighed by fair shares (the verification's lane), an address that used
+// more than its share while others waited goes behind them only until they
+// have had as much: one thread, the clock moving only while the jobs named
+// run. Its 3 s ran while one other address had a job queued: 1.5 s over its
+// share. A stream of addresses never seen before, each job 1 s and queuing
+// the next address's (which comes owing nothing, and is owed a third of a
+// second by the time it is looked at: the 1 s over the three addresses with
+// jobs), pays a third of a second of that back with each job; once it is
+// owed more than the newest of them, it goes: the stream never keeps it
+// waiting for good, as once (what it used halving every 30 s) it did until
+// the stream ended.
+TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
+    std::atomic<int64_t> ms{0};
+    const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare);
+        ASSERT_TRUE(r.holdThread(pool, "hold", "hold", 1));
+        const auto recorded = r.job("p1");
+        ASSERT_EQ(pool.submit("p", later, [&, recorded](Call c) { recorded(c), ms += 3000; }), Queued::Yes);
+        ASSERT_EQ(pool.submit("p", later, r.job("p2")), Queued::Yes);
+        std::function<void(int)> fresh = [&](int n) {
+            const std::string name = "f" + std::to_string(n);
+            const auto job = r.job(name);
+            ASSERT_EQ(pool.submit(name, later,
+                                  [&, job, n](Call c) {
+                                      job(c);
+                                      if (n < 8) fresh(n + 1);
+                                      ms += 1000;
+                                  }),
+                      Queued::Yes);
+        };
+        fresh(1);
+        r.release("hold");
+        r.waitFor(11);
+    }
+    const std::vector<std::string> expected = {"hold", "p1", "f1", "f2", "f3", "f4", "f5", "f6", "p2", "f7", "f8"};
     EXPECT_EQ(r.seen(), expected);
 }
 

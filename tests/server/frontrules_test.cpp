@@ -185,8 +185,8 @@ TEST(ConnectionCapacity, WhatBothTheDescriptorsAndTheMemoryAllow) {
 TEST(TurnChoice, FewestRunningThenLeastUsedThenEarliestAndTheKeptThreadsForTheLight) {
     struct Case {
         const char* what;
-        std::vector<TurnCandidate> inTurn;  // {running, quanta}
-        TurnRules rules;                     // {running per address, free threads, kept for the light}
+        std::vector<TurnCandidate> inTurn;  // {running, quanta, owed ms}
+        TurnRules rules;                     // {running per address, free threads, kept for the light, least owed}
         size_t chosen;
     } cases[] = {
         {"the first in turn", {{0, 0}, {0, 0}}, {1, 4, 0}, 0},
@@ -202,6 +202,10 @@ TEST(TurnChoice, FewestRunningThenLeastUsedThenEarliestAndTheKeptThreadsForTheLi
         {"the kept thread: a light one takes it", {{0, 7}, {0, 0}}, {1, 1, 1}, 1},
         {"the kept thread: light, though running", {{0, 7}, {1, 0}}, {2, 1, 1}, 1},
         {"nothing kept: the costly take the last", {{0, 7}}, {1, 1, 0}, 0},
+        {"as many quanta: the one owed the most", {{0, 0, 300}, {0, 0, -200}, {0, 0, -100}}, {1, 4, 0, -5000}, 1},
+        {"a quantum more comes after any owed", {{0, 1, -900}, {0, 0, 900}}, {1, 4, 0, -5000}, 1},
+        {"owed as much: the earlier", {{0, 0, -40}, {0, 0, -40}}, {1, 4, 0, -5000}, 0},
+        {"owing nothing is not the least there is", {{0, 0, 0}, {0, 0, -1}}, {1, 4, 0, -5000}, 1},
     };
     for (const Case& c : cases) {
         size_t asked = 0;

@@ -41,6 +41,11 @@ public:
         holding = false;
         changed.notify_all();
     }
+    // Holds the calls from here on again.
+    void hold() {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = true;
+    }
     // Up to 30 s for `n` calls to have started; the times of the runs they
     // verify, in the order they started.
     std::vector<int> waitForCalls(size_t n) {
@@ -124,40 +129,68 @@ TEST_F(RequestLanesTest, OneAddressVerifiesOneUploadAtATime) {
 
 // An upload of many runs is verified a run at a time, each a turn of its
 // address: another address's upload, queued while the first run is
-// verified, is verified next, not after the whole of the first upload.
+// verified, is verified next, not after the whole of the first upload;
+// whether the runs are verified (each then judged in its turn) or refused
+// by their verification (nothing else to do in the turn: a host uploading
+// many long runs that fail would otherwise hold a thread for all of them).
 // (On the lanes themselves, one verification thread: through the front,
 // nothing would show when the second upload is queued.)
 TEST_F(RequestLanesTest, AnUploadOfManyRunsTakesTurnsWithOtherAddressesRunByRun) {
+    const struct {
+        const char* what;
+        MD5Hash level;
+        const char* result;
+    } cases[] = {
+        {"runs verified", level, "3 replays: 3 verified, 0 refused"},
+        {"runs refused by their verification", hashOf("a level no run wins"), "3 replays: 0 verified, 3 refused"},
+    };
     start();
-    const MD5Hash many = account("Many"), one = account("One");
-    const std::string manyRuns = submitBody(many, "Many", 1000, 3), oneRun = submitBody(one, "One", 2000, 1);
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<ServiceReply> replies;
-    {
-        // One verification thread; the service verifies with its own verifier on it.
-        VerifyPool verification(1, nullptr);
-        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
-        const auto send = [&](const std::string& address, const std::string& body) {
-            lanes.dispatch(Operation::SubmitReplays, address,
-                           server->service->start(Operation::SubmitReplays, body, RequestContext(address)),
-                           [&](ServiceReply r) {
-                               std::lock_guard<std::mutex> guard(lock);
-                               replies.push_back(r);
-                               changed.notify_all();
-                           });
-        };
-        send("127.0.7.7", manyRuns);
-        ASSERT_EQ(held->waitForCalls(1).size(), 1u);
-        send("127.0.7.8", oneRun);
-        held->release();
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait_for(guard, std::chrono::seconds(30), [&] { return replies.size() == 2; });
+    const MD5Hash one = account("One");
+    int firstTime = 1000;
+    size_t calls = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("Many") + std::to_string(firstTime);
+        const MD5Hash many = account(name);
+        std::vector<std::string> files;
+        for (int k = 0; k < 3; ++k)
+            files.push_back(asString(replayBytes(c.level, playerGUID(name), firstTime + k, firstTime + k)));
+        const std::string manyRuns = buildSubmitRequest(many, files);
+        const std::string oneRun = submitBody(one, "One", firstTime + 500, 1);
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<ServiceReply> replies;
+        held->hold();
+        {
+            // One verification thread; the service verifies with its own verifier on it.
+            VerifyPool verification(1, nullptr);
+            RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+            const auto send = [&](const std::string& address, const std::string& body) {
+                lanes.dispatch(Operation::SubmitReplays, address,
+                               server->service->start(Operation::SubmitReplays, body, RequestContext(address)),
+                               [&](ServiceReply r) {
+                                   std::lock_guard<std::mutex> guard(lock);
+                                   replies.push_back(r);
+                                   changed.notify_all();
+                               });
+            };
+            send("127.0.7.7", manyRuns);
+            ASSERT_EQ(held->waitForCalls(calls + 1).size(), calls + 1);
+            send("127.0.7.8", oneRun);
+            held->release();
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait_for(guard, std::chrono::seconds(30), [&] { return replies.size() == 2; });
+        }
+        ASSERT_EQ(replies.size(), 2u);
+        EXPECT_EQ(replies[0].result, "1 replays: 1 verified, 0 refused") << "the other address waited for a whole upload";
+        EXPECT_EQ(replies[1].result, c.result);
+        const std::vector<int> times = held->waitForCalls(calls + 4);
+        EXPECT_EQ(std::vector<int>(times.begin() + static_cast<std::ptrdiff_t>(calls), times.end()),
+                  (std::vector<int>{firstTime, firstTime + 500, firstTime + 1, firstTime + 2}))
+            << "an address had two runs in a row while another waited";
+        calls += 4;
+        firstTime += 1000;
     }
-    ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[0].result, "1 replays: 1 verified, 0 refused") << "the other address waited for a whole upload";
-    EXPECT_EQ(replies[1].result, "3 replays: 3 verified, 0 refused");
-    EXPECT_EQ(held->waitForCalls(4), (std::vector<int>{1000, 2000, 1001, 1002}));
 }
 
 // The front's line for a request and the service's lines about its replays

@@ -137,6 +137,19 @@ protected:
                        server->service->start(Operation::SubmitReplays, *bodies.back(), RequestContext(address)),
                        replies.to(timeMs));
     }
+    // Uploads a run held in its verification and waits until it holds a
+    // thread, the `nth` run started.
+    void heldUpload(RequestDispatcher& lanes, const std::string& address, const std::string& name, int timeMs,
+                    size_t nth) {
+        gated->hold(timeMs);
+        upload(lanes, address, name, timeMs);
+        ASSERT_EQ(gated->waitForStarts(nth).size(), nth);
+    }
+    // Up to 30 s for `n` turns to be queued.
+    static void waitQueued(VerifyPool& pool, size_t n) {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (pool.load().queued < n && Clock::now() < end) std::this_thread::yield();
+    }
     // The lane's clock: it moves only as the costly runs are verified.
     Clock::time_point now() const { return Clock::time_point(std::chrono::seconds(seconds.load())); }
 
@@ -153,49 +166,78 @@ protected:
 
 const std::string VERIFIED = "1 replays: 1 verified, 0 refused";
 
-// Two addresses whose runs are costly, each verifying one: the last thread
-// stays free for a player's upload, which is verified while theirs wait
-// (without it, a few dozen such hosts take every thread and a player's
-// upload of a few milliseconds waits for one of their long runs to end).
-TEST_F(VerifyPoolTest, TheLastThreadWaitsForAPlayerBehindCostlyAddresses) {
-    for (const char* name : {"Costly", "Other", "Player", "Quick"}) tokens[name] = account(name);
+// An address that used the threads beyond its share while others waited
+// (2 s of a run, while a quick run held the other thread and three
+// addresses waited: 1.2 s more than its share) does not take the last free
+// thread: it stays free for a player's upload, which is verified while the
+// costly one waits (without it, a few dozen such hosts take every thread
+// and a player's upload of a few milliseconds waits for one of their long
+// runs to end).
+TEST_F(VerifyPoolTest, TheLastThreadWaitsForAPlayerBehindAnAddressPastItsShare) {
+    for (const char* name : {"Costly", "Quick", "Player", "Waiter1", "Waiter2", "Waiter3"}) tokens[name] = account(name);
     // The pool the server makes, on the test's clock.
     VerifyPool verification(2, nullptr, [this] { return now(); });
     {
         RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
-        // Each costly address uses 2 s of the threads.
-        upload(lanes, "127.0.8.1", "Costly", 6000);
-        ASSERT_EQ(replies.waitFor(6000), VERIFIED);
-        upload(lanes, "127.0.8.2", "Other", 6001);
-        ASSERT_EQ(replies.waitFor(6001), VERIFIED);
-        // A costly run (taken while both threads are free) and a quick one
-        // hold both threads; the other costly address's upload is queued
-        // behind them.
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.3", "Quick", 1500, 1));
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.1", "Costly", 6000, 2));
+        for (int i = 1; i <= 3; ++i)
+            upload(lanes, "127.0.8." + std::to_string(4 + i), "Waiter" + std::to_string(i), 1600 + i);
+        waitQueued(verification, 3);
+        // Its 2 s while five addresses had jobs and two threads ran.
+        gated->release(6000);
+        for (int t : {6000, 1601, 1602, 1603}) ASSERT_EQ(replies.waitFor(t), VERIFIED) << t;
+        // One thread free (the last), and the costly address's next run
+        // queued: it is left queued.
         gated->hold(7000);
-        gated->hold(1500);
         upload(lanes, "127.0.8.1", "Costly", 7000);
-        ASSERT_EQ(gated->waitForStarts(3).size(), 3u);
-        upload(lanes, "127.0.8.3", "Quick", 1500);
-        ASSERT_EQ(gated->waitForStarts(4).size(), 4u);
-        gated->hold(7001);
-        upload(lanes, "127.0.8.2", "Other", 7001);
-        // The quick run ends: its thread looks at the queue in the same hold
-        // of the pool's lock, and either takes the costly upload or leaves
-        // it queued (the last free thread).
-        gated->release(1500);
-        ASSERT_EQ(replies.waitFor(1500), VERIFIED);
         const auto end = Clock::now() + std::chrono::seconds(30);
-        while (!gated->hasStarted(7001) && Clock::now() < end) {
+        while (!gated->hasStarted(7000) && Clock::now() < end) {
             const FairPool::Load l = verification.load();
             if (l.running == 1 && l.queued == 1) break;
             std::this_thread::yield();
         }
-        EXPECT_FALSE(gated->hasStarted(7001)) << "the last free thread went to an address that used seconds of them";
+        EXPECT_FALSE(gated->hasStarted(7000)) << "the last free thread went to an address past its share";
         upload(lanes, "127.0.8.4", "Player", 1000);
-        EXPECT_EQ(replies.waitFor(1000), VERIFIED) << "the player's upload waited behind the costly runs";
+        EXPECT_EQ(replies.waitFor(1000), VERIFIED) << "the player's upload waited behind the costly run";
         gated->releaseAll();
+        EXPECT_EQ(replies.waitFor(1500), VERIFIED);
         EXPECT_EQ(replies.waitFor(7000), VERIFIED);
-        EXPECT_EQ(replies.waitFor(7001), VERIFIED);
+    }
+}
+
+// A player who has just used seconds of the threads while no one else
+// wanted them owes no one: addresses never seen before, each holding a
+// thread or coming after him, take no precedence over him. The thread that
+// comes free (the last free one) goes to his upload, queued first, before
+// theirs (once it went to every fresh address first, and the kept thread was
+// never his: a stream of them kept him waiting for good).
+TEST_F(VerifyPoolTest, FreshAddressesTakeNoPrecedenceOverAPlayerWhoUsedTheThreadsAlone) {
+    for (const char* name : {"Player", "Fresh1", "Fresh2", "Fresh3", "Fresh4"}) tokens[name] = account(name);
+    VerifyPool verification(2, nullptr, [this] { return now(); });
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        // His sync: three runs of 2 s each, alone.
+        for (int t : {6000, 6001, 6002}) {
+            upload(lanes, "127.0.8.9", "Player", t);
+            ASSERT_EQ(replies.waitFor(t), VERIFIED);
+        }
+        // Two fresh addresses' costly runs hold both threads; he and two
+        // more fresh addresses queue, he first.
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.11", "Fresh1", 7000, 4));
+        ASSERT_NO_FATAL_FAILURE(heldUpload(lanes, "127.0.8.12", "Fresh2", 7001, 5));
+        upload(lanes, "127.0.8.9", "Player", 1000);
+        upload(lanes, "127.0.8.13", "Fresh3", 1501);
+        upload(lanes, "127.0.8.14", "Fresh4", 1502);
+        waitQueued(verification, 3);
+        gated->release(7001);
+        ASSERT_EQ(replies.waitFor(1502), VERIFIED);
+        const std::vector<int> started = gated->waitForStarts(8);
+        EXPECT_EQ(std::vector<int>(started.begin() + 5, started.end()), std::vector<int>({1000, 1501, 1502}))
+            << "the fresh addresses went before the player";
+        gated->releaseAll();
+        EXPECT_EQ(replies.waitFor(1000), VERIFIED);
+        EXPECT_EQ(replies.waitFor(7000), VERIFIED);
     }
 }
 

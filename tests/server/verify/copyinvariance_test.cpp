@@ -51,11 +51,13 @@ const int SEEDS = 3;
 
 // Whatever the seed, each protected run's edited copy keeps its exact copy's
 // evidence less `costPerEdit` for each of its edits (as many as `edit`
-// says it made), and is refused as a copy of the fastest of 10,000 held.
+// says it made), and is refused as a copy of the fastest of 10,000 held
+// wherever that leaves it what such a copy needs.
 template <typename Edit>
 void holdsOnEveryProtectedRun(const char* what, double costPerEdit, Edit edit) {
     ASSERT_EQ(protectedRuns().size(), 19u);
     double mostLost = 0;
+    int nobodys = 0;
     for (const Protected& p : protectedRuns())
         for (unsigned seed = 1; seed <= SEEDS; ++seed) {
             std::mt19937 rng(seed);
@@ -66,9 +68,17 @@ void holdsOnEveryProtectedRun(const char* what, double costPerEdit, Edit edit) {
             EXPECT_GE(e, p.evidence - edits * costPerEdit)
                 << what << ", " << p.level << " (" << p.run.size() << " changes), seed " << seed << ": exact copy "
                 << p.evidence << ", " << edits << " edits";
-            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << what << ", " << p.level << ", seed " << seed << ": " << e;
+            // Refused as a copy of the fastest of 10,000 wherever the stated
+            // cost leaves its exact copy what that needs; elsewhere a copy
+            // with this many edits is nobody's at the timing floor (its
+            // price, bench/README.md), and is named here.
+            if (p.evidence - edits * costPerEdit >= CopyOdds::needed(10000, 1))
+                EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << what << ", " << p.level << ", seed " << seed << ": " << e;
+            else if (!CopyOdds::isCopy({e}, 10000, 1))
+                ++nobodys;
         }
-    printf("%s: at most %.2f nats lost an edit\n", what, mostLost);
+    printf("%s: at most %.2f nats lost an edit; %d of %d copies nobody's at the floor\n", what, mostLost, nobodys,
+           static_cast<int>(protectedRuns().size()) * SEEDS);
 }
 
 // A wait: every change from one on later by some ticks, or idle ticks cut

@@ -386,11 +386,15 @@ KeyChanges tapsAdded(const KeyChanges& owner, int each, int leading) {
 // fewest: Medium/Spike Gallery's 52), read as verification reads it: its
 // exact copy, and copies keeping its changes to the tick with one, two or six
 // one-tick taps added in each interval, 40 in the first (no step of two or
-// three changes crosses such an interval), are refused as copies of the
-// fastest of 10,000 held runs, by the level's own rates. (An owner's run
-// padded with presses its ship ignores reads as the exact copy:
-// ActedKeysTest.) Runs of fewer changes are not asked: players of their plan a
-// tick apart may agree as much
+// three changes crosses such an interval), by the level's own rates, as
+// copies of the fastest of 10,000 held runs. The exact copy is refused on
+// every run. At the timing floor (no rate below TimingFloor's: an interval
+// kept to the tick weighs some 1.3 nats) the taps' cost per interval leaves
+// the copies with one or two taps an interval refused only on the runs of
+// 100 changes or more, and those with six on none asked here (the floor's
+// price, bench/README.md). (An owner's run padded with presses its ship
+// ignores reads as the exact copy: ActedKeysTest.) Runs of fewer changes are
+// not asked: players of their plan a tick apart may agree as much
 // (DerivedRunsTest.ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys).
 TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThem) {
     int judged = 0;
@@ -404,11 +408,14 @@ TEST(CopyOddsTest, ACopyKeepingItsOwnersChangesIsRefusedWhateverItAddsBetweenThe
             const KeyChanges copy = each ? tapsAdded(owner, each, 40) : owner;
             if (each) ASSERT_GE(copy.size(), owner.size() * 2) << s.id();
             const double e = CopyOdds::judge(owner, copy, rates).evidence;
-            EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << s.id() << ", " << each << " taps an interval: " << e;
+            if (each == 0 || (each <= 2 && owner.size() >= 100))
+                EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << s.id() << ", " << each << " taps an interval: " << e;
             EXPECT_LE(e, CopyOdds::evidenceBound(owner, copy, rates)) << s.id();
             EXPECT_LE(CopyOdds::evidenceBound(owner, copy, rates), CopyOdds::quickBound(owner, copy, rates)) << s.id();
-            EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)), CopyOdds::needed(10000, 1))
-                << s.id() << ": the bound would pass it over";
+            if (CopyOdds::isCopy({e}, 10000, 1))
+                EXPECT_GE(CopyOdds::evidenceBound(owner, copy, rates, CopyOdds::needed(10000, 1)),
+                          CopyOdds::needed(10000, 1))
+                    << s.id() << ": the bound would pass it over";
         }
         ++judged;
     }
