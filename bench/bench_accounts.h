@@ -10,5 +10,5 @@ inline void createBenchAccount(ScoreStore& store, const std::string& name) {
     a.nameKey = name;
     a.playerGUID.setPlainText(name.data(), static_cast<int>(name.size()));
     a.passwordHash = "-";
-    store.createAccount(a, "", 1);
+    store.accounts().createAccount(a, "", 1);
 }

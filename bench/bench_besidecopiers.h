@@ -175,12 +175,13 @@ inline int run(const Stage& st) {
     int64_t seconds = 2000000000;
     AccountSettings accountSettings;
     accountSettings.passwords = PasswordSettings::fastForTests();
-    AccountService accounts(store, accountSettings, [&] { return seconds; });
+    AccountService accounts(store.accounts(), store.throttles(), accountSettings, [&] { return seconds; });
     VerifyPool pool(defaultVerifyThreads(), verifier);
     ServiceSettings settings;
     settings.judgingTurnMilliseconds = st.judgingTurnMs;
-    ScoreService service(store, accounts, pool, LevelTiers(), settings, [&] { return seconds; },
-                         [](const std::string&) {});
+    ScoreService service(
+        store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(), settings,
+        [&] { return seconds; }, [](const std::string&) {});
     RequestDispatcher dispatcher(2, accountSettings.passwords, pool);
     Requests requests(service, dispatcher);
 

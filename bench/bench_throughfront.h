@@ -92,11 +92,13 @@ inline int run(const Stage& st) {
     AccountSettings accountSettings;
     accountSettings.passwords = PasswordSettings::fastForTests();
     accountSettings.accountsPerAddressPerHour = 1000000;
-    AccountService accounts(store, accountSettings, [&] { return seconds; });
+    AccountService accounts(store.accounts(), store.throttles(), accountSettings, [&] { return seconds; });
     VerifyPool pool(defaultVerifyThreads(), verifier);
     ServiceSettings settings;
     settings.judgingTurnMilliseconds = st.judgingTurnMs;
-    ScoreService service(store, accounts, pool, LevelTiers(), settings, [&] { return seconds; }, log);
+    ScoreService service(
+        store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(), settings,
+        [&] { return seconds; }, log);
     // The game's code prints as it plays; the figures go to standard output alone.
     FILE* out = benchserver::figuresOutput();
     if (!out) return 1;

@@ -329,20 +329,21 @@ int main(int argc, char** argv) {
             if (inTurns) {
                 std::vector<HeldRun> places;
                 LevelCounts readAt;
-                if (store.copyCandidates(v, places, nullptr, &readAt) != StoreStatus::Ok)
+                if (store.runs().copyCandidates(v, places, nullptr, &readAt) != StoreStatus::Ok)
                     fprintf(stderr, "the store failed\n");
                 JudgementTurns parts(
                     judge, places,
                     [&](const std::vector<MD5Hash>& named, std::vector<HeldRun>& part) {
-                        return store.copyCandidates(v, part, &named) == StoreStatus::Ok;
+                        return store.runs().copyCandidates(v, part, &named) == StoreStatus::Ok;
                     },
                     std::chrono::milliseconds(judgingTurnMs));
                 while (!parts.judgeForATurn(JudgementTurns::Clock::now())) {
                 }
-                if (store.addJudgedUnlessCopied(v, 1, "copy", parts.judge(), readAt, parts.byPlace(), best, copied,
-                                                holder) != StoreStatus::Ok)
+                if (store.runs().addJudgedUnlessCopied(v, 1, "copy", parts.judge(), readAt, parts.byPlace(),
+                                                       best, copied, holder) != StoreStatus::Ok)
                     fprintf(stderr, "the store failed\n");
-            } else if (store.addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) != StoreStatus::Ok) {
+            } else if (store.runs().addVerifiedUnlessCopied(v, 1, "copy", judge, best, copied, holder) !=
+                       StoreStatus::Ok) {
                 fprintf(stderr, "the store failed\n");
             }
             return v.keyChanges.size();

@@ -46,8 +46,8 @@ void upload(SqliteScoreStore& store, const std::vector<char>& file, const Verify
     const VerifiedReplay v = verifiedRunOf(r, name, bytes);
     bool best = false, copied = false;
     RunHolder holder;
-    if (store.addVerifiedUnlessCopied(v, 1, "a copy", CopyJudgeOfUpload(v.keyChanges, *r.copyRates), best, copied, holder) !=
-        StoreStatus::Ok)
+    if (store.runs().addVerifiedUnlessCopied(v, 1, "a copy", CopyJudgeOfUpload(v.keyChanges, *r.copyRates),
+                                             best, copied, holder) != StoreStatus::Ok)
         fprintf(stderr, "the store failed\n");
     ++(copied ? t.copies : t.kept);
 }

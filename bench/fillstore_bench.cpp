@@ -67,13 +67,15 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         a.nameKey = "P" + std::to_string(p);
         a.playerGUID = idOf(p, 0xa0);
         a.passwordHash = "-";
-        if (store.createAccount(a, "", now) != StoreStatus::Ok) return false;
+        if (store.accounts().createAccount(a, "", now) != StoreStatus::Ok) return false;
     }
     for (int n = 0; n < runs; ++n)
-        if (store.addVerifiedReplay(runOf(n, n % levels, "P" + std::to_string(n)), ++now, best) != StoreStatus::Ok)
+        if (store.runs().addVerifiedReplay(runOf(n, n % levels, "P" + std::to_string(n)), ++now, best) !=
+            StoreStatus::Ok)
             return false;
     std::atomic<bool> stop{false};
-    FingerprintBackfill fill(store, store, standIn, [&now] { return now; }, [](const std::string&) {});
+    FingerprintBackfill fill(
+        store.runs(), store.throttles(), standIn, [&now] { return now; }, [](const std::string&) {});
     auto t = std::chrono::steady_clock::now();
     FingerprintBackfill::Outcome o = fill.run(stop);
     const double fillMs = msSince(t);
@@ -87,13 +89,15 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
     for (int i = 0; i < checks; ++i) {
         bool isHeld = true;
         VerifiedReplay probe = runOf(runs + held + i, 0, "P0");
-        if (store.holdWhileLevelUnfilled(probe, now, isHeld) != StoreStatus::Ok || isHeld) return false;
+        if (store.runs().holdWhileLevelUnfilled(probe, now, isHeld) != StoreStatus::Ok || isHeld)
+            return false;
     }
     std::printf("%-10s an upload's check on a level filled in: %.1f us\n", name, msSince(t) * 1000 / checks);
 
     // Uploads held on a level not yet filled in, judged once it is.
     const int level = levels;
-    if (store.addVerifiedReplay(runOf(runs + held + checks, level, "P0"), ++now, best) != StoreStatus::Ok)
+    if (store.runs().addVerifiedReplay(runOf(runs + held + checks, level, "P0"), ++now, best) !=
+        StoreStatus::Ok)
         return false;
     for (int n = runs; n < runs + held; ++n) {
         bool isHeld = false;
@@ -101,7 +105,7 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         const VerifyResult v = standIn(r.bytes);
         r.pathDigest = v.pathDigest;
         r.fingerprints = v.fingerprints;
-        if (store.holdWhileLevelUnfilled(r, ++now, isHeld) != StoreStatus::Ok || !isHeld) return false;
+        if (store.runs().holdWhileLevelUnfilled(r, ++now, isHeld) != StoreStatus::Ok || !isHeld) return false;
     }
     t = std::chrono::steady_clock::now();
     o = fill.run(stop);
@@ -119,8 +123,9 @@ bool measure(const char* name, ScoreStore& store, int runs, int levels, int held
         r.fingerprints = v.fingerprints;
         bool copied = true;
         RunHolder holder;
-        if (store.addVerifiedUnlessCopied(r, ++now, "a copy", CopyJudgeOfUpload(r.keyChanges, LevelRates::everyLevel()), best, copied, holder) !=
-                StoreStatus::Ok ||
+        if (store.runs().addVerifiedUnlessCopied(r, ++now, "a copy",
+                                                 CopyJudgeOfUpload(r.keyChanges, LevelRates::everyLevel()),
+                                                 best, copied, holder) != StoreStatus::Ok ||
             copied)
             return false;
     }

@@ -315,8 +315,11 @@ int main(int argc, char** argv) {
                     bool best = false, copied = false;
                     RunHolder holder;
                     const auto t0 = Clock::now();
-                    if (store.addVerifiedUnlessCopied(v, 1, "copy", CopyJudgeOfUpload(v.keyChanges, LevelRates::ofLevel(levels[static_cast<size_t>(r.level)]->level)), best, copied, holder) !=
-                        StoreStatus::Ok)
+                    if (store.runs().addVerifiedUnlessCopied(
+                            v, 1, "copy",
+                            CopyJudgeOfUpload(v.keyChanges, LevelRates::ofLevel(
+                                                                levels[static_cast<size_t>(r.level)]->level)),
+                            best, copied, holder) != StoreStatus::Ok)
                         fprintf(stderr, "the store failed\n");
                     micros[withPrints] +=
                         std::chrono::duration<double, std::micro>(Clock::now() - t0).count();

@@ -111,7 +111,8 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
         r.fingerprints.assign(20, 5);
         bool best = false, copied = false;
         RunHolder holder;
-        return store.addVerifiedUnlessCopied(r, now, "a copy", nullptr, best, copied, holder) == StoreStatus::Ok;
+        return store.runs().addVerifiedUnlessCopied(r, now, "a copy", nullptr, best, copied, holder) ==
+               StoreStatus::Ok;
     };
     for (int hour = 0; hour < plan.hours; ++hour) {
         // Each hour's new accounts: their refusals and their runs, spread over the hour.
@@ -120,7 +121,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
             acc.nameKey = "P" + std::to_string(made);
             acc.playerGUID = numbered(made++, 0x9a);
             acc.passwordHash = "$argon2id$stand-in";
-            if (store.createAccount(acc, "", hour * 3600) != StoreStatus::Ok) return false;
+            if (store.accounts().createAccount(acc, "", hour * 3600) != StoreStatus::Ok) return false;
             if (a % accountsPerAddress >= accountsPerAddress - plan.players) keys.push_back(acc.nameKey);
         }
         // Each account's first best, a tick slower than the runs its hour
@@ -142,8 +143,9 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
                 key = keys[player];
                 if (!upload(improves ? --bestTicks[player] : bestTicks[player] + 60, now)) return false;
             } else {
-                if (store.addRefusedReplay(numbered(refused++, 0x2f), key,
-                                           "time mismatch: the run ends at another time", now) != StoreStatus::Ok)
+                if (store.runs().addRefusedReplay(numbered(refused++, 0x2f), key,
+                                                  "time mismatch: the run ends at another time",
+                                                  now) != StoreStatus::Ok)
                     return false;
             }
         }

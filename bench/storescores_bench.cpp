@@ -114,7 +114,7 @@ void measure(const char* kind, ScoreStore& store, int levels) {
         std::vector<StoredScore> s;
         listed = 0;
         for (const MD5Hash& l : asked) {
-            if (store.bestScores(l, perLevel, s) != StoreStatus::Ok) return false;
+            if (store.runs().bestScores(l, perLevel, s) != StoreStatus::Ok) return false;
             listed += s.size();
         }
         return true;
@@ -122,7 +122,7 @@ void measure(const char* kind, ScoreStore& store, int levels) {
     size_t listedOnce = 0;
     const double once = median([&] {
         std::vector<std::vector<StoredScore>> s;
-        if (store.bestScoresOfLevels(asked, perLevel, s) != StoreStatus::Ok) return false;
+        if (store.runs().bestScoresOfLevels(asked, perLevel, s) != StoreStatus::Ok) return false;
         listedOnce = 0;
         for (const auto& l : s) listedOnce += l.size();
         return true;

@@ -30,9 +30,10 @@ bool measure(const char* name, ScoreStore& store, int addresses, Rows rows) {
                               std::to_string(i & 255);
         ThrottleState t;
         bool charged = false;
-        if (store.bumpThrottle("accounts-from:" + a, i, HOUR, t) != StoreStatus::Ok ||
-            store.bumpThrottle("login-failures-from:" + a, i, HOUR, t) != StoreStatus::Ok ||
-            store.chargeThrottle("verify-ticks:" + a, 100, 1000, i, HOUR, charged) != StoreStatus::Ok) {
+        if (store.throttles().bumpThrottle("accounts-from:" + a, i, HOUR, t) != StoreStatus::Ok ||
+            store.throttles().bumpThrottle("login-failures-from:" + a, i, HOUR, t) != StoreStatus::Ok ||
+            store.throttles().chargeThrottle("verify-ticks:" + a, 100, 1000, i, HOUR, charged) !=
+                StoreStatus::Ok) {
             std::fprintf(stderr, "%s: the store failed\n", name);
             return false;
         }

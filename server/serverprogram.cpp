@@ -75,8 +75,9 @@ int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, cons
         options.abandon = &stop;
         return verifyReplay(b, catalog, options);
     });
-    FingerprintBackfill backfill(store, store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
-                                 unixNow, serverLog);
+    FingerprintBackfill backfill(
+        store.runs(), store.throttles(), [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
+        unixNow, serverLog);
     FillPauses pauses;
     pauses.giveUpAfter = FILL_COMMAND_GIVES_UP_AFTER;
     BackgroundFill filling(pool, backfill, nullptr, pauses);
@@ -115,12 +116,12 @@ int fillFingerprintsAndExit(ScoreStore& store, const LevelCatalog& catalog, cons
 // Prints the copies refused from second `since` on, one line each, the first
 // refused first: what the log counts by kind, named one by one for the
 // operator. Read a page at a time, so a long list holds little memory.
-int listRefusedCopies(ScoreStore& store, int64_t since) {
+int listRefusedCopies(RunStore& runs, int64_t since) {
     const int PAGE = 1000;
     std::vector<RefusedCopy> page;
     MD5Hash after;
     for (bool first = true;; first = false) {
-        if (store.refusedCopies(since, first ? nullptr : &after, PAGE, page) != StoreStatus::Ok) {
+        if (runs.refusedCopies(since, first ? nullptr : &after, PAGE, page) != StoreStatus::Ok) {
             std::fprintf(stderr, "vaultwing-server: the store failed while listing the refused copies\n");
             return 1;
         }
@@ -189,7 +190,7 @@ int runServer(const std::vector<std::string>& args) {
         return 1;
     }
     ScoreStore& store = *opened.store;
-    if (listing) return listRefusedCopies(store, settings.refusedCopiesSince);
+    if (listing) return listRefusedCopies(store.runs(), settings.refusedCopiesSince);
     // The operator's levels folder is made where it is expected, so that it
     // is there to put levels in.
     if (settings.levelsFolderIsDefault && !makeFolders(settings.levelsFolder)) {
@@ -220,14 +221,15 @@ int runServer(const std::vector<std::string>& args) {
                             options.abandon = &abandonVerifying;
                             return verifyReplay(bytes, catalog, options);
                         });
-        AccountService accounts(store, settings.accounts, unixNow);
+        AccountService accounts(store.accounts(), store.throttles(), settings.accounts, unixNow);
         if (!accounts.ready()) {
             std::fprintf(stderr, "vaultwing-server: cannot hash a password with the [Passwords] settings "
                                  "(memory %zu KiB, passes %llu): lower them\n",
                          settings.accounts.passwords.memLimit >> 10, settings.accounts.passwords.opsLimit);
             return 1;
         }
-        ScoreService service(store, accounts, pool, tiers, settings.service, unixNow, serverLog);
+        ScoreService service(store.accounts(), store.runs(), store.throttles(), accounts, pool, tiers,
+                             settings.service, unixNow, serverLog);
         // Every connection takes a descriptor: the front sizes its bound on
         // connections from the most the system lets this process have.
         raiseDescriptorLimit();
@@ -242,8 +244,9 @@ int runServer(const std::vector<std::string>& args) {
         // Runs stored before fingerprints were kept get theirs while the
         // server serves: one at a time, taking turns on the verification
         // threads with the addresses uploading.
-        FingerprintBackfill backfill(store, store, [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); },
-                                     unixNow, serverLog);
+        FingerprintBackfill backfill(
+            store.runs(), store.throttles(),
+            [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); }, unixNow, serverLog);
         BackgroundFill filling(pool, backfill, logBackfill);
         filling.start();
 

@@ -171,7 +171,8 @@ int FrontLoop::bind() {
 }
 
 void FrontLoop::accept() {
-    acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket s) { accepted(ec, std::move(s)); });
+    acceptor.async_accept(acceptedFrom,
+                          [this](const boost::system::error_code& ec, tcp::socket s) { accepted(ec, std::move(s)); });
 }
 
 void FrontLoop::accepted(const boost::system::error_code& ec, tcp::socket socket) {
@@ -192,24 +193,22 @@ void FrontLoop::accepted(const boost::system::error_code& ec, tcp::socket socket
         failedBySelf = true;
         return endAccepting();
     }
-    take(std::move(socket));
+    take(std::move(socket), acceptedFrom);
     // What else is waiting now, without waiting for the loop's next turn;
     // anything but a connection (none left, or an error) goes to the
     // asynchronous accept, which handles it as above.
     for (int i = 1; i < ACCEPT_BATCH && !stopRequested; ++i) {
         boost::system::error_code none;
         tcp::socket next(io);
-        acceptor.accept(next, none);
+        tcp::endpoint from;
+        acceptor.accept(next, from, none);
         if (none) break;
-        take(std::move(next));
+        take(std::move(next), from);
     }
     accept();
 }
 
-void FrontLoop::take(tcp::socket socket) {
-    boost::system::error_code peerError;
-    const tcp::endpoint remote = socket.remote_endpoint(peerError);
-    if (peerError) return;
+void FrontLoop::take(tcp::socket socket, const tcp::endpoint& remote) {
     const std::string peer = remote.address().to_string();
     const std::string key = clientKey(peer);
     const Admission::Id id = ++lastId;

@@ -74,8 +74,10 @@ private:
 
     void accept();
     void accepted(const boost::system::error_code& ec, tcp::socket socket);
-    // A connection accepted: served, held back or closed by the bounds.
-    void take(tcp::socket socket);
+    // A connection accepted from `remote` (as accept said: a connection the
+    // client reset before it was taken has no peer to ask for any more):
+    // served, held back or closed by the bounds.
+    void take(tcp::socket socket, const tcp::endpoint& remote);
     // A connection the admission let in: its session starts.
     void serve(Admission::Id id, tcp::socket socket, const std::string& peer, const std::string& key);
     void takeInHeld();
@@ -93,6 +95,8 @@ private:
     void giveWay(Admission::Id id);
 
     tcp::acceptor acceptor;
+    // Where the asynchronous accept puts the peer of the connection it takes.
+    tcp::endpoint acceptedFrom;
     boost::asio::steady_timer retry;
     // The sockets of the connections the admission holds back.
     struct HeldBack {

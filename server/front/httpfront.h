@@ -31,7 +31,7 @@ struct HttpSettings {
     // address: its /64). A connection past its address's bound is held
     // back; past the total, an address holding more than its share (when
     // the newcomer's holds no more than its own) gives way with its newest
-    // connection not being worked on (front/admission says which), else the
+    // connection not being worked on (server/admission says which), else the
     // newcomer is closed. 0: as many as the process's descriptors and
     // memory allow.
     int maxConnections = 0;

@@ -8,7 +8,7 @@ using A = RefusalAnswer;
 #define ROW(name) Refusal::name, #name
 
 // The shared totals a connection gives way in: any of them full makes the
-// address holding the most give way (front/admission).
+// address holding the most give way (server/admission).
 const char* const SHARED_TOTALS = "[Server] maxconnections, bodymegabytesinflight, replymegabytesinflight";
 
 // A login's refusal as the log gives every login's result.

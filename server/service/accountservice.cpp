@@ -59,9 +59,6 @@ AccountService::AccountService(AccountStore& s, ThrottleStore& t, const AccountS
       now(std::move(c)),
       hasher(a.passwords) {}
 
-AccountService::AccountService(ScoreStore& store, const AccountSettings& a, Clock c)
-    : AccountService(store, store, a, std::move(c)) {}
-
 bool AccountService::mustWait(const std::string& key, int free, bool& storeFailed) {
     ThrottleState t;
     storeFailed = throttles.readThrottle(key, t) != StoreStatus::Ok;

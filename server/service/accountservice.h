@@ -6,12 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "accountstore.h"
 #include "md5hash.h"
 #include "passwordhasher.h"
 #include "protocolcodec.h"
 #include "requestcontext.h"
-#include "accountstore.h"
-#include "scorestore.h"
 #include "throttlestore.h"
 
 struct AccountSettings {
@@ -48,9 +47,9 @@ struct LoginOutcome {
 class AccountService {
 public:
     using Clock = std::function<int64_t()>;
-    AccountService(AccountStore& accounts, ThrottleStore& throttles, const AccountSettings& settings, Clock now);
-    // On one opened store, its accounts and its throttles.
-    AccountService(ScoreStore& store, const AccountSettings& settings, Clock now);
+    // On one opened store's accounts and throttles.
+    AccountService(AccountStore& accounts, ThrottleStore& throttles, const AccountSettings& settings,
+                   Clock now);
 
     // The request's address keys the slow-downs and the creations counted.
     LoginOutcome create(const LoginRequest& request, const RequestContext& context);

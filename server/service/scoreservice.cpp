@@ -1,11 +1,12 @@
 #include "scoreservice.h"
 
-ScoreService::ScoreService(ScoreStore& s, AccountService& a, VerifyPool& v, const LevelTiers& l,
-                           const ServiceSettings& set, Clock c, Log lg)
+ScoreService::ScoreService(AccountStore& accountStore, RunStore& runs, ThrottleStore& throttles,
+                           AccountService& a, VerifyPool& v, const LevelTiers& l, const ServiceSettings& set,
+                           Clock c, Log lg)
     : bounds(set.maxWantedPerSync, set.maxReplayBytes),
-      accountOperations(s, s, a, l, set.unlock),
-      reads(s, set.maxWantedPerSync),
-      uploads(s, s, a, v, set, std::move(c), std::move(lg)) {}
+      accountOperations(accountStore, runs, a, l, set.unlock),
+      reads(runs, set.maxWantedPerSync),
+      uploads(runs, throttles, a, v, set, std::move(c), std::move(lg)) {}
 
 size_t ScoreService::maxBody(Operation op) const { return bounds.maxBody(op); }
 

@@ -15,7 +15,6 @@
 #include "replayuploads.h"
 #include "requestcontext.h"
 #include "scorereads.h"
-#include "scorestore.h"
 #include "servicereply.h"
 #include "servicesettings.h"
 #include "unlockrule.h"
@@ -25,7 +24,10 @@ class ScoreService {
 public:
     using Clock = ReplayUploads::Clock;
     using Log = ReplayUploads::Log;
-    ScoreService(ScoreStore& store, AccountService& accounts, VerifyPool& verifier, const LevelTiers& levels,
+    // The stores are one opened store's: its accounts, its runs and its
+    // throttles.
+    ScoreService(AccountStore& accountStore, RunStore& runs, ThrottleStore& throttles,
+                 AccountService& accounts, VerifyPool& verifier, const LevelTiers& levels,
                  const ServiceSettings& settings, Clock now, Log log);
 
     // The request's address keys its budgets; its id tags the log lines.

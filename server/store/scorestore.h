@@ -3,8 +3,8 @@
 // their tokens (AccountStore), the runs, scores, held uploads and copy
 // candidates (RunStore) and the throttle counters (ThrottleStore). A request
 // needs nothing but these, so several server processes can share one
-// database; no instance keeps request state of its own in memory. Each user
-// takes only the interface of what it changes.
+// database; no instance keeps request state of its own in memory. It owns
+// its three stores, and hands each user the one it changes.
 //
 // Contract for every implementation, of every call of the three:
 // - Each call is one transaction: it is either applied whole and durable when
@@ -19,9 +19,11 @@
 #include "runstore.h"
 #include "throttlestore.h"
 
-// The three are virtual bases: an implementation may give each interface by
-// a part of its own (SqlScoreStore), one object of each.
-class ScoreStore : public virtual AccountStore, public virtual RunStore, public virtual ThrottleStore {
+class ScoreStore {
 public:
-    ~ScoreStore() override;
+    virtual ~ScoreStore();
+
+    virtual AccountStore& accounts() = 0;
+    virtual RunStore& runs() = 0;
+    virtual ThrottleStore& throttles() = 0;
 };

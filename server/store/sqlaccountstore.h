@@ -5,7 +5,7 @@
 #include "accountstore.h"
 #include "storetransactions.h"
 
-class SqlAccountStore : public virtual AccountStore {
+class SqlAccountStore : public AccountStore {
 public:
     explicit SqlAccountStore(StoreTransactions& transactions) : store(transactions) {}
 

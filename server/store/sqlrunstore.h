@@ -11,7 +11,7 @@
 #include "storetransactions.h"
 #include "uploadjudgement.h"
 
-class SqlRunStore : public virtual RunStore {
+class SqlRunStore : public RunStore {
 public:
     explicit SqlRunStore(StoreTransactions& transactions) : store(transactions) {}
 

@@ -8,10 +8,10 @@
 using S = StoreStatements;
 
 SqlScoreStore::SqlScoreStore(Log log)
-    : SqlAccountStore(transactions),
-      SqlRunStore(transactions),
-      SqlThrottleStore(transactions),
-      transactions(*this, std::move(log)) {}
+    : transactions(*this, std::move(log)),
+      accountStore(transactions),
+      runStore(transactions),
+      throttleStore(transactions) {}
 
 SqlScoreStore::~SqlScoreStore() = default;
 

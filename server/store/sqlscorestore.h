@@ -2,10 +2,10 @@
 // The score store's logic, once, over a connection that SQLite or libpq sits
 // behind (storeconnection.h): the two stores differ only in how they open
 // their database (StoreDatabase), so they run the very same statements and
-// cannot drift. One opened store is its three parts over one pool of
-// connections (StoreTransactions): the accounts (SqlAccountStore), the runs
-// (SqlRunStore) and the throttles (SqlThrottleStore), each of which answers
-// its interface's calls for the whole store.
+// cannot drift. One opened store owns one pool of connections
+// (StoreTransactions) and its three stores over it: the accounts
+// (SqlAccountStore), the runs (SqlRunStore) and the throttles
+// (SqlThrottleStore).
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +18,16 @@
 #include "storedatabase.h"
 #include "storetransactions.h"
 
-class SqlScoreStore : public ScoreStore,
-                      public SqlAccountStore,
-                      public SqlRunStore,
-                      public SqlThrottleStore,
-                      protected StoreDatabase {
+class SqlScoreStore : public ScoreStore, protected StoreDatabase {
 public:
     using Log = StoreLog;
     ~SqlScoreStore() override;
     SqlScoreStore(const SqlScoreStore&) = delete;
     SqlScoreStore& operator=(const SqlScoreStore&) = delete;
+
+    AccountStore& accounts() override { return accountStore; }
+    RunStore& runs() override { return runStore; }
+    ThrottleStore& throttles() override { return throttleStore; }
 
     // The schema version the database now has; -1 when it cannot be read.
     int schemaVersion();
@@ -45,8 +45,9 @@ protected:
     void say(const std::string& line) const;
 
 private:
-    // The parts (bases, so made first) are given it before it is made: they
-    // only keep the reference, and use it in calls alone, never in their
-    // constructors or destructors.
+    // Made before the stores that share it, and gone after them.
     StoreTransactions transactions;
+    SqlAccountStore accountStore;
+    SqlRunStore runStore;
+    SqlThrottleStore throttleStore;
 };

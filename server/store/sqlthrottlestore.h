@@ -7,7 +7,7 @@
 #include "storetransactions.h"
 #include "throttlestore.h"
 
-class SqlThrottleStore : public virtual ThrottleStore {
+class SqlThrottleStore : public ThrottleStore {
 public:
     explicit SqlThrottleStore(StoreTransactions& transactions) : store(transactions) {}
 

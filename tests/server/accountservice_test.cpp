@@ -24,7 +24,9 @@ protected:
         settings.passwords.beforeHash = [this] { ++hashes; };
         makeService();
     }
-    void makeService() { accounts.reset(new AccountService(faulty, settings, [this] { return now; })); }
+    void makeService() {
+        accounts.reset(new AccountService(faulty, faulty, settings, [this] { return now; }));
+    }
     LoginOutcome create(const std::string& name, const std::string& password, const std::string& from = "10.0.0.1") {
         return accounts->create({playerGUID(name), hashOf(password)}, RequestContext(from));
     }
@@ -113,11 +115,11 @@ TEST_F(AccountTest, UnknownNamesAndWrongPasswordsLookTheSame) {
     // either.
     for (int i = 0; i < 5; ++i) retrieve("Stranger" + std::to_string(i), "x");
     ThrottleState t;
-    ASSERT_EQ(store.readThrottle("login-failures:STRANGER0@10.0.0.1", t), StoreStatus::Ok);
+    ASSERT_EQ(store.throttles().readThrottle("login-failures:STRANGER0@10.0.0.1", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1);
-    ASSERT_EQ(store.readThrottle("login-failures:ANN@10.0.0.1", t), StoreStatus::Ok);
+    ASSERT_EQ(store.throttles().readThrottle("login-failures:ANN@10.0.0.1", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1);
-    ASSERT_EQ(store.readThrottle("login-failures-from:10.0.0.1", t), StoreStatus::Ok);
+    ASSERT_EQ(store.throttles().readThrottle("login-failures-from:10.0.0.1", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 7);
 }
 
@@ -129,7 +131,7 @@ TEST_F(AccountTest, OnlyAnArgon2idHashAndTokenDigestsReachTheDatabase) {
     ASSERT_EQ(again.code, LOGIN_OK);
     EXPECT_NE(o.token, again.token);
     StoredAccount a;
-    ASSERT_EQ(store.findAccount("ANN", a), StoreStatus::Ok);
+    ASSERT_EQ(store.accounts().findAccount("ANN", a), StoreStatus::Ok);
     EXPECT_EQ(a.passwordHash.compare(0, 10, "$argon2id$"), 0) << a.passwordHash;
     const std::string bytes = databaseBytes();
     ASSERT_FALSE(bytes.empty());
@@ -287,7 +289,7 @@ TEST_F(AccountTest, ACreationThatFailsLeavesNoAccountSoTheRetryMakesIt) {
         if (first.code == LOGIN_OK) continue;  // the failing call was not needed
         EXPECT_TRUE(first.storeFailed) << call;
         StoredAccount a;
-        EXPECT_EQ(store.findAccount(nameKey(name), a), StoreStatus::NotFound) << call;
+        EXPECT_EQ(store.accounts().findAccount(nameKey(name), a), StoreStatus::NotFound) << call;
         LoginOutcome retry = create(name, "pw");
         EXPECT_EQ(retry.code, LOGIN_OK) << call << ": " << retry.why;
     }

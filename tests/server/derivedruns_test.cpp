@@ -137,13 +137,14 @@ protected:
         before.pathDigest = MD5Hash();
         before.fingerprints.clear();
         bool best = false;
-        ASSERT_EQ(server->store.addVerifiedReplay(before, 1, best), StoreStatus::Ok);
+        ASSERT_EQ(server->store.runs().addVerifiedReplay(before, 1, best), StoreStatus::Ok);
         ASSERT_TRUE(best);
     }
     // One pass of the fill on the server's store; its log lines to `lines`.
     FingerprintBackfill::Outcome fill(std::vector<std::string>& lines) {
         FingerprintBackfill backfill(
-            server->store, server->store, [this](const std::vector<uint8_t>& b) { return verified(b); },
+            server->store.runs(), server->store.throttles(),
+            [this](const std::vector<uint8_t>& b) { return verified(b); },
             [this] { return server->now.load(); }, [&](const std::string& l) { lines.push_back(l); });
         std::atomic<bool> stop{false};
         return backfill.run(stop);
@@ -250,11 +251,11 @@ TEST_P(DerivedRunsTest, ARunMadeFromAHeldRunIsTheHoldersNeverTheCopiers) {
         EXPECT_EQ(s[0].playerGUID, playerGUID("Ada"));
         EXPECT_TRUE(held(replayIdentity(e.second))) << "never asked for again";
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(server->store.replayBytes(replayIdentity(e.second), bytes), StoreStatus::NotFound)
+        EXPECT_EQ(server->store.runs().replayBytes(replayIdentity(e.second), bytes), StoreStatus::NotFound)
             << "never served";
     }
     std::vector<MD5Hash> won;
-    ASSERT_EQ(server->store.levelsWon("COP", won), StoreStatus::Ok);
+    ASSERT_EQ(server->store.runs().levelsWon("COP", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty()) << "counted for no unlocking";
     EXPECT_EQ(copiesRefusedToCop(), static_cast<long>(edits.size()));
 }
@@ -483,9 +484,9 @@ TEST_P(DerivedRunsTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading
             << "its reading alone is not the owner's copy";
         bool best = false, copied = false;
         RunHolder holder;
-        ASSERT_EQ(server->store.addVerifiedUnlessCopied(copy, server->now + 60, COPY_REASON,
-                                                        CopyJudgeOfUpload(copy.keyChanges, rates), best, copied,
-                                                        holder),
+        ASSERT_EQ(server->store.runs().addVerifiedUnlessCopied(copy, server->now + 60, COPY_REASON,
+                                                               CopyJudgeOfUpload(copy.keyChanges, rates),
+                                                               best, copied, holder),
                   StoreStatus::Ok);
         EXPECT_EQ(copied, c.refused);
         EXPECT_EQ(best, !c.refused);

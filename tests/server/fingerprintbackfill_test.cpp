@@ -40,7 +40,7 @@ protected:
             a.nameKey = name;
             a.playerGUID = idOf(name[0], 0xa0);
             a.passwordHash = "-";
-            ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+            ASSERT_EQ(store.accounts().createAccount(a, "", 1), StoreStatus::Ok);
         }
     }
     // What the stand-in verifier makes of run `n`: its level and key changes,
@@ -57,7 +57,7 @@ protected:
         runs[n] = {level, changes, 0, timeMs};
         VerifiedReplay r = play(n, name, timeMs);
         bool held = false;
-        ASSERT_EQ(store.holdWhileLevelUnfilled(r, 100 + n, held), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().holdWhileLevelUnfilled(r, 100 + n, held), StoreStatus::Ok);
         ASSERT_TRUE(held);
     }
     VerifiedReplay play(int n, const char* name, int timeMs) {
@@ -97,14 +97,14 @@ protected:
     }
     std::vector<MD5Hash> listed(int level) {
         std::vector<StoredScore> s;
-        EXPECT_EQ(store.bestScores(idOf(level, 0x1e), 10, s), StoreStatus::Ok);
+        EXPECT_EQ(store.runs().bestScores(idOf(level, 0x1e), 10, s), StoreStatus::Ok);
         std::vector<MD5Hash> out;
         for (const StoredScore& x : s) out.push_back(x.replayHash);
         return out;
     }
     int heldNow() {
         std::vector<UnprintedRun> ready;
-        EXPECT_EQ(store.heldUploadsReady(100, {}, ready), StoreStatus::Ok);
+        EXPECT_EQ(store.runs().heldUploadsReady(100, {}, ready), StoreStatus::Ok);
         return static_cast<int>(ready.size());
     }
     std::mutex lock;
@@ -124,13 +124,13 @@ protected:
         r.timeMs = timeMs;
         r.bytes = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
         bool best = false;
-        ASSERT_EQ(store.addVerifiedReplay(r, n, best), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addVerifiedReplay(r, n, best), StoreStatus::Ok);
         ASSERT_TRUE(best);
     }
     static int runOf(const std::vector<uint8_t>& b) { return b.size() == 2 ? b[0] | b[1] << 8 : -1; }
     // The server's fill on `on` (a store failing as the test says), with
     // the stand-in verifier on a pool of one thread, until it ends.
-    FingerprintBackfill::Outcome fillInBackground(ScoreStore& on, FillPauses pauses) {
+    FingerprintBackfill::Outcome fillInBackground(vwtest::FailingStore& on, FillPauses pauses) {
         VerifyPool pool(1, standIn());
         FingerprintBackfill fill(
             on, on, [&](const std::vector<uint8_t>& b) { return pool.verify(b); }, clock, [](const std::string&) {});
@@ -147,7 +147,7 @@ protected:
     }
     int unfilled() {
         std::vector<UnprintedRun> runs;
-        EXPECT_EQ(store.runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
+        EXPECT_EQ(store.runs().runsWithoutFingerprints(1000, runs), StoreStatus::Ok);
         return static_cast<int>(runs.size());
     }
 };
@@ -163,7 +163,7 @@ TEST_P(BackfillTest, ARunThatCannotBeVerifiedIsTriedOnceAndPassedOverSayingSo) {
     std::map<int, int> plays;
     std::vector<std::string> lines;
     FingerprintBackfill fill(
-        store, store,
+        store.runs(), store.throttles(),
         [&](const std::vector<uint8_t>& bytes) {
             const int n = runOf(bytes);
             if (++plays[n] > 1) stop = true;
@@ -209,13 +209,14 @@ TEST_P(BackfillTest, AHeldUploadWhoseCheckFailsIsCheckedAgainBeforeTheUploadsBeh
     runs[2].failures = 1;
     std::atomic<bool> stop{false};
     std::vector<std::string> lines;
-    FingerprintBackfill fill(store, store, standIn(), clock, [&](const std::string& l) { lines.push_back(l); });
+    FingerprintBackfill fill(store.runs(), store.throttles(), standIn(), clock,
+                             [&](const std::string& l) { lines.push_back(l); });
     // The command's passes: one may end at the failure, the next goes on.
     for (int pass = 0; pass < 3 && (pass == 0 || heldNow() > 0); ++pass) EXPECT_FALSE(fill.run(stop).stopped);
     EXPECT_EQ(heldNow(), 0);
     EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(1, 0x5a)})) << "Bob's, then Ann's; not Cy's copy";
     std::vector<bool> held;
-    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(3, 0x5a)}, held), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(3, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, true})) << "neither is asked for again";
 }
 
@@ -236,7 +237,8 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
     int64_t seconds = 5000;
     std::vector<std::string> lines;
     FingerprintBackfill fill(
-        store, store, standIn(), [&] { return seconds; }, [&](const std::string& l) { lines.push_back(l); });
+        store.runs(), store.throttles(), standIn(), [&] { return seconds; },
+        [&](const std::string& l) { lines.push_back(l); });
     int steps = 0;
     FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
     // Up to the first pause: everything but Bob's level is done.
@@ -255,7 +257,7 @@ TEST_P(BackfillTest, AHeldUploadThatCanNeverBeCheckedHoldsBackOnlyItsLevelAndIsR
     EXPECT_EQ(heldNow(), 0);
     EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(6, 0x5a), idOf(1, 0x5a)})) << "Cy's upload behind it judged";
     std::vector<bool> held;
-    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_TRUE(held[0]) << "kept as refused, not asked for again at once";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
@@ -314,7 +316,8 @@ TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecks
     ASSERT_TRUE(other) << error;
     ASSERT_NO_FATAL_FAILURE(holdUncheckable(41));
     int64_t seconds = 5000;
-    FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
+    FingerprintBackfill fill(
+        store.runs(), store.throttles(), standIn(), [&] { return seconds; }, [](const std::string&) {});
     // Nine failed checks, over more than ten minutes: one short of refusal.
     for (int steps = 0; steps < 200 && fill.outcome().retried < FingerprintBackfill::UNCHECKED_ATTEMPTS - 1; ++steps)
         if (fill.step() == FingerprintBackfill::Step::Paused) seconds += 100;
@@ -322,7 +325,8 @@ TEST_P(BackfillTest, AHeldUploadAnotherInstanceJudgedLeavesNoCountOfFailedChecks
     ASSERT_GE(seconds - 5000, FingerprintBackfill::UNCHECKED_SECONDS);
     // The other instance plays it to no win and forgets it.
     FingerprintBackfill otherFill(
-        *other, *other, [](const std::vector<uint8_t>&) { return VerifyResult(); }, clock, [](const std::string&) {});
+        other->runs(), other->throttles(), [](const std::vector<uint8_t>&) { return VerifyResult(); }, clock,
+        [](const std::string&) {});
     std::atomic<bool> stop{false};
     EXPECT_EQ(otherFill.run(stop).dropped, 1);
     for (int steps = 0; steps < 20 && fill.step() != FingerprintBackfill::Step::Ended; ++steps) seconds += 100;
@@ -352,7 +356,8 @@ TEST_P(BackfillTest, AHeldUploadLeftOutWhileItsLevelHasARunToPlayAgainKeepsItsFa
     ASSERT_NO_FATAL_FAILURE(holdUncheckable(42));
     runs[1].failures = 1;  // passed over, the upload behind it judged
     int64_t seconds = 5000;
-    FingerprintBackfill fill(store, store, standIn(), [&] { return seconds; }, [](const std::string&) {});
+    FingerprintBackfill fill(
+        store.runs(), store.throttles(), standIn(), [&] { return seconds; }, [](const std::string&) {});
     // Nine failed checks over more than ten minutes, then the pause after.
     const int nine = 9;  // one short of README's ten
     FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
@@ -362,7 +367,7 @@ TEST_P(BackfillTest, AHeldUploadLeftOutWhileItsLevelHasARunToPlayAgainKeepsItsFa
     ASSERT_EQ(fill.outcome().failed, 1) << "Ann's run passed over";
     ASSERT_EQ(fill.outcome().retried, nine);
     ASSERT_GE(seconds - 5000, 600);
-    ASSERT_EQ(other->retryPassedOverRuns(), StoreStatus::Ok) << "another instance starts";
+    ASSERT_EQ(other->runs().retryPassedOverRuns(), StoreStatus::Ok) << "another instance starts";
     for (int steps = 0; steps < 20 && fill.outcome().retried + fill.outcome().unverifiable == nine; ++steps)
         if (fill.step() == FingerprintBackfill::Step::Paused) seconds += 100;
     EXPECT_EQ(fill.outcome().filled, 1) << "Ann's run played again";
@@ -378,12 +383,12 @@ TEST_P(BackfillTest, ACopyTheFillRefusesCountsAmongItsPlayersRefusals) {
     ASSERT_NO_FATAL_FAILURE(storeOld(1));
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
     std::atomic<bool> stop{false};
-    FingerprintBackfill fill(store, store, standIn(), clock, [](const std::string&) {});
+    FingerprintBackfill fill(store.runs(), store.throttles(), standIn(), clock, [](const std::string&) {});
     const FingerprintBackfill::Outcome o = fill.run(stop);
     EXPECT_EQ(o.judged, 1);
     EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "Cy's copy refused";
     int64_t refused = -1;
-    ASSERT_EQ(PlayerRefusals(store).today("CY", clock(), refused), StoreStatus::Ok);
+    ASSERT_EQ(PlayerRefusals(store.throttles()).today("CY", clock(), refused), StoreStatus::Ok);
     EXPECT_EQ(refused, 1);
 }
 
@@ -397,10 +402,10 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "CY", 1, 800, runs[1].changes));
     const int64_t uploaded = 102;
     std::atomic<bool> stop{false};
-    FingerprintBackfill fill(store, store, standIn(), clock, [](const std::string&) {});
+    FingerprintBackfill fill(store.runs(), store.throttles(), standIn(), clock, [](const std::string&) {});
     ASSERT_EQ(fill.run(stop).refused, 1);
     std::vector<RefusedCopy> copies;
-    ASSERT_EQ(store.refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
@@ -417,8 +422,9 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     std::vector<bool> held;
     int refused = 9;
     for (const auto& w : writes) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
-        ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at),
+                  StoreStatus::Ok);
+        ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
@@ -433,7 +439,8 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     const int64_t uploaded = 102, day = 24 * 3600;  // README's day, not RunStore's constant
     const int64_t released = uploaded + day + 100;
     std::atomic<bool> stop{false};
-    FingerprintBackfill fill(store, store, standIn(), [&] { return released; }, [](const std::string&) {});
+    FingerprintBackfill fill(
+        store.runs(), store.throttles(), standIn(), [&] { return released; }, [](const std::string&) {});
     ASSERT_EQ(fill.run(stop).judged, 1);
     ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)})) << "not Bob's best";
     // A write past the upload's day, one just short of the release's day,
@@ -448,8 +455,9 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     std::vector<bool> held;
     int refused = 9;
     for (const auto& w : writes) {
-        ASSERT_EQ(store.addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at), StoreStatus::Ok);
-        ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at),
+                  StoreStatus::Ok);
+        ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], w.held) << w.what;
     }
 }
@@ -492,22 +500,23 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     ASSERT_EQ(listed(1), (std::vector<MD5Hash>{idOf(2, 0x5a), idOf(3, 0x5a), idOf(1, 0x5a)}));
     std::atomic<bool> stop{false};
     std::vector<std::string> lines;
-    FingerprintBackfill fill(store, store, standIn(), clock, [&](const std::string& l) { lines.push_back(l); });
+    FingerprintBackfill fill(store.runs(), store.throttles(), standIn(), clock,
+                             [&](const std::string& l) { lines.push_back(l); });
     const FingerprintBackfill::Outcome o = fill.run(stop);
     EXPECT_EQ(o.filled, 2);
     EXPECT_EQ(o.refused, 1);
     EXPECT_EQ(unfilled(), 0);
     EXPECT_EQ(listed(1), (std::vector<MD5Hash>{idOf(3, 0x5a), idOf(1, 0x5a)}));
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(store.replayBytes(idOf(2, 0x5a), bytes), StoreStatus::NotFound) << "never served";
+    EXPECT_EQ(store.runs().replayBytes(idOf(2, 0x5a), bytes), StoreStatus::NotFound) << "never served";
     std::vector<MD5Hash> won;
-    ASSERT_EQ(store.levelsWon("BOB", won), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().levelsWon("BOB", won), StoreStatus::Ok);
     EXPECT_TRUE(won.empty()) << "counted for no unlocking";
     int64_t refused = -1;
-    ASSERT_EQ(PlayerRefusals(store).today("BOB", clock(), refused), StoreStatus::Ok);
+    ASSERT_EQ(PlayerRefusals(store.throttles()).today("BOB", clock(), refused), StoreStatus::Ok);
     EXPECT_EQ(refused, 1);
     std::vector<bool> held;
-    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_TRUE(held[0]) << "never asked for again";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
@@ -519,18 +528,20 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     // Listed for the operator among the copies refused since the fill
     // refused it, not since it was uploaded, long before.
     std::vector<RefusedCopy> copies;
-    ASSERT_EQ(store.refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().refusedCopies(clock() - 1, nullptr, 10, copies), StoreStatus::Ok);
     ASSERT_EQ(copies.size(), 1u) << "--refused-copies from the second before the fill misses it";
     EXPECT_EQ(copies[0].replayHash, idOf(2, 0x5a));
     EXPECT_EQ(copies[0].at, clock());
     // Kept a week, as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
     const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
-    ASSERT_EQ(store.addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1), StoreStatus::Ok);
-    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1),
+              StoreStatus::Ok);
+    ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, true})) << "the copy kept the whole week";
-    ASSERT_EQ(store.addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1), StoreStatus::Ok);
-    ASSERT_EQ(store.replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1),
+              StoreStatus::Ok);
+    ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{false, true})) << "the copy gone a week later, the run it copies kept";
 }
 
@@ -580,12 +591,13 @@ TEST_P(BackfillTest, TwoInstancesJudgeARunOnlyOnceEveryEarlierRunOfItsLevelIsRea
         ASSERT_NO_FATAL_FAILURE(storeOld(bob, "BOB", ann, 900));
         runs[ann].failures = 1;
         std::atomic<bool> stop{false};
-        FingerprintBackfill second(*other, *other, standIn(), clock, [](const std::string&) {});
+        FingerprintBackfill second(other->runs(), other->throttles(), standIn(), clock,
+                                   [](const std::string&) {});
         ASSERT_EQ(second.step(), FingerprintBackfill::Step::Went);
         ASSERT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
         bool steppedMeanwhile = false;
         FingerprintBackfill first(
-            store, store,
+            store.runs(), store.throttles(),
             [&](const std::vector<uint8_t>& b) {
                 if (when == WhileTheOtherPlaysIt && runOf(b) == ann && !steppedMeanwhile) {
                     steppedMeanwhile = true;
@@ -622,13 +634,13 @@ TEST_P(BackfillTest, AStoredRunThatMustWaitIsNotPlayedUntilItCanBeJudged) {
         ++plays[runOf(b)];
         return verifyRun(b);
     };
-    FingerprintBackfill second(*other, *other, counted, clock, [](const std::string&) {});
+    FingerprintBackfill second(other->runs(), other->throttles(), counted, clock, [](const std::string&) {});
     while (second.step() == FingerprintBackfill::Step::Went) {
     }
     EXPECT_EQ(second.outcome().failed, 1) << "Ann's run passed over";
     EXPECT_EQ(second.outcome().waited, 1) << "Bob's with it";
     std::atomic<bool> stop{false};
-    FingerprintBackfill first(store, store, counted, clock, [](const std::string&) {});
+    FingerprintBackfill first(store.runs(), store.throttles(), counted, clock, [](const std::string&) {});
     EXPECT_FALSE(first.run(stop).stopped);
     EXPECT_EQ(first.outcome().refused, 1);
     EXPECT_EQ(listed(1), std::vector<MD5Hash>{idOf(1, 0x5a)}) << "Bob's copy listed";

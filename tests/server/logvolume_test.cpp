@@ -107,7 +107,7 @@ TEST_F(LogVolumeTest, OneAccountsCopiesAreEachFindableWhileTheLogGrowsByLittle) 
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const int copies = requests * perRequest;
     std::vector<RefusedCopy> kept;
-    ASSERT_EQ(server.store.refusedCopies(0, nullptr, 2 * copies, kept), StoreStatus::Ok);
+    ASSERT_EQ(server.store.runs().refusedCopies(0, nullptr, 2 * copies, kept), StoreStatus::Ok);
     ASSERT_EQ(kept.size(), static_cast<size_t>(copies)) << "each copy findable";
     for (const RefusedCopy& c : kept) {
         EXPECT_EQ(c.nameKey, "COPIER");

@@ -149,7 +149,7 @@ TEST_P(TwoStoresTest, TheSameMigrationsGiveTheSameTablesAndColumns) {
 TEST_P(TwoStoresTest, OneNameCreatedAtOnceFromBothGivesOneAccount) {
     std::atomic<int> ok{0}, conflict{0};
     race(8, [&](ScoreStore& s, int i) {
-        StoreStatus r = s.createAccount(account("SAME", 1 + i), "", 10);
+        StoreStatus r = s.accounts().createAccount(account("SAME", 1 + i), "", 10);
         if (r == StoreStatus::Ok) ++ok;
         if (r == StoreStatus::Conflict) ++conflict;
     });
@@ -158,40 +158,41 @@ TEST_P(TwoStoresTest, OneNameCreatedAtOnceFromBothGivesOneAccount) {
 }
 
 TEST_P(TwoStoresTest, OneReplayStoredAtOnceFromBothCountsOnce) {
-    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     std::atomic<int> best{0}, failed{0};
     race(8, [&](ScoreStore& s, int) {
         bool b = false;
-        if (s.addVerifiedReplay(replay(1, "BOB", 5000), 20, b) != StoreStatus::Ok) ++failed;
+        if (s.runs().addVerifiedReplay(replay(1, "BOB", 5000), 20, b) != StoreStatus::Ok) ++failed;
         if (b) ++best;
     });
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(best.load(), 1);
     std::vector<StoredScore> scores;
-    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(scores[0].replayHash, hashOf(1001));
 }
 
 TEST_P(TwoStoresTest, AmongOnePlayersRacingReplaysTheFastestStaysWithOnlyItsBytes) {
-    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     const int n = 10;
     std::atomic<int> failed{0};
     race(n, [&](ScoreStore& s, int i) {
         bool b;
         // Times in no order, the fastest (i = 3) in the middle.
-        if (s.addVerifiedReplay(replay(i, "BOB", 5000 + ((i * 7) % n) * 10), 20, b) != StoreStatus::Ok) ++failed;
+        if (s.runs().addVerifiedReplay(replay(i, "BOB", 5000 + ((i * 7) % n) * 10), 20, b) != StoreStatus::Ok)
+            ++failed;
     });
     EXPECT_EQ(failed.load(), 0);
     std::vector<StoredScore> scores;
-    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(scores[0].timeMs, 5000);
     EXPECT_EQ(scores[0].replayHash, hashOf(1000));
     int served = 0;
     for (int i = 0; i < n; ++i) {
         std::vector<uint8_t> bytes;
-        if (stores[i % 2]->replayBytes(hashOf(1000 + i), bytes) == StoreStatus::Ok) {
+        if (stores[i % 2]->runs().replayBytes(hashOf(1000 + i), bytes) == StoreStatus::Ok) {
             ++served;
             EXPECT_EQ(bytes, replay(i, "BOB", 0).bytes);
         }
@@ -200,17 +201,18 @@ TEST_P(TwoStoresTest, AmongOnePlayersRacingReplaysTheFastestStaysWithOnlyItsByte
 }
 
 TEST_P(TwoStoresTest, OneAccountsLoginsAtOnceFromBothEachTakeTheirOwnPlaceInTheOrder) {
-    ASSERT_EQ(stores[0]->createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     const int n = 16, keep = 8;
     std::atomic<int> failed{0};
     race(n, [&](ScoreStore& s, int i) {
-        if (s.addToken("BOB", "T" + std::to_string(i), 100, keep) != StoreStatus::Ok) ++failed;
+        if (s.accounts().addToken("BOB", "T" + std::to_string(i), 100, keep) != StoreStatus::Ok) ++failed;
     });
     EXPECT_EQ(failed.load(), 0);
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         StoredAccount a;
-        kept += stores[i % 2]->accountOfToken("T" + std::to_string(i), a) == StoreStatus::Ok ? 1 : 0;
+        kept +=
+            stores[i % 2]->accounts().accountOfToken("T" + std::to_string(i), a) == StoreStatus::Ok ? 1 : 0;
     }
     EXPECT_EQ(kept, keep);
 }
@@ -218,7 +220,8 @@ TEST_P(TwoStoresTest, OneAccountsLoginsAtOnceFromBothEachTakeTheirOwnPlaceInTheO
 TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
     const int n = 8;
     for (int i = 0; i < n; ++i)
-        ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account("P" + std::to_string(i), 1 + i), "", 10),
+                  StoreStatus::Ok);
     std::atomic<int> kept{0}, copies{0}, failed{0};
     race(n, [&](ScoreStore& s, int i) {
         // Each run of its own path, all with the same key changes.
@@ -227,8 +230,8 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
         r.keyChanges = {1, 77};
         bool best, copied;
         RunHolder holder;
-        if (s.addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), best, copied, holder) !=
-            StoreStatus::Ok)
+        if (s.runs().addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), best, copied,
+                                             holder) != StoreStatus::Ok)
             ++failed;
         if (copied) ++copies;
         if (best) ++kept;
@@ -237,7 +240,7 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
     EXPECT_EQ(kept.load(), 1);
     EXPECT_EQ(copies.load(), n - 1);
     std::vector<StoredScore> scores;
-    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), 1u);
 }
 
@@ -247,17 +250,21 @@ TEST_P(TwoStoresTest, OneRunStoredAtOnceByManyAccountsIsHeldByOne) {
 TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeftHeld) {
     const int n = 8;
     for (int i = 0; i <= n; ++i)
-        ASSERT_EQ(stores[0]->createAccount(account("P" + std::to_string(i), 1 + i), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account("P" + std::to_string(i), 1 + i), "", 10),
+                  StoreStatus::Ok);
     bool best = false;
-    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(n, "P" + std::to_string(n), 5000), 10, best), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->runs().addVerifiedReplay(replay(n, "P" + std::to_string(n), 5000), 10, best),
+              StoreStatus::Ok);
     std::atomic<int> failed{0}, held{0}, judged{0};
     race(n + 1, [&](ScoreStore& s, int i) {
         if (i == n) {
             // The fill: the one run filled in, then every upload held judged.
-            if (s.setRunFingerprints(hashOf(1000 + n), hashOf(200 + n), {static_cast<uint64_t>(1000 + n)},
-                                     {static_cast<uint8_t>(1000 + n)}) != StoreStatus::Ok)
+            if (s.runs().setRunFingerprints(hashOf(1000 + n), hashOf(200 + n),
+                                            {static_cast<uint64_t>(1000 + n)},
+                                            {static_cast<uint8_t>(1000 + n)}) != StoreStatus::Ok)
                 ++failed;
-            for (std::vector<UnprintedRun> ready; s.heldUploadsReady(4, {}, ready) == StoreStatus::Ok && !ready.empty();)
+            for (std::vector<UnprintedRun> ready;
+                 s.runs().heldUploadsReady(4, {}, ready) == StoreStatus::Ok && !ready.empty();)
                 for (const UnprintedRun& u : ready) {
                     const int id = (u.replayHash.digest[0] | u.replayHash.digest[1] << 8) - 1000;
                     VerifiedReplay r = replay(id, u.nameKey, 5000 + id);
@@ -266,8 +273,8 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
                     r.keyChanges = {static_cast<uint8_t>(1000 + id)};
                     bool b, copied = true;
                     RunHolder holder;
-                    const StoreStatus st = s.releaseHeldUpload(r, 9000, "a copy", vwtest::sameChangesJudge(r),
-                                                               b, copied, holder);
+                    const StoreStatus st = s.runs().releaseHeldUpload(
+                        r, 9000, "a copy", vwtest::sameChangesJudge(r), b, copied, holder);
                     if (st != StoreStatus::Ok || copied) ++failed;
                     ++judged;
                 }
@@ -279,21 +286,21 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
         r.keyChanges = {static_cast<uint8_t>(1000 + i)};
         bool b = false, h = false, copied = true;
         RunHolder holder;
-        if (s.holdWhileLevelUnfilled(r, 20, h) != StoreStatus::Ok) ++failed;
+        if (s.runs().holdWhileLevelUnfilled(r, 20, h) != StoreStatus::Ok) ++failed;
         if (h)
             ++held;
-        else if (s.addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), b, copied, holder) !=
-                     StoreStatus::Ok ||
+        else if (s.runs().addVerifiedUnlessCopied(r, 20, "a copy", vwtest::sameChangesJudge(r), b, copied,
+                                                  holder) != StoreStatus::Ok ||
                  copied)
             ++failed;
     });
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(judged.load(), held.load());
     std::vector<UnprintedRun> ready;
-    ASSERT_EQ(stores[1]->heldUploadsReady(100, {}, ready), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().heldUploadsReady(100, {}, ready), StoreStatus::Ok);
     EXPECT_TRUE(ready.empty()) << "an upload left held";
     std::vector<StoredScore> scores;
-    ASSERT_EQ(stores[1]->bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().bestScores(hashOf(7), 100, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), static_cast<size_t>(n + 1));
 }
 
@@ -302,22 +309,22 @@ TEST_P(TwoStoresTest, UploadsRacingTheFillOfTheirLevelAreEachListedAndNoneIsLeft
 // once.
 TEST_P(TwoStoresTest, OneUploadHeldAtOnceThroughBothIsHeldOnceAndNeitherFails) {
     for (const char* key : {"OWNER", "P"})
-        ASSERT_EQ(stores[0]->createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     bool best = false;
-    ASSERT_EQ(stores[0]->addVerifiedReplay(replay(0, "OWNER", 5000), 10, best), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->runs().addVerifiedReplay(replay(0, "OWNER", 5000), 10, best), StoreStatus::Ok);
     const int uploads = 12;
     std::atomic<int> failed{0};
     for (int u = 1; u <= uploads; ++u) {
         const VerifiedReplay r = replay(u, "P", 4000 + u);
         race(6, [&](ScoreStore& s, int) {
             bool held = false;
-            if (s.holdWhileLevelUnfilled(r, 20, held) != StoreStatus::Ok) ++failed;
+            if (s.runs().holdWhileLevelUnfilled(r, 20, held) != StoreStatus::Ok) ++failed;
         });
     }
     EXPECT_EQ(failed.load(), 0);
-    ASSERT_EQ(stores[0]->setRunFingerprints(hashOf(1000), hashOf(200), {1}, {1, 5}), StoreStatus::Ok);
+    ASSERT_EQ(stores[0]->runs().setRunFingerprints(hashOf(1000), hashOf(200), {1}, {1, 5}), StoreStatus::Ok);
     std::vector<UnprintedRun> ready;
-    ASSERT_EQ(stores[1]->heldUploadsReady(100, {}, ready), StoreStatus::Ok);
+    ASSERT_EQ(stores[1]->runs().heldUploadsReady(100, {}, ready), StoreStatus::Ok);
     ASSERT_EQ(ready.size(), static_cast<size_t>(uploads));
     for (int u = 1; u <= uploads; ++u) EXPECT_EQ(ready[static_cast<size_t>(u - 1)].replayHash, hashOf(1000 + u));
 }
@@ -341,8 +348,8 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meanwhile);
         const std::string judged = "J" + std::to_string(n), other = "O" + std::to_string(n);
-        ASSERT_EQ(stores[0]->createAccount(account(judged, 10 + 2 * n), "", 10), StoreStatus::Ok);
-        ASSERT_EQ(stores[0]->createAccount(account(other, 11 + 2 * n), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account(judged, 10 + 2 * n), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account(other, 11 + 2 * n), "", 10), StoreStatus::Ok);
         VerifiedReplay mine = replay(10 + 2 * n, judged, 5000);
         mine.levelHash = hashOf(50 + n);
         mine.pathDigest = hashOf(300 + 2 * n);
@@ -353,28 +360,31 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
         theirs.keyChanges = changes;
         // A run of a third player, so that the level holds one to judge against.
         const std::string third = "T" + std::to_string(n);
-        ASSERT_EQ(stores[0]->createAccount(account(third, 60 + n), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->accounts().createAccount(account(third, 60 + n), "", 10), StoreStatus::Ok);
         VerifiedReplay theirsToo = replay(60 + n, third, 4500);
         theirsToo.levelHash = mine.levelHash;
         theirsToo.pathDigest = hashOf(400 + n);
         theirsToo.keyChanges = {4, 9};
         bool best = false, cp = false;
         RunHolder h;
-        ASSERT_EQ(stores[0]->addVerifiedUnlessCopied(theirsToo, 5, "a copy", CopyJudge(), best, cp, h), StoreStatus::Ok);
-        if (c.how == FilledIn) ASSERT_EQ(stores[0]->addVerifiedReplay(theirs, 10, best), StoreStatus::Ok);
+        ASSERT_EQ(stores[0]->runs().addVerifiedUnlessCopied(theirsToo, 5, "a copy", CopyJudge(), best, cp, h),
+                  StoreStatus::Ok);
+        if (c.how == FilledIn)
+            ASSERT_EQ(stores[0]->runs().addVerifiedReplay(theirs, 10, best), StoreStatus::Ok);
         if (c.how == Listed) {
             // Held while a fourth player's run is not filled in, which is then filled in.
             const std::string fourth = "U" + std::to_string(n);
-            ASSERT_EQ(stores[0]->createAccount(account(fourth, 80 + n), "", 10), StoreStatus::Ok);
+            ASSERT_EQ(stores[0]->accounts().createAccount(account(fourth, 80 + n), "", 10), StoreStatus::Ok);
             VerifiedReplay unfilled = replay(80 + n, fourth, 4800);
             unfilled.levelHash = mine.levelHash;
             unfilled.pathDigest = hashOf(500 + n);
-            ASSERT_EQ(stores[0]->addVerifiedReplay(unfilled, 8, best), StoreStatus::Ok);
+            ASSERT_EQ(stores[0]->runs().addVerifiedReplay(unfilled, 8, best), StoreStatus::Ok);
             bool held = false;
-            ASSERT_EQ(stores[0]->holdWhileLevelUnfilled(theirs, 12, held), StoreStatus::Ok);
+            ASSERT_EQ(stores[0]->runs().holdWhileLevelUnfilled(theirs, 12, held), StoreStatus::Ok);
             ASSERT_TRUE(held);
-            ASSERT_EQ(stores[0]->setRunFingerprints(unfilled.replayHash, unfilled.pathDigest, {2}, {5, 9}),
-                      StoreStatus::Ok);
+            ASSERT_EQ(
+                stores[0]->runs().setRunFingerprints(unfilled.replayHash, unfilled.pathDigest, {2}, {5, 9}),
+                StoreStatus::Ok);
         }
         ++n;
 
@@ -399,7 +409,7 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
         RunHolder holder;
         std::thread upload([&] {
             judgedStatus =
-                stores[0]->addVerifiedUnlessCopied(mine, 30, "a copy", waiting, best, copied, holder);
+                stores[0]->runs().addVerifiedUnlessCopied(mine, 30, "a copy", waiting, best, copied, holder);
             std::lock_guard<std::mutex> guard(lock);
             finished = true;
             changed.notify_all();
@@ -415,15 +425,16 @@ TEST_P(TwoStoresTest, WhileAnUploadIsJudgedItsLevelTakesOtherWritesAndTheJudgeme
         }
         StoreStatus otherStatus;
         if (c.how == FilledIn) {
-            otherStatus = stores[0]->setRunFingerprints(theirs.replayHash, theirs.pathDigest, {1}, theirs.keyChanges);
+            otherStatus = stores[0]->runs().setRunFingerprints(theirs.replayHash, theirs.pathDigest, {1},
+                                                               theirs.keyChanges);
         } else if (c.how == Listed) {
             bool b = false;
-            otherStatus = stores[0]->releaseHeldUpload(theirs, 9000, "a copy",
-                                                       vwtest::sameChangesJudge(theirs), b, cp, h);
+            otherStatus = stores[0]->runs().releaseHeldUpload(theirs, 9000, "a copy",
+                                                              vwtest::sameChangesJudge(theirs), b, cp, h);
         } else {
             bool b = false;
-            otherStatus = stores[0]->addVerifiedUnlessCopied(theirs, 20, "a copy", vwtest::sameChangesJudge(theirs),
-                                                             b, cp, h);
+            otherStatus = stores[0]->runs().addVerifiedUnlessCopied(
+                theirs, 20, "a copy", vwtest::sameChangesJudge(theirs), b, cp, h);
         }
         bool doneWhileJudging;
         {
@@ -478,7 +489,7 @@ protected:
         store = db.open(error);
         std::vector<UnprintedRun> runs;
         EXPECT_TRUE(store) << error;
-        if (store) EXPECT_EQ(store->runsWithoutFingerprints(10, runs), StoreStatus::Ok);
+        if (store) EXPECT_EQ(store->runs().runsWithoutFingerprints(10, runs), StoreStatus::Ok);
         return runs;
     }
     // A new account `key` uploads run `replay` of level 07 in second `now`,
@@ -491,7 +502,7 @@ protected:
         a.nameKey = key;
         a.playerGUID = hashOf(guid);
         a.passwordHash = "h";
-        ASSERT_EQ(store.createAccount(a, "", now), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(a, "", now), StoreStatus::Ok);
         VerifiedReplay r;
         r.replayHash = replay;
         r.levelHash = hashOf(7);
@@ -500,8 +511,8 @@ protected:
         r.pathDigest = path;
         r.fingerprints = {fingerprint};
         r.keyChanges = {static_cast<uint8_t>(fingerprint)};
-        ASSERT_EQ(store.addVerifiedUnlessCopied(r, now, "a copy", vwtest::sameChangesJudge(r, shown), best, copied,
-                                                holder),
+        ASSERT_EQ(store.runs().addVerifiedUnlessCopied(r, now, "a copy", vwtest::sameChangesJudge(r, shown),
+                                                       best, copied, holder),
                   StoreStatus::Ok);
     }
     // The schema as `version` left it, on the test's database.
@@ -535,10 +546,11 @@ TEST_P(MigrationTest, TokensOfAnOlderSchemaKeepTheirOrder) {
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
     EXPECT_GE(vwtest::TestDatabase::schemaVersion(*store), 2);
-    ASSERT_EQ(store->addToken("BOB", "NEW", 100, 3), StoreStatus::Ok);
+    ASSERT_EQ(store->accounts().addToken("BOB", "NEW", 100, 3), StoreStatus::Ok);
     StoredAccount a;
-    EXPECT_EQ(store->accountOfToken("Z", a), StoreStatus::NotFound) << "the oldest goes";
-    for (const char* kept : {"A", "B", "NEW"}) EXPECT_EQ(store->accountOfToken(kept, a), StoreStatus::Ok) << kept;
+    EXPECT_EQ(store->accounts().accountOfToken("Z", a), StoreStatus::NotFound) << "the oldest goes";
+    for (const char* kept : {"A", "B", "NEW"})
+        EXPECT_EQ(store->accounts().accountOfToken(kept, a), StoreStatus::Ok) << kept;
 }
 
 TEST_P(MigrationTest, RunsOfAnOlderSchemaAwaitTheirFingerprintsAndTheirPathsStillHold) {
@@ -644,11 +656,11 @@ TEST_P(MigrationTest, TiesOfAnOlderSchemaKeepTheirOrderAndLaterUploadsComeAfter)
     ASSERT_NO_FATAL_FAILURE(uploadAsNewAccount(*store, "EVE", 34, hashOf(0), 5000, hashOf(90), 90, 1, best, copied, holder));
     ASSERT_TRUE(best);
     std::vector<StoredScore> scores;
-    ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     std::vector<MD5Hash> ids;
     for (const StoredScore& s : scores) ids.push_back(s.replayHash);
     EXPECT_EQ(ids, (std::vector<MD5Hash>{hashOf(2), hashOf(1), hashOf(3), hashOf(0)}));
-    ASSERT_EQ(store->bestScores(hashOf(8), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().bestScores(hashOf(8), 10, scores), StoreStatus::Ok);
     EXPECT_EQ(scores.size(), 1u) << "every row kept";
 }
 
@@ -676,13 +688,13 @@ TEST_P(MigrationTest, ThrottleRowsOfAnOlderSchemaCountOnThroughTheirDay) {
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
     ThrottleState t;
-    ASSERT_EQ(store->bumpThrottle("login-failures:CARA", now, 3600, t), StoreStatus::Ok);
+    ASSERT_EQ(store->throttles().bumpThrottle("login-failures:CARA", now, 3600, t), StoreStatus::Ok);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key);
-        ASSERT_EQ(store->readThrottle(r.key, t), StoreStatus::Ok);
+        ASSERT_EQ(store->throttles().readThrottle(r.key, t), StoreStatus::Ok);
         EXPECT_EQ(t.count, r.after);
     }
-    ASSERT_EQ(store->bumpThrottle("login-failures:ANN", now, 3600, t), StoreStatus::Ok);
+    ASSERT_EQ(store->throttles().bumpThrottle("login-failures:ANN", now, 3600, t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 6) << "its window goes on";
     EXPECT_EQ(db.rows("throttles"), 3);
 }
@@ -739,17 +751,18 @@ TEST_P(MigrationTest, ACopyTheReleaseBeforeListedIsRefusedByTheFillOnceUpgraded)
         v.keyChanges = changes;
         return v;
     };
-    FingerprintBackfill fill(*store, *store, standIn, [] { return int64_t{100}; }, [](const std::string&) {});
+    FingerprintBackfill fill(
+        store->runs(), store->throttles(), standIn, [] { return int64_t{100}; }, [](const std::string&) {});
     std::atomic<bool> stop{false};
     const FingerprintBackfill::Outcome o = fill.run(stop);
     EXPECT_EQ(o.filled, 1);
     EXPECT_EQ(o.refused, 1);
     std::vector<StoredScore> scores;
-    ASSERT_EQ(store->bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().bestScores(hashOf(7), 10, scores), StoreStatus::Ok);
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(scores[0].replayHash, hashOf(1));
     std::vector<RefusedCopy> copies;
-    ASSERT_EQ(store->refusedCopies(0, nullptr, 10, copies), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().refusedCopies(0, nullptr, 10, copies), StoreStatus::Ok);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].replayHash, hashOf(2));
     EXPECT_EQ(copies[0].nameKey, "BOB");
@@ -842,12 +855,13 @@ TEST_P(MigrationTest, SupersededBestsOfAnOlderSchemaPastTheCapGo) {
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(db.rows("replays"), static_cast<long long>(stay.size()));
     std::vector<bool> held;
-    ASSERT_EQ(store->replaysHeld(stay, held), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().replaysHeld(stay, held), StoreStatus::Ok);
     EXPECT_EQ(held, std::vector<bool>(stay.size(), true));
-    ASSERT_EQ(store->replaysHeld(go, held), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().replaysHeld(go, held), StoreStatus::Ok);
     EXPECT_EQ(held, std::vector<bool>(go.size(), false));
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(store->replayBytes(hashOf(100 + kept + 3), bytes), StoreStatus::Ok) << "her best is served";
+    EXPECT_EQ(store->runs().replayBytes(hashOf(100 + kept + 3), bytes), StoreStatus::Ok)
+        << "her best is served";
 }
 
 // A copy refused by a release that kept every refusal for good goes a week
@@ -870,9 +884,10 @@ TEST_P(MigrationTest, CopiesRefusedByAnOlderSchemaGoAWeekAfter) {
     for (const int64_t at : {refusedAt + week, refusedAt + week + 1}) {
         SCOPED_TRACE(at);
         // A write that removes the rows past their time.
-        ASSERT_EQ(store->addRefusedReplay(hashOf(next++), "ANN", "time mismatch", at), StoreStatus::Ok);
+        ASSERT_EQ(store->runs().addRefusedReplay(hashOf(next++), "ANN", "time mismatch", at),
+                  StoreStatus::Ok);
         std::vector<bool> held;
-        ASSERT_EQ(store->replaysHeld({hashOf(2)}, held), StoreStatus::Ok);
+        ASSERT_EQ(store->runs().replaysHeld({hashOf(2)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], at == refusedAt + week);
     }
 }
@@ -923,18 +938,18 @@ TEST_F(PgStoreTest, AWriteTheDatabaseAbortsToSettleARaceIsRunAgain) {
     PgScoreStore store;
     ASSERT_EQ(store.open(db.url() + "%20-cdefault_transaction_isolation%3Dserializable", error), 0) << error;
     ThrottleState t;
-    ASSERT_EQ(store.bumpThrottle("k", 100, 1000, t), StoreStatus::Ok);
+    ASSERT_EQ(store.throttles().bumpThrottle("k", 100, 1000, t), StoreStatus::Ok);
     AdminSession other(db);
     ASSERT_TRUE(other.run("BEGIN"));
     ASSERT_TRUE(other.run("UPDATE throttles SET last_at = 101 WHERE throttle_key = 'k'"));
     StoreStatus bumped = StoreStatus::Failed;
-    std::thread writer([&] { bumped = store.bumpThrottle("k", 102, 1000, t); });
+    std::thread writer([&] { bumped = store.throttles().bumpThrottle("k", 102, 1000, t); });
     // The store's write waits on the row; committing the other change aborts it.
     EXPECT_TRUE(other.someoneWaitsForALock());
     ASSERT_TRUE(other.run("COMMIT"));
     writer.join();
     EXPECT_EQ(bumped, StoreStatus::Ok);
-    ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
+    ASSERT_EQ(store.throttles().readThrottle("k", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 2);
     EXPECT_EQ(t.lastAt, 102);
 }
@@ -951,10 +966,10 @@ TEST_F(PgStoreTest, ACommitTheDatabaseRefusesIsAFailureWithNothingApplied) {
     ASSERT_TRUE(db.admin("CREATE CONSTRAINT TRIGGER at_commit AFTER INSERT ON throttles"
                          " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse()"));
     bool charged = true;
-    EXPECT_EQ(store.chargeThrottle("k", 1, 10, 100, 60, charged), StoreStatus::Failed);
+    EXPECT_EQ(store.throttles().chargeThrottle("k", 1, 10, 100, 60, charged), StoreStatus::Failed);
     ThrottleState t;
-    EXPECT_EQ(store.bumpThrottle("k", 100, 60, t), StoreStatus::Failed);
-    ASSERT_EQ(store.readThrottle("k", t), StoreStatus::Ok);
+    EXPECT_EQ(store.throttles().bumpThrottle("k", 100, 60, t), StoreStatus::Failed);
+    ASSERT_EQ(store.throttles().readThrottle("k", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 0) << "nothing applied";
 }
 
@@ -997,14 +1012,14 @@ TEST_F(PgStoreTest, ACallAfterTheDatabaseDroppedItsConnectionsWorksAgainAndTheLo
     a.nameKey = "BOB";
     a.playerGUID = hashOf(1);
     a.passwordHash = "h";
-    ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+    ASSERT_EQ(store.accounts().createAccount(a, "", 1), StoreStatus::Ok);
     // Dropped, and waited for until it is gone.
     ASSERT_TRUE(db.admin("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '" +
                          app + "'"));
     // The first call finds its connection gone; none after it does.
     StoredAccount got;
-    EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Failed);
-    EXPECT_EQ(store.findAccount("BOB", got), StoreStatus::Ok);
+    EXPECT_EQ(store.accounts().findAccount("BOB", got), StoreStatus::Failed);
+    EXPECT_EQ(store.accounts().findAccount("BOB", got), StoreStatus::Ok);
     EXPECT_EQ(got.playerGUID, hashOf(1));
     EXPECT_NE(store.describe().find("127.0.0.1"), std::string::npos) << store.describe();
     std::lock_guard<std::mutex> guard(lock);

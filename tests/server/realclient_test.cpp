@@ -102,7 +102,7 @@ TEST_F(RealClientTest, ASyncUploadsVerifiedRunsThatOthersSeeAndDownloadByteForBy
     EXPECT_EQ(real->verifier.calls, 2);
     EXPECT_TRUE(real->logHas("refused: time mismatch")) << "a refusal is logged with its reason";
     std::vector<StoredScore> listed;
-    ASSERT_EQ(real->store.bestScores(gosu[0], 10, listed), StoreStatus::Ok);
+    ASSERT_EQ(real->store.runs().bestScores(gosu[0], 10, listed), StoreStatus::Ok);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].timeMs, 41234);
 

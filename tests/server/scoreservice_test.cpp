@@ -79,7 +79,7 @@ TEST_F(ScoreServiceTest, RefusedReplaysAreKeptOutOfEveryListWithTheirReasonLogge
     EXPECT_EQ(server->verifier.calls, 1) << "a file past the length bound is refused unplayed";
     EXPECT_TRUE(listed(level).empty());
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(server->store.replayBytes(replayIdentity(mismatch), bytes), StoreStatus::NotFound);
+    EXPECT_EQ(server->store.runs().replayBytes(replayIdentity(mismatch), bytes), StoreStatus::NotFound);
     EXPECT_TRUE(server->logHas("refused: time mismatch: the run ends at another time"));
     EXPECT_TRUE(server->logHas("refused: too long"));
     EXPECT_TRUE(server->logHas("unreadable"));
@@ -174,7 +174,7 @@ TEST_F(ScoreServiceTest, GetReplaysServesStoredBytesInOrderAndNothingForTheUnkno
         big.nameKey = "BIG" + std::to_string(i);
         big.bytes.assign(1500 * 1024, static_cast<uint8_t>('a' + i));
         bool best;
-        ASSERT_EQ(server->store.addVerifiedReplay(big, 1, best), StoreStatus::Ok);
+        ASSERT_EQ(server->store.runs().addVerifiedReplay(big, 1, best), StoreStatus::Ok);
         ids.push_back(big.replayHash);
     }
     const MD5Hash unknown = hashOf("unknown");
@@ -344,7 +344,7 @@ TEST_F(ScoreServiceTest, ACopyOfAnotherPlayersRunIsRefusedWhateverItsFileSays) {
         EXPECT_EQ(s[0].playerGUID, playerGUID("Ann"));
         EXPECT_TRUE(held(replayIdentity(copies[i]))) << "the copy is not asked for again";
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(server->store.replayBytes(replayIdentity(copies[i]), bytes), StoreStatus::NotFound)
+        EXPECT_EQ(server->store.runs().replayBytes(replayIdentity(copies[i]), bytes), StoreStatus::NotFound)
             << "never served";
     }
     // Six copied Gosu wins open nothing; Ann's own open Zesty.
@@ -473,7 +473,7 @@ TEST_F(ScoreServiceTest, AClaimOfNoTicksIsRefusedBeforeItIsChargedToAnyBudget) {
     EXPECT_TRUE(server->logHas("refused: unreadable: it claims -1 ticks"));
     EXPECT_TRUE(held(replayIdentity(files[0]))) << "refused for good, not asked for again";
     ThrottleState t;
-    ASSERT_EQ(server->store.readThrottle("verify-ticks:127.0.0.9", t), StoreStatus::Ok);
+    ASSERT_EQ(server->store.throttles().readThrottle("verify-ticks:127.0.0.9", t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 260) << "only the two verified runs are charged";
     EXPECT_EQ(submit(ann, {files[6]}).result, "1 replays: 1 verified, 0 refused");
 }
@@ -499,8 +499,8 @@ TEST_F(ScoreServiceTest, AStoreFailureDuringAnUploadIsAnsweredAsAFailure) {
     const MD5Hash level = hashOf("level"), lost = hashOf("unwinnable");
     server->verifier.win(level);
     FailingStore faulty{server->store};
-    ScoreService service(faulty, *server->accounts, *server->pool, LevelTiers(), ServiceSettings(), server->clock,
-                         [](const std::string&) {});
+    ScoreService service(faulty, faulty, faulty, *server->accounts, *server->pool, LevelTiers(),
+                         ServiceSettings(), server->clock, [](const std::string&) {});
     auto upload = [&](const std::vector<uint8_t>& run) {
         Body b;
         b.i32(2).i32(1).hash(ann).i32(1).i32(static_cast<int32_t>(run.size())).raw(asString(run));

@@ -186,9 +186,9 @@ public:
         clock = [this] { return now.load(); };
         if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
         pool.reset(new VerifyPool(2, realVerifier));
-        accounts.reset(new AccountService(store, accountSettings, clock));
+        accounts.reset(new AccountService(store.accounts(), store.throttles(), accountSettings, clock));
         served.reset(new FailingStore(store));
-        service.reset(new ScoreService(*served, *accounts, *pool, tiers, serviceSet, clock,
+        service.reset(new ScoreService(*served, *served, *served, *accounts, *pool, tiers, serviceSet, clock,
                                        [this](const std::string& line) { addLog(line); }));
         // Loopback only: a test that binds elsewhere names a loopback form
         // (an IPv6 socket on ::ffff:127.0.0.1, say).

@@ -61,7 +61,7 @@ protected:
     }
     std::vector<StoredScore> listed(const MD5Hash& level) {
         std::vector<StoredScore> s;
-        EXPECT_EQ(server->store.bestScores(level, 100, s), StoreStatus::Ok);
+        EXPECT_EQ(server->store.runs().bestScores(level, 100, s), StoreStatus::Ok);
         return s;
     }
     std::unique_ptr<TestServer> server;

@@ -27,7 +27,7 @@ protected:
         account.nameKey = nameKey("Ann");
         account.playerGUID = playerGUID("Ann");
         account.passwordHash = "unused";
-        EXPECT_EQ(server->store.createAccount(account, "", 1000), StoreStatus::Ok);
+        EXPECT_EQ(server->store.accounts().createAccount(account, "", 1000), StoreStatus::Ok);
         std::vector<MD5Hash> ids;
         for (int i = 0; i < count; ++i) {
             VerifiedReplay r;
@@ -38,7 +38,7 @@ protected:
             r.timeMs = 1000;
             r.bytes.assign(bytes, static_cast<uint8_t>(i));
             bool best = false;
-            EXPECT_EQ(server->store.addVerifiedReplay(r, 1000, best), StoreStatus::Ok);
+            EXPECT_EQ(server->store.runs().addVerifiedReplay(r, 1000, best), StoreStatus::Ok);
             EXPECT_TRUE(best);
             ids.push_back(r.replayHash);
         }

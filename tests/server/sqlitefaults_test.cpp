@@ -56,7 +56,7 @@ TEST_F(SqliteFaultTest, TheDatabaseAndItsLogFilesAreTheOwnersAlone) {
     SqliteScoreStore store;
     std::string error;
     ASSERT_EQ(store.open(file, error), 0) << error;
-    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st;
         ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
@@ -111,7 +111,7 @@ TEST_F(SqliteFaultTest, AnOlderBackupCopiedOverTheFileIsNoticedBeforeAnyWrite) {
         SqliteScoreStore store;
         std::string error;
         ASSERT_EQ(store.open(file, error), 0) << error;
-        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     }
     checkpoint(file);
     const std::string older = readFile(file);
@@ -120,14 +120,15 @@ TEST_F(SqliteFaultTest, AnOlderBackupCopiedOverTheFileIsNoticedBeforeAnyWrite) {
         std::string error;
         ASSERT_EQ(store.open(file, error), 0) << error;
         ThrottleState t;
-        ASSERT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Ok);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(account("ANN", 2), "", 11), StoreStatus::Ok);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(store.throttles().bumpThrottle("k", 12, 60, t), StoreStatus::Ok);
         checkpoint(file);
-        ASSERT_EQ(store.bumpThrottle("k", 13, 60, t), StoreStatus::Ok);
+        ASSERT_EQ(store.throttles().bumpThrottle("k", 13, 60, t), StoreStatus::Ok);
         // The operator copies the older backup over the live file.
         overwrite(file, older);
-        EXPECT_EQ(store.createAccount(account("CARA", 3), "", 14), StoreStatus::Failed);
-        EXPECT_EQ(store.bumpThrottle("k", 15, 60, t), StoreStatus::Failed);
+        EXPECT_EQ(store.accounts().createAccount(account("CARA", 3), "", 14), StoreStatus::Failed);
+        EXPECT_EQ(store.throttles().bumpThrottle("k", 15, 60, t), StoreStatus::Failed);
         EXPECT_NE(logged().find("went back to an older state"), std::string::npos) << logged();
         EXPECT_EQ(readFile(file), older) << "untouched while the server runs";
     }
@@ -154,12 +155,12 @@ TEST_F(SqliteFaultTest, AFileRemovedOrReplacedUnderTheStoreRefusesWrites) {
         SqliteScoreStore store(listener());
         std::string error;
         ASSERT_EQ(store.open(f, error), 0) << error;
-        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
         c.change(f);
         // The write would land in a file nobody opens again: refused.
-        EXPECT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
+        EXPECT_EQ(store.accounts().createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
         ThrottleState t;
-        EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
+        EXPECT_EQ(store.throttles().bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
         EXPECT_NE(logged().find("was removed or replaced since the server opened it"), std::string::npos)
             << logged();
     }
@@ -169,23 +170,23 @@ TEST_F(SqliteFaultTest, AFailedCommitIsAFailureAndTheNextCallsWork) {
     SqliteScoreStore store(listener());
     std::string error;
     ASSERT_EQ(store.open(file, error), 0) << error;
-    ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+    ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     {
         // No write reaches the disk: the commit's write to the log fails.
         vwtest::FileSizeLimit full(0);
         ASSERT_TRUE(full.active());
-        EXPECT_EQ(store.createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
+        EXPECT_EQ(store.accounts().createAccount(account("ANN", 2), "", 11), StoreStatus::Failed);
         ThrottleState t;
-        EXPECT_EQ(store.bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
+        EXPECT_EQ(store.throttles().bumpThrottle("k", 12, 60, t), StoreStatus::Failed);
     }
     // With SQLite's own words, not just "failed".
     EXPECT_NE(logged().find("sqlite: disk I/O error (code 778, in COMMIT)"), std::string::npos) << logged();
     StoredAccount a;
-    EXPECT_EQ(store.findAccount("ANN", a), StoreStatus::NotFound);
+    EXPECT_EQ(store.accounts().findAccount("ANN", a), StoreStatus::NotFound);
     // The same connections serve again, in no transaction left over.
-    EXPECT_EQ(store.createAccount(account("ANN", 2), "", 13), StoreStatus::Ok);
+    EXPECT_EQ(store.accounts().createAccount(account("ANN", 2), "", 13), StoreStatus::Ok);
     ThrottleState t;
-    EXPECT_EQ(store.bumpThrottle("k", 14, 60, t), StoreStatus::Ok);
+    EXPECT_EQ(store.throttles().bumpThrottle("k", 14, 60, t), StoreStatus::Ok);
     EXPECT_EQ(t.count, 1);
 }
 
@@ -235,7 +236,7 @@ TEST_F(SqliteFaultTest, AReadOnlyDatabaseIsRefusedAtOpenSayingSo) {
         SqliteScoreStore store;
         std::string error;
         ASSERT_EQ(store.open(file, error), 0) << error;
-        ASSERT_EQ(store.createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
     }
     std::string error;
     int rc = openAsSomeoneWhoCannotWrite(tempDir(), file, error);

@@ -313,7 +313,7 @@ void storeUnprinted(ScoreStore& store, const std::vector<std::vector<uint8_t>>& 
         v.timeMs = r.time;
         v.bytes = bytes;
         bool best = false;
-        ASSERT_EQ(store.addVerifiedReplay(v, 1, best), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addVerifiedReplay(v, 1, best), StoreStatus::Ok);
     }
 }
 
@@ -327,8 +327,8 @@ TEST_F(VerifyPoolTest, TheFillTakesTurnsWithTheUploads) {
                    {"ADA", "BO", "CY"});
     VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); }, [this] { return now(); });
     FingerprintBackfill backfill(
-        server->store, server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
-        [] { return 1; },
+        server->store.runs(), server->store.throttles(),
+        [&](const std::vector<uint8_t>& b) { return verification.verify(b); }, [] { return 1; },
         [](const std::string&) {});
     FingerprintBackfill::Outcome o;
     {
@@ -362,8 +362,8 @@ TEST_F(VerifyPoolTest, AStopOfThePoolEndsTheFill) {
     storeUnprinted(server->store, {run("Ada", 100), run("Bo", 101)}, {"ADA", "BO"});
     VerifyPool verification(1, [this](const std::vector<uint8_t>& b) { return (*gated)(b); });
     FingerprintBackfill backfill(
-        server->store, server->store, [&](const std::vector<uint8_t>& b) { return verification.verify(b); },
-        [] { return 1; },
+        server->store.runs(), server->store.throttles(),
+        [&](const std::vector<uint8_t>& b) { return verification.verify(b); }, [] { return 1; },
         [](const std::string&) {});
     BackgroundFill filling(verification, backfill);
     gated->hold(100);

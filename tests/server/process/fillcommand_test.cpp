@@ -28,7 +28,7 @@ TEST_P(FillCommandTest, APassingStoreErrorPausesTheCommandWhichThenGoesOn) {
         a.nameKey = "ANN";
         a.playerGUID.digest[0] = 1;
         a.passwordHash = "-";
-        ASSERT_EQ(store->createAccount(a, "", 1), StoreStatus::Ok);
+        ASSERT_EQ(store->accounts().createAccount(a, "", 1), StoreStatus::Ok);
         VerifiedReplay r;
         r.replayHash.digest[0] = 2;
         r.levelHash.digest[0] = 3;
@@ -36,7 +36,7 @@ TEST_P(FillCommandTest, APassingStoreErrorPausesTheCommandWhichThenGoesOn) {
         r.timeMs = 1000;
         r.bytes = {1, 2, 3, 4};
         bool best = false;
-        ASSERT_EQ(store->addVerifiedReplay(r, 1, best), StoreStatus::Ok);
+        ASSERT_EQ(store->runs().addVerifiedReplay(r, 1, best), StoreStatus::Ok);
     }
     ASSERT_TRUE(db.execute("ALTER TABLE held_uploads RENAME TO held_uploads_away"));
     ServerProcess command;
@@ -51,7 +51,7 @@ TEST_P(FillCommandTest, APassingStoreErrorPausesTheCommandWhichThenGoesOn) {
     std::unique_ptr<ScoreStore> store = db.open(error);
     ASSERT_TRUE(store) << error;
     std::vector<UnprintedRun> left;
-    ASSERT_EQ(store->runsWithoutFingerprints(10, left), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().runsWithoutFingerprints(10, left), StoreStatus::Ok);
     EXPECT_TRUE(left.empty());
 }
 

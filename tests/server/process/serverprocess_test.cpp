@@ -217,7 +217,7 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
         a.nameKey = nameKey(name);
         a.playerGUID = playerGUID(name);
         a.passwordHash = "-";
-        ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+        ASSERT_EQ(store.accounts().createAccount(a, "", 1), StoreStatus::Ok);
         VerifiedReplay r;
         r.replayHash = v.replayHash;
         r.levelHash = v.levelHash;
@@ -225,7 +225,7 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
         r.timeMs = v.timeMs;
         r.bytes = file;
         bool best = false;
-        ASSERT_EQ(store.addVerifiedReplay(r, 1, best), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addVerifiedReplay(r, 1, best), StoreStatus::Ok);
     };
     storeBeforeTheUpgrade("Ada", adas, owners);
     {
@@ -304,7 +304,7 @@ TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
             a.nameKey = "IDLER" + std::to_string(n);
             a.playerGUID = playerGUID("Idler" + std::to_string(n));
             a.passwordHash = "-";
-            ASSERT_EQ(store.createAccount(a, "", 1), StoreStatus::Ok);
+            ASSERT_EQ(store.accounts().createAccount(a, "", 1), StoreStatus::Ok);
             const std::vector<char> file = idle.buildFile(n + 1);
             VerifiedReplay r;
             r.bytes.assign(file.begin(), file.end());
@@ -313,7 +313,7 @@ TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
             r.nameKey = a.nameKey;
             r.timeMs = idle.time;
             bool best = false;
-            ASSERT_EQ(store.addVerifiedReplay(r, 1 + n, best), StoreStatus::Ok);
+            ASSERT_EQ(store.runs().addVerifiedReplay(r, 1 + n, best), StoreStatus::Ok);
         }
     }
     auto filledIn = [](const ServerProcess& c) {
@@ -345,7 +345,7 @@ TEST_F(ServerProcessTest, TheFillCommandStopsOnASignalKeepingWhatItFilledIn) {
     std::string error;
     ASSERT_EQ(store.open(path("data/scores.sqlite"), error), 0) << error;
     std::vector<UnprintedRun> left;
-    ASSERT_EQ(store.runsWithoutFingerprints(100, left), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().runsWithoutFingerprints(100, left), StoreStatus::Ok);
     EXPECT_EQ(static_cast<int>(left.size()), runs - filled) << "what was filled in is kept, and done once";
 }
 

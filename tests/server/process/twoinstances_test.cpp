@@ -184,7 +184,7 @@ TEST_F(TwoInstancesTest, TwoInstancesVerifyingOneReplayAtOnceCountItOnce) {
     ASSERT_TRUE(store) << error;
     for (size_t w : {0u, 1u}) {
         std::vector<StoredScore> best;
-        ASSERT_EQ(store->bestScores(wins[w].level, 10, best), StoreStatus::Ok);
+        ASSERT_EQ(store->runs().bestScores(wins[w].level, 10, best), StoreStatus::Ok);
         EXPECT_EQ(best.size(), 1u);
     }
     ASSERT_TRUE(db.admin("DO $$ BEGIN IF (SELECT count(*) FROM replays) <> 2 OR (SELECT count(*) FROM replay_files) <> 2"
