@@ -1,6 +1,6 @@
 // The table of refusals held to what it stands for: the server's sources make
-// no refusal of their own (each names its row), the operator's README lists
-// every row with its settings and reply, and each row's log line is one the
+// no refusal of their own (each names its row), the operator's page of
+// refusals (docs/refusals.md) lists every row with its settings and reply, and each row's log line is one the
 // log summarizes by kind.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "logsummary.h"
-#include "readme_serverini.h"
+#include "shown_serverini.h"
 #include "refusals.h"
 #include "requestcontext.h"
 
@@ -32,8 +32,8 @@ std::string readFile(const fs::path& path) {
     return s.str();
 }
 
-// The README's line for a row, as its table of refusals writes it.
-std::string readmeLine(const RefusalRow& row) {
+// A row's line, as the table of refusals in docs/refusals.md writes it.
+std::string pageLine(const RefusalRow& row) {
     const std::string settings = row.settings[0] ? row.settings : "-";
     return "| " + settings + " | " + refusalReply(row) + " | `" + refusalLogText(row) + "` |";
 }
@@ -173,12 +173,12 @@ TEST(RefusalTable, RowsFollowTheirEnumerationAndTellKindsApart) {
     EXPECT_EQ(refusalResult(Refusal::TooManyBodies), "busy: too many bodies being received");
 }
 
-// The README's operator section lists exactly the table's rows, and every
-// setting a row names is one its server.ini listing explains.
-TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
-    const std::string readme = readFile(ROOT / "README.md");
-    const size_t section = readme.find("### Who is refused, and what they are told");
-    ASSERT_NE(section, std::string::npos) << "README.md lacks its table of refusals";
+// The operator's page of refusals lists exactly the table's rows, and every
+// setting a row names is one the page of settings explains.
+TEST(RefusalTable, TheOperatorsPageListsEveryRowAndItsSettings) {
+    const std::string readme = readFile(ROOT / "docs" / "refusals.md");
+    const size_t section = readme.find("# Who is refused, and what they are told");
+    ASSERT_NE(section, std::string::npos) << "docs/refusals.md lacks its table of refusals";
     const size_t end = readme.find("\n#", section + 1);
     std::set<std::string> listed;
     std::istringstream lines(readme.substr(section, end - section));
@@ -190,12 +190,12 @@ TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
     }
     std::set<std::string> rows;
     for (const RefusalRow& row : refusalRows()) {
-        rows.insert(readmeLine(row));
-        EXPECT_EQ(listed.count(readmeLine(row)), 1u) << row.name << ": README.md lacks\n" << readmeLine(row);
+        rows.insert(pageLine(row));
+        EXPECT_EQ(listed.count(pageLine(row)), 1u) << row.name << ": docs/refusals.md lacks\n" << pageLine(row);
     }
-    for (const std::string& line : listed) EXPECT_EQ(rows.count(line), 1u) << "README.md lists no row's\n" << line;
+    for (const std::string& line : listed) EXPECT_EQ(rows.count(line), 1u) << "docs/refusals.md lists no row's\n" << line;
 
-    const auto ini = vwtest::readmeServerIni();
+    const auto ini = vwtest::shownServerIni("docs/server-settings.md");
     for (const RefusalRow& row : refusalRows()) {
         std::string sectionName;
         std::vector<std::string> named;
@@ -205,7 +205,7 @@ TEST(RefusalTable, TheReadmeListsEveryRowAndItsSettings) {
         const auto section = ini.find(sectionName.substr(1, sectionName.size() - 2));
         for (const std::string& key : named)
             EXPECT_TRUE(section != ini.end() && section->second.count(key))
-                << row.name << ": README.md's server.ini lacks " << sectionName << " " << key;
+                << row.name << ": docs/server-settings.md lacks " << sectionName << " " << key;
     }
 }
 
@@ -272,7 +272,7 @@ TEST(RefusalTable, NoRefusalIsMadeOutsideTheTable) {
         }
     }
     EXPECT_GT(sources, 50) << "the server's sources were not found under " << ROOT;
-    // A row no code refuses by is one the server cannot make: the README
+    // A row no code refuses by is one the server cannot make: the page of refusals
     // would promise operators a refusal that never comes.
     for (const RefusalRow& row : refusalRows()) EXPECT_GT(named[row.name], 0) << row.name << ": no code refuses by it";
 }

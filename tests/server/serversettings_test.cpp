@@ -4,7 +4,7 @@
 
 #include "addressbudget.h"
 #include "messagebounds.h"
-#include "readme_serverini.h"
+#include "shown_serverini.h"
 #include "serversettings.h"
 #include "temp_dir_test.h"
 
@@ -39,25 +39,30 @@ TEST(ServerSettingsTest, DatabaseUrls) {
     }
 }
 
-// README's server.ini shows every setting at the server's default, so that
-// an operator reading it knows what he gets without it (and one copying it
-// changes nothing). verifythreads alone shows an example: its default is the
+// The operator's pages show their server.ini at the server's defaults, so that
+// an operator reading one knows what he gets without it (and one copying it
+// changes nothing): docs/server-settings.md every setting, README.md the few
+// changed most. verifythreads alone shows an example: its default is the
 // machine's, as the comment beside it says.
-TEST(ServerSettingsTest, TheReadmesServerIniShowsTheDefaults) {
+TEST(ServerSettingsTest, TheOperatorsPagesShowTheDefaults) {
     const ServerSettings defaults;
-    int shown = 0;
-    for (const auto& section : vwtest::readmeServerIni()) {
-        for (const auto& setting : section.second) {
-            ++shown;
-            const std::string& key = setting.first;
-            if (section.first == "Replays" && key == "verifythreads") continue;
-            std::string value;
-            ASSERT_TRUE(settingValue(defaults, section.first, key, value)) << "[" << section.first << "] " << key;
-            EXPECT_EQ(setting.second, value) << "README.md shows [" << section.first << "] " << key << " at "
-                                             << setting.second << ", the server's default is " << value;
+    for (const char* page : {"docs/server-settings.md", "README.md"}) {
+        int shown = 0;
+        for (const auto& section : vwtest::shownServerIni(page)) {
+            for (const auto& setting : section.second) {
+                ++shown;
+                const std::string& key = setting.first;
+                if (section.first == "Replays" && key == "verifythreads") continue;
+                std::string value;
+                ASSERT_TRUE(settingValue(defaults, section.first, key, value))
+                    << page << ": [" << section.first << "] " << key;
+                EXPECT_EQ(setting.second, value) << page << " shows [" << section.first << "] " << key << " at "
+                                                 << setting.second << ", the server's default is " << value;
+            }
         }
+        EXPECT_GE(shown, page == std::string("README.md") ? 3 : 30)
+            << page << "'s server.ini was not read whole: " << shown << " settings";
     }
-    EXPECT_GE(shown, 30) << "README.md's server.ini was not read whole: " << shown << " settings";
 }
 
 class SettingsFileTest : public vwtest::TempDirTest {

@@ -1,7 +1,9 @@
 #pragma once
-// README.md's server.ini as it shows it: the indented block that starts with
-// "    [Server]", to its first line that is not indented; each "    [Section]"
-// line, then "    key=value" lines (a value ends at a space or a ';').
+// A server.ini as an operator's page shows it (docs/server-settings.md, every
+// setting; README.md, the few changed most): the indented block that starts
+// with "    [Server]", to its first line that is not indented; each
+// "    [Section]" line, then "    key=value" lines (a value ends at a space
+// or a ';').
 #include <fstream>
 #include <map>
 #include <regex>
@@ -11,9 +13,9 @@
 namespace vwtest {
 
 // The settings by section ("Server", without its brackets), then by key;
-// empty when README shows no server.ini.
-inline std::map<std::string, std::map<std::string, std::string>> readmeServerIni() {
-    std::ifstream in(std::string(VW_TEST_DATA_DIR) + "/../../README.md");
+// empty when the page (a path from the checkout's root) shows no server.ini.
+inline std::map<std::string, std::map<std::string, std::string>> shownServerIni(const std::string& page) {
+    std::ifstream in(std::string(VW_TEST_DATA_DIR) + "/../../" + page);
     std::ostringstream text;
     text << in.rdbuf();
     const std::string readme = text.str();
