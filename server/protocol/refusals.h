@@ -3,8 +3,8 @@
 // settings that size it, what the client gets and the words its log line
 // says. The code that refuses names its row and takes the reply and the words
 // from it, so a refusal cannot be added without a row, and the operator's
-// README lists the same rows (tests/server/refusaltable_test.cpp holds both
-// to it). It lies below every layer that refuses, the front and the services.
+// page of refusals (docs/refusals.md) lists the same rows
+// (tests/server/refusaltable_test.cpp holds both to it). It lies below every layer that refuses, the front and the services.
 #include <string>
 #include <vector>
 
@@ -91,8 +91,8 @@ std::string refusalWords(Refusal refusal, long long number = 0);
 // The result a request's log line gives it: a login's in the form of every
 // login's, "code 4 (WORDS)"; any other the words.
 std::string refusalResult(Refusal refusal, long long number = 0);
-// What the client gets, in the README's words.
+// What the client gets, in the words of docs/refusals.md.
 std::string refusalReply(const RefusalRow& row);
-// The log's text for the row as the README shows it ('#' for numbers,
+// The log's text for the row as docs/refusals.md shows it ('#' for numbers,
 // ID and NAME for a replay's).
 std::string refusalLogText(const RefusalRow& row);

@@ -71,7 +71,7 @@ bool SqliteScoreStore::mayWrite() {
     if (contentWentBack()) {
         say("sqlite: the content of the database file " + path +
             " went back to an older state since the server opened it (a backup copied over it?): writes are "
-            "refused (stop the server and restore as the README says)");
+            "refused (stop the server and restore as README.md says)");
         return false;
     }
     return true;

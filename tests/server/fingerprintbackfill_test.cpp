@@ -359,7 +359,7 @@ TEST_P(BackfillTest, AHeldUploadLeftOutWhileItsLevelHasARunToPlayAgainKeepsItsFa
     FingerprintBackfill fill(
         store.runs(), store.throttles(), standIn(), [&] { return seconds; }, [](const std::string&) {});
     // Nine failed checks over more than ten minutes, then the pause after.
-    const int nine = 9;  // one short of README's ten
+    const int nine = 9;  // one short of docs/copy-rule.md's ten
     FingerprintBackfill::Step s = FingerprintBackfill::Step::Went;
     for (int steps = 0; steps < 200 && !(fill.outcome().retried == nine && s == FingerprintBackfill::Step::Paused);
          ++steps)
@@ -411,7 +411,7 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     EXPECT_EQ(copies[0].at, clock());
     // A write past a week after the upload, one just short of a week after
     // the refusal, then one past it: each removes the rows expired by then.
-    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    const int64_t week = 7 * 24 * 3600;  // docs/storage.md's week, not RunStore's constant
     const struct {
         int64_t at;
         bool held;
@@ -436,7 +436,7 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     ASSERT_NO_FATAL_FAILURE(storeOld(1));
     ASSERT_NO_FATAL_FAILURE(storeOld(3, "BOB", 1, 800));
     ASSERT_NO_FATAL_FAILURE(holdUpload(2, "BOB", 1, 900, longRunChanges(13)));
-    const int64_t uploaded = 102, day = 24 * 3600;  // README's day, not RunStore's constant
+    const int64_t uploaded = 102, day = 24 * 3600;  // docs/storage.md's day, not RunStore's constant
     const int64_t released = uploaded + day + 100;
     std::atomic<bool> stop{false};
     FingerprintBackfill fill(
@@ -534,7 +534,7 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     EXPECT_EQ(copies[0].at, clock());
     // Kept a week, as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
-    const int64_t week = 7 * 24 * 3600;  // README's week, not RunStore's constant
+    const int64_t week = 7 * 24 * 3600;  // docs/storage.md's week, not RunStore's constant
     ASSERT_EQ(store.runs().addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1),
               StoreStatus::Ok);
     ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);

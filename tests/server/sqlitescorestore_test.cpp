@@ -726,7 +726,7 @@ TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
 // and then removed by the writes that add such rows: nothing a client causes
 // stays for good unless the list needs it.
 TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
-    const int64_t kept = 3600, copies = 7 * 24 * 3600;  // an hour, a week: what README promises
+    const int64_t kept = 3600, copies = 7 * 24 * 3600;  // an hour, a week: what docs/storage.md promises
     ASSERT_GT(copies, kept);
     for (const char* key : {"ANN", "BOB"})
         ASSERT_EQ(store.accounts().createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
@@ -805,7 +805,7 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
     EXPECT_EQ((*shown)[0].replayHash, hashOf(101));
     EXPECT_EQ((*shown)[1].replayHash, hashOf(103));
 
-    const int64_t day = 24 * 3600;  // README's day, not RunStore's constant
+    const int64_t day = 24 * 3600;  // docs/storage.md's day, not RunStore's constant
     std::vector<bool> held;
     ASSERT_EQ(store.runs().addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1),
               StoreStatus::Ok);
@@ -886,7 +886,7 @@ TEST_P(StoreTest, ASupersededBestKeepsWhatTheCopyRuleReadsAndNoRunKeepsPrints) {
 // superseded best kept is refused; one of a best removed is judged without
 // it, and listed below its owner's time (the price of the cap).
 TEST_P(StoreTest, APlayerKeepsHisBestAndTheNewestSupersededBestsAndTheSlowestGo) {
-    const int kept = 8;  // what README promises, not whatever RunStore holds
+    const int kept = 8;  // what docs/storage.md promises, not whatever RunStore holds
     for (const char* key : {"ANN", "BOB", "CARA"})
         ASSERT_EQ(store.accounts().createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     // Run `id`'s key changes and path are its own.
@@ -994,7 +994,7 @@ TEST_P(StoreTest, TheSupersededBestsKeptAreTheNewestEvenWhereOlderOnesAreFaster)
 // was removed by its player's faster run meanwhile: the write judges the
 // upload against the runs held then, never against the one removed.
 TEST_P(StoreTest, ASupersededBestRemovedBetweenAnUploadsReadAndItsWriteIsNotJudgedAgainst) {
-    const int kept = 8;  // what README promises, not whatever RunStore holds
+    const int kept = 8;  // what docs/storage.md promises, not whatever RunStore holds
     for (const char* key : {"ANN", "BOB"})
         ASSERT_EQ(store.accounts().createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
     auto annImproves = [&](int i) {
