@@ -24,24 +24,21 @@ KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
     return k;
 }
 
-// A plan of `n` changes at intervals of 5 to 120 ticks.
-std::vector<KeyChanges::Change> plan(int n, std::mt19937& rng) {
-    const uint8_t keys[] = {U, U | R, R, 0, L, U | L, F | R};
+// A run of `n` changes at intervals of 5 to 120 ticks, each flipping one
+// key: every change a key apart from the one before, where the alignment
+// may put a change on its neighbour's (the densest lists of cells).
+std::vector<KeyChanges::Change> flipping(int n, std::mt19937& rng) {
+    const uint8_t bits[] = {U, L, R, F, PlayerState::KEY_BIT_DOWN};
     std::vector<KeyChanges::Change> out;
-    int tick = 0;
-    uint8_t last = 0;
-    for (int i = 0; i < n; ++i) {
-        uint8_t k;
-        do k = keys[rng() % 7];
-        while (k == last);
-        last = k;
-        out.push_back({k, tick});
-        tick += 5 + static_cast<int>(rng() % 116);
+    uint8_t keys = 0;
+    for (int i = 0, tick = 0; i < n; ++i, tick += 5 + static_cast<int>(rng() % 116)) {
+        keys ^= bits[rng() % 5];
+        out.push_back({keys, tick});
     }
     return out;
 }
 
-// The plan played by an independent player from change `from` on (each a
+// The run played by an independent player from change `from` on (each a
 // reaction of 1 to 5 ticks), the changes before it as the owner played them
 // (a copy of the first changes alone), or the other way round.
 std::vector<KeyChanges::Change> partly(const std::vector<KeyChanges::Change>& owner, int from, bool copyFirst,
@@ -60,7 +57,7 @@ TEST(CopyBoundTest, TheOnePassBoundGivesUpOnlyWhereTheEvidenceCannotReach) {
     int above = 0, givenUp = 0;
     for (const LevelRates* rates : levels)
         for (int n : {60, 240}) {
-            const std::vector<KeyChanges::Change> own = plan(n, rng);
+            const std::vector<KeyChanges::Change> own = flipping(n, rng);
             const KeyChanges owner = changesOf(own);
             for (int part = 0; part <= 8; ++part)
                 for (bool copyFirst : {true, false}) {
