@@ -204,7 +204,7 @@ struct StepScores {
         // interval of rate r, can weigh together under model m, however
         // far back in the upload and whatever the outcome (a bridge's
         // shares sum to one): at (m * (SKIP + 1) + di) * rates + r.
-        std::vector<double> backWeight(MODEL_COUNT * (SKIP + 1) * rates, 0);
+        backWeight.assign(MODEL_COUNT * (SKIP + 1) * rates, 0);
         for (int mi = 0; mi < MODEL_COUNT; ++mi)
             for (int di = 1; di <= SKIP; ++di)
                 for (size_t r = 0; r < rates; ++r)
@@ -213,11 +213,18 @@ struct StepScores {
                         for (int o = 0; o < OUTCOMES; ++o) w = std::max(w, weight[at(mi, di, dj, r, o)]);
                         backWeight[(static_cast<size_t>(mi) * (SKIP + 1) + static_cast<size_t>(di)) * rates + r] += w;
                     }
+        backWeightByModel.assign(MODEL_COUNT * (SKIP + 1) * rates, 0);
+        for (int mi = 0; mi < MODEL_COUNT; ++mi)
+            for (int di = 1; di <= SKIP; ++di)
+                for (size_t r = 0; r < rates; ++r)
+                    backWeightByModel[(static_cast<size_t>(di) * rates + r) * MODEL_COUNT + static_cast<size_t>(mi)] =
+                        backWeight[(static_cast<size_t>(mi) * (SKIP + 1) + static_cast<size_t>(di)) * rates + r];
         mostStep = *std::max_element(weight.begin(), weight.end());
         // What steps into one change weigh together at most, as the log of
         // one and their sum, by the rates of its intervals back over one, two
         // and three changes (rateCount meaning none): at (r1 * (rates + 1) +
-        // r2) * (rates + 1) + r3. Under the model that weighs them most:
+        // r2) * (rates + 1) + r3. An alignment steps into a change from one
+        // change back, so the most of the three, not their sum. Under the model that weighs them most:
         // each model's alignments go on by its own steps, so what is left of
         // the held run brings each model's sum up by no more than this
         // (the rows summed with every step at the most of all models are no
@@ -234,8 +241,8 @@ struct StepScores {
                         double here = 0;
                         for (int di = 1; di <= SKIP; ++di)
                             if (r[di - 1] < rates)
-                                here += backWeight[(static_cast<size_t>(mi) * (SKIP + 1) + static_cast<size_t>(di)) *
-                                                       rates + r[di - 1]];
+                                here = std::max(here, backWeight[(static_cast<size_t>(mi) * (SKIP + 1) +
+                                                                  static_cast<size_t>(di)) * rates + r[di - 1]]);
                         double& most = backLog[(r1 * kinds + r2) * kinds + r3];
                         most = std::max(most, std::log1p(here));
                     }
@@ -243,6 +250,11 @@ struct StepScores {
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
     std::vector<double> weight, mostWeight, backLog;
+    // What every step back over di changes of the held run, its interval
+    // of rate r, can weigh together under model m, at (m * (SKIP + 1) + di)
+    // * rateCount + r; and the same by models, at ((di * rateCount) + r) *
+    // MODEL_COUNT + m, every model's side by side for Futures.
+    std::vector<double> backWeight, backWeightByModel;
     double mostStep = 0;  // the most any step weighs
     size_t rateOf(int heldTicks) const {
         return heldTicks >= 0 && heldTicks < SHORT_TICKS ? rateOfTicks[static_cast<size_t>(heldTicks)]
@@ -477,6 +489,83 @@ struct Total {
 };
 
 }  // namespace scaled
+
+// What the rest of the held run can bring an alignment standing on a row
+// (each of its alignments that go on and their ends) to at most, for the
+// one-pass bound's give-up: f(l) for row l, worked out backwards from the
+// last change, the most over the models of one (its end, at most one) plus,
+// over di, what every step from row l into row l + di can weigh together
+// under the model (backWeight, as in backLog) times f(l + di). Each model's
+// alignments go on by its own steps, so each model's is no more than that.
+// An alignment steps into a row from one row back: a row it passes over
+// adds nothing to it (backLog's product over the rows left counts each row
+// as passed over and as stepped into, about twice as much a row). In plain
+// numbers times STEP^(a scale), so that no log is taken but where asked.
+class Futures {
+public:
+    void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a) {
+        const int n = static_cast<int>(a.size());
+        value.resize(static_cast<size_t>(n) + 1);
+        scale.resize(static_cast<size_t>(n) + 1);
+        mostValue.resize(static_cast<size_t>(n) + 1);
+        mostScale.resize(static_cast<size_t>(n) + 1);
+        mostValue[static_cast<size_t>(n)] = 0;
+        mostScale[static_cast<size_t>(n)] = 0;
+        const size_t rates = scores.rateCount;
+        for (int l = n - 1; l >= 0; --l) {
+            int top = 0;
+            for (int di = 1; di <= SKIP && l + di < n; ++di) top = std::max(top, scale[static_cast<size_t>(l + di)]);
+            double f[SKIP + 1] = {};
+            size_t r[SKIP + 1] = {};
+            int steps = 0;
+            for (int di = 1; di <= SKIP && l + di < n; ++di, ++steps) {
+                f[di] = value[static_cast<size_t>(l + di)] * down(top - scale[static_cast<size_t>(l + di)]);
+                r[di] = scores.rateOf(a[static_cast<size_t>(l + di)].tick - a[static_cast<size_t>(l)].tick);
+            }
+            // Every model's sum side by side (the processor's vectors take
+            // several models at once), then the most of them.
+            double sum[MODEL_COUNT];
+            for (int m = 0; m < MODEL_COUNT; ++m) sum[m] = down(top);
+            for (int di = 1; di <= steps; ++di) {
+                const double* w = &scores.backWeightByModel[(static_cast<size_t>(di) * rates + r[di]) * MODEL_COUNT];
+                for (int m = 0; m < MODEL_COUNT; ++m) sum[m] += w[m] * f[di];
+            }
+            double most = 0;
+            for (int m = 0; m < MODEL_COUNT; ++m) most = std::max(most, sum[m]);
+            if (most > STEP) {
+                most /= STEP;
+                ++top;
+            }
+            const size_t at = static_cast<size_t>(l);
+            value[at] = most;
+            scale[at] = top;
+            // Each value is at least one (f is), and below STEP but at scale
+            // 0: by scale first, then value.
+            const bool more = top > mostScale[at + 1] || (top == mostScale[at + 1] && most > mostValue[at + 1]);
+            mostValue[at] = more ? most : mostValue[at + 1];
+            mostScale[at] = more ? top : mostScale[at + 1];
+        }
+    }
+    // log f(l); and the log of the most f(k) for k >= l (the starts after
+    // a row go on by no more), for l < n.
+    double log(int l) const { return logOf(value[static_cast<size_t>(l)], scale[static_cast<size_t>(l)]); }
+    double mostLog(int l) const { return logOf(mostValue[static_cast<size_t>(l)], mostScale[static_cast<size_t>(l)]); }
+    // No more than log f(l), without a log: m 2^e is at least 2^(e - 1).
+    double logAtLeast(int l) const {
+        int exponent = 0;
+        std::frexp(value[static_cast<size_t>(l)], &exponent);
+        return (exponent - 1) * std::log(2.0) + scale[static_cast<size_t>(l)] * LOG_STEP;
+    }
+
+private:
+    static constexpr double STEP = 1e200;
+    const double LOG_STEP = std::log(STEP);
+    // STEP^-k for k >= 0, rounded up: never below what it stands for.
+    static double down(int k) { return k == 0 ? 1 : k == 1 ? 1 / STEP : std::numeric_limits<double>::min(); }
+    double logOf(double v, int k) const { return v > 0 ? std::log(v) + k * LOG_STEP : 0; }
+    std::vector<double> value, mostValue;
+    std::vector<int> scale, mostScale;
+};
 
 // None should arise (the scheme above keeps every factor finite), but a sum
 // that is not a number must never read as "not a copy": the passes then
@@ -771,13 +860,14 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     const std::vector<KeyChanges::Change>& a = held.list();
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
-    // With `below`: what the steps after the rows done weigh at most
-    // together (as in evidenceBound), to give up once what is left cannot
-    // reach it; a hair over for what subtracting them one by one rounds off.
-    double later = 0;
-    if (below != NONE)
-        for (int i = 0; i < n; ++i) later += stepsIntoAtMost(scores, a, i);
-    const double laterSlack = 1e-9 * (1 + later);
+    // With `below`: what the rest of the held run can bring each row to
+    // (Futures), to give up once what is left cannot reach it; a hair over
+    // for what working it out row by row rounds off. Into a buffer of the
+    // thread's own, so that a pass allocates nothing once its thread has
+    // bounded a run as long.
+    thread_local Futures futures;
+    if (below != NONE) futures.workOut(scores, a);
+    const double laterSlack = 1e-9 * (1 + n);
     // evidenceBound's sum (alignmentsSum, every step at the most of the
     // models) by rows alone: what a row's cells hold together. From a cell
     // of the row di back, the steps into this row weigh what its steps to
@@ -807,7 +897,7 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     // The starts after the row before, 2^-i, at scale startAt: halved from
     // row to row, worked out again only when the rows' scale moves.
     double start = 1, startAt = 0;
-    const size_t stride = scores.rateCount * OUTCOMES, kinds = scores.rateCount + 1;
+    const size_t stride = scores.rateCount * OUTCOMES;
     Places places(up);
     for (int i = 0; i < n; ++i) {
         start *= 0.5;
@@ -816,7 +906,6 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         size_t rate[SKIP + 1];
         for (int di = 1; di <= SKIP; ++di)
             rate[di] = di <= i ? scores.rateOf(a[i].tick - a[i - di].tick) : scores.rateCount;
-        if (below != NONE) later -= scores.backLog[(rate[1] * kinds + rate[2]) * kinds + rate[3]];
         Cells& here = row[i % (SKIP + 1)];
         const unsigned keys = a[i].keys & (Upload::KEYS - 1);
         const std::vector<int32_t>& ticks = up.ticks[keys];
@@ -883,20 +972,31 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const bool last = i == n - 1 || here.at[here.count - 1] == lastChange;
         ended.add(here.sum * (last ? lastEnd : endWeight), here.scale);
         if (below == NONE || i % 4 != 3 || i + 1 == n) continue;
-        // Any alignment still to end goes on from one of the last SKIP rows
-        // or starts after this one (those starts weigh 2^-(i+1) together).
+        // Any alignment still to end goes on from one of the last SKIP rows,
+        // each by no more than its row's f, or starts after this one (those
+        // starts weigh 2^-(i+1) together, each going on by no more than the
+        // most f after this row). While any one of them alone reaches
+        // `below`, nothing is given up, and no log is worked out (most rows,
+        // until the end nears): its sum being m 2^e with m in [1/2, 1), its
+        // log is at least (e - 1) ln 2.
+        bool reaches = false;
+        for (int r = 0; r < SKIP && !reaches; ++r) {
+            const Cells& back = row[(i - r) % (SKIP + 1)];
+            int exponent = 0;
+            std::frexp(back.sum, &exponent);
+            reaches = back.sum > 0 && back.scale + (exponent - 1) * std::log(2.0) + futures.logAtLeast(i - r) +
+                                              laterSlack >= below;
+        }
+        if (reaches) continue;
         scaled::Total goingOn;
-        goingOn.add(start, startAt);
-        for (int r = 0; r < SKIP; ++r) goingOn.add(row[(i - r) % (SKIP + 1)].sum, row[(i - r) % (SKIP + 1)].scale);
-        // Its log is at least (e - 1) ln 2, its sum being m 2^e with m in
-        // [1/2, 1): while that alone reaches `below`, nothing is given up,
-        // and the logs below are not worked out (most rows, until the end
-        // nears).
-        int exponent = 0;
-        std::frexp(goingOn.sum, &exponent);
-        if (goingOn.sum > 0 && goingOn.scale + (exponent - 1) * std::log(2.0) + later + laterSlack >= below) continue;
-        const double endedLog = ended.log(), goingOnLog = goingOn.log() + later + laterSlack;
+        goingOn.add(start, startAt + futures.mostLog(i + 1));
+        for (int r = 0; r < SKIP; ++r) {
+            const Cells& back = row[(i - r) % (SKIP + 1)];
+            if (back.scale != NONE) goingOn.add(back.sum, back.scale + futures.log(i - r));
+        }
+        const double endedLog = ended.log(), goingOnLog = goingOn.log() + laterSlack;
         const double most = endedLog == NONE ? goingOnLog
+                                             : goingOnLog == NONE ? endedLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
         if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
     }

@@ -132,7 +132,9 @@ public:
     // the steps out of them weighed as out of the cell whose steps weigh
     // most (copyodds.cpp). What evidenceBound tries first when given
     // `below`; given up as soon as it cannot reach `below` (a looser bound,
-    // below that, is then returned).
+    // below that, is then returned): what the rest of the held run can
+    // bring each row to is worked out first, backwards over the held run
+    // alone, each model by its own steps, a row passed over adding nothing.
     static double quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                              double below = -std::numeric_limits<double>::infinity());
     static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
