@@ -19,6 +19,27 @@ size_t Admission::replyReserve() const {
     return std::min({limits.smallReplyReserve, limits.replies / 4, room});
 }
 
+size_t Admission::addressReplyReserve() const {
+    // Four GetReplays of a few kilobytes in the making held all of an
+    // address's 16 MiB, and the players' other replies behind it were
+    // answered busy after their work.
+    const size_t room =
+        limits.repliesPerAddress > limits.largestReply ? limits.repliesPerAddress - limits.largestReply : 0;
+    return std::min(limits.repliesPerAddress / 4, room);
+}
+
+bool Admission::roomFreesWithWork(const std::string& key, size_t n) const {
+    auto list = byKey.find(key);
+    if (list == byKey.end()) return false;
+    size_t making = 0;
+    for (Id id : list->second) {
+        const Holder& h = holders.at(id);
+        if (h.replyInTheMaking) making += h.reply;
+    }
+    const size_t made = replies.heldBy(key) - making;
+    return making > 0 && n <= limits.repliesPerAddress && made <= limits.repliesPerAddress - n;
+}
+
 AddressBudget& Admission::budgetOf(Budget b) {
     return const_cast<AddressBudget&>(static_cast<const Admission*>(this)->budgetOf(b));
 }
@@ -53,6 +74,7 @@ void Admission::giveBack(Holder& h, Budget b) {
     size_t& share = shareOf(h, b);
     budgetOf(b).give(h.key, share);
     share = 0;
+    if (b == Budget::Reply) h.replyInTheMaking = false;
 }
 
 void Admission::list(Id id, const std::string& key) { byKey[key].insert(id); }
@@ -248,8 +270,14 @@ Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoo
     if (it == holders.end()) return {Verdict::TotalFull, 0};
     Holder& h = it->second;
     if (takeRoom) {
+        const size_t mine = bound + addressReplyReserve();
+        if (mine > limits.repliesPerAddress || replies.heldBy(h.key) > limits.repliesPerAddress - mine)
+            return {roomFreesWithWork(h.key, mine) ? Verdict::WaitForRoom : Verdict::AddressFull, 0};
         const Decision d = admit(Budget::Reply, h.key, bound, replyReserve(), false);
-        if (d.verdict == Verdict::Yes) h.reply += bound;
+        if (d.verdict == Verdict::Yes) {
+            h.reply += bound;
+            h.replyInTheMaking = true;
+        }
         return d;
     }
     // Only whether it could find room once made: slow readers asking again
@@ -257,7 +285,8 @@ Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoo
     // replies that are then refused. An address holding none is always
     // worked for: its reply takes the place of one past its share.
     const AddressBudget::Room room = replies.room(h.key, bound);
-    if (room == AddressBudget::Room::AddressFull) return {Verdict::AddressFull, 0};
+    if (room == AddressBudget::Room::AddressFull)
+        return {roomFreesWithWork(h.key, bound) ? Verdict::WaitForRoom : Verdict::AddressFull, 0};
     if (room == AddressBudget::Room::TotalFull && replies.heldBy(h.key) > 0 &&
         !replies.overShare(h.key, bound, 0, [](const std::string&) { return true; }))
         return {Verdict::TotalFull, 0};
@@ -272,6 +301,7 @@ Admission::Decision Admission::replyMade(Id id, size_t bytes) {
         // Room taken before the work: what the reply does not use goes back.
         replies.give(h.key, h.reply - bytes);
         h.reply = bytes;
+        h.replyInTheMaking = false;
         return {};
     }
     giveBack(h, Budget::Reply);
