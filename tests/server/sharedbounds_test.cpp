@@ -388,8 +388,9 @@ TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers
 // room. (Replies being read by slow readers are refused at once, as above.)
 TEST_F(SharedBoundsTest, RepliesOfOneAddressStillInTheMakingLeaveTheNextWaitingNotRefused) {
     HttpSettings http = replyBounds(64u << 20);
-    // One room of the largest reply: the second GetReplays finds it taken.
-    http.replyBytesPerAddress = ProtocolLimits::MAX_REPLY_BYTES;
+    // Two rooms of the largest reply, a quarter of them left to the other
+    // replies: a GetReplays or two in the making hold it all.
+    http.replyBytesPerAddress = 2 * ProtocolLimits::MAX_REPLY_BYTES;
     start(http);
     // Eight replays named: the room of the largest reply (8 of the longest
     // replays a score may come from), for a reply of about 8 kB.
