@@ -29,15 +29,19 @@ size_t Admission::addressReplyReserve() const {
 }
 
 bool Admission::roomFreesWithWork(const std::string& key, size_t n) const {
-    auto list = byKey.find(key);
-    if (list == byKey.end()) return false;
-    size_t making = 0;
-    for (Id id : list->second) {
-        const Holder& h = holders.at(id);
-        if (h.replyInTheMaking) making += h.reply;
-    }
-    const size_t made = replies.heldBy(key) - making;
-    return making > 0 && n <= limits.repliesPerAddress && made <= limits.repliesPerAddress - n;
+    auto mine = inTheMaking.find(key);
+    if (mine == inTheMaking.end()) return false;
+    const size_t made = replies.heldBy(key) - mine->second;
+    return n <= limits.repliesPerAddress && made <= limits.repliesPerAddress - n;
+}
+
+void Admission::madeOrGone(Holder& h) {
+    if (!h.replyInTheMaking) return;
+    h.replyInTheMaking = false;
+    auto mine = inTheMaking.find(h.key);
+    if (mine == inTheMaking.end()) return;
+    mine->second -= std::min(mine->second, h.reply);
+    if (mine->second == 0) inTheMaking.erase(mine);
 }
 
 AddressBudget& Admission::budgetOf(Budget b) {
@@ -71,10 +75,10 @@ void Admission::giveBack(Holder& h, Budget b) {
         return;
     }
     // Bytes of bodies or replies, counted by the request's key.
+    if (b == Budget::Reply) madeOrGone(h);
     size_t& share = shareOf(h, b);
     budgetOf(b).give(h.key, share);
     share = 0;
-    if (b == Budget::Reply) h.replyInTheMaking = false;
 }
 
 void Admission::list(Id id, const std::string& key) { byKey[key].insert(id); }
@@ -277,6 +281,7 @@ Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoo
         if (d.verdict == Verdict::Yes) {
             h.reply += bound;
             h.replyInTheMaking = true;
+            inTheMaking[h.key] += bound;
         }
         return d;
     }
@@ -299,9 +304,9 @@ Admission::Decision Admission::replyMade(Id id, size_t bytes) {
     Holder& h = it->second;
     if (h.reply > 0 && bytes <= h.reply) {
         // Room taken before the work: what the reply does not use goes back.
+        madeOrGone(h);
         replies.give(h.key, h.reply - bytes);
         h.reply = bytes;
-        h.replyInTheMaking = false;
         return {};
     }
     giveBack(h, Budget::Reply);

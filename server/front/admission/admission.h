@@ -186,6 +186,9 @@ private:
     // Whether `key`'s replies in the making hold some of its room, and its
     // replies made leave `n` bytes of its bound.
     bool roomFreesWithWork(const std::string& key, size_t n) const;
+    // Its room taken before the work is no longer in the making: the reply
+    // is made, or the room given back.
+    void madeOrGone(Holder& h);
     void list(Id id, const std::string& key);
     void unlist(Id id, const std::string& key);
     // A held connection no longer held: taken in, ended, or given way.
@@ -200,6 +203,9 @@ private:
     std::unordered_map<Id, Holder> holders;
     // Each key's connections, oldest first (ids grow with time).
     std::map<std::string, std::set<Id>> byKey;
+    // Each key's bytes of rooms taken before the work whose reply is not
+    // made yet (none listed when it has none).
+    std::unordered_map<std::string, size_t> inTheMaking;
     // Held connections: each one's, each address's oldest first (the first
     // taken in; its newest gives way), and all by the end of their hold.
     std::unordered_map<Id, Hold> holds;
