@@ -19,6 +19,31 @@ size_t Admission::replyReserve() const {
     return std::min({limits.smallReplyReserve, limits.replies / 4, room});
 }
 
+size_t Admission::addressReplyReserve() const {
+    // Four GetReplays of a few kilobytes in the making held all of an
+    // address's 16 MiB, and the players' other replies behind it were
+    // answered busy after their work.
+    const size_t room =
+        limits.repliesPerAddress > limits.largestReply ? limits.repliesPerAddress - limits.largestReply : 0;
+    return std::min(limits.repliesPerAddress / 4, room);
+}
+
+bool Admission::roomFreesWithWork(const std::string& key, size_t n) const {
+    auto mine = inTheMaking.find(key);
+    if (mine == inTheMaking.end()) return false;
+    const size_t made = replies.heldBy(key) - mine->second;
+    return n <= limits.repliesPerAddress && made <= limits.repliesPerAddress - n;
+}
+
+void Admission::madeOrGone(Holder& h) {
+    if (!h.replyInTheMaking) return;
+    h.replyInTheMaking = false;
+    auto mine = inTheMaking.find(h.key);
+    if (mine == inTheMaking.end()) return;
+    mine->second -= std::min(mine->second, h.reply);
+    if (mine->second == 0) inTheMaking.erase(mine);
+}
+
 AddressBudget& Admission::budgetOf(Budget b) {
     return const_cast<AddressBudget&>(static_cast<const Admission*>(this)->budgetOf(b));
 }
@@ -50,6 +75,7 @@ void Admission::giveBack(Holder& h, Budget b) {
         return;
     }
     // Bytes of bodies or replies, counted by the request's key.
+    if (b == Budget::Reply) madeOrGone(h);
     size_t& share = shareOf(h, b);
     budgetOf(b).give(h.key, share);
     share = 0;
@@ -248,8 +274,15 @@ Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoo
     if (it == holders.end()) return {Verdict::TotalFull, 0};
     Holder& h = it->second;
     if (takeRoom) {
+        const size_t mine = bound + addressReplyReserve();
+        if (mine > limits.repliesPerAddress || replies.heldBy(h.key) > limits.repliesPerAddress - mine)
+            return {roomFreesWithWork(h.key, mine) ? Verdict::WaitForRoom : Verdict::AddressFull, 0};
         const Decision d = admit(Budget::Reply, h.key, bound, replyReserve(), false);
-        if (d.verdict == Verdict::Yes) h.reply += bound;
+        if (d.verdict == Verdict::Yes) {
+            h.reply += bound;
+            h.replyInTheMaking = true;
+            inTheMaking[h.key] += bound;
+        }
         return d;
     }
     // Only whether it could find room once made: slow readers asking again
@@ -257,7 +290,8 @@ Admission::Decision Admission::replyBeforeWork(Id id, size_t bound, bool takeRoo
     // replies that are then refused. An address holding none is always
     // worked for: its reply takes the place of one past its share.
     const AddressBudget::Room room = replies.room(h.key, bound);
-    if (room == AddressBudget::Room::AddressFull) return {Verdict::AddressFull, 0};
+    if (room == AddressBudget::Room::AddressFull)
+        return {roomFreesWithWork(h.key, bound) ? Verdict::WaitForRoom : Verdict::AddressFull, 0};
     if (room == AddressBudget::Room::TotalFull && replies.heldBy(h.key) > 0 &&
         !replies.overShare(h.key, bound, 0, [](const std::string&) { return true; }))
         return {Verdict::TotalFull, 0};
@@ -270,6 +304,7 @@ Admission::Decision Admission::replyMade(Id id, size_t bytes) {
     Holder& h = it->second;
     if (h.reply > 0 && bytes <= h.reply) {
         // Room taken before the work: what the reply does not use goes back.
+        madeOrGone(h);
         replies.give(h.key, h.reply - bytes);
         h.reply = bytes;
         return {};

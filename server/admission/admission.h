@@ -77,7 +77,11 @@ public:
         std::string proxyKey;
     };
 
-    enum class Verdict { Yes, AddressFull, TotalFull, GiveWay };
+    // WaitForRoom: its address's room is held by its own replies still in
+    // the making (rooms taken before their work), which free it as their
+    // work ends; the replies its clients are still reading leave room for
+    // this one. Ask again shortly rather than refuse.
+    enum class Verdict { Yes, AddressFull, TotalFull, GiveWay, WaitForRoom };
     struct Decision {
         Verdict verdict = Verdict::Yes;
         Id yields = 0;  // GiveWay: the connection that gives way (its share already given back)
@@ -124,9 +128,12 @@ public:
 
     // Before the work of a request whose reply may take up to `bound`
     // bytes. `takeRoom`: the room is taken now (a reply as large as the
-    // largest, whose work would be lost if refused at its end). Otherwise
-    // only whether a reply that large could find room: a refusal when the
-    // address has none, or when all is taken and no one holds more than it.
+    // largest, whose work would be lost if refused at its end), leaving
+    // addressReplyReserve() of its address's bound to its other replies.
+    // Otherwise only whether a reply that large could find room: a refusal
+    // when the address has none, or when all is taken and no one holds more
+    // than it. Past its address's bound, WaitForRoom when the rooms of its
+    // replies still in the making are what fill it.
     Decision replyBeforeWork(Id id, size_t bound, bool takeRoom);
     // The reply is made, `bytes` of it: its room (what was taken before the
     // work, or found now).
@@ -139,6 +146,10 @@ public:
     size_t held(Budget budget) const;
     size_t heldBy(Budget budget, const std::string& key) const;
     size_t replyReserve() const;
+    // Of an address's bound of reply bytes, what the rooms taken before the
+    // work leave to its other replies: a quarter at most, never so much
+    // that the largest reply finds no room.
+    size_t addressReplyReserve() const;
 
 private:
     struct Holder {
@@ -150,6 +161,7 @@ private:
         bool pausing = false;  // counted as held back
         size_t body = 0;
         size_t reply = 0;
+        bool replyInTheMaking = false;  // `reply` is a room taken before the work
         explicit Holder(Id i) : id(i) {}
     };
     struct Hold {
@@ -171,6 +183,12 @@ private:
     void giveBack(Holder& h, Budget budget);
     // The connection `yielder` gives way in `budget`: its share goes back.
     void yieldShare(Id yielder, Budget budget);
+    // Whether `key`'s replies in the making hold some of its room, and its
+    // replies made leave `n` bytes of its bound.
+    bool roomFreesWithWork(const std::string& key, size_t n) const;
+    // Its room taken before the work is no longer in the making: the reply
+    // is made, or the room given back.
+    void madeOrGone(Holder& h);
     void list(Id id, const std::string& key);
     void unlist(Id id, const std::string& key);
     // A held connection no longer held: taken in, ended, or given way.
@@ -185,6 +203,9 @@ private:
     std::unordered_map<Id, Holder> holders;
     // Each key's connections, oldest first (ids grow with time).
     std::map<std::string, std::set<Id>> byKey;
+    // Each key's bytes of rooms taken before the work whose reply is not
+    // made yet (none listed when it has none).
+    std::unordered_map<std::string, size_t> inTheMaking;
     // Held connections: each one's, each address's oldest first (the first
     // taken in; its newest gives way), and all by the end of their hold.
     std::unordered_map<Id, Hold> holds;

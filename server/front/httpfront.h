@@ -85,7 +85,11 @@ struct HttpSettings {
     // and from one address: a reply past its address's bound is answered 503
     // instead; past the total, an address holding more than its share gives
     // way with its oldest reply (that connection is closed). The bound per
-    // address must hold the largest reply (4 MiB).
+    // address must hold the largest reply (4 MiB). A request past its
+    // address's bound only because of the rooms its address's replies in
+    // the making took before their work waits for them (at most
+    // `writeTimeoutSeconds`) instead: players behind one address syncing
+    // together fill it with rooms of 4 MiB for replies of a few kilobytes.
     size_t replyBytesInFlight = 64u << 20;
     size_t replyBytesPerAddress = 16u << 20;
     // What the GetReplays replies, whose room is taken before their work,

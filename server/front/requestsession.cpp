@@ -2,13 +2,16 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "clientidentity.h"
 #include "requestrules.h"
 
 using Verdict = Admission::Verdict;
 
 RequestSession::RequestSession(FrontLoop& l, Admission::Id i, tcp::socket s, std::string p, std::string k)
-    : SessionIo(l, i, std::move(s), std::move(p)), key(std::move(k)) {}
+    : SessionIo(l, i, std::move(s), std::move(p)), key(std::move(k)), roomTimer(l.io) {}
 
 void RequestSession::headReceived(const RequestHead& head, const std::string& forwardedFor) {
     context.address = clientAddress(peer, forwardedFor, loop.settings.trustedProxy);
@@ -25,6 +28,13 @@ void RequestSession::headReceived(const RequestHead& head, const std::string& fo
 }
 
 void RequestSession::bodyReceived() {
+    roomAskedAt = Clock::now();
+    roomWait = std::chrono::milliseconds(0);
+    askReplyRoom();
+}
+
+void RequestSession::askReplyRoom() {
+    waitingForRoom = false;
     // A GetReplays' reply may be of the largest size: its room (as much as
     // its replays can take) is taken before the work, so that no reply is
     // made only to be refused. Slow readers from a few dozen addresses
@@ -36,8 +46,27 @@ void RequestSession::bodyReceived() {
     const bool takeRoom = op == Operation::GetReplays && bound > 0;
     const Admission::Decision d =
         loop.decide([&] { return loop.admission.replyBeforeWork(id, bound, takeRoom); });
+    // Its address's room is held by rooms of its own replies in the making
+    // (those of players behind one address syncing together), which end with
+    // their work: it waits for one rather than be refused. Its clients'
+    // replies being read are not waited for (a slow reader's address is
+    // refused at once), nor anything past the time a client has to read
+    // its reply, nor during a stop.
+    const auto deadline = roomAskedAt + std::chrono::seconds(loop.settings.writeTimeoutSeconds);
+    if (d.verdict == Verdict::WaitForRoom && !loop.stopping && Clock::now() < deadline) return waitForReplyRoom();
     if (refusedFor(d, Refusal::TooManyReplyBytes, Refusal::TooManyReplyBytesForAddress)) return;
     dispatch();
+}
+
+void RequestSession::waitForReplyRoom() {
+    awaitWork();
+    waitingForRoom = true;
+    roomWait = std::min(std::chrono::milliseconds(100), std::max(std::chrono::milliseconds(2), 2 * roomWait));
+    roomTimer.expires_after(roomWait);
+    auto self = std::static_pointer_cast<RequestSession>(shared_from_this());
+    roomTimer.async_wait([self](const boost::system::error_code&) {
+        if (self->waitingForRoom) self->askReplyRoom();
+    });
 }
 
 ScoreService::Steps RequestSession::startWork() {
@@ -66,6 +95,11 @@ void RequestSession::workBegun() {
 }
 
 bool RequestSession::withdrawWork() {
+    if (waitingForRoom) {
+        waitingForRoom = false;
+        roomTimer.cancel();
+        return true;
+    }
     const bool withdrawn = ticket != 0 && loop.dispatcher.withdraw(op, key, ticket);
     ticket = 0;
     return withdrawn;
@@ -89,7 +123,7 @@ void RequestSession::answer(ServiceReply& reply) {
 
 bool RequestSession::refusedFor(const Admission::Decision& d, Refusal total, Refusal address) {
     if (d.verdict == Verdict::Yes) return false;
-    refuse(d.verdict == Verdict::AddressFull ? address : total);
+    refuse(d.verdict == Verdict::AddressFull || d.verdict == Verdict::WaitForRoom ? address : total);
     return true;
 }
 

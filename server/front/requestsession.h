@@ -20,6 +20,14 @@ private:
     void bodyReceived() override;
     bool withdrawWork() override;
 
+    // The room its reply may need, asked before the work: the work is
+    // dispatched, the request refused, or (its address's room held by its
+    // own replies still in the making) asked again after a short wait.
+    void askReplyRoom();
+    // Waits holding no thread, as a request waiting for one (it may give
+    // way meanwhile), each wait twice the last, up to a tenth of a second.
+    void waitForReplyRoom();
+
     // The service's steps for this request. Their body is this session's,
     // which the work's lambda keeps alive.
     ScoreService::Steps startWork();
@@ -43,4 +51,10 @@ private:
     // The dispatcher's ticket while the request waits for a thread; 0 once
     // its work has begun, or it was withdrawn or answered.
     uint64_t ticket = 0;
+    // While it waits for its address's reply room: since when, the next
+    // wait, and its timer.
+    bool waitingForRoom = false;
+    Clock::time_point roomAskedAt;
+    std::chrono::milliseconds roomWait{0};
+    boost::asio::steady_timer roomTimer;
 };

@@ -493,4 +493,52 @@ TEST_F(AdmissionTest, OtherRepliesAreAskedForRoomBeforeTheirWork) {
     EXPECT_EQ(a.replyMade(4, 2 * MiB).verdict, Verdict::Yes);
 }
 
+// The rooms taken before the work (GetReplays) of one address leave a
+// quarter of its bound to its other replies; past its bound, a reply whose
+// room is held by its address's replies still in the making waits for them
+// (players behind one address asking together, each reply a few kilobytes
+// in a room of 4 MiB), one whose room is held by replies being read is
+// refused (a slow reader).
+TEST_F(AdmissionTest, RepliesInTheMakingOfAnAddressAreWaitedForRepliesBeingReadAreNot) {
+    Admission::Limits limits = smallLimits();
+    limits.replies = 64 * MiB;
+    limits.repliesPerAddress = 8 * MiB;
+    limits.connectionsPerAddress = 4;
+    Admission a(limits);
+    EXPECT_EQ(a.addressReplyReserve(), 2 * MiB);
+    // "a": players, a GetReplays in its work; "b": a slow reader.
+    open(a, {{"a", Stage::Working, 0, 0}, {"b", Stage::Writing, 0, 5 * MiB}});
+    for (Admission::Id id = 3; id <= 6; ++id)
+        ASSERT_EQ(a.connect(id, id <= 5 ? "a" : "b", false).verdict, Verdict::Yes);
+    ASSERT_EQ(a.replyBeforeWork(1, 4 * MiB, true).verdict, Verdict::Yes);
+    struct Case {
+        const char* what;
+        Admission::Id asker;
+        size_t bound;
+        bool takeRoom;
+        Verdict verdict;
+    } cases[] = {
+        {"a second room of the largest reply, past the quarter left", 3, 4 * MiB, true, Verdict::WaitForRoom},
+        {"a room within the three quarters", 3, 2 * MiB, true, Verdict::Yes},
+        {"another reply, in the quarter left", 4, MiB, false, Verdict::Yes},
+        {"another reply, past the bound", 4, 3 * MiB, false, Verdict::WaitForRoom},
+        {"the slow reader's room", 6, 4 * MiB, true, Verdict::AddressFull},
+        {"the slow reader's other reply", 6, 4 * MiB, false, Verdict::AddressFull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(a.replyBeforeWork(c.asker, c.bound, c.takeRoom).verdict, c.verdict) << c.what;
+    // The first two made, a few kilobytes each: the largest room is found.
+    a.stage(1, Stage::Writing);
+    ASSERT_EQ(a.replyMade(1, 8000).verdict, Verdict::Yes);
+    a.stage(3, Stage::Writing);
+    ASSERT_EQ(a.replyMade(3, 8000).verdict, Verdict::Yes);
+    EXPECT_EQ(a.replyBeforeWork(5, 4 * MiB, true).verdict, Verdict::Yes);
+    // Replies being read past the bound once made: nothing to wait for.
+    a.stage(5, Stage::Writing);
+    ASSERT_EQ(a.replyMade(5, 4 * MiB).verdict, Verdict::Yes);
+    a.replyTaken(1);
+    a.stage(1, Stage::Queued);
+    EXPECT_EQ(a.replyBeforeWork(1, 4 * MiB, true).verdict, Verdict::AddressFull);
+}
+
 }  // namespace

@@ -378,6 +378,45 @@ TEST_F(SharedBoundsTest, RepliesMadeBeforeTheirRoomIsKnownLeaveAShareToTheOthers
     EXPECT_EQ(needed.status(), 200) << logText();
 }
 
+// Players behind one address (a school, a cafe) asking for replays together:
+// each GetReplays takes the room of the largest reply its list could make
+// before its work, so a few of them in the making hold all of their
+// address's room while the replies they make are a few kilobytes. A
+// GetReplays past that room waits for it (its address's replies in the
+// making end with their work) instead of being answered busy: 64 players
+// syncing behind one address lost 18 requests to 503 while the total had
+// room. (Replies being read by slow readers are refused at once, as above.)
+TEST_F(SharedBoundsTest, RepliesOfOneAddressStillInTheMakingLeaveTheNextWaitingNotRefused) {
+    HttpSettings http = replyBounds(64u << 20);
+    // Two rooms of the largest reply, a quarter of them left to the other
+    // replies: a GetReplays or two in the making hold it all.
+    http.replyBytesPerAddress = 2 * ProtocolLimits::MAX_REPLY_BYTES;
+    start(http);
+    // Eight replays named: the room of the largest reply (8 of the longest
+    // replays a score may come from), for a reply of about 8 kB.
+    const std::string eight = idList(storeLargeReplays(8, 1000));
+    const std::string request = requestHead("GetReplays", eight.size()) + eight;
+    const std::shared_ptr<Gate> gate = holdGetReplaysInItsWork();
+    std::vector<int> players;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(connectFrom("127.0.0.2", server->port));
+        ASSERT_GE(players.back(), 0);
+        held.push_back(players.back());
+        sendAll(players.back(), request);
+        if (i == 0) ASSERT_TRUE(gate->waitForWorking(1));
+    }
+    // Answered 503 at once before; now none is answered while the first is
+    // in its work.
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(stillOpenAfter(players[i], i == 1 ? 300 : 0)) << i << "\n" << logText();
+    gate->open();
+    for (int i = 0; i < 4; ++i) {
+        RawReply r = readUntilClosed(players[i], 20000);
+        EXPECT_EQ(r.status(), 200) << i << "\n" << logText();
+        EXPECT_GT(r.body().size(), 8000u) << i;
+    }
+    EXPECT_FALSE(server->logHas("503")) << logText();
+}
+
 // The smallest total of reply bytes the settings accept still serves the
 // largest GetReplays: a quarter of it kept for the other replies left no
 // room for one, and every player's GetReplays of a few long replays was
