@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,37 @@ inline bool openStage(const std::string& levelsDir, const std::string& storeFile
     return true;
 }
 
+// The score service over an opened store as a bench drives it: cheap password
+// hashing, accounts from one address without bound, a clock far from any
+// window, the judgement's turns as the stage asks.
+struct Services {
+    int64_t seconds = 2000000000;
+    AccountSettings accountSettings;
+    AccountService accounts;
+    VerifyPool pool;
+    ScoreService service;
+    Services(ScoreStore& store, const VerifyPool::Verifier& verifier, int64_t judgingTurnMs,
+             std::function<void(const std::string&)> log)
+        : accountSettings(benchAccountSettings()),
+          accounts(store.accounts(), store.throttles(), accountSettings, [this] { return seconds; }),
+          pool(defaultVerifyThreads(), verifier),
+          service(store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(),
+                  judgedInTurnsOf(judgingTurnMs), [this] { return seconds; }, std::move(log)) {}
+
+private:
+    static AccountSettings benchAccountSettings() {
+        AccountSettings a;
+        a.passwords = PasswordSettings::fastForTests();
+        a.accountsPerAddressPerHour = 1000000;
+        return a;
+    }
+    static ServiceSettings judgedInTurnsOf(int64_t judgingTurnMs) {
+        ServiceSettings settings;
+        settings.judgingTurnMilliseconds = judgingTurnMs;
+        return settings;
+    }
+};
+
 inline int run(const Stage& st) {
     LevelCatalog catalog;
     SqliteScoreStore store;
@@ -172,18 +204,9 @@ inline int run(const Stage& st) {
         }
         return r;
     };
-    int64_t seconds = 2000000000;
-    AccountSettings accountSettings;
-    accountSettings.passwords = PasswordSettings::fastForTests();
-    AccountService accounts(store.accounts(), store.throttles(), accountSettings, [&] { return seconds; });
-    VerifyPool pool(defaultVerifyThreads(), verifier);
-    ServiceSettings settings;
-    settings.judgingTurnMilliseconds = st.judgingTurnMs;
-    ScoreService service(
-        store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(), settings,
-        [&] { return seconds; }, [](const std::string&) {});
-    RequestDispatcher dispatcher(2, accountSettings.passwords, pool);
-    Requests requests(service, dispatcher);
+    Services services(store, verifier, st.judgingTurnMs, [](const std::string&) {});
+    RequestDispatcher dispatcher(2, services.accountSettings.passwords, services.pool);
+    Requests requests(services.service, dispatcher);
 
     MD5Hash honestToken;
     std::vector<MD5Hash> copierTokens(static_cast<size_t>(st.copiers));

@@ -88,24 +88,14 @@ inline int run(const Stage& st) {
     const auto log = [&](const std::string& line) {
         if (line.find("refused") != std::string::npos && line.find("copy") != std::string::npos) ++copies;
     };
-    int64_t seconds = 2000000000;
-    AccountSettings accountSettings;
-    accountSettings.passwords = PasswordSettings::fastForTests();
-    accountSettings.accountsPerAddressPerHour = 1000000;
-    AccountService accounts(store.accounts(), store.throttles(), accountSettings, [&] { return seconds; });
-    VerifyPool pool(defaultVerifyThreads(), verifier);
-    ServiceSettings settings;
-    settings.judgingTurnMilliseconds = st.judgingTurnMs;
-    ScoreService service(
-        store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(), settings,
-        [&] { return seconds; }, log);
+    besidecopiers::Services services(store, verifier, st.judgingTurnMs, log);
     // The game's code prints as it plays; the figures go to standard output alone.
     FILE* out = benchserver::figuresOutput();
     if (!out) return 1;
     HttpSettings http;
     http.bindAddress = "127.0.0.1";
     http.port = 0;
-    HttpFront front(service, http, accountSettings.passwords, log);
+    HttpFront front(services.service, http, services.accountSettings.passwords, log);
     const int port = front.bind();
     if (port <= 0) {
         fprintf(stderr, "cannot listen: %s\n", front.problem().c_str());
