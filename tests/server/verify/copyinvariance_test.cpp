@@ -52,9 +52,10 @@ const int SEEDS = 3;
 // Whatever the seed, each protected run's edited copy keeps its exact copy's
 // evidence less `costPerEdit` for each of its edits (as many as `edit`
 // says it made), and is refused as a copy of the fastest of 10,000 held
-// wherever that leaves it what such a copy needs.
+// wherever that leaves it what such a copy needs; of all 57, no more than
+// `mostNobodys` are listed.
 template <typename Edit>
-void holdsOnEveryProtectedRun(const char* what, double costPerEdit, Edit edit) {
+void holdsOnEveryProtectedRun(const char* what, double costPerEdit, int mostNobodys, Edit edit) {
     ASSERT_EQ(protectedRuns().size(), 19u);
     double mostLost = 0;
     int nobodys = 0;
@@ -79,6 +80,9 @@ void holdsOnEveryProtectedRun(const char* what, double costPerEdit, Edit edit) {
         }
     printf("%s: at most %.2f nats lost an edit; %d of %d copies nobody's at the floor\n", what, mostLost, nobodys,
            static_cast<int>(protectedRuns().size()) * SEEDS);
+    // The floor's price as measured, written out: a rule that lets more of
+    // these copies through than it did is weaker, whatever its costs an edit.
+    EXPECT_LE(nobodys, mostNobodys) << what;
 }
 
 // A wait: every change from one on later by some ticks, or idle ticks cut
@@ -152,21 +156,21 @@ std::vector<KeyChanges::Change> actedChangesAdded(const std::vector<KeyChanges::
 }
 
 // The costs an edit stated, each above the most measured (in brackets) on
-// these runs and seeds.
-const double WAIT_COST = 7;         // (5.63)
-const double KEY_CHANGED_COST = 8;  // (7.00; all three together 3.88)
-const double ACTED_ADDED_COST = 2;  // (1.10)
+// these runs and seeds, at the timing floor.
+const double WAIT_COST = 7;         // (3.12)
+const double KEY_CHANGED_COST = 8;  // (5.77; all three together 2.61)
+const double ACTED_ADDED_COST = 2;  // (1.05)
 
 TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
-    holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, waitsAdded);
+    holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, 2, waitsAdded);
 }
 
 TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
-    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, keysChanged);
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 9, keysChanged);
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 55,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
@@ -175,7 +179,7 @@ TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 55,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(
