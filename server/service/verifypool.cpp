@@ -1,5 +1,8 @@
 #include "verifypool.h"
 
+#include <time.h>
+
+#include <chrono>
 #include <limits>
 
 const char* const VerifyPool::FILL_CLIENT = "(background fill)";
@@ -33,17 +36,38 @@ private:
 // precedence over a player who used the threads a moment ago. The queue is
 // bounded by its clients (see the header), not here.
 
+VerifyPool::VerifyPool(int n, Verifier v) : VerifyPool(n, std::move(v), FairPool::Clock::now, threadTime) {}
+
 VerifyPool::VerifyPool(int n, Verifier v, std::function<FairPool::Clock::time_point()> now)
+    : VerifyPool(n, std::move(v), std::move(now), nullptr) {}
+
+VerifyPool::VerifyPool(int n, Begin b, int64_t ticks) : VerifyPool(n, std::move(b), ticks, FairPool::Clock::now, threadTime) {}
+
+VerifyPool::VerifyPool(int n, Begin b, int64_t ticks, std::function<FairPool::Clock::time_point()> now)
+    : VerifyPool(n, std::move(b), ticks, std::move(now), nullptr) {}
+
+VerifyPool::VerifyPool(int n, Verifier v, std::function<FairPool::Clock::time_point()> now,
+                       std::function<FairPool::Clock::duration()> spent)
     : verifier(std::move(v)),
       ticksATurn(std::numeric_limits<int64_t>::max()),
       threads(n < 1 ? 1 : n),
-      lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1, FairPool::Precedence::FairShare) {}
+      lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1, FairPool::Precedence::FairShare,
+           std::move(spent)) {}
 
-VerifyPool::VerifyPool(int n, Begin b, int64_t ticks, std::function<FairPool::Clock::time_point()> now)
+VerifyPool::VerifyPool(int n, Begin b, int64_t ticks, std::function<FairPool::Clock::time_point()> now,
+                       std::function<FairPool::Clock::duration()> spent)
     : beginner(std::move(b)),
       ticksATurn(ticks < 1 ? 1 : ticks),
       threads(n < 1 ? 1 : n),
-      lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1, FairPool::Precedence::FairShare) {}
+      lane(threads, FairPool::UNBOUNDED, FairPool::UNBOUNDED, 1, std::move(now), 1, FairPool::Precedence::FairShare,
+           std::move(spent)) {}
+
+FairPool::Clock::duration VerifyPool::threadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::duration_cast<FairPool::Clock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                 std::chrono::nanoseconds(t.tv_nsec));
+}
 
 FairPool::Queued VerifyPool::submit(const std::string& client, FairPool::Job job, uint64_t* number) {
     return lane.submit(client, FairPool::Clock::time_point::max(), std::move(job), number);

@@ -48,12 +48,19 @@ public:
     // Verifications in turns at once, of all clients.
     static constexpr size_t PAUSED_IN_ALL = 64;
 
-    // Each verification whole, in one turn. `now` measures the threads' time
-    // each client uses (tests stand in a clock of their own).
-    VerifyPool(int threads, Verifier verifier, std::function<FairPool::Clock::time_point()> now = FairPool::Clock::now);
+    // Each verification whole, in one turn. What each client uses of the
+    // threads is their processor time in its turns: a turn that waits for
+    // the store's lock, held by another client's write, or for a processor,
+    // is not charged for the wait (a player's upload of 2 ms of processor
+    // time waited up to half a second for the writes of a few dozen
+    // copiers, and was then kept waiting seconds as if he had used it).
+    VerifyPool(int threads, Verifier verifier);
+    // With a clock of the test's own, which measures both the time shared
+    // and what each client uses.
+    VerifyPool(int threads, Verifier verifier, std::function<FairPool::Clock::time_point()> now);
     // Verifications in turns of `ticksATurn`.
-    VerifyPool(int threads, Begin begin, int64_t ticksATurn,
-               std::function<FairPool::Clock::time_point()> now = FairPool::Clock::now);
+    VerifyPool(int threads, Begin begin, int64_t ticksATurn);
+    VerifyPool(int threads, Begin begin, int64_t ticksATurn, std::function<FairPool::Clock::time_point()> now);
     // Ends the threads once every turn queued has been called.
     ~VerifyPool() = default;
     VerifyPool(const VerifyPool&) = delete;
@@ -86,7 +93,14 @@ public:
     // The background fill's client key: no address looks like it.
     static const char* const FILL_CLIENT;
 
+    // The processor time the calling thread has used.
+    static FairPool::Clock::duration threadTime();
+
 private:
+    VerifyPool(int threads, Verifier verifier, std::function<FairPool::Clock::time_point()> now,
+               std::function<FairPool::Clock::duration()> spent);
+    VerifyPool(int threads, Begin begin, int64_t ticksATurn, std::function<FairPool::Clock::time_point()> now,
+               std::function<FairPool::Clock::duration()> spent);
     VerifyTurns::Make maker(const std::vector<uint8_t>& replayFileBytes) const;
 
     const Verifier verifier;
