@@ -16,12 +16,14 @@
 // copier's long run holds a thread for a turn of its ticks, and a player's
 // short upload comes between its turns, where it waited for the whole run
 // on every thread before. A verification waiting for its next turn holds no
-// thread but its ship, its replay's ticks read and what it gathered (a few
-// hundred kilobytes for a run of minutes, megabytes at the longest a replay
-// may be): each client has at most one in turns at a time, and all together
-// at most PAUSED_IN_ALL; past either, a verification is taken whole in its
-// first turn, as a client's only one always was, so what waits between turns
-// never grows with the load.
+// thread, only its ship, its replay's stored ticks (32 bytes each) and the key
+// changes gathered (8 bytes each): some 10 KB for a run of 6,409 ticks, at
+// most about 4.4 MB beside its level's copy at the longest run a server
+// takes (30 minutes, a key change on every tick). Each client has at most
+// one in turns at a time, and all together at most PAUSED_IN_ALL (at most
+// about 280 MB then, at the very worst); past either, a verification is
+// taken whole in its first turn, as every one was before, so what waits
+// between turns never grows with the load.
 #include <atomic>
 #include <cstddef>
 #include <functional>

@@ -80,6 +80,10 @@ const Clock::time_point later = Clock::now() + std::chrono::hours(1);
 const size_t ANY = FairPool::UNBOUNDED;
 // A clock that never moves: every job uses no time, so turns alone decide.
 Clock::time_point frozen() { return Clock::time_point(); }
+// A clock that moves only as the jobs move `ms` on.
+std::function<Clock::time_point()> movedBy(const std::atomic<int64_t>& ms) {
+    return [&ms] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+}
 
 // Jobs submitted in order, each with what its submit answers, and why.
 struct Submit {
@@ -314,7 +318,7 @@ TEST(FairPool, TheKeptThreadWaitsForAnAddressThatUsedLittle) {
 // the stream ended.
 TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
     std::atomic<int64_t> ms{0};
-    const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+    const auto clock = movedBy(ms);
     Recorder r;
     {
         FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare);
@@ -354,7 +358,7 @@ TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
 // seconds for a thread).
 TEST(FairPool, ANewcomerComesLevelWithTheMostOwedNotBehindWhatALeaverOwed) {
     std::atomic<int64_t> ms{0};
-    const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+    const auto clock = movedBy(ms);
     Recorder r;
     {
         FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare);
@@ -393,7 +397,7 @@ TEST(FairPool, ANewcomerComesLevelWithTheMostOwedNotBehindWhatALeaverOwed) {
 // waited for three of them). The other's jobs spend what they take.
 TEST(FairPool, WhatAJobSpentIsChargedNotWhatItWaited) {
     std::atomic<int64_t> ms{0}, cpuMs{0};
-    const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+    const auto clock = movedBy(ms);
     const auto spent = [&] { return Clock::duration(std::chrono::milliseconds(cpuMs.load())); };
     Recorder r;
     {
