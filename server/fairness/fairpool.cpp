@@ -22,7 +22,7 @@ constexpr size_t USES_KEPT = 4096;
 }  // namespace
 
 FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock, size_t kept,
-                   Precedence weighed)
+                   Precedence weighed, std::function<Clock::duration()> spentBy)
     : perAddress(p < 1 ? 1 : p),
       total(t < 1 ? 1 : t),
       runningPerAddress(r < 1 ? 1 : r),
@@ -31,6 +31,7 @@ FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::tim
       keptForLight(std::min(kept, threadCount - 1)),
       precedence(weighed),
       now(std::move(clock)),
+      spent(std::move(spentBy)),
       shared(total != UNBOUNDED) {
     // The threads read threadCount, never the vector that is still growing.
     for (size_t i = 0; i < threadCount; ++i) threads.emplace_back([this] { work(); });
@@ -201,10 +202,21 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
 void FairPool::comes(const std::string& address) {
     if (precedence != Precedence::FairShare || queues.count(address) || running.count(address)) return;
     // Nothing it was owed while it had no jobs is kept: it starts level
-    // with the others, or behind them by what it owes. From here on, what
-    // it is owed while it waits puts it before those that came after it.
+    // with the one owed the most of those waiting (or with the share, when
+    // that one is owed nothing), or behind them by what it owes. Not with
+    // the share alone: what an address owes leaves with it (a copier's
+    // upload from a fresh address ends owing its last turns), so those
+    // waiting are owed ever more than the share says, and a newcomer level
+    // with the share would wait for them all to be paid that. From here
+    // on, what it is owed while it waits puts it before those that came
+    // after it.
+    double level = owedEach;
+    for (const auto& q : queues) {
+        const auto waiting = used.find(q.first);
+        if (waiting != used.end()) level = std::min(level, waiting->second.seconds);
+    }
     Use& u = useOf(address, owedAt);
-    u.seconds = std::max(u.seconds, owedEach);
+    u.seconds = std::max(u.seconds, level);
 }
 
 long long FairPool::owedMs(const std::string& address) const {
@@ -284,13 +296,15 @@ void FairPool::work() {
         for (Entry& e : expired) e.job(Call::Expired);
         expired.clear();
         const Clock::time_point started = found ? now() : Clock::time_point();
+        const Clock::duration spentBefore = found && spent ? spent() : Clock::duration();
         if (found) next.job(Call::Run);
         next.job = nullptr;
         const Clock::time_point ended = found ? now() : Clock::time_point();
+        const Clock::duration took = spent ? (found ? spent() - spentBefore : Clock::duration()) : ended - started;
         guard.lock();
         if (!found) continue;
         shareOut();
-        addUse(address, ended - started, ended);
+        addUse(address, took, ended);
         --runningTotal;
         if (--running[address] == 0) running.erase(address);
         changed.notify_all();
