@@ -188,6 +188,14 @@ FairPool::Use& FairPool::useOf(const std::string& address, Clock::time_point at)
     return used[address];
 }
 
+void FairPool::shareSpent(Clock::duration took) {
+    if (precedence != Precedence::FairShare || !spent) return;
+    // The job's address still counts among those with jobs: its share of
+    // what it spent is its own.
+    const size_t withJobs = addressesWithJobs();
+    if (withJobs > 0) owedEach += std::chrono::duration<double>(took).count() / static_cast<double>(withJobs);
+}
+
 void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
     Use& u = useOf(address, at);
     const double seconds = std::chrono::duration<double>(d).count();
@@ -225,12 +233,22 @@ long long FairPool::owedMs(const std::string& address) const {
     return u == used.end() ? 0 : std::llround((u->second.seconds - owedEach) * 1000);
 }
 
-void FairPool::shareOut() {
-    if (precedence != Precedence::FairShare) return;
-    const Clock::time_point at = now();
-    // The addresses with jobs: those queued, and those only running.
+size_t FairPool::addressesWithJobs() const {
+    // Those queued, and those only running.
     size_t withJobs = queues.size();
     for (const auto& r : running) withJobs += queues.count(r.first) ? 0 : 1;
+    return withJobs;
+}
+
+void FairPool::shareOut() {
+    // Where jobs are charged what they spent (`spent`), the share is given
+    // out in the same coin as each job ends (shareSpent): a thread's time on
+    // the clock given out while a job's charge is only its processor time
+    // would owe its own address, as much as any, the time it held a thread
+    // waiting, which it is never charged.
+    if (precedence != Precedence::FairShare || spent) return;
+    const Clock::time_point at = now();
+    const size_t withJobs = addressesWithJobs();
     if (withJobs > 0 && at > owedAt)
         owedEach += std::chrono::duration<double>(at - owedAt).count() * static_cast<double>(runningTotal) /
                     static_cast<double>(withJobs);
@@ -304,6 +322,7 @@ void FairPool::work() {
         guard.lock();
         if (!found) continue;
         shareOut();
+        shareSpent(took);
         addUse(address, took, ended);
         --runningTotal;
         if (--running[address] == 0) running.erase(address);

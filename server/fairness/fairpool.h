@@ -152,6 +152,10 @@ private:
     // FairShare: what each address with jobs was owed, moved on to now
     // (called before the addresses with jobs, or the jobs running, change).
     void shareOut();
+    // FairShare with `spent`: what a job spent given out as it ends, evenly
+    // to the addresses with jobs.
+    void shareSpent(Clock::duration took);
+    size_t addressesWithJobs() const;
 
     struct Use {
         // LeastUsedLately: what it used, as of `at`. FairShare: what it used

@@ -422,6 +422,28 @@ TEST(FairPool, WhatAJobSpentIsChargedNotWhatItWaited) {
     EXPECT_EQ(r.seen(), expected);
 }
 
+// A job charged what it spent is owed no more than it is charged: the time
+// it held its thread without spending (waiting on a lock, for a processor)
+// was owed to no address, its own included, so it does not come before an
+// address that waited meanwhile.
+TEST(FairPool, TimeAJobHeldItsThreadWithoutSpendingIsOwedToNoOne) {
+    std::atomic<int64_t> ms{0}, cpuMs{0};
+    const auto clock = movedBy(ms);
+    const auto spent = [&] { return Clock::duration(std::chrono::milliseconds(cpuMs.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare, spent);
+        ASSERT_TRUE(r.holdThread(pool, "a", "hold-a", 1));
+        ms += 3000;  // held on the clock, spending nothing
+        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        r.release("hold-a");
+        r.waitFor(3);
+    }
+    const std::vector<std::string> expected = {"hold-a", "b1", "a2"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
 // What the pool remembers of addresses is bounded: past 4,096 it forgets
 // the quiet addresses that used least first, so thousands of new addresses
 // cannot wash out what a costly one used.
