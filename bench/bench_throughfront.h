@@ -31,6 +31,7 @@
 #include "bench_server.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
+#include "preparedheldruns.h"
 #include "replayverifier.h"
 #include "scoreservice.h"
 #include "serverreply.h"
@@ -138,15 +139,20 @@ inline int run(const Stage& st) {
             int32_t result = -1;
             if (!ok || !parseSubmitReply(reply, result) || result != 0) ++failed;
         }
-        fprintf(out, "  %-38s %3zu uploads: processor median %6.1f ms, largest %6.1f; wall median %6.1f ms; %d refused as "
-               "copies\n",
+        fprintf(out, "  %-38s %3zu uploads: processor median %6.1f ms, largest %6.1f (the first %6.1f); wall median %6.1f "
+               "ms; %d refused as copies\n",
                kind.what.c_str(), cpu.size(), benchserver::percentile(cpu, 0.5),
-               cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), benchserver::percentile(wall, 0.5),
-               copies - copiesBefore);
+               cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), cpu.empty() ? 0.0 : cpu.front(),
+               benchserver::percentile(wall, 0.5), copies - copiesBefore);
         fflush(out);
     }
     front.stop();
     serving.join();
+    // What the judges kept of the held runs across the uploads, and its memory.
+    const PreparedHeldRuns& kept = PreparedHeldRuns::shared();
+    fprintf(out, "held runs kept prepared across uploads: %zu, %.1f MB (%.0f bytes a run)\n", kept.count(),
+            static_cast<double>(kept.bytes()) / (1 << 20),
+            kept.count() ? static_cast<double>(kept.bytes()) / static_cast<double>(kept.count()) : 0.0);
     if (failed) fprintf(stderr, "%d requests failed\n", failed);
     return failed ? 1 : 0;
 }
