@@ -22,9 +22,11 @@ public:
     // changes nothing). `keptRuns`: where what the bound works out of each
     // held run alone is kept across uploads (none: worked out each time);
     // a judgement adds at most ADDED_AT_MOST runs to it, so that no one
-    // upload pays for keeping a whole level's (the memory it takes costs
-    // more than working them out once: some 110 ms at 10,000 held runs).
-    static constexpr int ADDED_AT_MOST = 500;
+    // upload pays for keeping a whole level's: a run newly kept costs some
+    // 38 us of a processor (its memory, new to the process, first touched),
+    // some 10 ms at this many, where working it out in the bound's own
+    // buffer costs a few; 40 uploads keep a level of 10,000 held runs.
+    static constexpr int ADDED_AT_MOST = 250;
     CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true,
                       PreparedHeldRuns* keptRuns = &PreparedHeldRuns::shared());
     // The earliest held run whose alignment with the upload refuses it, given

@@ -2,8 +2,8 @@
 // What the copy rule's bound works out of a held run alone (CopyOdds::Held),
 // kept across uploads: every upload of a level is bounded against each of
 // its held runs, and that part is the same for all of them, so working it
-// out again for each upload cost every upload some 15 % of its processor
-// time at 10,000 held runs (bench/README.md).
+// out again for each upload cost every upload a share of its processor time
+// at 10,000 held runs (bench/README.md, copycost_bench).
 //
 // Kept by the run's identity and the rates it was worked out under; it
 // stands only while the run's key changes are those it was worked out from
@@ -30,9 +30,9 @@
 
 class PreparedHeldRuns {
 public:
-    // Some 4 KB a held run of the longest shipped level's (229 changes):
-    // some 30,000 such runs, three levels of 10,000 held runs of it, and
-    // many more of shorter runs.
+    // 3,921 bytes a held run of the longest shipped level's (238 changes,
+    // copycost_bench): some 34,000 such runs, three levels of 10,000 held
+    // runs of it, and many more of shorter runs.
     static constexpr size_t MOST_BYTES = size_t{128} << 20;
     explicit PreparedHeldRuns(size_t mostBytes = MOST_BYTES);
     // The one the server's judges share.
