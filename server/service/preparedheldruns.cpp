@@ -37,8 +37,9 @@ PreparedHeldRuns::PreparedHeldRuns(size_t mostBytes)
     : mostBytes(mostBytes), key(drawnKey()), kept(0, KeyHash{key}) {}
 
 PreparedHeldRuns& PreparedHeldRuns::shared() {
-    static PreparedHeldRuns runs;
-    return runs;
+    // Never destroyed: a judge on a thread still running at exit may ask it.
+    static PreparedHeldRuns* runs = new PreparedHeldRuns();
+    return *runs;
 }
 
 uint64_t PreparedHeldRuns::digestOf(const std::vector<uint8_t>& encoded) const {
