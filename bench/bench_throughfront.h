@@ -15,6 +15,7 @@
 // few system calls aside). Prints, for each kind, the median and the largest
 // of those times, and how many were refused as copies. Bounded by the count
 // of uploads asked for.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -61,6 +62,11 @@ inline double processMs() {
 }
 
 inline int run(const Stage& st) {
+    // The server's program's allocator (runServer): blocks of a megabyte or
+    // more mapped afresh each time, as its bodies and replies need. Left to
+    // itself the allocator keeps them after the first, and the judgement's
+    // lists of every held run cost less here than on the server.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     LevelCatalog catalog;
     SqliteScoreStore store;
     if (!besidecopiers::openStage(st.levelsDir, st.storeFile, catalog, store)) return 1;
