@@ -176,11 +176,16 @@ bool writeBounds(const std::string& file, const std::vector<KeyChanges>& held, c
         for (const KeyChanges& u : uploads) against.push_back(&u);
         against.push_back(&held[h]);
         against.push_back(&tapped);
+        // Bounded as the server's judges bound it: the held run prepared
+        // once for every upload.
+        const std::shared_ptr<const CopyOdds::Held> prepared = CopyOdds::prepare(held[h], rates);
         for (size_t u = 0; u < against.size(); ++u) {
-            fprintf(out, "%zu %zu judged %a", h, u, CopyOdds::judge(held[h], *against[u], rates).evidence);
+            const std::shared_ptr<const CopyOdds::Upload> up = CopyOdds::prepare(*against[u]);
+            fprintf(out, "%zu %zu judged %a", h, u, CopyOdds::judge(held[h], *up, rates).evidence);
             for (double below : needs)
-                fprintf(out, " below %a quick %a bound %a", below, CopyOdds::quickBound(held[h], *against[u], rates, below),
-                        CopyOdds::evidenceBound(held[h], *against[u], rates, below));
+                fprintf(out, " below %a quick %a bound %a", below,
+                        CopyOdds::quickBound(held[h], *up, rates, below, prepared.get()),
+                        CopyOdds::evidenceBound(held[h], *up, rates, below, prepared.get()));
             fprintf(out, "\n");
         }
     }
