@@ -96,6 +96,12 @@ ReplayVerification::ReplayVerification(const std::vector<uint8_t>& bytes, const 
     }
     setUpOdeOnce();
     run.reset(new ShipRun(*level));
+    // Set aside at once: the first turn may be played on another thread than
+    // this one, which must then take up the ship's values as made here, as
+    // every later turn does (else it would step with its own, and write the
+    // beam sound's values every thread shares).
+    run->setAside();
+    setAside = true;
     path.reset(new RunPath(replay.levelHash));
 }
 

@@ -51,6 +51,6 @@ private:
     RunFingerprint presses;
     KeyChanges changes;
     int wonOn = -1;
-    bool setAside = false;  // a turn ended before the verdict: the ship goes on from there
+    bool setAside = false;  // the ship set aside (made, or a turn ended): the next turn takes it up
     bool ended = false;
 };
