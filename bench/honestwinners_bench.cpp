@@ -3,9 +3,10 @@
 // the server judges them: on each level whose shipped run has --min-changes
 // key changes or more (as the ship acts on them), players of the shipped
 // run's plan, each an account of his own, only his win kept (winning selects
-// timing), uploaded in the order they won after the shipped run, each judged
-// by the store's judge (CopyJudgeOfUpload) against every run held before him;
-// and every ordered pair alone (one held, one uploaded).
+// timing), every model's winners of a level uploaded together in the order
+// they won after the shipped run, each judged by the store's judge
+// (CopyJudgeOfUpload) against every run held before him; and every ordered
+// pair alone (one held, one uploaded), screened by the rule's own bound.
 //
 // Models (each player's timing drawn from the seed, level, model and his
 // number; every press rounded to the tick, at least a tick after the one
@@ -26,6 +27,14 @@
 //
 //   honestwinners_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]
 //                       [--wins N] [--tries N] [--spread X] [--seed S] [--models a,b,...]
+//                       [--sample-pairs N] [--close-nats X] [--give-up N]
+//
+// --seconds bounds the play (six tenths of it; the judging takes what it
+// takes), --wins the winners of a level and model (1000), --tries their tries
+// (0: no bound), --give-up the tries of a level and model without a win
+// before it is given up (200). A pair alone whose bound is below what is
+// needed is not refused; pairs whose bound reaches --close-nats (8) and one
+// in every n*n / --sample-pairs (200,000 a level) are judged whole.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -194,7 +203,7 @@ bool sampled(unsigned level, size_t held, size_t upload, long every) {
 
 int main(int argc, char** argv) {
     double seconds = 180, closeNats = 8;
-    int workers = 2, minChanges = 26, wins = 1000, tries = 0;
+    int workers = 2, minChanges = 26, wins = 1000, tries = 0, giveUp = 200;
     long samplePairs = 200000;
     unsigned seed = 81;
     std::vector<std::string> only, models;
@@ -219,6 +228,8 @@ int main(int argc, char** argv) {
             models = splitList(argv[++i]);
         } else if (!strcmp(argv[i], "--sample-pairs") && i + 1 < argc) {
             samplePairs = atol(argv[++i]);
+        } else if (!strcmp(argv[i], "--give-up") && i + 1 < argc) {
+            giveUp = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--close-nats") && i + 1 < argc) {
             closeNats = atof(argv[++i]);
         } else {
@@ -227,7 +238,7 @@ int main(int argc, char** argv) {
                     "[--min-changes N]\n"
                     "                           [--wins N] [--tries N] [--spread X] [--seed S] [--models "
                     "a,b,...]\n"
-                    "                           [--sample-pairs N] [--close-nats X]\n");
+                    "                           [--sample-pairs N] [--close-nats X] [--give-up N]\n");
             return 1;
         }
     }
@@ -270,7 +281,8 @@ int main(int argc, char** argv) {
             "  %s: %d of the plan's %zu key changes pressed on sight by a closed-loop player of 5 ticks\n",
             l.source->id().c_str(), l.watcher->placeCued(5), l.plan.list().size());
     // Played in rounds, every level and model that still wins, until the
-    // time is spent; a level and model without a win in 200 tries is given up.
+    // time is spent; a level and model without a win in --give-up tries is
+    // given up.
     struct Group {
         size_t level;
         int model;
@@ -290,7 +302,7 @@ int main(int argc, char** argv) {
         for (size_t g = 0; g < groups.size(); ++g) {
             const Group& p = groups[g];
             if (static_cast<int>(p.winners.size()) >= wins || (tries > 0 && p.tries >= tries) ||
-                (p.tries >= 200 && p.winners.empty()))
+                (p.tries >= giveUp && p.winners.empty()))
                 continue;
             for (int k = 0; k < 40; ++k) jobs.push_back({g, p.tries + k});
         }
