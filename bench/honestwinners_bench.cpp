@@ -29,12 +29,15 @@
 //                       [--wins N] [--tries N] [--spread X] [--seed S] [--models a,b,...]
 //                       [--sample-pairs N] [--close-nats X] [--give-up N]
 //
-// --seconds bounds the play (six tenths of it; the judging takes what it
-// takes), --wins the winners of a level and model (1000), --tries their tries
-// (0: no bound), --give-up the tries of a level and model without a win
-// before it is given up (200). A pair alone whose bound is below what is
-// needed is not refused; pairs whose bound reaches --close-nats (8) and one
-// in every n*n / --sample-pairs (200,000 a level) are judged whole.
+// --seconds bounds the play (six tenths of it, 300 s by default; the judging
+// takes what it takes), --wins the winners of a level and model (1000),
+// --tries their tries (0: no bound), --give-up the tries of a level and model
+// without a win before it is given up (100: on the levels of 52 changes or
+// more, where no model wins, the first minutes of two processors go to
+// them). --min-changes is 20 (Noob/Wide Cavern's 23 included). A pair alone
+// whose bound is below what is needed is not refused; pairs whose bound
+// reaches --close-nats (8) and one in every n*n / --sample-pairs (200,000 a
+// level) are judged whole.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -202,8 +205,8 @@ bool sampled(unsigned level, size_t held, size_t upload, long every) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 180, closeNats = 8;
-    int workers = 2, minChanges = 26, wins = 1000, tries = 0, giveUp = 200;
+    double seconds = 300, closeNats = 8;
+    int workers = 2, minChanges = 20, wins = 1000, tries = 0, giveUp = 100;
     long samplePairs = 200000;
     unsigned seed = 81;
     std::vector<std::string> only, models;
