@@ -247,8 +247,9 @@ bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rn
                 const std::vector<uint8_t> opening(keys.begin(), keys.begin() + t);
                 std::vector<uint8_t> played;
                 const unsigned playSeed = static_cast<unsigned>(rng());
-                if (route.bySight->play(r, playSeed, &played, nullptr, &opening).playState != Player::WON)
-                    return false;
+                // Whether it won is for the search to find, as for any edit:
+                // a splice lost is a try made.
+                route.bySight->play(r, playSeed, &played, nullptr, &opening);
                 keys = std::move(played);
                 snprintf(s, sizeof s, "spliced at %d: his own play by sight, reaction %.1f sd %.1f (seed %u)",
                          t, r.mean, r.sd, playSeed % 1000);
