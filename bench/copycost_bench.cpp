@@ -367,23 +367,27 @@ int main(int argc, char** argv) {
             account += held;
             printf("%s: %d held, read from %s\n", populations[p].what, held, heldStore.c_str());
         } else {
-            SqliteScoreStore store;
-            std::string error;
-            if (store.open(base, error) != 0) {
-                fprintf(stderr, "%s\n", error.c_str());
-                return 1;
+            {
+                SqliteScoreStore store;
+                std::string error;
+                if (store.open(base, error) != 0) {
+                    fprintf(stderr, "%s\n", error.c_str());
+                    return 1;
+                }
+                size_t bytes = 0;
+                bool copied = false;
+                const auto t0 = Clock::now();
+                for (int n = 0; n < held; ++n) {
+                    const KeyChanges k = populations[p].held(n);
+                    if (p == 0 && n < 200) someHeld.push_back(k);
+                    if (p == 0 && !postgres.empty()) heldAgain.push_back(k);
+                    bytes += upload(store, k, CopyJudge(), copied);
+                }
+                printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
+                       held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
             }
-            size_t bytes = 0;
-            bool copied = false;
-            const auto t0 = Clock::now();
-            for (int n = 0; n < held; ++n) {
-                const KeyChanges k = populations[p].held(n);
-                if (p == 0 && n < 200) someHeld.push_back(k);
-                if (p == 0 && !postgres.empty()) heldAgain.push_back(k);
-                bytes += upload(store, k, CopyJudge(), copied);
-            }
-            printf("%s: %d held, stored unjudged in %.0f s, key changes %.0f bytes a run\n", populations[p].what,
-                   held, msSince(t0) / 1000, static_cast<double>(bytes) / held);
+            // Copied once the store is closed: until then the runs written
+            // last are in its write-ahead log beside it, not in the file.
             if (p == 0 && !heldStore.empty() && !copyFile(base, heldStore)) return 1;
         }
         // The uploads the same whether the held runs were stored now or read.

@@ -202,10 +202,13 @@ public:
     // addVerifiedUnlessCopied, where the caller has shown `judge` every run
     // copyCandidates read with `readAt` (the runs `shown`, in that order,
     // each given by placeOnly), a part at a time: while no run of the level
-    // was altered since, only the runs taken since are read, and the judge
-    // is shown those with `shown`. Otherwise, or when the judge asks
-    // (COPY_JUDGE_WANTS_WHOLE_RUNS, or it names a run given by its place),
-    // every run is read whole and it is asked again.
+    // was altered since, only the runs taken since are read (and shown to
+    // the judge before the write too, outside it), and the judge is shown
+    // those with `shown`. When it names a run given by its place, that run
+    // is read whole by its identity and it is asked again. Otherwise (a run
+    // altered, the judge asks with COPY_JUDGE_WANTS_WHOLE_RUNS, or it names
+    // none once shown that run whole), every run is read whole and it is
+    // asked again.
     virtual StoreStatus addJudgedUnlessCopied(const VerifiedReplay& replay, int64_t now,
                                               const std::string& copyReason, const CopyJudge& judge,
                                               const LevelCounts& readAt, std::vector<HeldRun> shown,

@@ -111,7 +111,7 @@ StoreStatus SqlRunStore::addJudgedUnlessCopied(const VerifiedReplay& rep, int64_
                                                const std::string& copyReason, const CopyJudge& judge,
                                                const LevelCounts& readAt, std::vector<HeldRun> shown,
                                                bool& becameBest, bool& copied, RunHolder& holder) {
-    UploadJudgement judgement = UploadJudgement::afterParts(rep, judge, readAt, std::move(shown));
+    UploadJudgement judgement = UploadJudgement::afterParts(store, rep, judge, readAt, std::move(shown));
     return writeUnlessCopied(rep, now, copyReason, judgement, becameBest, copied, holder);
 }
 

@@ -1,6 +1,7 @@
 #include "uploadjudgement.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -48,6 +49,27 @@ StoreStatus readHeldRuns(StoreConnection& db, const VerifiedReplay& rep, int64_t
     return StoreStatus::Ok;
 }
 
+// Appends those of the held runs named in `only` that are still shown to
+// `out`, whole, in the order named (one named twice is read once).
+StoreStatus readNamedRuns(StoreConnection& db, const VerifiedReplay& rep, const std::vector<MD5Hash>& only,
+                          std::vector<HeldRun>& out) {
+    SqlRows r;
+    if (!db.run(S::COPY_CANDIDATES_NAMED,
+                SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hashList(only), &r))
+        return StoreStatus::Failed;
+    std::vector<HeldRun> found;
+    heldRunsOf(r, rep, found);
+    std::map<MD5Hash, size_t> at;
+    for (size_t i = 0; i < found.size(); ++i) at.emplace(found[i].replayHash, i);
+    for (const MD5Hash& run : only) {
+        const auto f = at.find(run);
+        if (f == at.end()) continue;
+        out.push_back(std::move(found[f->second]));
+        at.erase(f);
+    }
+    return StoreStatus::Ok;
+}
+
 // The level's counts (the uploads it took, the times its runs were altered
 // otherwise) and its held runs taken before the `below`th upload, as one
 // read shows them.
@@ -74,36 +96,43 @@ StoreStatus UploadJudgement::readCandidates(StoreTransactions& store, const Veri
         if (!only)
             return candidatesRead(db, rep, INT64_MAX, countsRead.taken, countsRead.altered, runs,
                                   S::COPY_CANDIDATE_PLACES);
-        SqlRows r;
-        if (!db.run(S::COPY_CANDIDATES_NAMED,
-                    SqlParams().hash(rep.levelHash).text(rep.nameKey).hash(rep.pathDigest).hashList(*only), &r))
-            return StoreStatus::Failed;
-        std::vector<HeldRun> found;
-        heldRunsOf(r, rep, found);
-        // In the order named; one named twice is read once.
-        std::map<MD5Hash, size_t> at;
-        for (size_t i = 0; i < found.size(); ++i) at.emplace(found[i].replayHash, i);
-        for (const MD5Hash& run : *only) {
-            const auto f = at.find(run);
-            if (f == at.end()) continue;
-            runs.push_back(std::move(found[f->second]));
-            at.erase(f);
-        }
-        return StoreStatus::Ok;
+        return readNamedRuns(db, rep, *only, runs);
     });
     if (s != StoreStatus::Ok) runs.clear();
     if (s == StoreStatus::Ok && counts && !only) *counts = countsRead;
     return s;
 }
 
-UploadJudgement UploadJudgement::afterParts(const VerifiedReplay& rep, const CopyJudge& judge,
-                                            const LevelCounts& readAt, std::vector<HeldRun> shown) {
+UploadJudgement UploadJudgement::afterParts(StoreTransactions& store, const VerifiedReplay& rep,
+                                            const CopyJudge& judge, const LevelCounts& readAt,
+                                            std::vector<HeldRun> shown) {
     UploadJudgement out(rep, judge, INT64_MAX);
     out.read = true;
     out.taken = readAt.taken;
     out.altered = readAt.altered;
     out.runs = std::move(shown);
+    if (judge) out.catchUp(store);
     return out;
+}
+
+void UploadJudgement::catchUp(StoreTransactions& store) {
+    int64_t takenNow = 0, alteredNow = 0;
+    std::vector<HeldRun> since;
+    const StoreStatus s = store.read([&](StoreConnection& db) {
+        if (levelTurns(db, rep.levelHash, takenNow, alteredNow) != StoreStatus::Ok) return StoreStatus::Failed;
+        // Altered: the write reads every run whole anyway.
+        if (alteredNow != altered) return StoreStatus::NotFound;
+        if (takenNow == taken) return StoreStatus::Ok;
+        return readHeldRuns(db, rep, taken, below, since);
+    });
+    if (s != StoreStatus::Ok) return;
+    // The counts were read before the runs: one taken after them is read
+    // again by the write.
+    since.erase(std::remove_if(since.begin(), since.end(), [&](const HeldRun& h) { return h.takenOrder > takenNow; }),
+                since.end());
+    runs.insert(runs.end(), std::make_move_iterator(since.begin()), std::make_move_iterator(since.end()));
+    taken = takenNow;
+    if (!since.empty()) copyRule(runs);
 }
 
 UploadJudgement UploadJudgement::beforeWrite(StoreTransactions& store, const VerifiedReplay& rep,
@@ -143,17 +172,42 @@ StoreStatus UploadJudgement::judge(const LevelTurn& turn, bool& copied, RunHolde
     StoreStatus found = readHeldRuns(db, rep, stands ? taken : -1, below, candidates);
     long source = found != StoreStatus::Ok || candidates.empty() ? -1 : copyRule(candidates);
     std::vector<HeldRun>* shown = &candidates;
-    // A run given by its place alone that the judge cannot answer for, or
-    // names (whose holder is not read): every run read whole, asked again.
-    const bool byPlace = source >= 0 && static_cast<size_t>(source) < candidates.size() &&
-                         candidates[static_cast<size_t>(source)].placeOnly;
-    if (found == StoreStatus::Ok && stands && (source == COPY_JUDGE_WANTS_WHOLE_RUNS || byPlace)) {
+    // The judge names a run given by its place: it was shown whole in a part
+    // and no run of the level was altered since, so only that run is read,
+    // by identity, for its holder, and the judge asked again with it whole.
+    // Every run read whole and asked of again (5 MB and 10,000 runs at the
+    // longest level) was most of a refused copy's write, holding the
+    // store's single writer on SQLite.
+    bool named = false;
+    if (found == StoreStatus::Ok && stands && source >= 0 && static_cast<size_t>(source) < candidates.size() &&
+        candidates[static_cast<size_t>(source)].placeOnly) {
+        const size_t at = static_cast<size_t>(source);
+        std::vector<HeldRun> whole;
+        found = readNamedRuns(db, rep, {candidates[at].replayHash}, whole);
+        if (found == StoreStatus::Ok && whole.size() == 1) {
+            // Shown in its place, then put back: the transaction may be run again.
+            std::swap(candidates[at], whole[0]);
+            named = copyRule(candidates) == source;
+            if (named) {
+                holder.nameKey = candidates[at].nameKey;
+                holder.replayHash = candidates[at].replayHash;
+                copied = true;
+            }
+            std::swap(candidates[at], whole[0]);
+        }
+        // Otherwise (not shown now, or not named when whole): every run
+        // read whole, below.
+        if (!named) source = COPY_JUDGE_WANTS_WHOLE_RUNS;
+    }
+    // A run given by its place alone that the judge cannot answer for:
+    // every run read whole, asked again.
+    if (found == StoreStatus::Ok && stands && source == COPY_JUDGE_WANTS_WHOLE_RUNS) {
         again.clear();
         found = readHeldRuns(db, rep, -1, below, again);
         source = found != StoreStatus::Ok || again.empty() ? -1 : copyRule(again);
         shown = &again;
     }
-    if (source >= 0 && static_cast<size_t>(source) < shown->size()) {
+    if (!named && source >= 0 && static_cast<size_t>(source) < shown->size()) {
         holder.nameKey = (*shown)[static_cast<size_t>(source)].nameKey;
         holder.replayHash = (*shown)[static_cast<size_t>(source)].replayHash;
         copied = true;

@@ -6,8 +6,10 @@
 // - Inside the write, under the level's turn (a LevelTurn it takes): the
 //   judge is shown every run held then, and only that answer counts; the
 //   runs read before stand when no run of the level was altered since but by
-//   being taken, and only those taken since are read; otherwise all are read
-//   again. The upload is then refused as a copy, or stored as verified.
+//   being taken, and only those taken since are read (a run the judge names
+//   by its place alone is read by its identity, for its holder); otherwise
+//   all are read again. The upload is then refused as a copy, or stored as
+//   verified.
 // Only the read before the write makes one.
 #include <cstdint>
 #include <string>
@@ -29,8 +31,10 @@ public:
 
     // Instead of the read before the write: the judge was shown every run
     // read with `readAt` (`shown`, each given by its place) in parts before.
-    static UploadJudgement afterParts(const VerifiedReplay& rep, const CopyJudge& judge, const LevelCounts& readAt,
-                                      std::vector<HeldRun> shown);
+    // The runs taken since are read and shown to it here, outside any
+    // transaction (catchUp).
+    static UploadJudgement afterParts(StoreTransactions& store, const VerifiedReplay& rep, const CopyJudge& judge,
+                                      const LevelCounts& readAt, std::vector<HeldRun> shown);
 
     // The level's held runs an upload would be shown now (as beforeWrite
     // reads them, but without their key changes, and the level's counts
@@ -56,6 +60,14 @@ public:
 private:
     UploadJudgement(const VerifiedReplay& rep, const CopyJudge& judge, int64_t below)
         : rep(rep), copyRule(judge), below(below) {}
+    // The runs taken while the parts were judged (other uploads of the
+    // level, the costliest among them) read and shown to the judge before
+    // the write, and kept whole until it: judged inside it, they held the
+    // store's single writer on SQLite for up to 0.6 s beside 34 copiers. The
+    // write then reads only those taken after this read, and shows these
+    // again from here (unaltered while the level's count of alterations is,
+    // which the write checks). Nothing is kept when the level was altered.
+    void catchUp(StoreTransactions& store);
 
     const VerifiedReplay& rep;
     const CopyJudge& copyRule;

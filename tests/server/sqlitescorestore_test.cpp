@@ -1065,7 +1065,8 @@ TEST_P(StoreTest, CopyCandidatesAreReadAsPlacesThenWholeByName) {
 // After a judgement in parts, the write reads only the runs taken since the
 // parts' places were read and shows the judge the rest by their places; when
 // a run of the level was altered since, when the judge asks, or when it names
-// a run given by its place (whose holder it must tell), every run whole.
+// a run given by its place, that run alone whole (its holder read by identity,
+// the judge asked again), and every run whole only when it then names none.
 TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
     for (const char* key : {"ANN", "BOB", "CAL", "DAN", "EVE"})
         ASSERT_EQ(store.accounts().createAccount(account(key, key[0]), "", 10), StoreStatus::Ok);
@@ -1074,6 +1075,12 @@ TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
     const CopyJudge namesAnn = [&](const std::vector<HeldRun>& held) {
         for (size_t i = 0; i < held.size(); ++i)
             if (held[i].replayHash == annRun) return static_cast<long>(i);
+        return -1L;
+    };
+    // Ann's run named while given by its place, never once it is shown whole.
+    const CopyJudge namesAnnByPlace = [&](const std::vector<HeldRun>& held) {
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i].replayHash == annRun && held[i].placeOnly) return static_cast<long>(i);
         return -1L;
     };
     const CopyJudge asksWhole = [](const std::vector<HeldRun>& held) {
@@ -1085,15 +1092,17 @@ TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
         const char* what;
         bool calTakenSince;   // Cal's run, the upload's changes, taken after the places were read
         bool danFilledSince;  // Dan's run, stored unfilled, filled in after they were read
-        int judge;            // 0: by the same changes, 1: names Ann's run, 2: asks for every run whole
+        int judge;  // 0: by the same changes, 1: names Ann's run, 2: asks for every run whole, 3: namesAnnByPlace
         std::vector<std::vector<bool>> placeOnly;  // each time asked: each run shown by its place alone
         const char* holder;                        // "" when not a copy
     } cases[] = {
         {"nothing since", false, false, 0, {{true, true}}, ""},
-        {"a copy taken since", true, false, 0, {{true, true, false}}, "CAL"},
+        {"a copy taken since", true, false, 0, {{true, true, false}, {true, true, false}}, "CAL"},
         {"a run filled in since", false, true, 0, {{false, false, false}}, ""},
-        {"a run named by its place", false, false, 1, {{true, true}, {false, false}}, "ANN"},
-        {"the judge asks", true, false, 2, {{true, true, false}, {false, false, false}}, ""},
+        {"a run named by its place", false, false, 1, {{true, true}, {false, true}}, "ANN"},
+        {"a run named by its place, not when whole", false, false, 3,
+         {{true, true}, {false, true}, {false, false}}, ""},
+        {"the judge asks", true, false, 2, {{true, true, false}, {true, true, false}, {false, false, false}}, ""},
     };
     int level = 20;
     for (const auto& c : cases) {
@@ -1132,7 +1141,10 @@ TEST_P(StoreTest, AfterAJudgementInPartsTheWriteReadsWhatCameSinceOrAllWhole) {
             ASSERT_EQ(store.runs().setRunFingerprints(dan.replayHash, dan.pathDigest, {1}, {4}),
                       StoreStatus::Ok);
         auto shown = std::make_shared<std::vector<std::vector<HeldRun>>>();
-        const CopyJudge judge = c.judge == 1 ? namesAnn : c.judge == 2 ? asksWhole : vwtest::sameChangesJudge(upload);
+        const CopyJudge judge = c.judge == 1   ? namesAnn
+                                : c.judge == 2 ? asksWhole
+                                : c.judge == 3 ? namesAnnByPlace
+                                               : vwtest::sameChangesJudge(upload);
         const CopyJudge noting = [&](const std::vector<HeldRun>& held) {
             shown->push_back(held);
             return judge(held);
