@@ -173,7 +173,7 @@ public:
     // drops out of the operator's list (refusedCopies) sooner.
     // 10 million: about 3.5 GB at the measured 350 bytes of a copy refused
     // (docs/storage.md), far above what honest players leave.
-    static constexpr int64_t DEFAULT_KEPT_ROWS = 10000000;
+    static constexpr int64_t DEFAULT_KEPT_ROWS = 5000000;
     // Sets that bound (shared by every instance on the database: the last
     // set holds). Lowered below the rows kept, a few go at each write.
     virtual StoreStatus boundKeptRows(int64_t rows) = 0;

@@ -292,7 +292,7 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "ALTER TABLE replays ADD COLUMN kept_by TEXT",
              "UPDATE replays SET kept_by = '' WHERE kept_until IS NOT NULL",
              // Each address's oldest such row first, found without a scan.
-             "CREATE INDEX replays_kept_by ON replays(kept_by, uploaded_at, replay_hash) WHERE kept_until IS NOT NULL",
+             "CREATE INDEX replays_kept_by ON replays(kept_by, uploaded_at) WHERE kept_until IS NOT NULL",
              // How many of them each address holds, and all addresses: past
              // the total, the address holding the most gives its oldest.
              "CREATE TABLE kept_rows (kept_by TEXT PRIMARY KEY, row_count BIGINT NOT NULL)",
@@ -300,11 +300,21 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              "INSERT INTO kept_rows (kept_by, row_count) SELECT '', COUNT(*) FROM replays WHERE kept_until IS NOT NULL"
              " HAVING COUNT(*) > 0",
              // With the bound the server was started with (the last to
-             // start, where instances share the database): 10 million when
+             // start, where instances share the database): 5 million when
              // this was written (RunStore::DEFAULT_KEPT_ROWS).
              "CREATE TABLE kept_total (id BIGINT PRIMARY KEY, row_count BIGINT NOT NULL, bound_rows BIGINT NOT NULL)",
              "INSERT INTO kept_total (id, row_count, bound_rows)"
-             " SELECT 1, COUNT(*), 10000000 FROM replays WHERE kept_until IS NOT NULL",
+             " SELECT 1, COUNT(*), 5000000 FROM replays WHERE kept_until IS NOT NULL",
+         }},
+        {20,
+         "a player's listed runs on a level found by the player",
+         {
+             // The write that lists a player's new best removes his oldest
+             // superseded past the cap: through the level's index it walked
+             // every listed run of the level (each write's cost grew with
+             // what the level holds, 6,120 rows more an hour with 34
+             // addresses improving on one level).
+             "CREATE INDEX replays_of_player ON replays(level_hash, name_key) WHERE state = 1",
          }},
     };
     return list;

@@ -138,7 +138,7 @@ const char* const StoreStatements::KEPT_LARGEST =
 // Address ?1's oldest row kept for a while, through its index.
 const char* const StoreStatements::KEPT_OLDEST_DELETE =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays WHERE kept_by = ?1"
-    " AND kept_until IS NOT NULL AND state IN (2, 4) ORDER BY uploaded_at, replay_hash LIMIT 1) RETURNING kept_by";
+    " AND kept_until IS NOT NULL AND state IN (2, 4) ORDER BY uploaded_at LIMIT 1) RETURNING kept_by";
 
 // A player's superseded bests on level ?1 (his verified runs there but his
 // best: neither listed nor with bytes kept) past the ?3 newest, for player
