@@ -171,8 +171,9 @@ public:
     // removal loses is what the row's time would have kept: a refused or
     // unlisted identity is asked for and verified again, a copy refused
     // drops out of the operator's list (refusedCopies) sooner.
-    // 10 million: about 3.5 GB at the measured 350 bytes of a copy refused
-    // (docs/storage.md), far above what honest players leave.
+    // 5 million: about 1.9 GB on SQLite, 3 GB on PostgreSQL at the row
+    // sizes measured (docs/storage.md), far above what honest players leave
+    // (a refusal now and then, a day of a second machine's slower runs).
     static constexpr int64_t DEFAULT_KEPT_ROWS = 5000000;
     // Sets that bound (shared by every instance on the database: the last
     // set holds). Lowered below the rows kept, a few go at each write.

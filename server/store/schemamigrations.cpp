@@ -307,7 +307,7 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              " SELECT 1, COUNT(*), 5000000 FROM replays WHERE kept_until IS NOT NULL",
          }},
         {20,
-         "a player's listed runs on a level found by the player",
+         "a write's rows found through indexes, whatever the tables hold",
          {
              // The write that lists a player's new best removes his oldest
              // superseded past the cap: through the level's index it walked
@@ -315,6 +315,11 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // what the level holds, 6,120 rows more an hour with 34
              // addresses improving on one level).
              "CREATE INDEX replays_of_player ON replays(level_hash, name_key) WHERE state = 1",
+             // Each replay row removed (past its time, superseded, given
+             // up past the bound in all) has the database check that no
+             // score names it, and a refused stored run drops its score by
+             // its replay: both walked every score without this.
+             "CREATE INDEX scores_by_replay ON scores(replay_hash)",
          }},
     };
     return list;
