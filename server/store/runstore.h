@@ -171,7 +171,7 @@ public:
     // removal loses is what the row's time would have kept: a refused or
     // unlisted identity is asked for and verified again, a copy refused
     // drops out of the operator's list (refusedCopies) sooner.
-    // 5 million: about 1.9 GB on SQLite, 3 GB on PostgreSQL at the row
+    // 5 million: about 1.7 GB on SQLite, 2.8 GB on PostgreSQL at the row
     // sizes measured (docs/storage.md), far above what honest players leave
     // (a refusal now and then, a day of a second machine's slower runs).
     static constexpr int64_t DEFAULT_KEPT_ROWS = 5000000;
