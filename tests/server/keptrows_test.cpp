@@ -150,6 +150,36 @@ TEST_P(KeptRowsTest, TheOldestOfTheLargestGoesFirstAndALoweredBoundIsReachedAFew
     ASSERT_NO_FATAL_FAILURE(countsAgree());
 }
 
+// An upload held until its level's runs are filled in counts, once judged,
+// as the address it came from, not as the fill that judged it: refused as
+// unverifiable, or listed as no best of its player.
+TEST_P(KeptRowsTest, AHeldUploadCountsAsTheAddressItCameFrom) {
+    bool best = false, held = false;
+    VerifiedReplay stored = run(1, "ANN", 5000, 1, "");
+    ASSERT_EQ(store.runs().addVerifiedReplay(stored, 20, best), StoreStatus::Ok);  // left for the fill
+    for (int id : {2, 3}) {
+        ASSERT_EQ(store.runs().holdWhileLevelUnfilled(run(id, "ANN", 6000, id, "127.0.0.5"), 30, held),
+                  StoreStatus::Ok);
+        ASSERT_TRUE(held) << id;
+    }
+    UnprintedRun refused;
+    refused.replayHash = numbered(2);
+    refused.levelHash = numbered(900);
+    refused.nameKey = "ANN";
+    ASSERT_EQ(store.runs().refuseHeldUpload(refused, "unverifiable", 40), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().setRunFingerprints(numbered(1), numbered(2001), {1}, {1}), StoreStatus::Ok);
+    bool copied = false;
+    RunHolder holder;
+    ASSERT_EQ(store.runs().releaseHeldUpload(run(3, "ANN", 6000, 3, ""), 50, "a copy",
+                                             vwtest::sameChangesJudge(run(3, "ANN", 6000, 3, "")), best, copied,
+                                             holder),
+              StoreStatus::Ok);
+    ASSERT_FALSE(best);
+    EXPECT_EQ(kept(), 2);
+    EXPECT_EQ(db.rows("kept_rows WHERE kept_by = '127.0.0.5' AND row_count = 2"), 1);
+    ASSERT_NO_FATAL_FAILURE(countsAgree());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, KeptRowsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          vwtest::storeKindName);
 
