@@ -19,10 +19,15 @@
 //   echo    a one-tick press of the next change's keys 1 to 30 ticks before it
 //   tap     a one-tick tap of a key not held, anywhere between changes
 //   shift   a change moved 1 to 3 ticks either way between its neighbours
+//   splice  the copy up to one of its changes, then the copier's own play of
+//           the rest of the owner's route from the state it left: by count
+//           (each change a delay of 0 to 2 ticks and a Gaussian of a tick off
+//           the owner's) or by sight (a ClosedLoopPlayer, a reaction of 3 to 8
+//           ticks, sd 1 to 2); the verifier decides whether it wins
 // Searched apart and all together (--families).
 //
 //   copiersearch_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]
-//                      [--held N] [--families waits,extra,shots,taps,all] [--seed S]
+//                      [--held N] [--families waits,extra,shots,taps,splices,all] [--seed S]
 //                      [--slack-ms MS] [--price-changes N]
 //
 // First the price of the rates in force: on every run of --price-changes key
@@ -31,14 +36,16 @@
 // there.
 // --slack-ms lets a kept copy win up to MS later than its owner (0: no
 // later; a wait at the start costs its ticks, so only a slack keeps one).
-// --seconds is each run's budget, shared by its families (40 by default,
-// and the families extra and all: 19 runs in some six minutes on 2
+// --seconds is each run's budget, shared by its families (60 by default,
+// and the families extra, splices and all: 19 runs in some ten minutes on 2
 // processors; the others searched alone list less).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -48,6 +55,7 @@
 #include "bench_acted.h"
 #include "bench_judge.h"
 #include "bench_shipped.h"
+#include "closedloopplayer.h"
 #include "copyodds.h"
 #include "game.h"
 #include "keychanges.h"
@@ -61,16 +69,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum Edit { WAIT = 1, EXTRA = 2, SHOT = 4, ECHO = 8, TAP = 16, SHIFT = 32 };
+enum Edit { WAIT = 1, EXTRA = 2, SHOT = 4, ECHO = 8, TAP = 16, SHIFT = 32, SPLICE = 64 };
 struct Family {
     const char* name;
     int edits;
 };
-const Family FAMILIES[] = {{"waits", WAIT},
-                           {"extra", EXTRA},
-                           {"shots", SHOT | ECHO},
-                           {"taps", TAP | SHIFT},
-                           {"all", WAIT | EXTRA | SHOT | ECHO | TAP | SHIFT}};
+const Family FAMILIES[] = {
+    {"waits", WAIT},       {"extra", EXTRA},    {"shots", SHOT | ECHO},
+    {"taps", TAP | SHIFT}, {"splices", SPLICE}, {"all", WAIT | EXTRA | SHOT | ECHO | TAP | SHIFT | SPLICE}};
 constexpr int FAMILY_COUNT = sizeof FAMILIES / sizeof FAMILIES[0];
 
 const uint8_t FIRE = PlayerState::KEY_BIT_FIRE;
@@ -108,10 +114,40 @@ int changeNear(const std::vector<int>& c, int focus, int lo, int hi, std::mt1993
     return std::min(hi, std::max(lo, at + draw(rng, -1, 2)));
 }
 
-bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rng, std::string& what,
-            int& at) {
+// What a splice continues a copy with: the owner's route, played by the
+// copier himself.
+struct Route {
+    const std::vector<uint8_t>* ownerKeys = nullptr;  // up to the win
+    const levelrun::ClosedLoopPlayer* bySight = nullptr;
+};
+
+// `keys` up to `t`, then the owner's changes from `t` on, each `delay` ticks
+// and a Gaussian of a tick off (each at least a tick after the one before),
+// its keys held until the next; a second of the last keys after.
+std::vector<uint8_t> ownPlayByCount(const std::vector<uint8_t>& keys, const std::vector<uint8_t>& owner,
+                                    int t, int delay, std::mt19937& rng) {
+    std::normal_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<int, uint8_t>> changes;
+    int last = t - 1;
+    for (size_t k = static_cast<size_t>(std::max(t, 1)); k < owner.size(); ++k)
+        if (owner[k] != owner[k - 1]) {
+            last =
+                std::max(last + 1, static_cast<int>(std::lround(static_cast<double>(k) + delay + unit(rng))));
+            changes.push_back({last, owner[k]});
+        }
+    std::vector<uint8_t> out(keys.begin(), keys.begin() + t);
+    out.resize(static_cast<size_t>(std::max(last, t) + 60), t ? keys[static_cast<size_t>(t) - 1] : 0);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const int end = i + 1 < changes.size() ? changes[i + 1].first : static_cast<int>(out.size());
+        std::fill(out.begin() + changes[i].first, out.begin() + end, changes[i].second);
+    }
+    return out;
+}
+
+bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rng, std::string& what, int& at,
+            const Route& route) {
     std::vector<int> kinds;
-    for (int k = WAIT; k <= SHIFT; k <<= 1)
+    for (int k = WAIT; k <= SPLICE; k <<= 1)
         if (allowed & k) kinds.push_back(k);
     const int kind = kinds[static_cast<size_t>(draw(rng, 0, static_cast<int>(kinds.size()) - 1))];
     const std::vector<int> c = changeTicks(keys);
@@ -194,6 +230,32 @@ bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rn
             snprintf(s, sizeof s, "change at %d moved %+d", t, d);
             break;
         }
+        case SPLICE: {
+            if (!route.ownerKeys) return false;
+            const int t = c[static_cast<size_t>(changeNear(c, focus, 1, n - 2, rng))];
+            at = t;
+            if (draw(rng, 0, 1) == 0) {
+                const int delay = draw(rng, 0, 2);
+                keys = ownPlayByCount(keys, *route.ownerKeys, t, delay, rng);
+                snprintf(s, sizeof s, "spliced at %d: his own play by count, %d late (draw %u)", t, delay,
+                         static_cast<unsigned>(rng() % 1000));
+            } else {
+                levelrun::ClosedLoopReaction r;
+                r.mean = draw(rng, 30, 80) / 10.0;
+                r.sd = draw(rng, 10, 20) / 10.0;
+                r.gamma = draw(rng, 0, 1) == 1;
+                const std::vector<uint8_t> opening(keys.begin(), keys.begin() + t);
+                std::vector<uint8_t> played;
+                const unsigned playSeed = static_cast<unsigned>(rng());
+                // Whether it won is for the search to find, as for any edit:
+                // a splice lost is a try made.
+                route.bySight->play(r, playSeed, &played, nullptr, &opening);
+                keys = std::move(played);
+                snprintf(s, sizeof s, "spliced at %d: his own play by sight, reaction %.1f sd %.1f (seed %u)",
+                         t, r.mean, r.sd, playSeed % 1000);
+            }
+            break;
+        }
         default:
             return false;
     }
@@ -227,6 +289,13 @@ bool winsNoLater(const Owner& o, const std::vector<uint8_t>& keys, double& evide
 void search(const Owner& o, int allowed, double seconds, size_t many, unsigned seed,
             const LevelCatalog& catalog, Outcome& out) {
     std::mt19937 rng(seed);
+    Route route;
+    std::unique_ptr<levelrun::ClosedLoopPlayer> bySight;
+    if (allowed & SPLICE) {
+        bySight = std::make_unique<levelrun::ClosedLoopPlayer>(*o.level, o.keys);
+        route.ownerKeys = &o.keys;
+        route.bySight = bySight.get();
+    }
     std::vector<uint8_t> keys = o.keys;
     double evidence = 0;
     winsNoLater(o, keys, evidence);
@@ -250,7 +319,7 @@ void search(const Owner& o, int allowed, double seconds, size_t many, unsigned s
         std::vector<uint8_t> candidate = keys;
         std::string what;
         int at = -1;
-        if (!edited(candidate, allowed, focus, rng, what, at) || dropped.count(what)) {
+        if (!edited(candidate, allowed, focus, rng, what, at, route) || dropped.count(what)) {
             // Not played: only what the search drew that does not apply here.
             if (++draws > 100000) break;
             continue;
@@ -339,7 +408,7 @@ void printPrice(FILE* out, const std::vector<Owner>& runs, size_t many) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 40;
+    double seconds = 60;
     int workers = 2, minChanges = 38, priceChanges = 20;
     size_t many = 10000;
     unsigned seed = 1;
@@ -367,7 +436,8 @@ int main(int argc, char** argv) {
             fprintf(
                 stderr,
                 "usage: copiersearch_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]\n"
-                "                          [--held N] [--families waits,extra,shots,taps,all] [--seed S]\n"
+                "                          [--held N] [--families waits,extra,shots,taps,splices,all] "
+                "[--seed S]\n"
                 "                          [--slack-ms MS] [--price-changes N]\n");
             return 1;
         }
@@ -375,7 +445,8 @@ int main(int argc, char** argv) {
     FILE* out = figuresStream();
     std::vector<int> searched;
     for (int f = 0; f < FAMILY_COUNT; ++f)
-        if (families.empty() ? (FAMILIES[f].edits == EXTRA || !strcmp(FAMILIES[f].name, "all"))
+        if (families.empty() ? (FAMILIES[f].edits == EXTRA || FAMILIES[f].edits == SPLICE ||
+                                !strcmp(FAMILIES[f].name, "all"))
                              : std::count(families.begin(), families.end(), FAMILIES[f].name) > 0)
             searched.push_back(f);
     if (searched.empty()) return 1;

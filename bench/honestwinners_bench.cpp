@@ -3,9 +3,10 @@
 // the server judges them: on each level whose shipped run has --min-changes
 // key changes or more (as the ship acts on them), players of the shipped
 // run's plan, each an account of his own, only his win kept (winning selects
-// timing), uploaded in the order they won after the shipped run, each judged
-// by the store's judge (CopyJudgeOfUpload) against every run held before him;
-// and every ordered pair alone (one held, one uploaded).
+// timing), every model's winners of a level uploaded together in the order
+// they won after the shipped run, each judged by the store's judge
+// (CopyJudgeOfUpload) against every run held before him; and every ordered
+// pair alone (one held, one uploaded), screened by the rule's own bound.
 //
 // Models (each player's timing drawn from the seed, level, model and his
 // number; every press rounded to the tick, at least a tick after the one
@@ -18,15 +19,32 @@
 //   guide     one of three guides' routes (each a floor player) followed by many,
 //             a delay of his own and spread 1 around the guide's ticks
 //   pauses    a delay of his own and spread 1, drawn again (0 to 10) at 1 to 3 changes
+//   closed    a player who watches his ship (ClosedLoopPlayer): each change pressed a
+//             reaction after his ship comes closest to where the plan's ship was that
+//             reaction before it; his reaction lognormal or gamma, a mean of 3 to 8
+//             ticks and a spread (sd) of 1 to 2; changes too soon after the last, or
+//             with the ship at rest, counted from his last press give or take that
 //
 //   honestwinners_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]
 //                       [--wins N] [--tries N] [--spread X] [--seed S] [--models a,b,...]
+//                       [--sample-pairs N] [--close-nats X] [--give-up N]
+//
+// --seconds bounds the play (six tenths of it, 300 s by default; the judging
+// takes what it takes), --wins the winners of a level and model (1000),
+// --tries their tries (0: no bound), --give-up the tries of a level and model
+// without a win before it is given up (100: on the levels of 52 changes or
+// more, where no model wins, the first minutes of two processors go to
+// them). --min-changes is 20 (Noob/Wide Cavern's 23 included). A pair alone
+// whose bound is below what is needed is not refused; pairs whose bound
+// reaches --close-nats (8) and one in every n*n / --sample-pairs (200,000 a
+// level) are judged whole.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -36,6 +54,7 @@
 #include "bench_judge.h"
 #include "bench_reaction.h"
 #include "bench_shipped.h"
+#include "closedloopplayer.h"
 #include "copyjudge.h"
 #include "copyodds.h"
 #include "game.h"
@@ -51,8 +70,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum Model { FLOOR, DRIFT, TEMPO, REPLAY, LOGNORMAL, GUIDE, PAUSES, MODELS };
-const char* const MODEL_NAMES[MODELS] = {"floor", "drift", "tempo", "replay", "lognormal", "guide", "pauses"};
+enum Model { FLOOR, DRIFT, TEMPO, REPLAY, LOGNORMAL, GUIDE, PAUSES, CLOSED, MODELS };
+const char* const MODEL_NAMES[MODELS] = {"floor",     "drift", "tempo",  "replay",
+                                         "lognormal", "guide", "pauses", "closed"};
 double floorSpread = 1;
 
 // The plan's changes at the ticks a player of `model` presses them.
@@ -115,6 +135,18 @@ std::vector<KeyChanges::Change> timed(const KeyChanges& plan, int model, unsigne
     return c;
 }
 
+// A closed-loop player's reaction: a mean of 3 to 8 ticks, a spread of 1 to
+// 2 (sd), lognormal or gamma.
+levelrun::ClosedLoopReaction closedReaction(unsigned seed, unsigned level, int number) {
+    std::seed_seq seq{seed, level, static_cast<unsigned>(CLOSED), static_cast<unsigned>(number)};
+    std::mt19937 rng(seq);
+    levelrun::ClosedLoopReaction r;
+    r.mean = std::uniform_real_distribution<double>(3, 8)(rng);
+    r.sd = std::uniform_real_distribution<double>(1, 2)(rng);
+    r.gamma = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+    return r;
+}
+
 constexpr int kMaxChanges = 1024;
 struct Try {
     int won = 0, changes = 0, timedTicks = 0;
@@ -151,17 +183,31 @@ struct Agreement {
     }
 };
 
-struct Figures {
-    int refused = 0, pairs = 0, pairsRefused = 0;
-    double most = 0, mostNeeded = 0, mostPair = 0;
+// One winner's verdicts, as a worker hands them back (a fixed size).
+struct Judged {
+    int refused = 0;                  // by the store's judge, in upload order
+    double most = 0, mostNeeded = 0;  // the pair nearest its bound in upload order, of those judged
+    long pairs = 0, pairsRefused = 0, screened = 0, judgedWhole = 0;
+    double mostPair = 0;
     Agreement agreement;
 };
+
+// Whether the ordered pair (held, upload) is in the sample: one in `every`,
+// the same whatever the order of the jobs.
+bool sampled(unsigned level, size_t held, size_t upload, long every) {
+    unsigned h = level ^ 0x85ebca6bu;
+    h = (h ^ static_cast<unsigned>(held)) * 0x9e3779b1u;
+    h = (h ^ static_cast<unsigned>(upload)) * 0xc2b2ae35u;
+    h ^= h >> 15;
+    return every <= 1 || h % static_cast<unsigned>(every) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 180;
-    int workers = 2, minChanges = 26, wins = 1000, tries = 20000;
+    double seconds = 300, closeNats = 8;
+    int workers = 2, minChanges = 20, wins = 1000, tries = 0, giveUp = 100;
+    long samplePairs = 200000;
     unsigned seed = 81;
     std::vector<std::string> only, models;
     for (int i = 1; i < argc; ++i) {
@@ -183,12 +229,19 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(atol(argv[++i]));
         } else if (!strcmp(argv[i], "--models") && i + 1 < argc) {
             models = splitList(argv[++i]);
+        } else if (!strcmp(argv[i], "--sample-pairs") && i + 1 < argc) {
+            samplePairs = atol(argv[++i]);
+        } else if (!strcmp(argv[i], "--give-up") && i + 1 < argc) {
+            giveUp = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--close-nats") && i + 1 < argc) {
+            closeNats = atof(argv[++i]);
         } else {
             fprintf(stderr,
                     "usage: honestwinners_bench [--seconds S] [--workers W] [--levels A,B,...] "
                     "[--min-changes N]\n"
                     "                           [--wins N] [--tries N] [--spread X] [--seed S] [--models "
-                    "a,b,...]\n");
+                    "a,b,...]\n"
+                    "                           [--sample-pairs N] [--close-nats X] [--give-up N]\n");
             return 1;
         }
     }
@@ -204,6 +257,7 @@ int main(int argc, char** argv) {
         const levelrun::Source* source;
         KeyChanges plan, acted;
         int ticks = 0, timedTicks = 0;
+        std::unique_ptr<levelrun::ClosedLoopPlayer> watcher;  // the plan followed by sight
     };
     std::vector<Level> levels;
     for (const levelrun::Source* s : shipped.levels) {
@@ -216,14 +270,22 @@ int main(int argc, char** argv) {
         l.plan = KeyChanges::ofKeys(keys);
         l.ticks = static_cast<int>(keys.size());
         l.timedTicks = r.timedTicks;
+        l.watcher =
+            std::make_unique<levelrun::ClosedLoopPlayer>(s->level, keysOf(l.plan.list(), l.ticks + 40));
         levels.push_back(std::move(l));
     }
     fprintf(out,
             "honest winners on %zu levels of %d changes or more, %.0f s, %d workers; needed against one held "
             "run %.2f\n",
             levels.size(), minChanges, seconds, workers, CopyOdds::needed(1));
+    for (const Level& l : levels)
+        fprintf(
+            out,
+            "  %s: %d of the plan's %zu key changes pressed on sight by a closed-loop player of 5 ticks\n",
+            l.source->id().c_str(), l.watcher->placeCued(5), l.plan.list().size());
     // Played in rounds, every level and model that still wins, until the
-    // time is spent; a level and model without a win in 200 tries is given up.
+    // time is spent; a level and model without a win in --give-up tries is
+    // given up.
     struct Group {
         size_t level;
         int model;
@@ -233,14 +295,17 @@ int main(int argc, char** argv) {
     std::vector<Group> groups;
     for (size_t l = 0; l < levels.size(); ++l)
         for (int m : played) groups.push_back({l, m, 0, {}});
+    // Each level's winners in the order they won (group, winner): the order
+    // they are uploaded in.
+    std::vector<std::vector<std::pair<size_t, size_t>>> wonInOrder(levels.size());
     const auto t0 = Clock::now();
     const auto until = t0 + std::chrono::duration<double>(seconds * 0.6);
     while (Clock::now() < until) {
         std::vector<std::pair<size_t, int>> jobs;
         for (size_t g = 0; g < groups.size(); ++g) {
             const Group& p = groups[g];
-            if (static_cast<int>(p.winners.size()) >= wins || p.tries >= tries ||
-                (p.tries >= 200 && p.winners.empty()))
+            if (static_cast<int>(p.winners.size()) >= wins || (tries > 0 && p.tries >= tries) ||
+                (p.tries >= giveUp && p.winners.empty()))
                 continue;
             for (int k = 0; k < 40; ++k) jobs.push_back({g, p.tries + k});
         }
@@ -251,12 +316,20 @@ int main(int argc, char** argv) {
                 Try& t = *new (slot) Try();
                 const Group& p = groups[jobs[static_cast<size_t>(job)].first];
                 const Level& l = levels[p.level];
-                const std::string name = l.source->id();
-                const std::vector<uint8_t> keys = keysOf(
-                    timed(l.plan, p.model, seed, nameSeed(name), jobs[static_cast<size_t>(job)].second),
-                    l.ticks + 40);
+                const unsigned levelSeed = nameSeed(l.source->id());
+                const int number = jobs[static_cast<size_t>(job)].second;
                 levelrun::RunResult r;
-                const KeyChanges read = actedChanges(l.source->level, keys, &r);
+                std::vector<uint8_t> acted;
+                if (p.model == CLOSED) {
+                    r = l.watcher->play(closedReaction(seed, levelSeed, number),
+                                        seed ^ levelSeed ^ (static_cast<unsigned>(number) * 2654435761u),
+                                        nullptr, &acted);
+                } else {
+                    const std::vector<uint8_t> keys =
+                        keysOf(timed(l.plan, p.model, seed, levelSeed, number), l.ticks + 40);
+                    r = levelrun::playKeys(l.source->level, keys, nullptr, &acted);
+                }
+                const KeyChanges read = KeyChanges::ofKeys(acted);
                 t.won = r.playState == Player::WON && read.size() <= kMaxChanges;
                 t.timedTicks = r.timedTicks;
                 if (!t.won) return;
@@ -272,29 +345,54 @@ int main(int argc, char** argv) {
             Winner w;
             w.timedTicks = slots[j].timedTicks;
             for (int c = 0; c < slots[j].changes; ++c) w.changes.addTick(slots[j].tick[c], slots[j].keys[c]);
+            wonInOrder[p.level].push_back({jobs[j].first, p.winners.size()});
             p.winners.push_back(std::move(w));
         }
     }
     const double played_s = std::chrono::duration<double>(Clock::now() - t0).count();
-    // Judged: each winner in upload order after the shipped run, by the
-    // store's judge, and each ordered pair alone.
-    std::vector<Figures> figures(groups.size());
-    struct Judged {
-        int refused = 0, pairsRefused = 0, pairs = 0;
-        double most = 0, mostNeeded = 0, mostPair = 0;
-        Agreement agreement;  // with every run held before him
+    for (size_t l = 0; l < levels.size(); ++l)
+        if (!wonInOrder[l].empty())
+            fprintf(out, "  %s: %zu winners in %.0f s of play; judging\n", levels[l].source->id().c_str(),
+                    wonInOrder[l].size(), played_s);
+    fflush(out);
+    // Judged per level, every model's winners together: each in upload order
+    // after the shipped run by the store's judge, against every run held
+    // before him; and every ordered pair alone (the shipped run held and
+    // each winner uploaded; of two winners, either held). A pair alone is
+    // screened by the rule's own bound (CopyOdds::quickBound, no less than
+    // its evidence): one whose bound is below what is needed is not refused;
+    // one whose bound reaches --close-nats (the closest winners) or the
+    // bound's need, and a sample of the rest (--sample-pairs a level, drawn
+    // by a hash of the pair), are judged whole, and the sample's intervals
+    // measured against the table.
+    struct Upload {
+        size_t level, group, winner;
+        long every;
     };
-    std::vector<std::pair<size_t, size_t>> uploads;  // group, winner
-    for (size_t g = 0; g < groups.size(); ++g)
-        for (size_t w = 0; w < groups[g].winners.size(); ++w) uploads.push_back({g, w});
+    std::vector<Upload> uploads;
+    std::vector<long> everyOf(levels.size(), 1);
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const long n = static_cast<long>(wonInOrder[l].size());
+        everyOf[l] = std::max(1L, (n * n + samplePairs - 1) / std::max(1L, samplePairs));
+        for (const auto& w : wonInOrder[l]) uploads.push_back({l, w.first, w.second, everyOf[l]});
+    }
     std::vector<Judged> judged(uploads.size());
     levelrun::parallelFor(
         static_cast<int>(uploads.size()), workers, sizeof(Judged), judged.data(), [&](int job, void* slot) {
             Judged& j = *new (slot) Judged();
-            const Group& p = groups[uploads[static_cast<size_t>(job)].first];
-            const size_t me = uploads[static_cast<size_t>(job)].second;
-            const Level& l = levels[p.level];
+            const Upload& u = uploads[static_cast<size_t>(job)];
+            const Level& l = levels[u.level];
             const LevelRates& rates = LevelRates::named(l.source->id());
+            const std::vector<std::pair<size_t, size_t>>& order = wonInOrder[u.level];
+            auto changesOf = [&](size_t k) -> const KeyChanges& {
+                return groups[order[k].first].winners[order[k].second].changes;
+            };
+            auto timeOf = [&](size_t k) {
+                return groups[order[k].first].winners[order[k].second].timedTicks;
+            };
+            size_t me = 0;
+            while (order[me] != std::make_pair(u.group, u.winner)) ++me;
+            const KeyChanges& upload = changesOf(me);
             // The shipped run first, then every winner before him.
             std::vector<HeldRun> held;
             auto hold = [&](const KeyChanges& c, int timedTicks, const std::string& name) {
@@ -308,41 +406,50 @@ int main(int argc, char** argv) {
                 held.push_back(std::move(h));
             };
             hold(l.acted, l.timedTicks, "shipped");
-            for (size_t w = 0; w < me; ++w)
-                hold(p.winners[w].changes, p.winners[w].timedTicks, "w" + std::to_string(w));
-            const Winner& upload = p.winners[me];
-            j.refused = CopyJudgeOfUpload(upload.changes.encode(), rates)(held) >= 0;
-            std::vector<std::pair<int64_t, size_t>> byTime;
-            for (size_t h = 0; h < held.size(); ++h) byTime.push_back({held[h].timeMs, h});
-            std::sort(byTime.begin(), byTime.end());
-            for (size_t r = 0; r < byTime.size(); ++r) {
-                const size_t h = byTime[r].second;
-                const KeyChanges& source = h == 0 ? l.acted : p.winners[h - 1].changes;
-                const double e = CopyOdds::judge(source, upload.changes, rates).evidence;
-                j.agreement.add(source, upload.changes);
-                const double needed = CopyOdds::needed(held.size(), r + 1);
-                if (e - needed > j.most - j.mostNeeded || j.mostNeeded == 0) {
-                    j.most = e;
-                    j.mostNeeded = needed;
-                }
-                // The pair alone, either way: this one held, the winner
-                // uploaded; and of two winners, the later held.
+            for (size_t w = 0; w < me; ++w) hold(changesOf(w), timeOf(w), "w" + std::to_string(w));
+            j.refused = CopyJudgeOfUpload(upload.encode(), rates)(held) >= 0;
+            const std::vector<size_t> rank = CopyJudgeOfUpload::ranksByTime(held);
+            const std::shared_ptr<const CopyOdds::Upload> prepared = CopyOdds::prepare(upload);
+            const double alone = CopyOdds::needed(1);
+            const unsigned levelSeed = nameSeed(l.source->id());
+            // Every other run held: the shipped run (0) and each winner (w + 1).
+            for (size_t h = 0; h <= order.size(); ++h) {
+                if (h == me + 1) continue;
+                const KeyChanges& source = h == 0 ? l.acted : changesOf(h - 1);
+                const bool inSample = h == 0 || sampled(levelSeed, h, me, u.every);
+                const double below = std::min(closeNats, alone);
+                const double bound = CopyOdds::quickBound(source, *prepared, rates, below);
                 ++j.pairs;
-                j.pairsRefused += e >= CopyOdds::needed(1);
+                ++j.screened;
+                if (bound < below && !inSample) continue;
+                const double e = CopyOdds::judge(source, *prepared, rates).evidence;
+                ++j.judgedWhole;
+                j.pairsRefused += e >= alone;
                 j.mostPair = std::max(j.mostPair, e);
-                if (h == 0) continue;
-                const double back = CopyOdds::judge(upload.changes, source, rates).evidence;
-                ++j.pairs;
-                j.pairsRefused += back >= CopyOdds::needed(1);
-                j.mostPair = std::max(j.mostPair, back);
+                if (inSample) j.agreement.add(source, upload);
+                if (h <= me) {
+                    // Held before him: how near the store's judge came.
+                    const double needed = CopyOdds::needed(held.size(), rank[h]);
+                    if (e - needed > j.most - j.mostNeeded || j.mostNeeded == 0) {
+                        j.most = e;
+                        j.mostNeeded = needed;
+                    }
+                }
             }
         });
+    struct Figures {
+        long refused = 0, pairs = 0, pairsRefused = 0, judgedWhole = 0;
+        double most = 0, mostNeeded = 0, mostPair = 0;
+        Agreement agreement;
+    };
+    std::vector<Figures> figures(groups.size());
     for (size_t u = 0; u < uploads.size(); ++u) {
-        Figures& f = figures[uploads[u].first];
+        Figures& f = figures[uploads[u].group];
         const Judged& j = judged[u];
         f.refused += j.refused;
         f.pairs += j.pairs;
         f.pairsRefused += j.pairsRefused;
+        f.judgedWhole += j.judgedWhole;
         if (j.most - j.mostNeeded > f.most - f.mostNeeded || f.mostNeeded == 0) {
             f.most = j.most;
             f.mostNeeded = j.mostNeeded;
@@ -350,30 +457,39 @@ int main(int argc, char** argv) {
         f.mostPair = std::max(f.mostPair, j.mostPair);
         f.agreement.add(j.agreement);
     }
-    fprintf(out, "%-28s %-10s %6s %5s %8s %28s %8s %8s %9s\n", "level (changes)", "model", "tries", "wins",
-            "refused", "most evidence / needed", "pairs", "refused", "most pair");
-    long allWins = 0, allRefused = 0, allPairsRefused = 0;
+    fprintf(out, "%-28s %-10s %7s %5s %8s %28s %10s %8s %9s %9s\n", "level (changes)", "model", "tries",
+            "wins", "refused", "most evidence / needed", "pairs", "refused", "most pair", "judged");
+    long allWins = 0, allRefused = 0, allPairs = 0, allPairsRefused = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         const Group& p = groups[g];
         const Figures& f = figures[g];
         allWins += static_cast<long>(p.winners.size());
         allRefused += f.refused;
+        allPairs += f.pairs;
         allPairsRefused += f.pairsRefused;
         if (p.winners.empty()) {
-            fprintf(out, "%-22s (%3d) %-10s %6d %5d\n", levels[p.level].source->id().c_str(),
+            fprintf(out, "%-22s (%3d) %-10s %7d %5d\n", levels[p.level].source->id().c_str(),
                     levels[p.level].acted.size(), MODEL_NAMES[p.model], p.tries, 0);
             continue;
         }
-        fprintf(out, "%-22s (%3d) %-10s %6d %5zu %8d %14.2f / %-11.2f %8d %8d %9.2f\n",
+        fprintf(out, "%-22s (%3d) %-10s %7d %5zu %8ld %14.2f / %-11.2f %10ld %8ld %9.2f %9ld\n",
                 levels[p.level].source->id().c_str(), levels[p.level].acted.size(), MODEL_NAMES[p.model],
                 p.tries, p.winners.size(), f.refused, f.most, f.mostNeeded, f.pairs, f.pairsRefused,
-                f.mostPair);
+                f.mostPair, f.judgedWhole);
     }
-    // Their intervals' agreement (with the shipped run and every winner
-    // before, as they were judged) against the level's table, where 300
-    // intervals or more were measured.
+    for (size_t l = 0; l < levels.size(); ++l)
+        if (!wonInOrder[l].empty())
+            fprintf(
+                out,
+                "  %s: %zu winners uploaded in the order they won; pairs alone screened by the bound, judged "
+                "whole where it reaches %.1f nats and one pair in %ld besides\n",
+                levels[l].source->id().c_str(), wonInOrder[l].size(),
+                std::min(closeNats, CopyOdds::needed(1)), everyOf[l]);
+    // Their intervals' agreement (the sampled pairs and each winner against
+    // the shipped run) against the level's table, where 300 intervals or
+    // more were measured.
     fprintf(out,
-            "agreement of the winners' intervals with the runs held before them, against the tables in force "
+            "agreement of the winners' intervals in the sampled pairs, against the tables in force "
             "(exact; by one), where measured on 300 or more (floor: %.4f; %.4f):\n",
             TimingFloor::exact(), TimingFloor::byOne());
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -394,8 +510,9 @@ int main(int argc, char** argv) {
     }
     fprintf(
         out,
-        "winners %ld, refused in upload order %ld, pairs alone refused %ld; played %.0f s, %.0f s in all\n",
-        allWins, allRefused, allPairsRefused, played_s,
+        "winners %ld, refused in upload order %ld, pairs alone %ld, refused %ld; played %.0f s, %.0f s in "
+        "all\n",
+        allWins, allRefused, allPairs, allPairsRefused, played_s,
         std::chrono::duration<double>(Clock::now() - t0).count());
     std::filesystem::remove_all(dir);
     return 0;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "fingerprintbackfill.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
+#include "replayverification.h"
 #include "replayverifier.h"
 #include "scoreservice.h"
 #include "serverlog.h"
@@ -221,10 +223,10 @@ int runServer(const std::vector<std::string>& args) {
     std::atomic<bool> abandonVerifying{false};
     {
         VerifyPool pool(settings.verifyThreads, [&catalog, &abandonVerifying](const std::vector<uint8_t>& bytes) {
-                            VerifyOptions options;
-                            options.abandon = &abandonVerifying;
-                            return verifyReplay(bytes, catalog, options);
-                        });
+            VerifyOptions options;
+            options.abandon = &abandonVerifying;
+            return std::unique_ptr<VerificationTurns>(new ReplayVerification(bytes, catalog, options));
+        }, VerifyPool::TURN_TICKS);
         AccountService accounts(store.accounts(), store.throttles(), settings.accounts, unixNow);
         if (!accounts.ready()) {
             std::fprintf(stderr, "vaultwing-server: cannot hash a password with the [Passwords] settings "
