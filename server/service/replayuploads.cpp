@@ -182,7 +182,8 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
 
 bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                           const std::string& reason, bool record, Tally& tally) {
-    if ((record && runs.addRefusedReplay(identity, owner.nameKey, reason, now(), keptBy(tally.request)) != StoreStatus::Ok) ||
+    if ((record &&
+         runs.addRefusedReplay(identity, owner.nameKey, reason, now(), keptBy(tally.request)) != StoreStatus::Ok) ||
         PlayerRefusals(throttles).count(owner.nameKey, now()) != StoreStatus::Ok)
         return false;
     logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);

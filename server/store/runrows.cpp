@@ -36,7 +36,8 @@ bool removeExpired(WriteTransaction& db, int64_t now) {
 
 bool countKept(WriteTransaction& db, const MD5Hash& replayHash) {
     SqlRows total;
-    if (!db.run(S::KEPT_ROW_COUNT, SqlParams().hash(replayHash)) || !db.run(S::KEPT_TOTAL_ADD, SqlParams().integer(1)) ||
+    if (!db.run(S::KEPT_ROW_COUNT, SqlParams().hash(replayHash)) ||
+        !db.run(S::KEPT_TOTAL_ADD, SqlParams().integer(1)) ||
         !db.run(S::KEPT_TOTAL_READ, SqlParams(), &total) || total.empty())
         return false;
     int64_t rows = total.integer(0, 0);

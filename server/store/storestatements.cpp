@@ -130,7 +130,8 @@ const char* const StoreStatements::KEPT_ROW_COUNT =
     " ON CONFLICT (kept_by) DO UPDATE SET row_count = kept_rows.row_count + 1";
 const char* const StoreStatements::KEPT_ROWS_REMOVED =
     "UPDATE kept_rows SET row_count = row_count - ?2 WHERE kept_by = ?1";
-const char* const StoreStatements::KEPT_ROWS_EMPTY_DELETE = "DELETE FROM kept_rows WHERE kept_by = ?1 AND row_count <= 0";
+const char* const StoreStatements::KEPT_ROWS_EMPTY_DELETE =
+    "DELETE FROM kept_rows WHERE kept_by = ?1 AND row_count <= 0";
 // The address holding the most rows kept for a while (of two alike, the one
 // whose key sorts last: any fixed order would do), through its index.
 const char* const StoreStatements::KEPT_LARGEST =

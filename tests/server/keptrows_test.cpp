@@ -37,7 +37,8 @@ protected:
     }
     // A refused upload of BOB's, sent from `address`.
     void refuse(int id, const std::string& address, int64_t at) {
-        ASSERT_EQ(store.runs().addRefusedReplay(numbered(id), "BOB", "time mismatch", at, address), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addRefusedReplay(numbered(id), "BOB", "time mismatch", at, address),
+                  StoreStatus::Ok);
     }
     bool held(int id) {
         std::vector<bool> out;
