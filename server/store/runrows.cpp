@@ -96,7 +96,7 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
     else
         p.null();
     p.text(rep.keptBy);
-    if (!removeExpired(db, judgedAt) || !db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
+    if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
     // One player's uploads take turns from here on: the best is read and
@@ -109,9 +109,11 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
     if (!best.empty()) {
         // Not better: its identity only, for a while from its judgement
         // (a held upload's, not its upload's: one held over that long would
-        // go at the next write, to be asked for and played again).
+        // go at the next write, to be asked for and played again). Only
+        // such a write takes the count of those rows (a new best takes no
+        // turn with them).
         if (best.integer(0, 0) <= rep.timeMs)
-            return okOrFailed(db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
+            return okOrFailed(removeExpired(db, judgedAt) && db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
                                                              judgedAt + RunStore::UNLISTED_KEPT_SECONDS)) &&
                               countKept(db, rep.replayHash));
         oldReplay = best.text(0, 1);
