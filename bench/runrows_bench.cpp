@@ -18,9 +18,13 @@
 // superseded ones kept; and the bests alone) and the bytes the
 // address has added to the database (SQLite: its pages in use, the file in
 // /dev/shm or /tmp; PostgreSQL, given the URL of an empty database: its
-// tables with their indexes), and the same times the scale.
+// tables with their indexes), and the same times the scale. Each address's
+// rows count as its own in the store's bound of the rows kept for a while
+// in all, --kept-rows (as given: the scale does not divide it; default the
+// store's).
 //   runrows_bench [--hours 30] [--scale 20] [--run-ticks 600] [--improving 0] [--players 1]
-//                 [--addresses 1] [--copies 0] [--refusals 100] [--key-change-bytes 80] [--postgres URL]
+//                 [--addresses 1] [--copies 0] [--refusals 100] [--key-change-bytes 80]
+//                 [--kept-rows N] [--postgres URL]
 // (--refusals: the percent of their day's refusals the accounts spend; 0
 // measures what the verification budget leaves alone.)
 #include <unistd.h>
@@ -99,7 +103,12 @@ struct Plan {
     int copies = 0;      // percent of the verification budget
     int refusals = 100;  // percent of the accounts' refusals of the day
     int keyChangeBytes = 80;
+    long long keptRows = RunStore::DEFAULT_KEPT_ROWS;
 };
+
+// The client key of address `n` (no traffic goes anywhere: it is only what
+// the store counts rows by).
+std::string addressKey(long long n) { return "127.1." + std::to_string(n / 256) + "." + std::to_string(n % 256); }
 
 int32_t msOfTicks(int64_t ticks) { return static_cast<int32_t>(ticks * 1000 / 60); }
 
@@ -134,6 +143,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
     std::vector<std::string> keys;    // the hour's accounts that upload the runs
     std::vector<int64_t> bestTicks;  // their bests'
     std::string key;                 // the one whose turn it is
+    std::string address;             // and its address's key
     // A run of `ticks` by `who` on `on`, each with the bytes, key changes and
     // prints of a verified upload, given to the store as an upload is (and
     // to `judge`): whether the store took it, and `copied` whether as a copy.
@@ -147,6 +157,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
         r.bytes.assign(400, 7);
         r.keyChanges.assign(static_cast<size_t>(plan.keyChangeBytes), 3);
         r.fingerprints.assign(20, 5);
+        r.keptBy = address;
         bool best = false;
         RunHolder holder;
         return store.runs().addVerifiedUnlessCopied(r, now, "a copy", judge, best, copied, holder) ==
@@ -174,6 +185,7 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
         acc.passwordHash = "$argon2id$stand-in";
         return store.accounts().createAccount(acc, "", now) == StoreStatus::Ok;
     };
+    if (store.runs().boundKeptRows(plan.keptRows) != StoreStatus::Ok) return false;
     bool copied = false;
     if (plan.copies > 0 &&
         !(newAccount(copiedKey, 0) && add(copiedLevel, copiedKey, plan.runTicks, 0, nullptr, copied)))
@@ -188,8 +200,9 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
         // Each account's first best, a tick slower than the runs its hour
         // improves it by: the runs cost what --run-ticks says.
         bestTicks.assign(keys.size(), plan.runTicks + (improvedAnHour + players - 1) / players);
-        for (const std::string& k : keys) {
-            key = k;
+        for (size_t p = 0; p < keys.size(); ++p) {
+            key = keys[p];
+            address = addressKey(static_cast<long long>(p) / plan.players);
             if (!upload(bestTicks[0], hour * 3600)) return false;
         }
         const long long writes = refusedAnHour + runsAnHour;
@@ -209,13 +222,15 @@ bool measure(const char* name, ScoreStore& store, const Plan& plan, const std::f
                 own += !copy;
                 const size_t player = static_cast<size_t>(turns[copy ? 0 : improves ? 1 : 2]++ % players);
                 key = keys[player];
+                address = addressKey(static_cast<long long>(player) / plan.players);
                 if (copy ? !uploadCopy(now) : !upload(improves ? --bestTicks[player] : bestTicks[player] + 60, now))
                     return false;
             } else {
-                if (store.runs().addRefusedReplay(numbered(refused++, 0x2f), key,
-                                                  "time mismatch: the run ends at another time",
-                                                  now) != StoreStatus::Ok)
+                if (store.runs().addRefusedReplay(numbered(refused, 0x2f), key,
+                                                  "time mismatch: the run ends at another time", now,
+                                                  addressKey(refused % plan.addresses)) != StoreStatus::Ok)
                     return false;
+                ++refused;
             }
         }
         keys.clear();
@@ -252,19 +267,21 @@ int main(int argc, char** argv) {
             plan.refusals = std::atoi(v.c_str());
         } else if (a == "--key-change-bytes") {
             plan.keyChangeBytes = std::atoi(v.c_str());
+        } else if (a == "--kept-rows") {
+            plan.keptRows = std::atoll(v.c_str());
         } else if (a == "--postgres") {
             postgres = v;
         } else {
             std::fprintf(stderr,
                          "usage: runrows_bench [--hours N] [--scale N] [--run-ticks N] [--improving PERCENT]"
                          " [--players N] [--addresses N] [--copies PERCENT] [--refusals PERCENT]"
-                         " [--key-change-bytes N] [--postgres URL]\n");
+                         " [--key-change-bytes N] [--kept-rows N] [--postgres URL]\n");
             return 2;
         }
     }
     if (plan.hours < 1 || plan.scale < 1 || plan.runTicks < 1 || plan.improving < 0 || plan.improving > 100 ||
         plan.players < 1 || plan.players > AccountSettings().accountsPerAddressPerHour || plan.addresses < 1 ||
-        plan.copies < 0 || plan.copies > 100 || plan.refusals < 0 || plan.refusals > 100 || plan.keyChangeBytes < 0)
+        plan.copies < 0 || plan.copies > 100 || plan.refusals < 0 || plan.refusals > 100 || plan.keyChangeBytes < 0 || plan.keptRows < 1)
         return 2;
     const std::string file = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/runrows_bench_" +
                              std::to_string(getpid()) + ".sqlite";

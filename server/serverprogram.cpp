@@ -193,6 +193,10 @@ int runServer(const std::vector<std::string>& args) {
     }
     ScoreStore& store = *opened.store;
     if (listing) return listRefusedCopies(store.runs(), settings.refusedCopiesSince);
+    if (store.runs().boundKeptRows(settings.keptRows) != StoreStatus::Ok) {
+        std::fprintf(stderr, "vaultwing-server: the database refused the bound of its rows kept for a while\n");
+        return 1;
+    }
     // The operator's levels folder is made where it is expected, so that it
     // is there to put levels in.
     if (settings.levelsFolderIsDefault && !makeFolders(settings.levelsFolder)) {

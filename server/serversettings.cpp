@@ -170,6 +170,8 @@ const std::vector<IntSetting>& intSettings() {
         {"Replays", "verifyminutesperaddressperhour", 1, 1000000,
          [](ServerSettings& s, long long v) { s.service.verifyTicksPerAddressPerHour = v * 3600; },
          [](const ServerSettings& s) { return static_cast<long long>(s.service.verifyTicksPerAddressPerHour / 3600); }},
+        {"Replays", "keptrows", 1000, 1000000000LL, [](ServerSettings& s, long long v) { s.keptRows = v; },
+         [](const ServerSettings& s) { return static_cast<long long>(s.keptRows); }},
         unlockTier(0), unlockTier(1), unlockTier(2), unlockTier(3), unlockTier(4), unlockTier(5),
     };
     return list;

@@ -6,6 +6,7 @@
 
 #include "accountservice.h"
 #include "httpfront.h"
+#include "runstore.h"
 #include "scoreservice.h"
 
 struct DatabaseLocation {
@@ -34,6 +35,9 @@ struct ServerSettings {
     HttpSettings http;
     AccountSettings accounts;
     ServiceSettings service;
+    // The rows kept for a while (refused and unlisted identities, copies
+    // refused) in all, of every address: RunStore::boundKeptRows.
+    int64_t keptRows = RunStore::DEFAULT_KEPT_ROWS;
     bool fastPasswordHashing = false;
     // Fill in the fingerprints of runs stored before they were kept, then
     // exit, instead of serving.

@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include "clientidentity.h"
 #include "copyjudge.h"
 #include "judgementturns.h"
 #include "operation.h"
@@ -65,6 +66,14 @@ struct ReplayUploads::Tally {
     bool stopped = false;  // the server stops: no more is verified
     const RequestContext* request = nullptr;  // whose replays: its id tags their log lines
 };
+
+namespace {
+
+// Whose the rows kept for a while an upload leaves are, as the store bounds
+// them in all: its address's client key.
+std::string keptBy(const RequestContext* request) { return request ? clientKey(request->address) : std::string(); }
+
+}  // namespace
 
 void ReplayUploads::logFor(const Tally& tally, const std::string& line) {
     // In the form of the request's own line, so that the log summarizes them
@@ -173,7 +182,8 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
 
 bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, const std::string& name,
                           const std::string& reason, bool record, Tally& tally) {
-    if ((record && runs.addRefusedReplay(identity, owner.nameKey, reason, now()) != StoreStatus::Ok) ||
+    if ((record &&
+         runs.addRefusedReplay(identity, owner.nameKey, reason, now(), keptBy(tally.request)) != StoreStatus::Ok) ||
         PlayerRefusals(throttles).count(owner.nameKey, now()) != StoreStatus::Ok)
         return false;
     logFor(tally, "replay " + identity.getString() + " of " + name + " refused: " + reason);
@@ -212,7 +222,8 @@ bool ReplayUploads::recordVerdict(const std::string& body, Verifying& verified, 
     } else {
         const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(verified.offset),
                                          body.begin() + static_cast<std::ptrdiff_t>(verified.offset + verified.size));
-        const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
+        VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
+        v.keptBy = keptBy(tally.request);
         bool held = false;
         if (runs.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
         if (held) {

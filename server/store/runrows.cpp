@@ -1,5 +1,7 @@
 #include "runrows.h"
 
+#include <map>
+
 #include "storestatements.h"
 
 using S = StoreStatements;
@@ -8,11 +10,53 @@ namespace {
 
 StoreStatus okOrFailed(bool ok) { return ok ? StoreStatus::Ok : StoreStatus::Failed; }
 
-// Removes a few rows kept for a while whose time ended before `now`: in
-// every write that adds such a row (runstore.h).
-bool removeExpired(WriteTransaction& db, int64_t now) {
-    return db.run(S::REPLAYS_EXPIRED_DELETE, SqlParams().integer(now).integer(RunStore::EXPIRED_ROWS_PER_WRITE));
+// The rows kept for a while that a statement removed (each row its
+// address, as RETURNING gave it) taken off their addresses' counts and the
+// total.
+bool uncount(WriteTransaction& db, const SqlRows& gone) {
+    if (gone.empty()) return true;
+    std::map<std::string, int64_t> byAddress;
+    for (size_t i = 0; i < gone.size(); ++i) ++byAddress[gone.isNull(i, 0) ? std::string() : gone.text(i, 0)];
+    for (const auto& a : byAddress)
+        if (!db.run(S::KEPT_ROWS_REMOVED, SqlParams().text(a.first).integer(a.second)) ||
+            !db.run(S::KEPT_ROWS_EMPTY_DELETE, SqlParams().text(a.first)))
+            return false;
+    return db.run(S::KEPT_TOTAL_ADD, SqlParams().integer(-static_cast<int64_t>(gone.size())));
 }
+
+}  // namespace
+
+bool removeExpired(WriteTransaction& db, int64_t now) {
+    SqlRows total, gone;
+    return db.run(S::KEPT_TOTAL_LOCK, SqlParams(), &total) &&
+           db.run(S::REPLAYS_EXPIRED_DELETE, SqlParams().integer(now).integer(RunStore::EXPIRED_ROWS_PER_WRITE),
+                  &gone) &&
+           uncount(db, gone);
+}
+
+bool countKept(WriteTransaction& db, const MD5Hash& replayHash) {
+    SqlRows total;
+    if (!db.run(S::KEPT_ROW_COUNT, SqlParams().hash(replayHash)) ||
+        !db.run(S::KEPT_TOTAL_ADD, SqlParams().integer(1)) ||
+        !db.run(S::KEPT_TOTAL_READ, SqlParams(), &total) || total.empty())
+        return false;
+    int64_t rows = total.integer(0, 0);
+    const int64_t bound = total.integer(0, 1);
+    // Past the bound, the address holding the most gives its oldest: one
+    // row a write as rows come, a few more while a lowered bound is reached.
+    for (int i = 0; i < RunStore::EXPIRED_ROWS_PER_WRITE && rows > bound; ++i) {
+        SqlRows largest, gone;
+        if (!db.run(S::KEPT_LARGEST, SqlParams(), &largest)) return false;
+        if (largest.empty()) break;
+        if (!db.run(S::KEPT_OLDEST_DELETE, SqlParams().text(largest.text(0, 0)), &gone) || !uncount(db, gone))
+            return false;
+        if (gone.empty()) break;
+        rows -= static_cast<int64_t>(gone.size());
+    }
+    return true;
+}
+
+namespace {
 
 // The superseded bests of the uploader on the turn's level past
 // RunStore::SUPERSEDED_KEPT removed, in the write that superseded one more.
@@ -51,7 +95,8 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
         p.bytes(rep.keyChanges);
     else
         p.null();
-    if (!removeExpired(db, judgedAt) || !db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
+    p.text(rep.keptBy);
+    if (!db.run(S::REPLAY_INSERT_VERIFIED, p)) return StoreStatus::Failed;
     if (db.changes() == 0) return StoreStatus::Ok;  // already held
     inserted = true;
     // One player's uploads take turns from here on: the best is read and
@@ -64,10 +109,13 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
     if (!best.empty()) {
         // Not better: its identity only, for a while from its judgement
         // (a held upload's, not its upload's: one held over that long would
-        // go at the next write, to be asked for and played again).
+        // go at the next write, to be asked for and played again). Only
+        // such a write takes the count of those rows (a new best takes no
+        // turn with them).
         if (best.integer(0, 0) <= rep.timeMs)
-            return okOrFailed(db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
-                                                             judgedAt + RunStore::UNLISTED_KEPT_SECONDS)));
+            return okOrFailed(removeExpired(db, judgedAt) && db.run(S::REPLAY_UNLISTED, SqlParams().hash(rep.replayHash).integer(
+                                                             judgedAt + RunStore::UNLISTED_KEPT_SECONDS)) &&
+                              countKept(db, rep.replayHash));
         oldReplay = best.text(0, 1);
     }
     if (!db.run(S::REPLAY_FILE_INSERT, SqlParams().hash(rep.replayHash).bytes(rep.bytes)) ||
@@ -92,10 +140,11 @@ SqlParams& withSource(SqlParams& p, const RunHolder* copies) {
 }
 
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, int64_t keptSeconds, bool judgingHeld,
-                          const RunHolder* copies) {
+                          const std::string& keptBy, const std::string& reason, int64_t now, int64_t keptSeconds,
+                          bool judgingHeld, const RunHolder* copies) {
     SqlParams p;
     p.hash(replayHash).text(nameKey).text(reason).integer(now).integer(judgingHeld ? 1 : 0);
-    withSource(p, copies).integer(now + keptSeconds);
-    return okOrFailed(removeExpired(tx, now) && tx.run(S::REPLAY_INSERT_REFUSED, p));
+    withSource(p, copies).integer(now + keptSeconds).text(keptBy);
+    if (!removeExpired(tx, now) || !tx.run(S::REPLAY_INSERT_REFUSED, p)) return StoreStatus::Failed;
+    return okOrFailed(tx.changes() == 0 || countKept(tx, replayHash));
 }

@@ -37,6 +37,10 @@ struct VerifiedReplay {
     // The run's key changes (KeyChanges::encode) up to its win: what the
     // copy rule compares.
     std::vector<uint8_t> keyChanges;
+    // The client key (clientKey) of the address that sent it: a row kept
+    // for a while that it leaves counts as that address's. Empty: the
+    // server's own (the fill's).
+    std::string keptBy;
 };
 
 // A run of another account the store holds on an upload's level, as the copy
@@ -156,6 +160,24 @@ public:
     static constexpr int SUPERSEDED_KEPT = 8;
     // The rows past their time each such write removes, at most (above).
     static constexpr int EXPIRED_ROWS_PER_WRITE = 8;
+    // Each address's rows kept for a while are bounded by its budgets, but
+    // not their sum over many addresses: the rows kept for a while (of all
+    // three kinds) are bounded in all too. Each counts as the address whose
+    // request caused it (its client key; '' for the server's own), and a
+    // write that would keep one past the bound has the address holding the
+    // most give its oldest such row first, whatever its kind: an address
+    // holding no more than an even share of the bound (bound / addresses
+    // holding any) never loses one to another's flood. What an early
+    // removal loses is what the row's time would have kept: a refused or
+    // unlisted identity is asked for and verified again, a copy refused
+    // drops out of the operator's list (refusedCopies) sooner.
+    // 5 million: about 1.7 GB on SQLite, 2.8 GB on PostgreSQL at the row
+    // sizes measured (docs/storage.md), far above what honest players leave
+    // (a refusal now and then, a day of a second machine's slower runs).
+    static constexpr int64_t DEFAULT_KEPT_ROWS = 5000000;
+    // Sets that bound (shared by every instance on the database: the last
+    // set holds). Lowered below the rows kept, a few go at each write.
+    virtual StoreStatus boundKeptRows(int64_t rows) = 0;
 
     // For each identity, whether the store holds it (verified, refused or
     // superseded; a refused one and one that never beat its player's best
@@ -303,9 +325,10 @@ public:
                                       std::vector<RefusedCopy>& out) = 0;
 
     // Keeps a refused replay's identity and reason, never its bytes, so it is
-    // neither asked for again (for REFUSED_KEPT_SECONDS) nor listed anywhere.
+    // neither asked for again (for REFUSED_KEPT_SECONDS) nor listed anywhere;
+    // counted as address `keptBy`'s (a client key; VerifiedReplay::keptBy).
     virtual StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
-                                         const std::string& reason, int64_t now) = 0;
+                                         const std::string& reason, int64_t now, const std::string& keptBy) = 0;
 
     // The best `limit` scores of a level, one per player, lowest time first
     // (ties: in the order the store took the uploads, whatever their seconds).

@@ -282,6 +282,45 @@ const std::vector<SchemaMigration>& sqliteMigrations() {
              // level on SQLite); this index has them in that order.
              "CREATE INDEX replays_in_order ON replays(level_hash, taken_order, replay_hash) WHERE state = 1",
          }},
+        {19,
+         "rows kept for a while bounded in all, shared by address",
+         {
+             // The client key (as the per-address bounds count it) of the
+             // address whose request added a row kept for a while, or held an
+             // upload; '' for rows the server made itself (the fill) or kept
+             // before this was. Read only to bound what each address keeps.
+             "ALTER TABLE replays ADD COLUMN kept_by TEXT",
+             "UPDATE replays SET kept_by = '' WHERE kept_until IS NOT NULL",
+             // Each address's oldest such row first, found without a scan.
+             "CREATE INDEX replays_kept_by ON replays(kept_by, uploaded_at) WHERE kept_until IS NOT NULL",
+             // How many of them each address holds, and all addresses: past
+             // the total, the address holding the most gives its oldest.
+             "CREATE TABLE kept_rows (kept_by TEXT PRIMARY KEY, row_count BIGINT NOT NULL)",
+             "CREATE INDEX kept_rows_by_count ON kept_rows(row_count, kept_by)",
+             "INSERT INTO kept_rows (kept_by, row_count) SELECT '', COUNT(*) FROM replays WHERE kept_until IS NOT NULL"
+             " HAVING COUNT(*) > 0",
+             // With the bound the server was started with (the last to
+             // start, where instances share the database): 5 million when
+             // this was written (RunStore::DEFAULT_KEPT_ROWS).
+             "CREATE TABLE kept_total (id BIGINT PRIMARY KEY, row_count BIGINT NOT NULL, bound_rows BIGINT NOT NULL)",
+             "INSERT INTO kept_total (id, row_count, bound_rows)"
+             " SELECT 1, COUNT(*), 5000000 FROM replays WHERE kept_until IS NOT NULL",
+         }},
+        {20,
+         "a write's rows found through indexes, whatever the tables hold",
+         {
+             // The write that lists a player's new best removes his oldest
+             // superseded past the cap: through the level's index it walked
+             // every listed run of the level (each write's cost grew with
+             // what the level holds, 6,120 rows more an hour with 34
+             // addresses improving on one level).
+             "CREATE INDEX replays_of_player ON replays(level_hash, name_key) WHERE state = 1",
+             // Each replay row removed (past its time, superseded, given
+             // up past the bound in all) has the database check that no
+             // score names it, and a refused stored run drops its score by
+             // its replay: both walked every score without this.
+             "CREATE INDEX scores_by_replay ON scores(replay_hash)",
+         }},
     };
     return list;
 }

@@ -215,7 +215,7 @@ StoreStatus SqlRunStore::fillInUnlessCopied(const VerifiedReplay& run, int64_t p
             // as it comes: the operator's list of copies refused since a
             // second finds it.
             withSource(p, &holder).integer(now + RunStore::COPY_REFUSED_KEPT_SECONDS).integer(now);
-            if (!tx.run(S::STORED_RUN_REFUSE, p) ||
+            if (!removeExpired(tx, now) || !tx.run(S::STORED_RUN_REFUSE, p) || !countKept(tx, run.replayHash) ||
                 !tx.run(S::SCORE_OF_REPLAY_DELETE, SqlParams().hash(run.replayHash)) ||
                 !tx.run(S::REPLAY_FILE_DELETE, SqlParams().hash(run.replayHash)))
                 return StoreStatus::Failed;
@@ -300,7 +300,8 @@ StoreStatus SqlRunStore::holdWhileLevelUnfilled(const VerifiedReplay& rep, int64
                                                    .integer(rep.timeMs)
                                                    .integer(turn.takenAt())
                                                    .hash(rep.pathDigest)
-                                                   .integer(turn.place())))
+                                                   .integer(turn.place())
+                                                   .text(rep.keptBy)))
                 return StoreStatus::Failed;
             // Another instance held the same upload while this one waited
             // for the level's turn (PostgreSQL reads the identity again only
@@ -364,18 +365,27 @@ StoreStatus SqlRunStore::refuseHeldUpload(const UnprintedRun& upload, const std:
         // In the level's turn, as the held upload's judgement would be.
         return LevelTurn::ofHeldUpload(tx, upload.levelHash, upload.replayHash, [&](const LevelTurn&) {
             if (!tx.run(S::HELD_BYTES_DELETE, SqlParams().hash(upload.replayHash))) return StoreStatus::Failed;
-            return insertRefused(tx, upload.replayHash, upload.nameKey, reason, now, RunStore::REFUSED_KEPT_SECONDS,
+            // Counted as the address it was held for: the row keeps it.
+            return insertRefused(tx, upload.replayHash, upload.nameKey, std::string(), reason, now,
+                                 RunStore::REFUSED_KEPT_SECONDS,
                                  true);
         });
     });
 }
 
 StoreStatus SqlRunStore::addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
-                                          const std::string& reason, int64_t now) {
-    return store.write(
-        [&](WriteTransaction& tx) {
-            return insertRefused(tx, replayHash, nameKey, reason, now, RunStore::REFUSED_KEPT_SECONDS);
-        });
+                                          const std::string& reason, int64_t now, const std::string& keptBy) {
+    return store.write([&](WriteTransaction& tx) {
+        return insertRefused(tx, replayHash, nameKey, keptBy, reason, now, RunStore::REFUSED_KEPT_SECONDS);
+    });
+}
+
+StoreStatus SqlRunStore::boundKeptRows(int64_t rows) {
+    return store.write([&](WriteTransaction& tx) {
+        SqlRows total;
+        return okOrFailed(tx.run(S::KEPT_TOTAL_LOCK, SqlParams(), &total) &&
+                          tx.run(S::KEPT_BOUND_SET, SqlParams().integer(rows)));
+    });
 }
 
 StoreStatus SqlRunStore::bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) {

@@ -48,7 +48,8 @@ public:
     StoreStatus dropHeldUpload(const MD5Hash& replayHash) override;
     StoreStatus refuseHeldUpload(const UnprintedRun& upload, const std::string& reason, int64_t now) override;
     StoreStatus addRefusedReplay(const MD5Hash& replayHash, const std::string& nameKey,
-                                 const std::string& reason, int64_t now) override;
+                                 const std::string& reason, int64_t now, const std::string& keptBy) override;
+    StoreStatus boundKeptRows(int64_t rows) override;
     StoreStatus bestScores(const MD5Hash& levelHash, int limit, std::vector<StoredScore>& out) override;
     StoreStatus bestScoresOfLevels(const std::vector<MD5Hash>& levels, int limit,
                                    std::vector<std::vector<StoredScore>>& out) override;

@@ -61,17 +61,21 @@ const char* const StoreStatements::REPLAY_HELD = "SELECT 1 FROM replays WHERE re
 const char* const StoreStatements::REPLAY_INSERT_VERIFIED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, "
     "path_digest,"
-    " fingerprints_state, taken_order, key_changes) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8, ?10)"
+    " fingerprints_state, taken_order, key_changes, kept_by) VALUES (?1, ?2, ?3, ?4, 1, NULL, ?5, ?6, ?7, ?8, ?10,"
+    " ?11)"
     " ON CONFLICT (replay_hash) DO UPDATE SET state = 1, path_digest = excluded.path_digest,"
     " fingerprints_state = excluded.fingerprints_state, key_changes = excluded.key_changes"
     " WHERE replays.state = 3 AND ?9 = 1";
 
 // A copy keeps the run it was made from (?6) and that run's account (?7).
-// Kept until second ?8 (then removed: REPLAYS_EXPIRED_DELETE). A held upload
-// refused (?5 = 1) takes the refusal's second ?4 in place of its upload's.
+// Kept until second ?8 (then removed: REPLAYS_EXPIRED_DELETE), counted as
+// address ?9's (a held upload refused, as the address it was held for).
+// A held upload refused (?5 = 1) takes the refusal's second ?4 in place of
+// its upload's.
 const char* const StoreStatements::REPLAY_INSERT_REFUSED =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, copies_replay,"
-    " copies_name_key, kept_until) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7, ?8) ON CONFLICT (replay_hash)"
+    " copies_name_key, kept_until, kept_by) VALUES (?1, ?2, NULL, NULL, 2, ?3, ?4, ?6, ?7, ?8, ?9)"
+    " ON CONFLICT (replay_hash)"
     " DO UPDATE SET state = 2, reason = excluded.reason, level_hash = NULL, time_ms = NULL,"
     " uploaded_at = excluded.uploaded_at, copies_replay = excluded.copies_replay,"
     " copies_name_key = excluded.copies_name_key, kept_until = excluded.kept_until"
@@ -81,7 +85,8 @@ const char* const StoreStatements::REPLAY_INSERT_REFUSED =
 // upload is, with the run it copies (?3) and that run's account (?4).
 const char* const StoreStatements::STORED_RUN_REFUSE =
     "UPDATE replays SET state = 2, reason = ?2, level_hash = NULL, time_ms = NULL, copies_replay = ?3,"
-    " copies_name_key = ?4, kept_until = ?5, uploaded_at = ?6 WHERE replay_hash = ?1 AND state = 1";
+    " copies_name_key = ?4, kept_until = ?5, uploaded_at = ?6, kept_by = COALESCE(kept_by, '')"
+    " WHERE replay_hash = ?1 AND state = 1";
 
 const char* const StoreStatements::STORED_RUN_PLACE =
     "SELECT taken_order FROM replays WHERE replay_hash = ?1 AND state = 1";
@@ -110,7 +115,31 @@ const char* const StoreStatements::REPLAY_UNLISTED =
 // bytes name them; a stored run the fill refused has lost both.
 const char* const StoreStatements::REPLAYS_EXPIRED_DELETE =
     "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays"
-    " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2)";
+    " WHERE kept_until < ?1 AND state IN (2, 4) ORDER BY kept_until LIMIT ?2) RETURNING kept_by";
+
+// The rows kept for a while in all, read and locked first by every write
+// that adds or removes one, so that such writes take the counts' rows in one
+// order (all, then each address's).
+const char* const StoreStatements::KEPT_TOTAL_LOCK = "SELECT row_count FROM kept_total WHERE id = 1 FOR UPDATE";
+const char* const StoreStatements::KEPT_TOTAL_ADD = "UPDATE kept_total SET row_count = row_count + ?1 WHERE id = 1";
+const char* const StoreStatements::KEPT_TOTAL_READ = "SELECT row_count, bound_rows FROM kept_total WHERE id = 1";
+const char* const StoreStatements::KEPT_BOUND_SET = "UPDATE kept_total SET bound_rows = ?1 WHERE id = 1";
+// Replay ?1, now kept for a while, counted as its address's.
+const char* const StoreStatements::KEPT_ROW_COUNT =
+    "INSERT INTO kept_rows (kept_by, row_count) SELECT COALESCE(kept_by, ''), 1 FROM replays WHERE replay_hash = ?1"
+    " ON CONFLICT (kept_by) DO UPDATE SET row_count = kept_rows.row_count + 1";
+const char* const StoreStatements::KEPT_ROWS_REMOVED =
+    "UPDATE kept_rows SET row_count = row_count - ?2 WHERE kept_by = ?1";
+const char* const StoreStatements::KEPT_ROWS_EMPTY_DELETE =
+    "DELETE FROM kept_rows WHERE kept_by = ?1 AND row_count <= 0";
+// The address holding the most rows kept for a while (of two alike, the one
+// whose key sorts last: any fixed order would do), through its index.
+const char* const StoreStatements::KEPT_LARGEST =
+    "SELECT kept_by FROM kept_rows ORDER BY row_count DESC, kept_by DESC LIMIT 1";
+// Address ?1's oldest row kept for a while, through its index.
+const char* const StoreStatements::KEPT_OLDEST_DELETE =
+    "DELETE FROM replays WHERE replay_hash IN (SELECT replay_hash FROM replays WHERE kept_by = ?1"
+    " AND kept_until IS NOT NULL AND state IN (2, 4) ORDER BY uploaded_at LIMIT 1) RETURNING kept_by";
 
 // A player's superseded bests on level ?1 (his verified runs there but his
 // best: neither listed nor with bytes kept) past the ?3 newest, for player
@@ -237,7 +266,7 @@ const char* const StoreStatements::LEVEL_UNFILLED =
 
 const char* const StoreStatements::REPLAY_INSERT_HELD =
     "INSERT INTO replays (replay_hash, name_key, level_hash, time_ms, state, reason, uploaded_at, path_digest,"
-    " taken_order) VALUES (?1, ?2, ?3, ?4, 3, NULL, ?5, ?6, ?7) ON CONFLICT (replay_hash) DO NOTHING";
+    " taken_order, kept_by) VALUES (?1, ?2, ?3, ?4, 3, NULL, ?5, ?6, ?7, ?8) ON CONFLICT (replay_hash) DO NOTHING";
 
 const char* const StoreStatements::HELD_BYTES_INSERT = "INSERT INTO held_uploads (replay_hash, bytes) VALUES (?1, ?2)";
 

@@ -20,6 +20,15 @@ struct StoreStatements {
     static const char* const REFUSED_COPIES;
     static const char* const REPLAY_UNLISTED;
     static const char* const REPLAYS_EXPIRED_DELETE;
+    static const char* const KEPT_TOTAL_LOCK;
+    static const char* const KEPT_TOTAL_ADD;
+    static const char* const KEPT_TOTAL_READ;
+    static const char* const KEPT_BOUND_SET;
+    static const char* const KEPT_ROW_COUNT;
+    static const char* const KEPT_ROWS_REMOVED;
+    static const char* const KEPT_ROWS_EMPTY_DELETE;
+    static const char* const KEPT_LARGEST;
+    static const char* const KEPT_OLDEST_DELETE;
     static const char* const SUPERSEDED_TRIM;
     static const char* const REPLAY_FILE_INSERT;
     static const char* const REPLAY_FILE_DELETE;

@@ -221,7 +221,7 @@ StoreStatus UploadJudgement::storeUnlessCopied(const LevelTurn& turn, int64_t ju
                                                RunHolder& holder) {
     if (judge(turn, copied, holder) != StoreStatus::Ok) return StoreStatus::Failed;
     if (copied)
-        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, copyReason, judgedAt,
+        return insertRefused(turn.write(), rep.replayHash, rep.nameKey, rep.keptBy, copyReason, judgedAt,
                              RunStore::COPY_REFUSED_KEPT_SECONDS, turn.judgingHeld(), &holder);
     bool inserted;
     if (insertVerified(turn, rep, true, judgedAt, becameBest, inserted) != StoreStatus::Ok)

@@ -135,10 +135,13 @@ public:
     StoreStatus refuseHeldUpload(const UnprintedRun& u, const std::string& reason, int64_t now) override {
         return fails("refuseHeldUpload") ? StoreStatus::Failed : real.runs().refuseHeldUpload(u, reason, now);
     }
-    StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason,
-                                 int64_t now) override {
+    StoreStatus addRefusedReplay(const MD5Hash& r, const std::string& key, const std::string& reason, int64_t now,
+                                 const std::string& keptBy) override {
         return fails("addRefusedReplay") ? StoreStatus::Failed
-                                         : real.runs().addRefusedReplay(r, key, reason, now);
+                                         : real.runs().addRefusedReplay(r, key, reason, now, keptBy);
+    }
+    StoreStatus boundKeptRows(int64_t rows) override {
+        return fails("boundKeptRows") ? StoreStatus::Failed : real.runs().boundKeptRows(rows);
     }
     StoreStatus bestScores(const MD5Hash& level, int limit, std::vector<StoredScore>& out) override {
         return fails("bestScores") ? StoreStatus::Failed : real.runs().bestScores(level, limit, out);

@@ -422,7 +422,7 @@ TEST_P(BackfillTest, AHeldUploadRefusedAsACopyTakesTheRefusalsSecond) {
     std::vector<bool> held;
     int refused = 9;
     for (const auto& w : writes) {
-        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at),
+        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at, "127.0.0.1"),
                   StoreStatus::Ok);
         ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], w.held) << w.what;
@@ -455,7 +455,7 @@ TEST_P(BackfillTest, AHeldUploadReleasedAsNotABestIsKeptADayFromItsRelease) {
     std::vector<bool> held;
     int refused = 9;
     for (const auto& w : writes) {
-        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at),
+        ASSERT_EQ(store.runs().addRefusedReplay(idOf(refused++, 0x5a), "CY", "time mismatch", w.at, "127.0.0.1"),
                   StoreStatus::Ok);
         ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], w.held) << w.what;
@@ -535,11 +535,11 @@ TEST_P(BackfillTest, TheFillJudgesStoredRunsAgainAndRefusesACopyAnOlderReleaseLi
     // Kept a week, as a copy refused at its upload is, then removed by a
     // write that adds such a row, as those are.
     const int64_t week = 7 * 24 * 3600;  // docs/storage.md's week, not RunStore's constant
-    ASSERT_EQ(store.runs().addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1),
+    ASSERT_EQ(store.runs().addRefusedReplay(idOf(8, 0x5a), "CY", "time mismatch", clock() + week - 1, "127.0.0.1"),
               StoreStatus::Ok);
     ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, true})) << "the copy kept the whole week";
-    ASSERT_EQ(store.runs().addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1),
+    ASSERT_EQ(store.runs().addRefusedReplay(idOf(9, 0x5a), "CY", "time mismatch", clock() + week + 1, "127.0.0.1"),
               StoreStatus::Ok);
     ASSERT_EQ(store.runs().replaysHeld({idOf(2, 0x5a), idOf(1, 0x5a)}, held), StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{false, true})) << "the copy gone a week later, the run it copies kept";

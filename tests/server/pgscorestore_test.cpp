@@ -884,12 +884,38 @@ TEST_P(MigrationTest, CopiesRefusedByAnOlderSchemaGoAWeekAfter) {
     for (const int64_t at : {refusedAt + week, refusedAt + week + 1}) {
         SCOPED_TRACE(at);
         // A write that removes the rows past their time.
-        ASSERT_EQ(store->runs().addRefusedReplay(hashOf(next++), "ANN", "time mismatch", at),
+        ASSERT_EQ(store->runs().addRefusedReplay(hashOf(next++), "ANN", "time mismatch", at, "127.0.0.1"),
                   StoreStatus::Ok);
         std::vector<bool> held;
         ASSERT_EQ(store->runs().replaysHeld({hashOf(2)}, held), StoreStatus::Ok);
         EXPECT_EQ(held[0], at == refusedAt + week);
     }
+}
+
+// The rows kept for a while by an older schema count, once upgraded, as the
+// server's own (no address was kept with them): in all, and past the bound
+// the oldest of them go first while they are the most any address holds.
+TEST_P(MigrationTest, RowsKeptForAWhileByAnOlderSchemaCountTowardsTheBound) {
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(schemaUpTo(18));
+    ASSERT_NO_FATAL_FAILURE(addAnn());
+    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, state, reason, uploaded_at, kept_until) VALUES ('" +
+                    hashOf(2).getString() + "', 'ANN', 2, 'time mismatch', 1000, 4600)"));
+    ASSERT_TRUE(run("INSERT INTO replays (replay_hash, name_key, state, reason, uploaded_at, copies_replay,"
+                    " copies_name_key, kept_until) VALUES ('" + hashOf(3).getString() +
+                    "', 'ANN', 2, 'a copy', 1001, '" + hashOf(1).getString() + "', 'BOB', 605801)"));
+    std::unique_ptr<ScoreStore> store = db.open(error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(db.rows("kept_total WHERE row_count = 2"), 1);
+    EXPECT_EQ(db.rows("kept_rows WHERE kept_by = '' AND row_count = 2"), 1);
+    ASSERT_EQ(store->runs().boundKeptRows(2), StoreStatus::Ok);
+    ASSERT_EQ(store->runs().addRefusedReplay(hashOf(4), "ANN", "time mismatch", 1002, "127.0.0.2"),
+              StoreStatus::Ok);
+    std::vector<bool> held;
+    ASSERT_EQ(store->runs().replaysHeld({hashOf(2), hashOf(3), hashOf(4)}, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(db.rows("kept_total WHERE row_count = 2"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),

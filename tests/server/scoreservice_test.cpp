@@ -127,6 +127,26 @@ TEST_F(ScoreServiceTest, ARefusedReplayIsAskedForAgainOnlyOnceItsRowIsGoneAndThe
     EXPECT_TRUE(wanted({id}).empty());
 }
 
+// The rows an upload leaves for a while count as its address's as every
+// per-address bound counts it: an IPv6 client by its /64. Two addresses of
+// one /64 hold the most past the bound in all, and the older of their rows
+// goes; an address of its own keeps its one.
+TEST_F(ScoreServiceTest, RowsKeptForAWhileCountAsTheClientKeysThatLeftThem) {
+    start(ServiceSettings());
+    ASSERT_EQ(server->store.runs().boundKeptRows(2), StoreStatus::Ok);
+    MD5Hash ann = account("Ann");
+    const MD5Hash level = hashOf("level");
+    std::vector<MD5Hash> ids;
+    for (const char* address : {"2001:db8:1:2::5", "2001:db8:1:2::9", "127.0.0.7"}) {
+        const std::vector<uint8_t> mismatch = replayBytes(level, playerGUID("Ann"), 1000, int(ids.size()) + 1);
+        ids.push_back(replayIdentity(mismatch));
+        ASSERT_EQ(submit(ann, {mismatch}, address).body, submitReply(0));
+    }
+    std::vector<bool> held;
+    ASSERT_EQ(server->store.runs().replaysHeld(ids, held), StoreStatus::Ok);
+    EXPECT_EQ(held, (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(ScoreServiceTest, GetScoresAnswersTheTenBestOnePerPlayer) {
     start();
     const MD5Hash level = hashOf("level"), empty = hashOf("empty");

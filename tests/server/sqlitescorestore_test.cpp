@@ -700,8 +700,8 @@ TEST_P(StoreTest, TheBestOfManyLevelsComeInOneCallEachAsItsOwnList) {
 
 TEST_P(StoreTest, RefusedReplaysAreHeldButNeverListedOrServed) {
     ASSERT_EQ(store.accounts().createAccount(account("BOB", 1), "", 10), StoreStatus::Ok);
-    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30), StoreStatus::Ok);
-    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "again", 31), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "time mismatch", 30, "127.0.0.1"), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "again", 31, "127.0.0.1"), StoreStatus::Ok);
     std::vector<bool> held;
     ASSERT_EQ(store.runs().replaysHeld({hashOf(50)}, held), StoreStatus::Ok);
     EXPECT_TRUE(held[0]);
@@ -743,7 +743,7 @@ TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
                                                    copied, holder),
               StoreStatus::Ok);
     ASSERT_TRUE(copied);
-    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "time mismatch", 100), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(50), "BOB", "time mismatch", 100, "127.0.0.1"), StoreStatus::Ok);
     auto held = [&](std::vector<MD5Hash> ids) {
         std::vector<bool> out;
         EXPECT_EQ(store.runs().replaysHeld(ids, out), StoreStatus::Ok);
@@ -763,7 +763,7 @@ TEST_P(StoreTest, RefusedRowsAreRemovedOnceTheirPurposeIsServedCopiesLater) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const MD5Hash id = hashOf(next++);
-        ASSERT_EQ(store.runs().addRefusedReplay(id, "BOB", "time mismatch", step.at), StoreStatus::Ok);
+        ASSERT_EQ(store.runs().addRefusedReplay(id, "BOB", "time mismatch", step.at, "127.0.0.1"), StoreStatus::Ok);
         EXPECT_EQ(held({hashOf(50), hashOf(102), hashOf(101), id}),
                   (std::vector<bool>{step.held[0], step.held[1], step.held[2], true}));
     }
@@ -807,12 +807,12 @@ TEST_P(StoreTest, ARunThatNeverBeatItsPlayersBestGoesAndTheBestsItWasBeatenBySta
 
     const int64_t day = 24 * 3600;  // docs/storage.md's day, not RunStore's constant
     std::vector<bool> held;
-    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1),
+    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(59), "CARA", "time mismatch", 101 + day - 1, "127.0.0.1"),
               StoreStatus::Ok);
     ASSERT_EQ(store.runs().replaysHeld({hashOf(102)}, held), StoreStatus::Ok);
     EXPECT_TRUE(held[0]) << "the run never listed kept the whole day";
     const int64_t later = 101 + day + 1;
-    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(60), "CARA", "time mismatch", later), StoreStatus::Ok);
+    ASSERT_EQ(store.runs().addRefusedReplay(hashOf(60), "CARA", "time mismatch", later, "127.0.0.1"), StoreStatus::Ok);
     ASSERT_EQ(store.runs().replaysHeld({hashOf(101), hashOf(102), hashOf(103), hashOf(110)}, held),
               StoreStatus::Ok);
     EXPECT_EQ(held, (std::vector<bool>{true, false, true, true})) << "only the run never listed is asked for again";
@@ -1177,12 +1177,12 @@ TEST_P(StoreTest, EachWriteRemovesABoundedNumberOfRowsPastTheirTime) {
     // change of it shows here).
     const int backlog = 26;
     for (int i = 0; i < backlog; ++i)
-        ASSERT_EQ(store.runs().addRefusedReplay(hashOf(i + 1), "BOB", "time mismatch", 10 + i % 3),
+        ASSERT_EQ(store.runs().addRefusedReplay(hashOf(i + 1), "BOB", "time mismatch", 10 + i % 3, "127.0.0.1"),
                   StoreStatus::Ok);
     const int64_t later = 20 + RunStore::REFUSED_KEPT_SECONDS;
     const int rowsAfter[] = {18 + 1, 10 + 2, 2 + 3, 0 + 4};
     for (int write = 0; write < 4; ++write) {
-        ASSERT_EQ(store.runs().addRefusedReplay(hashOf(200 + write), "BOB", "time mismatch", later),
+        ASSERT_EQ(store.runs().addRefusedReplay(hashOf(200 + write), "BOB", "time mismatch", later, "127.0.0.1"),
                   StoreStatus::Ok);
         EXPECT_EQ(db.rows("replays"), rowsAfter[write]) << write;
     }

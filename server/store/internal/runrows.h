@@ -29,12 +29,25 @@ StoreStatus insertVerified(const LevelTurn& turn, const VerifiedReplay& rep, boo
                            int64_t judgedAt, bool& becameBest, bool& inserted);
 
 // A refused replay's identity and reason, never its bytes, kept for
-// `keptSeconds` (RunStore's *_KEPT_SECONDS); a copy's with the run it was
+// `keptSeconds` (RunStore's *_KEPT_SECONDS) as address `keptBy`'s (a held
+// upload's as the address it was held for); a copy's with the run it was
 // made from (`copies`), for the operator. With `judgingHeld`, the upload is
 // one held off the list until now.
 StoreStatus insertRefused(WriteTransaction& tx, const MD5Hash& replayHash, const std::string& nameKey,
-                          const std::string& reason, int64_t now, int64_t keptSeconds, bool judgingHeld = false,
-                          const RunHolder* copies = nullptr);
+                          const std::string& keptBy, const std::string& reason, int64_t now, int64_t keptSeconds,
+                          bool judgingHeld = false, const RunHolder* copies = nullptr);
+
+// The rows kept for a while (RunStore's *_KEPT_SECONDS) are counted by the
+// address that caused them, and in all. Every write that adds one calls
+// removeExpired before (it takes the count of all first, then removes a few
+// rows past their time) and countKept once the row is kept:
+// - removeExpired: the rows past their time before `now`, at most
+//   RunStore::EXPIRED_ROWS_PER_WRITE, taken off the counts;
+// - countKept: replay `replayHash`, now kept for a while, counted as its
+//   row's address's; past the bound in all (RunStore::boundKeptRows), the
+//   address holding the most gives its oldest such row.
+bool removeExpired(WriteTransaction& db, int64_t now);
+bool countKept(WriteTransaction& db, const MD5Hash& replayHash);
 
 // The run a copy was made from, as two parameters more: its replay and its
 // account (two nulls for no copy).
