@@ -423,22 +423,24 @@ namespace {
 // echoes) is passed over at no cost, where the sum over alignments pays for
 // every change it passes.
 //
-// Where the keys alone cannot tell an echo from the owner's press (the held
-// run goes back to the keys before too, and the upload presses them again
-// after: a tap's release before the owner's own), both readings are taken,
-// each at half the prior. So the priors of its alignments sum to at most
-// one and depend on the held run and the order of the upload's keys alone,
-// never on the upload's ticks; each of its models (the sum over them of the
-// product of their steps' likelihood ratios) averages at most one under
-// independent play, as the other models' sums do, and is one of the
-// mixture's, weighed as any. Of the readings, the MOST_READINGS weighing most
-// are kept at each change: leaving alignments out only lowers the sum.
+// What the keys alone cannot tell is read several ways, each at a share of
+// the prior: echoes before the owner's press or taps after it (two ways of
+// reading, each from the start at half), the other end of a row of echoes
+// (at OTHER_END), a held change left out (at LEFT_OUT), and where the held
+// run goes back and forth between two keys, which of the upload's presses
+// of them is the owner's (each as likely). So the priors of its alignments
+// sum to at most one and depend on the held run and the order of the
+// upload's keys alone, never on the upload's ticks; each of its models (the
+// sum over them of the product of their steps' likelihood ratios) averages
+// at most one under independent play, as the other models' sums do, and is
+// one of the mixture's. Of the readings, the MOST_READINGS weighing most are
+// kept at each change: leaving alignments out only lowers the sum.
 class KeyOrderAlignment {
 public:
     static constexpr int MOST_READINGS = 4;
-    // The places a reading may put a held change on: the one its way of
-    // reading takes, and the other end of the changes of its keys that may
-    // be the owner's.
+    // The places a reading may put a held change on, at most: the one its
+    // way of reading takes and the other end, or as many of the presses
+    // where the held run goes back and forth.
     static constexpr int MOST_PLACES = 4;
     // Of those, the most looked at: a longer row of echoes is left out.
     static constexpr int MOST_CANDIDATES = 16;
