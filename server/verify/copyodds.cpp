@@ -530,8 +530,8 @@ private:
             return 1;
         }
         // The held run's next change comes first in the upload: this one
-        // may have been left out.
-        const bool leftOut = nextComesFirst(i, from.lastUpload, places[0].at);
+        // may have been left out (never where it is the upload's next).
+        const bool leftOut = places[0].at > from.lastUpload + 1 && nextComesFirst(i, from.lastUpload, places[0].at);
         const double kept = leftOut ? std::log(KEPT) : 0;
         int count = 0;
         for (int k = 0; k < found; ++k) out[count++] = placed(scores, from, i, places[k], kept);
