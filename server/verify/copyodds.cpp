@@ -66,7 +66,7 @@ constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
 
 // The key-order alignment's copy models (KeyOrderAlignment): a copy's
 // intervals between the changes it kept agree exactly, by a tick or not.
-// Each is one more model of the mixture, as likely as any of the above.
+// Together they are KEY_ORDER_SHARE of the mixture, each as likely.
 struct KeyOrderModel {
     double exact, byOne, miss;
 };
