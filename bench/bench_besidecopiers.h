@@ -12,7 +12,8 @@
 // own. Prints the honest uploads' waits (median, 99th percentile) and the
 // copiers' uploads answered a second. Bounded by --seconds. --judging-turn-ms
 // sets the time a judgement takes in a turn (a large one: each judgement in
-// one turn, as before). --synced N: the player has just synced N runs of the
+// one turn, as before); --verify-turn-ticks the ticks a verification plays in
+// a turn (a large one: each verification in one turn). --synced N: the player has just synced N runs of the
 // held level (verified and judged as the copiers' are) from his address, alone,
 // before the copiers come: what he used of the threads a moment ago.
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "accountservice.h"
@@ -37,6 +39,7 @@
 #include "levelcatalog.h"
 #include "playerstate.h"
 #include "replayrecorder.h"
+#include "replayverification.h"
 #include "replayverifier.h"
 #include "requestdispatcher.h"
 #include "scoreservice.h"
@@ -59,6 +62,7 @@ struct Stage {
     int seconds = 30;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
     int synced = 0;  // runs of the held level the player syncs before the copiers come
+    int64_t verifyTurnTicks = VerifyPool::TURN_TICKS;  // a turn of a verification
 };
 
 // The online GUID of `name`, as the game makes it.
@@ -69,10 +73,99 @@ inline MD5Hash guidOf(const std::string& name) {
     return g;
 }
 
+// The processor time of the calling thread, in ms.
+inline double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The verifier's time within the step running on this thread.
+inline double& verifyingInStep() {
+    thread_local double ms = 0;
+    return ms;
+}
+
+// Where the honest player's waits come from: each of his steps' wait for a
+// thread and its own time, and the copiers' steps (a turn each), those that
+// verified a replay apart, with the verifier's own share of them.
+class StepTimes {
+public:
+    void waited(bool honest, double ms) {
+        std::lock_guard<std::mutex> g(lock);
+        (honest ? honestWaits : copierWaits).push_back(ms);
+        if (honest) afterStep.emplace_back(ms, honestSteps.empty() ? 0.0 : honestSteps.back());
+    }
+    void honestCpu(double ms) {
+        std::lock_guard<std::mutex> g(lock);
+        honestCpuMs.push_back(ms);
+    }
+    void ran(bool honest, double ms, double verifyingMs) {
+        std::lock_guard<std::mutex> g(lock);
+        if (honest) return honestSteps.push_back(ms);
+        (verifyingMs > 0 ? copierVerifySteps : copierOtherSteps).push_back(ms);
+        if (verifyingMs > 0) verifications.push_back(verifyingMs);
+    }
+    void print() {
+        std::lock_guard<std::mutex> g(lock);
+        const auto line = [](const char* what, const std::vector<double>& v) {
+            printf("  %-40s %6zu  p50 %7.1f ms  p99 %7.1f ms  largest %7.1f ms\n", what, v.size(),
+                   benchserver::percentile(v, 0.5), benchserver::percentile(v, 0.99),
+                   v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()));
+        };
+        printf("where the waits come from (steps, each a turn of its address):\n");
+        line("honest: waited for a thread", honestWaits);
+        line("honest: ran", honestSteps);
+        line("honest: of which his thread's processor time", honestCpuMs);
+        line("copiers: waited for a thread", copierWaits);
+        line("copiers: ran, a verification in it", copierVerifySteps);
+        line("copiers: of which the verifier", verifications);
+        line("copiers: ran, judging or recording", copierOtherSteps);
+        // What a player's own step before used of the threads is owed
+        // back before his next: his longest waits, and his step before each.
+        std::sort(afterStep.rbegin(), afterStep.rend());
+        printf("  honest's longest waits, after his step of:");
+        for (size_t i = 0; i < afterStep.size() && i < 5; ++i)
+            printf(" %.0f ms after %.0f ms;", afterStep[i].first, afterStep[i].second);
+        printf("\n");
+    }
+
+private:
+    std::mutex lock;
+    std::vector<double> honestWaits, honestSteps, copierWaits, copierVerifySteps, copierOtherSteps, verifications;
+    std::vector<double> honestCpuMs;
+    std::vector<std::pair<double, double>> afterStep;  // his waits, and his step before
+};
+
+// A copier's verification, played for real in turns, whose verdict then
+// carries the costliest key changes there are; each turn's time counted as
+// the verifier's.
+class CostlyVerdict : public VerificationTurns {
+public:
+    CostlyVerdict(std::unique_ptr<ReplayVerification> v, const std::function<void(VerifyResult&)>& c)
+        : verification(std::move(v)), costly(c) {}
+    bool play(int64_t ticks) override {
+        const Clock::time_point began = Clock::now();
+        const bool done = verification->play(ticks);
+        verifyingInStep() += std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        if (done) {
+            verdict = verification->result();
+            costly(verdict);
+        }
+        return done;
+    }
+    const VerifyResult& result() const override { return verdict; }
+
+private:
+    std::unique_ptr<ReplayVerification> verification;
+    const std::function<void(VerifyResult&)> costly;
+    VerifyResult verdict;
+};
+
 // One request through the dispatcher as the front dispatches it, waited for.
 class Requests {
 public:
-    Requests(ScoreService& s, RequestDispatcher& d) : service(s), dispatcher(d) {}
+    Requests(ScoreService& s, RequestDispatcher& d, StepTimes* t = nullptr) : service(s), dispatcher(d), times(t) {}
     ServiceReply call(Operation op, const std::string& address, const std::string& body) {
         struct Wait {
             std::mutex lock;
@@ -82,9 +175,25 @@ public:
         };
         auto wait = std::make_shared<Wait>();
         auto kept = std::make_shared<std::string>(body);
+        auto queuedAt = std::make_shared<Clock::time_point>(Clock::now());
+        const bool honest = address == "127.0.0.1";
+        StepTimes* t = op == Operation::SubmitReplays ? times : nullptr;
         dispatcher.dispatch(op, address,
-                            [steps = service.start(op, *kept, RequestContext(address)), kept](ServiceReply& r) {
-                                return steps(r);
+                            [steps = service.start(op, *kept, RequestContext(address)), kept, queuedAt, honest,
+                             t](ServiceReply& r) {
+                                const Clock::time_point began = Clock::now();
+                                const double cpuBegan = threadCpuMs();
+                                verifyingInStep() = 0;
+                                const bool done = steps(r);
+                                const Clock::time_point ended = Clock::now();
+                                if (t && honest) t->honestCpu(threadCpuMs() - cpuBegan);
+                                if (t) {
+                                    t->waited(honest, std::chrono::duration<double, std::milli>(began - *queuedAt).count());
+                                    t->ran(honest, std::chrono::duration<double, std::milli>(ended - began).count(),
+                                           verifyingInStep());
+                                }
+                                *queuedAt = ended;  // the next step is queued as this one returns
+                                return done;
                             },
                             [wait](ServiceReply r) {
                                 std::lock_guard<std::mutex> g(wait->lock);
@@ -115,6 +224,7 @@ public:
 private:
     ScoreService& service;
     RequestDispatcher& dispatcher;
+    StepTimes* times;
 };
 
 inline std::string fileOf(const RecordedAttempt& a, const std::string& name, int seed) {
@@ -157,6 +267,14 @@ struct Services {
           pool(defaultVerifyThreads(), verifier),
           service(store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(),
                   judgedInTurnsOf(judgingTurnMs), [this] { return seconds; }, std::move(log)) {}
+    // Verifications in turns of `ticksATurn`, as the server takes them.
+    Services(ScoreStore& store, const VerifyPool::Begin& begin, int64_t ticksATurn, int64_t judgingTurnMs,
+             std::function<void(const std::string&)> log)
+        : accountSettings(benchAccountSettings()),
+          accounts(store.accounts(), store.throttles(), accountSettings, [this] { return seconds; }),
+          pool(defaultVerifyThreads(), begin, ticksATurn),
+          service(store.accounts(), store.runs(), store.throttles(), accounts, pool, LevelTiers(),
+                  judgedInTurnsOf(judgingTurnMs), [this] { return seconds; }, std::move(log)) {}
 
 private:
     static AccountSettings benchAccountSettings() {
@@ -194,19 +312,23 @@ inline int run(const Stage& st) {
         return KeyChanges::ofKeys(keys).encode();
     };
     std::atomic<int> pathCount{0};
-    const VerifyPool::Verifier verifier = [&](const std::vector<uint8_t>& bytes) {
-        VerifyResult r = verifyReplay(bytes, catalog);
+    const auto costly = [&](VerifyResult& r) {
         if (r.outcome == VerifyOutcome::Verified && r.levelHash == st.held->level.hash) {
             r.keyChanges = costlyChanges();
             const std::string path = "copier path " + std::to_string(pathCount++);
             r.pathDigest.setPlainText(path.data(), static_cast<int>(path.size()));
             r.copyRates = &LevelRates::everyLevel();
         }
-        return r;
     };
-    Services services(store, verifier, st.judgingTurnMs, [](const std::string&) {});
+    const VerifyPool::Begin begin = [&](const std::vector<uint8_t>& bytes) {
+        return std::unique_ptr<VerificationTurns>(
+            new CostlyVerdict(std::unique_ptr<ReplayVerification>(new ReplayVerification(bytes, catalog)), costly));
+    };
+    Services services(store, begin, st.verifyTurnTicks, st.judgingTurnMs, [](const std::string&) {});
     RequestDispatcher dispatcher(2, services.accountSettings.passwords, services.pool);
+    StepTimes times;
     Requests requests(services.service, dispatcher);
+    Requests timed(services.service, dispatcher, &times);
 
     MD5Hash honestToken;
     std::vector<MD5Hash> copierTokens(static_cast<size_t>(st.copiers));
@@ -241,7 +363,7 @@ inline int run(const Stage& st) {
                 const uint32_t a = fresh++;
                 const std::string address = "127.64." + std::to_string((a >> 8) & 0xff) + "." + std::to_string(a & 0xff);
                 const ServiceReply r =
-                    requests.upload(copierTokens[static_cast<size_t>(i)], fileOf(heldWin, name, 1000 + 1000 * n + i), address);
+                    timed.upload(copierTokens[static_cast<size_t>(i)], fileOf(heldWin, name, 1000 + 1000 * n + i), address);
                 ++copies;
                 if (r.result.find("1 refused") != std::string::npos) ++copiesRefused;
             }
@@ -252,14 +374,15 @@ inline int run(const Stage& st) {
     int honestRefused = 0;
     for (int n = 0; Clock::now() < end; ++n) {
         const auto u0 = Clock::now();
-        const ServiceReply r = requests.upload(honestToken, fileOf(honestWin, "Honest", 7 + n), "127.0.0.1");
+        const ServiceReply r = timed.upload(honestToken, fileOf(honestWin, "Honest", 7 + n), "127.0.0.1");
         waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - u0).count());
         if (r.result != "1 replays: 1 verified, 0 refused") ++honestRefused;
     }
     going = false;
     for (std::thread& t : copiers) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
-    printf("judged in turns of %lld ms: ", static_cast<long long>(st.judgingTurnMs));
+    printf("verified in turns of %lld ticks, judged in turns of %lld ms: ", static_cast<long long>(st.verifyTurnTicks),
+           static_cast<long long>(st.judgingTurnMs));
     if (st.synced > 0) printf("the player synced %d runs just before (%.0f ms, %s); ", st.synced, syncMs, syncResult.c_str());
     printf("beside %d copiers of %s (each upload from an address used once, %d verification threads): the honest "
            "player's %zu uploads on %s waited p50 %.0f ms, p99 %.0f ms (largest %.0f), %d not verified; the copiers' "
@@ -268,6 +391,7 @@ inline int run(const Stage& st) {
            benchserver::percentile(waits, 0.5), benchserver::percentile(waits, 0.99),
            waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()), honestRefused, copies.load(),
            copies / took, copiesRefused.load());
+    times.print();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 // few system calls aside). Prints, for each kind, the median and the largest
 // of those times, and how many were refused as copies. Bounded by the count
 // of uploads asked for.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -31,6 +32,7 @@
 #include "bench_server.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
+#include "preparedheldruns.h"
 #include "replayverifier.h"
 #include "scoreservice.h"
 #include "serverreply.h"
@@ -60,6 +62,11 @@ inline double processMs() {
 }
 
 inline int run(const Stage& st) {
+    // The server's program's allocator (runServer): blocks of a megabyte or
+    // more mapped afresh each time, as its bodies and replies need. Left to
+    // itself the allocator keeps them after the first, and the judgement's
+    // lists of every held run cost less here than on the server.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     LevelCatalog catalog;
     SqliteScoreStore store;
     if (!besidecopiers::openStage(st.levelsDir, st.storeFile, catalog, store)) return 1;
@@ -138,15 +145,20 @@ inline int run(const Stage& st) {
             int32_t result = -1;
             if (!ok || !parseSubmitReply(reply, result) || result != 0) ++failed;
         }
-        fprintf(out, "  %-38s %3zu uploads: processor median %6.1f ms, largest %6.1f; wall median %6.1f ms; %d refused as "
-               "copies\n",
+        fprintf(out, "  %-38s %3zu uploads: processor median %6.1f ms, largest %6.1f (the first %6.1f); wall median %6.1f "
+               "ms; %d refused as copies\n",
                kind.what.c_str(), cpu.size(), benchserver::percentile(cpu, 0.5),
-               cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), benchserver::percentile(wall, 0.5),
-               copies - copiesBefore);
+               cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), cpu.empty() ? 0.0 : cpu.front(),
+               benchserver::percentile(wall, 0.5), copies - copiesBefore);
         fflush(out);
     }
     front.stop();
     serving.join();
+    // What the judges kept of the held runs across the uploads, and its memory.
+    const PreparedHeldRuns& kept = PreparedHeldRuns::shared();
+    fprintf(out, "held runs kept prepared across uploads: %zu, %.1f MB (%.0f bytes a run)\n", kept.count(),
+            static_cast<double>(kept.bytes()) / (1 << 20),
+            kept.count() ? static_cast<double>(kept.bytes()) / static_cast<double>(kept.count()) : 0.0);
     if (failed) fprintf(stderr, "%d requests failed\n", failed);
     return failed ? 1 : 0;
 }

@@ -31,7 +31,8 @@
 //
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
-//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S] [--synced N]] [--through-front]
+//                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S] [--synced N]
+//                  [--verify-turn-ticks N]] [--through-front]
 //                  [--held-store FILE]
 // (--bounded-only: judged bounded and in turns alone, not the two ways before.
 // --write-bounds FILE: every bound and evidence of the first 200 held runs against
@@ -124,7 +125,7 @@ std::vector<KeyChanges> runnersAttempts(const QuibLevel& level, int count, int l
 // The players of the plan held in `base`; the rest in bench_besidecopiers.h.
 int besideCopiersStage(const ShippedLevels& shipped, const std::string& dir, const std::string& base,
                        const levelrun::Source* source, const KeyChanges& plan, int planTicks, int copiers,
-                       int seconds, int64_t judgingTurnMs, int synced) {
+                       int seconds, int64_t judgingTurnMs, int synced, int64_t verifyTurnTicks) {
     besidecopiers::Stage st;
     st.storeFile = base;
     st.levelsDir = dir + "/levels";
@@ -145,6 +146,7 @@ int besideCopiersStage(const ShippedLevels& shipped, const std::string& dir, con
     st.seconds = seconds;
     st.judgingTurnMs = judgingTurnMs;
     st.synced = synced;
+    st.verifyTurnTicks = verifyTurnTicks;
     return besidecopiers::run(st);
 }
 
@@ -174,11 +176,16 @@ bool writeBounds(const std::string& file, const std::vector<KeyChanges>& held, c
         for (const KeyChanges& u : uploads) against.push_back(&u);
         against.push_back(&held[h]);
         against.push_back(&tapped);
+        // Bounded as the server's judges bound it: the held run prepared
+        // once for every upload.
+        const std::shared_ptr<const CopyOdds::Held> prepared = CopyOdds::prepare(held[h], rates);
         for (size_t u = 0; u < against.size(); ++u) {
-            fprintf(out, "%zu %zu judged %a", h, u, CopyOdds::judge(held[h], *against[u], rates).evidence);
+            const std::shared_ptr<const CopyOdds::Upload> up = CopyOdds::prepare(*against[u]);
+            fprintf(out, "%zu %zu judged %a", h, u, CopyOdds::judge(held[h], *up, rates).evidence);
             for (double below : needs)
-                fprintf(out, " below %a quick %a bound %a", below, CopyOdds::quickBound(held[h], *against[u], rates, below),
-                        CopyOdds::evidenceBound(held[h], *against[u], rates, below));
+                fprintf(out, " below %a quick %a bound %a", below,
+                        CopyOdds::quickBound(held[h], *up, rates, below, prepared.get()),
+                        CopyOdds::evidenceBound(held[h], *up, rates, below, prepared.get()));
             fprintf(out, "\n");
         }
     }
@@ -210,6 +217,7 @@ int main(int argc, char** argv) {
     bool boundedOnly = false, throughFront = false;
     int besideCopiers = 0, seconds = 30, synced = 0;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
+    int64_t verifyTurnTicks = VerifyPool::TURN_TICKS;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--held") && i + 1 < argc) {
             held = atoi(argv[++i]);
@@ -239,10 +247,12 @@ int main(int argc, char** argv) {
             synced = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--judging-turn-ms") && i + 1 < argc) {
             judgingTurnMs = atoll(argv[++i]);
+        } else if (!strcmp(argv[i], "--verify-turn-ticks") && i + 1 < argc) {
+            verifyTurnTicks = atoll(argv[++i]);
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
                             "[--level Tier/Name] [--postgres URL] [--bounded-only] [--write-bounds FILE] [--beside-copiers N [--seconds S] "
-                            "[--judging-turn-ms MS] [--synced N]] [--through-front] [--held-store FILE]\n");
+                            "[--judging-turn-ms MS] [--verify-turn-ticks N] [--synced N]] [--through-front] [--held-store FILE]\n");
             return 1;
         }
     }
@@ -380,7 +390,7 @@ int main(int argc, char** argv) {
         if (p == 0 && !heldStore.empty()) rng.seed(7);
         if (besideCopiers > 0)
             return besideCopiersStage(shipped, dir, base, source, plan, planTicks, besideCopiers, seconds,
-                                      judgingTurnMs, synced);
+                                      judgingTurnMs, synced, verifyTurnTicks);
         std::vector<KeyChanges> uploaded;
         for (int n = 0; n < uploads; ++n) uploaded.push_back(populations[p].upload(n));
         const char* ways[] = {"inside", "split", "bounded", "in turns"};

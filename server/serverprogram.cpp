@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "fingerprintbackfill.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
+#include "replayverification.h"
 #include "replayverifier.h"
 #include "scoreservice.h"
 #include "serverlog.h"
@@ -46,7 +48,7 @@ void logBackfill(const FingerprintBackfill::Outcome& o) {
     if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && o.retried == 0 && o.refused == 0 &&
         !o.unverifiable && !o.waited && !o.storeFailures && !o.stopped)
         return;
-    serverLog("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
+    serverLogFill("fingerprints filled in for " + std::to_string(o.filled) + " stored runs (" +
               std::to_string(o.unplayable) + " no longer verify), " + std::to_string(o.failed) +
               " passed over until the next pass; " + std::to_string(o.judged) + " held uploads judged, " +
               std::to_string(o.dropped) + " forgotten, " + std::to_string(o.retried) +
@@ -217,10 +219,10 @@ int runServer(const std::vector<std::string>& args) {
     std::atomic<bool> abandonVerifying{false};
     {
         VerifyPool pool(settings.verifyThreads, [&catalog, &abandonVerifying](const std::vector<uint8_t>& bytes) {
-                            VerifyOptions options;
-                            options.abandon = &abandonVerifying;
-                            return verifyReplay(bytes, catalog, options);
-                        });
+            VerifyOptions options;
+            options.abandon = &abandonVerifying;
+            return std::unique_ptr<VerificationTurns>(new ReplayVerification(bytes, catalog, options));
+        }, VerifyPool::TURN_TICKS);
         AccountService accounts(store.accounts(), store.throttles(), settings.accounts, unixNow);
         if (!accounts.ready()) {
             std::fprintf(stderr, "vaultwing-server: cannot hash a password with the [Passwords] settings "
@@ -244,9 +246,11 @@ int runServer(const std::vector<std::string>& args) {
         // Runs stored before fingerprints were kept get theirs while the
         // server serves: one at a time, taking turns on the verification
         // threads with the addresses uploading.
+        // Its lines are bounded apart: on a failing store it would say so at
+        // every pause, as long as the store fails.
         FingerprintBackfill backfill(
             store.runs(), store.throttles(),
-            [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); }, unixNow, serverLog);
+            [&pool](const std::vector<uint8_t>& b) { return pool.verify(b); }, unixNow, serverLogFill);
         BackgroundFill filling(pool, backfill, logBackfill);
         filling.start();
 

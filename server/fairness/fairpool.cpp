@@ -22,7 +22,7 @@ constexpr size_t USES_KEPT = 4096;
 }  // namespace
 
 FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::time_point()> clock, size_t kept,
-                   Precedence weighed)
+                   Precedence weighed, std::function<Clock::duration()> spentBy)
     : perAddress(p < 1 ? 1 : p),
       total(t < 1 ? 1 : t),
       runningPerAddress(r < 1 ? 1 : r),
@@ -31,6 +31,7 @@ FairPool::FairPool(int n, size_t p, size_t t, size_t r, std::function<Clock::tim
       keptForLight(std::min(kept, threadCount - 1)),
       precedence(weighed),
       now(std::move(clock)),
+      spent(std::move(spentBy)),
       shared(total != UNBOUNDED) {
     // The threads read threadCount, never the vector that is still growing.
     for (size_t i = 0; i < threadCount; ++i) threads.emplace_back([this] { work(); });
@@ -187,6 +188,14 @@ FairPool::Use& FairPool::useOf(const std::string& address, Clock::time_point at)
     return used[address];
 }
 
+void FairPool::shareSpent(Clock::duration took) {
+    if (precedence != Precedence::FairShare || !spent) return;
+    // The job's address still counts among those with jobs: its share of
+    // what it spent is its own.
+    const size_t withJobs = addressesWithJobs();
+    if (withJobs > 0) owedEach += std::chrono::duration<double>(took).count() / static_cast<double>(withJobs);
+}
+
 void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time_point at) {
     Use& u = useOf(address, at);
     const double seconds = std::chrono::duration<double>(d).count();
@@ -201,10 +210,21 @@ void FairPool::addUse(const std::string& address, Clock::duration d, Clock::time
 void FairPool::comes(const std::string& address) {
     if (precedence != Precedence::FairShare || queues.count(address) || running.count(address)) return;
     // Nothing it was owed while it had no jobs is kept: it starts level
-    // with the others, or behind them by what it owes. From here on, what
-    // it is owed while it waits puts it before those that came after it.
+    // with the one owed the most of those waiting (or with the share, when
+    // that one is owed nothing), or behind them by what it owes. Not with
+    // the share alone: what an address owes leaves with it (a copier's
+    // upload from a fresh address ends owing its last turns), so those
+    // waiting are owed ever more than the share says, and a newcomer level
+    // with the share would wait for them all to be paid that. From here
+    // on, what it is owed while it waits puts it before those that came
+    // after it.
+    double level = owedEach;
+    for (const auto& q : queues) {
+        const auto waiting = used.find(q.first);
+        if (waiting != used.end()) level = std::min(level, waiting->second.seconds);
+    }
     Use& u = useOf(address, owedAt);
-    u.seconds = std::max(u.seconds, owedEach);
+    u.seconds = std::max(u.seconds, level);
 }
 
 long long FairPool::owedMs(const std::string& address) const {
@@ -213,12 +233,22 @@ long long FairPool::owedMs(const std::string& address) const {
     return u == used.end() ? 0 : std::llround((u->second.seconds - owedEach) * 1000);
 }
 
-void FairPool::shareOut() {
-    if (precedence != Precedence::FairShare) return;
-    const Clock::time_point at = now();
-    // The addresses with jobs: those queued, and those only running.
+size_t FairPool::addressesWithJobs() const {
+    // Those queued, and those only running.
     size_t withJobs = queues.size();
     for (const auto& r : running) withJobs += queues.count(r.first) ? 0 : 1;
+    return withJobs;
+}
+
+void FairPool::shareOut() {
+    // Where jobs are charged what they spent (`spent`), the share is given
+    // out in the same coin as each job ends (shareSpent): a thread's time on
+    // the clock given out while a job's charge is only its processor time
+    // would owe its own address, as much as any, the time it held a thread
+    // waiting, which it is never charged.
+    if (precedence != Precedence::FairShare || spent) return;
+    const Clock::time_point at = now();
+    const size_t withJobs = addressesWithJobs();
     if (withJobs > 0 && at > owedAt)
         owedEach += std::chrono::duration<double>(at - owedAt).count() * static_cast<double>(runningTotal) /
                     static_cast<double>(withJobs);
@@ -284,13 +314,16 @@ void FairPool::work() {
         for (Entry& e : expired) e.job(Call::Expired);
         expired.clear();
         const Clock::time_point started = found ? now() : Clock::time_point();
+        const Clock::duration spentBefore = found && spent ? spent() : Clock::duration();
         if (found) next.job(Call::Run);
         next.job = nullptr;
         const Clock::time_point ended = found ? now() : Clock::time_point();
+        const Clock::duration took = spent ? (found ? spent() - spentBefore : Clock::duration()) : ended - started;
         guard.lock();
         if (!found) continue;
         shareOut();
-        addUse(address, ended - started, ended);
+        shareSpent(took);
+        addUse(address, took, ended);
         --runningTotal;
         if (--running[address] == 0) running.erase(address);
         changed.notify_all();

@@ -81,9 +81,12 @@ public:
     // clock of their own). The last `keptForLight` free threads (fewer than
     // all) take only jobs of addresses that have used less than a quantum
     // lately (by `precedence`).
+    // `spent`, when given, measures what a job used instead of `now`: the
+    // processor time of the calling thread (a job that waits on a lock
+    // others hold, or for a processor, used none of it meanwhile).
     FairPool(int threads, size_t perAddress, size_t total, size_t runningPerAddress = UNBOUNDED,
              std::function<Clock::time_point()> now = Clock::now, size_t keptForLight = 0,
-             Precedence precedence = Precedence::LeastUsedLately);
+             Precedence precedence = Precedence::LeastUsedLately, std::function<Clock::duration()> spent = nullptr);
     // Runs (or expires) every job queued, then ends the threads.
     ~FairPool();
     FairPool(const FairPool&) = delete;
@@ -149,6 +152,10 @@ private:
     // FairShare: what each address with jobs was owed, moved on to now
     // (called before the addresses with jobs, or the jobs running, change).
     void shareOut();
+    // FairShare with `spent`: what a job spent given out as it ends, evenly
+    // to the addresses with jobs.
+    void shareSpent(Clock::duration took);
+    size_t addressesWithJobs() const;
 
     struct Use {
         // LeastUsedLately: what it used, as of `at`. FairShare: what it used
@@ -178,6 +185,7 @@ private:
     uint64_t submitted = 0;
     std::map<std::string, size_t> running;
     const std::function<Clock::time_point()> now;
+    const std::function<Clock::duration()> spent;
     std::unordered_map<std::string, Use> used;
     // FairShare: the threads' time each address with jobs has been owed, in
     // all, since the pool began (it grows by the threads running over the

@@ -34,12 +34,15 @@ std::string withoutNumbers(const std::string& line) {
 
 }  // namespace
 
-LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most, size_t served, size_t bytes)
+LogSummary::LogSummary(int64_t interval, size_t kinds, size_t most, size_t served, size_t bytes,
+                       size_t sourceBytes)
     : intervalMs(interval),
       kindsPerClient(kinds < 1 ? 1 : kinds),
       maxClients(most < 1 ? 1 : most),
       servedPerInterval(served),
-      bytesPerInterval(static_cast<int64_t>(bytes)) {}
+      bytesPerInterval(static_cast<int64_t>(bytes)),
+      storeLines("store errors", interval, sourceBytes),
+      fillLines("lines of the fill", interval, sourceBytes) {}
 
 bool LogSummary::refusalOf(const std::string& line, std::string& address, std::string& kind) {
     bool refusal = false;
@@ -79,8 +82,12 @@ bool LogSummary::kindOf(const std::string& line, std::string& address, std::stri
     return true;
 }
 
-std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs) {
+std::vector<std::string> LogSummary::take(const std::string& line, int64_t nowMs, Source source) {
     std::vector<std::string> out = due(nowMs);
+    if (source != Source::Server) {
+        (source == Source::Store ? storeLines : fillLines).take(line, nowMs, out);
+        return out;
+    }
     std::string address, kind;
     bool refusal = false;
     if (!kindOf(line, address, kind, refusal)) {
@@ -179,6 +186,8 @@ void LogSummary::dropIfIdle(Clients::iterator c) {
 
 std::vector<std::string> LogSummary::due(int64_t nowMs) {
     std::vector<std::string> out;
+    storeLines.due(nowMs, out);
+    fillLines.due(nowMs, out);
     const std::string within = " within " + std::to_string(intervalMs / 1000) + " s";
     const auto ended = [&](int64_t since) { return nowMs == INT64_MAX || nowMs - since >= intervalMs; };
     // Counted in the order they began, so the first still counting ends the search.

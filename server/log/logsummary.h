@@ -27,7 +27,10 @@
 // requests served from M clients within 10 s", "N more refusals from M
 // clients within 10 s"). The two budgets are apart so that a flood of
 // requests served never hides the first lines of refusals, nor the reverse.
-// Lines that are no client's are written as they come.
+// Lines that are no client's are written as they come, but those of the
+// store and of the fill: a failing database makes one for every call, so
+// each of the two writes at most `sourceBytesPerInterval` in an interval,
+// past which its lines are counted (LogSourceBudget).
 // Deterministic: the caller passes the time.
 #include <cstdint>
 #include <deque>
@@ -37,8 +40,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "logsourcebudget.h"
+
 class LogSummary {
 public:
+    // What wrote a line: the store and the fill are bounded apart; the
+    // server's other lines are each client's, or its own few.
+    enum class Source { Server, Store, Fill };
+
     // `intervalMs`: how long one kind from one client is counted before its
     // summary is written. `kindsPerClient`: the kinds one client counts at
     // once. `clients`: the clients counted at once; refusals of further
@@ -47,8 +56,11 @@ public:
     // in an interval before they are counted.
     // `bytesPerInterval`: the bytes of the log the clients' lines of
     // requests served take in an interval, and as many their refusals.
+    // `sourceBytesPerInterval`: the bytes of the log the store's lines take
+    // in an interval, and as many the fill's.
     explicit LogSummary(int64_t intervalMs = 10000, size_t kindsPerClient = 8, size_t clients = 4096,
-                        size_t servedPerInterval = 30, size_t bytesPerInterval = 6500);
+                        size_t servedPerInterval = 30, size_t bytesPerInterval = 6500,
+                        size_t sourceBytesPerInterval = 1000);
 
     // What a line costs the log besides its text: the writer's time stamp
     // ("2026-12-18T03:39:55Z ") and the line's end.
@@ -56,7 +68,7 @@ public:
 
     // The lines to write now for `line` (itself, or nothing when counted),
     // after the summaries of the intervals that ended by `nowMs`.
-    std::vector<std::string> take(const std::string& line, int64_t nowMs);
+    std::vector<std::string> take(const std::string& line, int64_t nowMs, Source source = Source::Server);
     // The summaries of the intervals ended by `nowMs` (all of them, with
     // INT64_MAX: at the end of the log).
     std::vector<std::string> due(int64_t nowMs);
@@ -128,4 +140,6 @@ private:
     Budget budgets[2];
     bool budgeting = false;
     int64_t budgetSince = 0;
+    // The store's lines and the fill's.
+    LogSourceBudget storeLines, fillLines;
 };

@@ -37,12 +37,12 @@ LogWriter::~LogWriter() {
     thread.join();
 }
 
-void LogWriter::log(const std::string& line) {
+void LogWriter::log(const std::string& line, LogSummary::Source source) {
     const std::time_t at = std::time(nullptr);
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> guard(summaryLock);
-        lines = summary.take(line, steadyMs());
+        lines = summary.take(line, steadyMs(), source);
     }
     for (std::string& l : lines) queue.add(LogQueue::Line{at, std::move(l)});
 }

@@ -22,7 +22,7 @@ public:
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    void log(const std::string& line);
+    void log(const std::string& line, LogSummary::Source source = LogSummary::Source::Server);
     // The descriptor written to from the next line on.
     void writeTo(int fd) { out = fd; }
     // Writes the summaries still counting and waits until every line logged

@@ -40,6 +40,12 @@ std::string serverLogOneLine(const std::string& text) {
 
 void serverLog(const std::string& line) { writer().log(serverLogOneLine(line)); }
 
+void serverLogStore(const std::string& line) {
+    writer().log(serverLogOneLine(line), LogSummary::Source::Store);
+}
+
+void serverLogFill(const std::string& line) { writer().log(serverLogOneLine(line), LogSummary::Source::Fill); }
+
 bool serverLogFlush(int milliseconds) { return writer().flush(std::chrono::milliseconds(milliseconds)); }
 
 bool serverLogOwnStandardOutput(std::string& error) {

@@ -11,10 +11,14 @@
 // again. Refusals of one kind from one address are written once in ten
 // seconds with a count of the others, and all clients' lines together take a
 // bounded number of bytes in ten seconds, past which they are counted
-// (LogSummary).
+// (LogSummary). So are the store's lines, and the fill's, each apart: a
+// failing database writes one for every call.
 #include <string>
 
 void serverLog(const std::string& line);
+// The store's lines (its errors), and the fill's: each bounded apart.
+void serverLogStore(const std::string& line);
+void serverLogFill(const std::string& line);
 
 // Waits until the lines logged so far are written, or `milliseconds` pass
 // (the output may be stalled); writes the counts of refusals still being

@@ -7,8 +7,8 @@
 #include <utility>
 
 CopyJudgeOfUpload::CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& levelRates,
-                                     bool bounded)
-    : rates(&levelRates), bounded(bounded) {
+                                     bool bounded, PreparedHeldRuns* keptRuns)
+    : rates(&levelRates), bounded(bounded), preparedRuns(keptRuns), addedRuns(std::make_shared<int>(0)) {
     static_assert(sizeof digestKey == crypto_shorthash_KEYBYTES, "the digest's key is SipHash's");
     // The server starts only once libsodium has (serverprogram.cpp): asked
     // again, it only says so. Unstarted, the key stays all zero, a digest
@@ -77,8 +77,12 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
     // for every held run of every upload.
     static_assert(crypto_shorthash_BYTES == sizeof(uint64_t), "SipHash's digest is 64 bits");
     uint64_t changes = 0;
-    crypto_shorthash(reinterpret_cast<unsigned char*>(&changes), h.keyChanges.data(), h.keyChanges.size(),
-                     digestKey.data());
+    if (preparedRuns) {
+        changes = preparedRuns->digestOf(h.keyChanges);
+    } else {
+        crypto_shorthash(reinterpret_cast<unsigned char*>(&changes), h.keyChanges.data(), h.keyChanges.size(),
+                         digestKey.data());
+    }
     // Known only while the run is as it was shown then (the fill may have
     // filled it in since); a bound known only while below what is needed.
     // One lookup whether it was shown before or not: each is made for
@@ -93,23 +97,27 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
     w.changesKnown = h.changesKnown;
     w.keyChanges = changes;
     KeyChanges source;
+    // Where the source is the held run as stored, what is kept of it may serve.
+    const MD5Hash* kept = nullptr;
     if (h.changesKnown) {
         // A stored value that does not decode is damage: it is nobody's
         // source rather than a reason to refuse anyone.
         if (!KeyChanges::decode(h.keyChanges, source)) source = KeyChanges();
+        kept = &h.replayHash;
     } else if (h.samePath) {
         // Not yet filled in, but the same path is the same presses, up
         // to presses that move nothing: judged as the upload's own.
         source = upload;
     }
-    w.evidence = weigh(source, *prepared, upload.size(), needed, w.judged);
+    w.evidence = weigh(source, kept, changes, *prepared, upload.size(), needed, w.judged);
     if (h.samePath && h.changesKnown && source.size() > 0) {
         // The same path is the held run itself, whatever keys the upload
         // reads as (a key more on a tick where it moves nothing is no
         // change of its path): at least the evidence of its exact copy,
         // which is below what is needed only where the run is nobody's.
         bool exactJudged = false;
-        const double exact = weigh(source, *CopyOdds::prepare(source), source.size(), needed, exactJudged);
+        const double exact =
+            weigh(source, kept, changes, *CopyOdds::prepare(source), source.size(), needed, exactJudged);
         // The more of the two; known exactly where that one was judged and
         // the other's bound is no more.
         w.judged = (exact >= w.evidence && exactJudged) || (w.evidence >= exact && w.judged);
@@ -118,11 +126,19 @@ bool CopyJudgeOfUpload::refuses(const HeldRun& h, double needed) const {
     return w.evidence >= needed;
 }
 
-double CopyJudgeOfUpload::weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges,
-                                double needed, bool& judged) const {
+double CopyJudgeOfUpload::weigh(const KeyChanges& source, const MD5Hash* run, uint64_t changes,
+                                const CopyOdds::Upload& against, int againstChanges, double needed, bool& judged) const {
     judged = false;
     double evidence = CopyOdds::mostEvidence(source.size(), againstChanges, *rates);
-    if (evidence >= needed && bounded) evidence = CopyOdds::evidenceBound(source, against, *rates, needed);
+    if (evidence >= needed && bounded) {
+        std::shared_ptr<const CopyOdds::Held> held;
+        if (run && preparedRuns && source.size() > 0) {
+            bool added = false;
+            held = preparedRuns->of(*run, changes, source, *rates, *addedRuns < ADDED_AT_MOST, added);
+            *addedRuns += added;
+        }
+        evidence = CopyOdds::evidenceBound(source, against, *rates, needed, held.get());
+    }
     if (evidence >= needed) {
         evidence = CopyOdds::judge(source, against, *rates).evidence;
         judged = true;

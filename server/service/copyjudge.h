@@ -10,6 +10,7 @@
 #include "copyodds.h"
 #include "keychanges.h"
 #include "levelrates.h"
+#include "preparedheldruns.h"
 #include "runstore.h"
 
 class CopyJudgeOfUpload {
@@ -18,8 +19,16 @@ public:
     // honest players' rates of agreement, which the evidence is weighed by.
     // `bounded`: held runs whose evidence bound is below what is needed are
     // passed over without being judged (false only to check that the bound
-    // changes nothing).
-    CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true);
+    // changes nothing). `keptRuns`: where what the bound works out of each
+    // held run alone is kept across uploads (none: worked out each time);
+    // a judgement adds at most ADDED_AT_MOST runs to it, so that no one
+    // upload pays for keeping a whole level's: a run newly kept costs some
+    // 38 us of a processor (its memory, new to the process, first touched),
+    // some 10 ms at this many, where working it out in the bound's own
+    // buffer costs a few; 40 uploads keep a level of 10,000 held runs.
+    static constexpr int ADDED_AT_MOST = 250;
+    CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true,
+                      PreparedHeldRuns* keptRuns = &PreparedHeldRuns::shared());
     // The earliest held run whose alignment with the upload refuses it, given
     // that all of `held` are compared, each by its rank by time among them;
     // -1 when none; COPY_JUDGE_WANTS_WHOLE_RUNS when a run given by its
@@ -50,9 +59,10 @@ private:
     bool refuses(const HeldRun& h, double needed) const;
     // The evidence that `against` (of `againstChanges` changes) was made
     // from `source`, worked out as far as `needed` asks: `judged` when
-    // exact, otherwise a bound below `needed`.
-    double weigh(const KeyChanges& source, const CopyOdds::Upload& against, int againstChanges, double needed,
-                 bool& judged) const;
+    // exact, otherwise a bound below `needed`. `run`: the held run `source`
+    // is as stored, its key changes' digest `changes` (none: not kept).
+    double weigh(const KeyChanges& source, const MD5Hash* run, uint64_t changes, const CopyOdds::Upload& against,
+                 int againstChanges, double needed, bool& judged) const;
     // The same of a run given by its place alone, from what was kept of it.
     enum class Answer { Passes, Refuses, Unknown };
     Answer answerKept(const MD5Hash& run, double needed) const;
@@ -61,7 +71,11 @@ private:
     std::shared_ptr<const CopyOdds::Upload> prepared;
     const LevelRates* rates;
     bool bounded;
-    // Drawn for each upload's judge, shared by its copies.
+    PreparedHeldRuns* preparedRuns;
+    std::shared_ptr<int> addedRuns;  // to preparedRuns by this judgement, shared by its copies
+    // Drawn for each upload's judge, shared by its copies. With kept runs,
+    // a run's key changes are digested under theirs instead, so that one
+    // digest serves both.
     std::array<unsigned char, 16> digestKey;
     // Where a run's identity is kept: a SipHash of it under digestKey, so
     // that no uploader can choose identities that crowd one bucket. Looked

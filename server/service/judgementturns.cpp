@@ -70,8 +70,13 @@ bool JudgementTurns::judgeForATurn(Clock::time_point began) {
     // Every run shown, as a stand-in but the part's: made once a turn for
     // the turn's parts (a turn's first parts are a few runs each, and
     // thousands of stand-ins made for each cost more than judging them),
-    // and let go between turns, where an upload keeps only the places.
-    std::vector<HeldRun> shown;
+    // and let go between turns, where an upload keeps only the places. In
+    // the thread's own list, emptied and filled again: at 10,000 held runs
+    // it is over a megabyte, which the server's allocator maps afresh for
+    // each (runServer) and the system hands over a page at a time, some 3 ms
+    // a turn; kept, a thread holds the list of the most runs it showed.
+    thread_local std::vector<HeldRun> shown;
+    shown.clear();
     if (!done) {
         shown.reserve(places.size());
         for (const Place& p : places) shown.push_back(standIn(p.takenOrder, p.timeMs, p.rank));

@@ -48,6 +48,17 @@ struct ReplayUploads::Judging {
     std::string name;
 };
 
+// A file whose verification goes on over the address's turns: its identity
+// held meanwhile, as while it is judged.
+struct ReplayUploads::Verifying {
+    std::unique_ptr<VerifyTurns> turns;
+    size_t offset = 0, size = 0;  // the file in the request's body
+    UploadedReplay upload;
+    StoredAccount owner;
+    std::string name;
+    std::unique_ptr<InFlight::Turn> turn;
+};
+
 struct ReplayUploads::Tally {
     int verified = 0, refused = 0, deferred = 0;
     int verifications = 0;  // the verifier's calls
@@ -77,9 +88,9 @@ bool ReplayUploads::chargeBudget(VerifyBudget& budget, int64_t ticks, bool& fail
     return charged;
 }
 
-bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t size,
+bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t size, const std::string& client,
                               const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally,
-                              std::unique_ptr<Judging>& judging) {
+                              std::unique_ptr<Verifying>& begun) {
     if (size == 0) return true;  // the client's file was missing
     // The header names the replay's player and length, and the bytes its
     // identity: enough to decide whether this upload may be verified at all,
@@ -146,7 +157,16 @@ bool ReplayUploads::takeReplay(const std::string& body, size_t offset, size_t si
         }
         const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(offset),
                                          body.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        return verifyAndRecord(bytes, upload, *owner, name, std::move(turn), tally, judging);
+        ++tally.verifications;
+        begun = std::make_unique<Verifying>();
+        begun->turns = verifier.begin(client, bytes);
+        begun->offset = offset;
+        begun->size = size;
+        begun->upload = upload;
+        begun->owner = *owner;
+        begun->name = name;
+        begun->turn = std::move(turn);
+        return true;
     }
     return refuse(identity, *owner, name, reason, true, tally);
 }
@@ -161,14 +181,14 @@ bool ReplayUploads::refuse(const MD5Hash& identity, const StoredAccount& owner, 
     return true;
 }
 
-bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload,
-                                   const StoredAccount& owner, const std::string& name,
-                                   std::unique_ptr<InFlight::Turn> turn, Tally& tally,
-                                   std::unique_ptr<Judging>& judging) {
+bool ReplayUploads::recordVerdict(const std::string& body, Verifying& verified, Tally& tally,
+                                 std::unique_ptr<Judging>& judging) {
+    const UploadedReplay& upload = verified.upload;
+    const StoredAccount& owner = verified.owner;
+    const std::string& name = verified.name;
     const MD5Hash& identity = upload.identity();
     const std::string id = identity.getString();
-    ++tally.verifications;
-    const VerifyResult result = verifier.verify(bytes);
+    const VerifyResult& result = verified.turns->result();
     std::string reason;
     if (result.outcome == VerifyOutcome::Stopped) {
         // Abandoned for the stop: no verdict, so nothing is recorded and the
@@ -190,6 +210,8 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
     } else if (result.replayHash != identity || result.playerGUID != upload.playerGUID()) {
         reason = "verified replay is not the one uploaded";
     } else {
+        const std::vector<uint8_t> bytes(body.begin() + static_cast<std::ptrdiff_t>(verified.offset),
+                                         body.begin() + static_cast<std::ptrdiff_t>(verified.offset + verified.size));
         const VerifiedReplay v = verifiedRunOf(result, owner.nameKey, bytes);
         bool held = false;
         if (runs.holdWhileLevelUnfilled(v, now(), held) != StoreStatus::Ok) return false;
@@ -218,7 +240,7 @@ bool ReplayUploads::verifyAndRecord(const std::vector<uint8_t>& bytes, const Upl
                 return runs.copyCandidates(of, part, &named) == StoreStatus::Ok;
             },
             std::chrono::milliseconds(settings.judgingTurnMilliseconds));
-        judging = std::make_unique<Judging>(std::move(turn), v, std::move(parts), readAt, owner, name);
+        judging = std::make_unique<Judging>(std::move(verified.turn), v, std::move(parts), readAt, owner, name);
         return true;
     }
     return refuse(identity, owner, name, reason, true, tally);
@@ -258,6 +280,7 @@ struct ReplayUploads::Upload {
     VerifyBudget budget;
     Tally tally;
     size_t next = 0;  // the first file not yet taken
+    std::unique_ptr<Verifying> verifying;  // the file being verified, while its turns go on
     std::unique_ptr<Judging> judging;  // the judgement of the file last verified, while it goes on
 };
 
@@ -290,8 +313,23 @@ bool ReplayUploads::beginUpload(Upload& u, ServiceReply& reply) {
 bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
     if (!u.begun && !beginUpload(u, reply)) return true;
     const JudgementTurns::Clock::time_point began = JudgementTurns::Clock::now();
-    const int verifiedBefore = u.tally.verifications;
+    bool verdictIn = false;  // one verification's verdict a step
     for (;;) {
+        if (u.verifying) {
+            // A turn of its ticks: the rest waits for the address's next turn.
+            if (!u.verifying->turns->playATurn()) return false;
+            const std::unique_ptr<Verifying> verified = std::move(u.verifying);
+            verdictIn = true;
+            if (!recordVerdict(u.body, *verified, u.tally, u.judging)) {
+                reply = ServiceReply::storeFailed();
+                return true;
+            }
+            if (u.tally.stopped) {
+                reply = ServiceReply::refused(Refusal::ServerStopping);
+                return true;
+            }
+            continue;
+        }
         if (u.judging) {
             // A judgement begun goes on (in the verification's turn while
             // that has time left); its rest waits for the address's next turn.
@@ -306,14 +344,10 @@ bool ReplayUploads::stepUpload(Upload& u, ServiceReply& reply) {
             }
             break;
         }
-        if (u.next == u.request.files.size() || u.tally.verifications != verifiedBefore) break;
+        if (u.next == u.request.files.size() || verdictIn) break;
         const SubmitRequest::File& f = u.request.files[u.next++];
-        if (!takeReplay(u.body, f.offset, f.size, u.uploaders, u.budget, u.tally, u.judging)) {
+        if (!takeReplay(u.body, f.offset, f.size, u.context.address, u.uploaders, u.budget, u.tally, u.verifying)) {
             reply = ServiceReply::storeFailed();
-            return true;
-        }
-        if (u.tally.stopped) {
-            reply = ServiceReply::refused(Refusal::ServerStopping);
             return true;
         }
     }

@@ -1,10 +1,11 @@
 #pragma once
 // SubmitReplays: the uploaded files of a player, each read, charged to the
 // request's and the address's verification budgets, verified and recorded
-// (or refused, dropped or left for a later sync), one verification a step so
-// that the uploads' lane takes turns between addresses between them; its copy
-// judgement goes on in steps of their own (JudgementTurns) where it takes
-// longer than a turn.
+// (or refused, dropped or left for a later sync), one verification at a time
+// and a turn of its ticks a step (VerifyPool::begin), so that the uploads'
+// lane takes turns between addresses within a long run and between runs; its
+// copy judgement goes on in steps of their own (JudgementTurns) where it
+// takes longer than a turn.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +30,8 @@ public:
     ReplayUploads(RunStore& runs, ThrottleStore& throttles, AccountService& accounts, VerifyPool& verifier,
                   const ServiceSettings& settings, Clock now, Log log);
 
-    // The upload's steps: each verifies at most one replay, and returns true
+    // The upload's steps: each plays at most a turn of one replay's
+    // verification (and its verdict's judgement), and returns true
     // once `reply` holds the answer. `body` must outlive them.
     Steps start(const std::string& body, const RequestContext& request);
 
@@ -41,21 +43,21 @@ private:
     struct Upload;
     struct Tally;
     struct Judging;
+    struct Verifying;
     // Reads the upload's tokens; false, with the reply, when it goes no
     // further.
     bool beginUpload(Upload& upload, ServiceReply& reply);
     // Takes the upload's files up to and including the next one verified.
     bool stepUpload(Upload& upload, ServiceReply& reply);
-    // One uploaded file: verified, its judgement begun (`judging`), refused
-    // and recorded, or skipped. False when the store failed.
-    bool takeReplay(const std::string& body, size_t offset, size_t size, const std::vector<StoredAccount>& uploaders,
-                    VerifyBudget& budget, Tally& tally, std::unique_ptr<Judging>& judging);
-    // Verifies a file that is its uploader's and not held (`turn` holding its
-    // identity), and records the verdict, or begins the copy judgement of a
-    // verified run (`judging`). False when the store failed.
-    bool verifyAndRecord(const std::vector<uint8_t>& bytes, const UploadedReplay& upload, const StoredAccount& owner,
-                         const std::string& name, std::unique_ptr<InFlight::Turn> turn, Tally& tally,
-                         std::unique_ptr<Judging>& judging);
+    // One uploaded file of `client`'s: its verification begun (`begun`),
+    // refused and recorded, or skipped. False when the store failed.
+    bool takeReplay(const std::string& body, size_t offset, size_t size, const std::string& client,
+                    const std::vector<StoredAccount>& uploaders, VerifyBudget& budget, Tally& tally,
+                    std::unique_ptr<Verifying>& begun);
+    // Records the verdict of a file that is its uploader's and not held (its
+    // identity held meanwhile), or begins the copy judgement of a verified
+    // run (`judging`). False when the store failed.
+    bool recordVerdict(const std::string& body, Verifying& verified, Tally& tally, std::unique_ptr<Judging>& judging);
     // Stores a verified run its judgement has judged throughout, or refuses
     // it as a copy. False when the store failed.
     bool record(Judging& judging, Tally& tally);

@@ -3,7 +3,7 @@
 #include "pgconnection.h"
 #include "serverlog.h"
 
-PgScoreStore::PgScoreStore() : PgScoreStore(serverLog) {}
+PgScoreStore::PgScoreStore() : PgScoreStore(serverLogStore) {}
 PgScoreStore::PgScoreStore(Log l) : SqlScoreStore(std::move(l)) {}
 PgScoreStore::~PgScoreStore() = default;
 

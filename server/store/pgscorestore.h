@@ -11,7 +11,8 @@
 
 class PgScoreStore : public SqlScoreStore {
 public:
-    // Failures go to `log` (the server's log unless a test listens).
+    // Failures go to `log` (the server's log, which bounds the store's lines
+    // apart, unless a test listens).
     PgScoreStore();
     explicit PgScoreStore(Log log);
     ~PgScoreStore() override;

@@ -11,7 +11,7 @@
 #include "serverlog.h"
 #include "sqliteconnection.h"
 
-SqliteScoreStore::SqliteScoreStore() : SqliteScoreStore(serverLog) {}
+SqliteScoreStore::SqliteScoreStore() : SqliteScoreStore(serverLogStore) {}
 SqliteScoreStore::SqliteScoreStore(Log l) : SqlScoreStore(std::move(l)) {}
 SqliteScoreStore::~SqliteScoreStore() = default;
 

@@ -25,7 +25,8 @@
 
 class SqliteScoreStore : public SqlScoreStore {
 public:
-    // Failures go to `log` (the server's log unless a test listens).
+    // Failures go to `log` (the server's log, which bounds the store's lines
+    // apart, unless a test listens).
     SqliteScoreStore();
     explicit SqliteScoreStore(Log log);
     ~SqliteScoreStore() override;

@@ -954,10 +954,10 @@ public:
         const int n = static_cast<int>(a.size());
         value.resize(static_cast<size_t>(n) + 1);
         scale.resize(static_cast<size_t>(n) + 1);
-        mostValue.resize(static_cast<size_t>(n) + 1);
-        mostScale.resize(static_cast<size_t>(n) + 1);
-        mostValue[static_cast<size_t>(n)] = 0;
-        mostScale[static_cast<size_t>(n)] = 0;
+        mostAt.resize(static_cast<size_t>(n) + 1);
+        value[static_cast<size_t>(n)] = 0;
+        scale[static_cast<size_t>(n)] = 0;
+        mostAt[static_cast<size_t>(n)] = n;
         const size_t rates = scores.rateCount;
         for (int l = n - 1; l >= 0; --l) {
             int top = 0;
@@ -988,20 +988,24 @@ public:
             scale[at] = top;
             // Each value is at least one (f is), and below STEP but at scale
             // 0: by scale first, then value.
-            const bool more = top > mostScale[at + 1] || (top == mostScale[at + 1] && most > mostValue[at + 1]);
-            mostValue[at] = more ? most : mostValue[at + 1];
-            mostScale[at] = more ? top : mostScale[at + 1];
+            const size_t was = static_cast<size_t>(mostAt[at + 1]);
+            const bool more = top > scale[was] || (top == scale[was] && most > value[was]);
+            mostAt[at] = more ? l : mostAt[at + 1];
         }
     }
     // log f(l); and the log of the most f(k) for k >= l (the starts after
     // a row go on by no more), for l < n.
     double log(int l) const { return logOf(value[static_cast<size_t>(l)], scale[static_cast<size_t>(l)]); }
-    double mostLog(int l) const { return logOf(mostValue[static_cast<size_t>(l)], mostScale[static_cast<size_t>(l)]); }
+    double mostLog(int l) const { return log(mostAt[static_cast<size_t>(l)]); }
     // No more than log f(l), without a log: m 2^e is at least 2^(e - 1).
     double logAtLeast(int l) const {
         int exponent = 0;
         std::frexp(value[static_cast<size_t>(l)], &exponent);
         return (exponent - 1) * std::log(2.0) + scale[static_cast<size_t>(l)] * LOG_STEP;
+    }
+    // What its rows hold, in bytes.
+    size_t bytes() const {
+        return value.capacity() * sizeof(double) + (scale.capacity() + mostAt.capacity()) * sizeof(int);
     }
 
 private:
@@ -1010,9 +1014,34 @@ private:
     // STEP^-k for k >= 0, rounded up: never below what it stands for.
     static double down(int k) { return k == 0 ? 1 : k == 1 ? 1 / STEP : std::numeric_limits<double>::min(); }
     double logOf(double v, int k) const { return v > 0 ? std::log(v) + k * LOG_STEP : 0; }
-    std::vector<double> value, mostValue;
-    std::vector<int> scale, mostScale;
+    std::vector<double> value;
+    // Each row's scale, and the row k >= l of the most f(k): kept for runs
+    // held across uploads (CopyOdds::Held), so as few bytes a row as may be.
+    std::vector<int> scale, mostAt;
 };
+
+}  // namespace
+
+// The held run's part of the one-pass bound: its Futures under the rates
+// they were worked out by.
+struct CopyOdds::Held {
+    const LevelRates* rates = nullptr;
+    int changes = 0;
+    Futures futures;
+};
+
+std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, const LevelRates& levelRates) {
+    std::unique_ptr<StepScores> own;
+    auto out = std::make_shared<Held>();
+    out->rates = &levelRates;
+    out->changes = held.size();
+    out->futures.workOut(stepScores(levelRates, own), held.list());
+    return out;
+}
+
+size_t CopyOdds::bytesOf(const Held& held) { return sizeof held + held.futures.bytes(); }
+
+namespace {
 
 // None should arise (the scheme above keeps every factor finite), but a sum
 // that is not a number must never read as "not a copy": the passes then
@@ -1280,9 +1309,9 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
 }
 
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
-                               double below) {
+                               double below, const Held* prepared) {
     if (below != NONE) {
-        const double quick = quickBound(held, upload, levelRates, below);
+        const double quick = quickBound(held, upload, levelRates, below, prepared);
         if (quick < below) return quick;
     }
     std::unique_ptr<StepScores> own;
@@ -1313,7 +1342,8 @@ double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, co
     return quickBound(held, Upload(upload), levelRates, below);
 }
 
-double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below) {
+double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below,
+                            const Held* prepared) {
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
@@ -1326,9 +1356,11 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
     // (Futures), to give up once what is left cannot reach it; a hair over
     // for what working it out row by row rounds off. Into a buffer of the
     // thread's own, so that a pass allocates nothing once its thread has
-    // bounded a run as long.
-    thread_local Futures futures;
-    if (below != NONE) futures.workOut(scores, a);
+    // bounded a run as long; or as prepared before, for this run.
+    thread_local Futures ownFutures;
+    const bool keptFutures = prepared && prepared->rates == &levelRates && prepared->changes == n;
+    if (below != NONE && !keptFutures) ownFutures.workOut(scores, a);
+    const Futures& futures = keptFutures ? prepared->futures : ownFutures;
     const double laterSlack = 1e-9 * (1 + n);
     // evidenceBound's sum (alignmentsSum, every step at the most of the
     // models) by rows alone: what a row's cells hold together. From a cell

@@ -103,6 +103,17 @@ public:
     // it is compared with (copyodds.cpp).
     struct Upload;
     static std::shared_ptr<const Upload> prepare(const KeyChanges& upload);
+    // What the one-pass bound works out of a held run alone under its
+    // level's rates (what the rest of the run can bring each row to): the
+    // same for every upload, so a caller that bounds the run against many
+    // keeps it (copyodds.cpp). Given to quickBound or evidenceBound, it
+    // must have been prepared from the very changes given with it (the
+    // caller keys it by them); under other rates, or of another count of
+    // changes, it is passed over and worked out again.
+    struct Held;
+    static std::shared_ptr<const Held> prepare(const KeyChanges& held, const LevelRates& rates);
+    // The memory a prepared held run holds, in bytes.
+    static size_t bytesOf(const Held& held);
     // Against the rates of the runs' level.
     static Judgement judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates);
     static Judgement judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates);
@@ -139,7 +150,8 @@ public:
     static double evidenceBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                                 double below = -std::numeric_limits<double>::infinity());
     static double evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
-                                double below = -std::numeric_limits<double>::infinity());
+                                double below = -std::numeric_limits<double>::infinity(),
+                                const Held* prepared = nullptr);
     // No less than evidenceBound's sum, in one pass over the held run's
     // changes and nothing allocated: each change's cells summed together,
     // the steps out of them weighed as out of the cell whose steps weigh
@@ -151,7 +163,7 @@ public:
     static double quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates,
                              double below = -std::numeric_limits<double>::infinity());
     static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
-                             double below = -std::numeric_limits<double>::infinity());
+                             double below = -std::numeric_limits<double>::infinity(), const Held* prepared = nullptr);
     // Whether the evidence refuses an upload compared with `compared` held
     // runs, its source the `rank`th fastest of them (0: whatever its rank).
     static bool isCopy(const Judgement& j, size_t compared, size_t rank = 0) {

@@ -1,6 +1,7 @@
 #include "shiprun.h"
 
 #include "game.h"
+#include "qrandom.h"
 
 namespace {
 
@@ -85,6 +86,27 @@ void ShipRun::copyFrom(const ShipRun& other) {
     level_.objects = other.level_.objects;
     ticks_ = other.ticks_;
     copyShip(*other.ship_, *ship_);
+}
+
+void ShipRun::setAside() {
+    aside_.random = Qor::qrandState();
+    aside_.lastRot = last_rot;
+    aside_.wrapPivot = g_vec0;
+    aside_.hullCCW = g_hullCCW;
+    aside_.thrusterOn = prevThrusterOn;
+    // The run may end on another thread: this one points at nothing of it.
+    if (&objectSoundSink() == &quiet_) setObjectSoundSink(nullptr);
+    if (&shipTetherixParams() == &beamSound_) setShipTetherixParams(nullptr);
+}
+
+void ShipRun::takeUp() {
+    Qor::qsrand(aside_.random);
+    last_rot = aside_.lastRot;
+    g_vec0 = aside_.wrapPivot;
+    g_hullCCW = aside_.hullCCW;
+    prevThrusterOn = aside_.thrusterOn;
+    setObjectSoundSink(&quiet_);
+    setShipTetherixParams(&beamSound_);
 }
 
 void ShipRun::step(uint8_t keys, Replay* record) {

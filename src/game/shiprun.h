@@ -51,6 +51,15 @@ public:
     const QuibLevel& level() const { return level_; }
     int ticks() const { return ticks_; }  // ticks stepped
 
+    // A run set aside on one thread and taken up on another (or on the same
+    // after other runs): what its ticks keep in the thread's own values (the
+    // random sequence, the beam's last turn, the thruster's last tick, where
+    // the sounds go) goes along with it, so it plays on exactly as it would
+    // have on one thread. setAside() on the thread that stepped it last,
+    // takeUp() on the one that steps it next.
+    void setAside();
+    void takeUp();
+
 private:
     void tick(uint8_t keys, Replay* record);
 
@@ -61,4 +70,12 @@ private:
     std::unique_ptr<Player> ship_;
     PlayerState state_;
     int ticks_ = 0;
+    // The thread's values as setAside() found them.
+    struct ThreadValues {
+        unsigned random = 1;
+        float lastRot = 0;
+        Qor::Vector2<float> wrapPivot;
+        bool hullCCW = false;
+        bool thrusterOn = false;
+    } aside_;
 };

@@ -203,4 +203,39 @@ TEST(CopyJudgeTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading) {
     }
 }
 
+// What the bound works out of each held run, kept across uploads (once
+// worked out, then found), changes no answer: every upload is answered as
+// by a judge that keeps nothing.
+TEST(CopyJudgeTest, HeldRunsKeptAcrossUploadsChangeNoAnswer) {
+    std::mt19937 rng(7);
+    const std::vector<uint8_t> plan = playerOf(200, rng, false);
+    std::vector<HeldRun> held;
+    for (int i = 0; i < 12; ++i) held.push_back(heldRun(i, playerOf(200, rng, true)));
+    held.push_back(heldRun(12, plan));
+    std::vector<std::vector<uint8_t>> uploads = {plan, playerOf(200, rng, true), held[3].keyChanges};
+    PreparedHeldRuns kept;
+    for (int round = 0; round < 2; ++round)
+        for (size_t u = 0; u < uploads.size(); ++u) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", upload " + std::to_string(u));
+            const long answer = CopyJudgeOfUpload(uploads[u], anyLevel(), true, nullptr)(held);
+            EXPECT_EQ(CopyJudgeOfUpload(uploads[u], anyLevel(), true, &kept)(held), answer);
+        }
+    EXPECT_EQ(kept.count(), held.size());
+}
+
+// One judgement adds no more than its share of held runs to those kept, so
+// that no one upload pays for keeping a whole level's; the next adds more.
+TEST(CopyJudgeTest, AJudgementAddsAtMostItsShareOfHeldRunsToThoseKept) {
+    std::mt19937 rng(8);
+    const size_t count = CopyJudgeOfUpload::ADDED_AT_MOST + 40;
+    std::vector<HeldRun> held;
+    for (size_t i = 0; i < count; ++i) held.push_back(heldRun(static_cast<int>(i), playerOf(60, rng, true)));
+    const std::vector<uint8_t> upload = playerOf(60, rng, true);
+    PreparedHeldRuns kept;
+    EXPECT_EQ(CopyJudgeOfUpload(upload, anyLevel(), true, &kept)(held), -1);
+    EXPECT_EQ(kept.count(), static_cast<size_t>(CopyJudgeOfUpload::ADDED_AT_MOST));
+    EXPECT_EQ(CopyJudgeOfUpload(upload, anyLevel(), true, &kept)(held), -1);
+    EXPECT_EQ(kept.count(), count);
+}
+
 }  // namespace

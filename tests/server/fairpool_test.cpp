@@ -80,6 +80,10 @@ const Clock::time_point later = Clock::now() + std::chrono::hours(1);
 const size_t ANY = FairPool::UNBOUNDED;
 // A clock that never moves: every job uses no time, so turns alone decide.
 Clock::time_point frozen() { return Clock::time_point(); }
+// A clock that moves only as the jobs move `ms` on.
+std::function<Clock::time_point()> movedBy(const std::atomic<int64_t>& ms) {
+    return [&ms] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+}
 
 // Jobs submitted in order, each with what its submit answers, and why.
 struct Submit {
@@ -314,7 +318,7 @@ TEST(FairPool, TheKeptThreadWaitsForAnAddressThatUsedLittle) {
 // the stream ended.
 TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
     std::atomic<int64_t> ms{0};
-    const auto clock = [&] { return Clock::time_point(std::chrono::milliseconds(ms.load())); };
+    const auto clock = movedBy(ms);
     Recorder r;
     {
         FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare);
@@ -338,6 +342,105 @@ TEST(FairPool, FreshAddressesHoldBackAnAddressPastItsShareOnlyUntilPaid) {
         r.waitFor(11);
     }
     const std::vector<std::string> expected = {"hold", "p1", "f1", "f2", "f3", "f4", "f5", "f6", "p2", "f7", "f8"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// Weighed by fair shares, what an address owes leaves with it: a job of 9 s
+// ran while two other addresses waited (their 3 s each owed them, its 6 s
+// beyond its part gone with it once it had no more jobs). An address that
+// comes then (a player's upload, or a host's from a fresh address) comes
+// level with the one owed the most of those waiting, not with the share's
+// own level: it waits for one turn of each address owed as much and queued
+// before it, not until they have been paid what the one that left owed
+// (levelled with the share, it waited for three turns of each: every upload
+// of a few dozen copiers left owing its last turns, so the threads' turns
+// ran ever further ahead of a newcomer, and a player's short upload waited
+// seconds for a thread).
+TEST(FairPool, ANewcomerComesLevelWithTheMostOwedNotBehindWhatALeaverOwed) {
+    std::atomic<int64_t> ms{0};
+    const auto clock = movedBy(ms);
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare);
+        ASSERT_TRUE(r.holdThread(pool, "leaver", "hold", 1));
+        const auto costly = [&](const std::string& name, int64_t took, std::function<void()> then) {
+            const auto job = r.job(name);
+            return [&, job, took, then](Call c) {
+                job(c);
+                if (then) then();
+                ms += took;
+            };
+        };
+        for (int i = 1; i <= 5; ++i)
+            for (const char* a : {"a", "b"}) {
+                const std::string name = a + std::to_string(i);
+                std::function<void()> then;
+                if (name == "a1") then = [&] { ASSERT_EQ(pool.submit("n", later, r.job("n")), Queued::Yes); };
+                ASSERT_EQ(pool.submit(a, later, costly(name, 1000, then)), Queued::Yes);
+            }
+        // The held job's 9 s, counted as it ends.
+        ms += 9000;
+        r.release("hold");
+        r.waitFor(12);
+    }
+    const std::vector<std::string> seen = r.seen();
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+              std::vector<std::string>({"hold", "a1", "b1", "n"}));
+}
+
+// Weighed by fair shares and measured by what the jobs spent (their thread's
+// processor time), a job that waited 3 s on the clock (a lock another
+// address's write held, or a processor) while spending 10 ms of its own is
+// charged the 10 ms: its address, owed its share of those 3 s, goes again
+// after one turn of the other address (charged the 3 s, it owed 1.5 s and
+// waited for three of them). The other's jobs spend what they take.
+TEST(FairPool, WhatAJobSpentIsChargedNotWhatItWaited) {
+    std::atomic<int64_t> ms{0}, cpuMs{0};
+    const auto clock = movedBy(ms);
+    const auto spent = [&] { return Clock::duration(std::chrono::milliseconds(cpuMs.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare, spent);
+        ASSERT_TRUE(r.holdThread(pool, "hold", "hold", 1));
+        const auto taking = [&](const std::string& name, int64_t waited, int64_t spends) {
+            const auto job = r.job(name);
+            return [&, job, waited, spends](Call c) {
+                job(c);
+                ms += waited + spends;
+                cpuMs += spends;
+            };
+        };
+        ASSERT_EQ(pool.submit("p", later, taking("p1", 3000, 10)), Queued::Yes);
+        ASSERT_EQ(pool.submit("p", later, taking("p2", 0, 10)), Queued::Yes);
+        for (const char* name : {"q1", "q2", "q3", "q4"})
+            ASSERT_EQ(pool.submit("q", later, taking(name, 0, 1000)), Queued::Yes);
+        r.release("hold");
+        r.waitFor(7);
+    }
+    const std::vector<std::string> expected = {"hold", "p1", "q1", "p2", "q2", "q3", "q4"};
+    EXPECT_EQ(r.seen(), expected);
+}
+
+// A job charged what it spent is owed no more than it is charged: the time
+// it held its thread without spending (waiting on a lock, for a processor)
+// was owed to no address, its own included, so it does not come before an
+// address that waited meanwhile.
+TEST(FairPool, TimeAJobHeldItsThreadWithoutSpendingIsOwedToNoOne) {
+    std::atomic<int64_t> ms{0}, cpuMs{0};
+    const auto clock = movedBy(ms);
+    const auto spent = [&] { return Clock::duration(std::chrono::milliseconds(cpuMs.load())); };
+    Recorder r;
+    {
+        FairPool pool(1, 8, ANY, 1, clock, 0, FairPool::Precedence::FairShare, spent);
+        ASSERT_TRUE(r.holdThread(pool, "a", "hold-a", 1));
+        ms += 3000;  // held on the clock, spending nothing
+        ASSERT_EQ(pool.submit("b", later, r.job("b1")), Queued::Yes);
+        ASSERT_EQ(pool.submit("a", later, r.job("a2")), Queued::Yes);
+        r.release("hold-a");
+        r.waitFor(3);
+    }
+    const std::vector<std::string> expected = {"hold-a", "b1", "a2"};
     EXPECT_EQ(r.seen(), expected);
 }
 

@@ -177,6 +177,13 @@ TEST_F(RequestLanesTest, AnUploadOfManyRunsTakesTurnsWithOtherAddressesRunByRun)
             send("127.0.7.7", manyRuns);
             ASSERT_EQ(held->waitForCalls(calls + 1).size(), calls + 1);
             send("127.0.7.8", oneRun);
+            // The other address's run must be waiting for the thread before
+            // the first run ends: its request goes through a lane of its own
+            // first, which a loaded machine may run late.
+            const auto queuedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (verification.load().queued == 0 && std::chrono::steady_clock::now() < queuedBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(verification.load().queued, 1u);
             held->release();
             std::unique_lock<std::mutex> guard(lock);
             changed.wait_for(guard, std::chrono::seconds(30), [&] { return replies.size() == 2; });

@@ -163,7 +163,8 @@ public:
     TestServer(const std::string& dbPath, const LevelTiers& tiers = LevelTiers(),
                HttpSettings http = HttpSettings(), ServiceSettings serviceSet = ServiceSettings(),
                AccountSettings accountSettings = AccountSettings(), bool fastPasswords = true,
-               VerifyPool::Verifier realVerifier = nullptr, const TestDatabase* database = nullptr)
+               VerifyPool::Verifier realVerifier = nullptr, const TestDatabase* database = nullptr,
+               VerifyPool::Begin verifyInTurns = nullptr, int64_t ticksATurn = VerifyPool::TURN_TICKS)
         : ownStore(database ? TestDatabase::make(database->kind()) : std::make_unique<SqliteScoreStore>()),
           store(*ownStore) {
         std::string error;
@@ -185,7 +186,7 @@ public:
         accountSettings.accountsPerAddressPerHour = 1000;
         clock = [this] { return now.load(); };
         if (!realVerifier) realVerifier = [this](const std::vector<uint8_t>& b) { return verifier(b); };
-        pool.reset(new VerifyPool(2, realVerifier));
+        pool.reset(verifyInTurns ? new VerifyPool(2, verifyInTurns, ticksATurn) : new VerifyPool(2, realVerifier));
         accounts.reset(new AccountService(store.accounts(), store.throttles(), accountSettings, clock));
         served.reset(new FailingStore(store));
         service.reset(new ScoreService(*served, *served, *served, *accounts, *pool, tiers, serviceSet, clock,

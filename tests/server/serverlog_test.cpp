@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,9 +327,10 @@ struct LogTally {
 // Whatever the number of clients, what their requests served and their
 // refusals write is bounded in all: 100 or 300 clients, each within its own
 // rate, for a minute write under 100 KB, every line written or counted, and
-// a flood of one sort leaves the lines of the other sort written.
+// a flood of one sort leaves the lines of the other sort written. So does
+// everything at once, with a store failing every call and the fill saying so.
 TEST(LogSummaryTest, ManyClientsWriteABoundedLogInAll) {
-    enum Flood { Served, Refused, Both };
+    enum Flood { Served, Refused, Both, All };
     struct Case {
         const char* name;
         Flood flood;
@@ -338,14 +340,15 @@ TEST(LogSummaryTest, ManyClientsWriteABoundedLogInAll) {
         {"served, 300 clients", Served, 300},
         {"refused, 300 clients", Refused, 300},
         {"both, 300 clients", Both, 300},
+        {"all, 300 clients, the store and the fill", All, 300},
     };
     for (const Case& c : cases) {
         LogSummary summary;
         LogTally tally;
         int64_t logged = 0;
         std::vector<std::string> probes;
-        auto take = [&](const std::string& line, int64_t ms) {
-            for (const std::string& l : summary.take(line, ms)) {
+        auto take = [&](const std::string& line, int64_t ms, LogSummary::Source source = LogSummary::Source::Server) {
+            for (const std::string& l : summary.take(line, ms, source)) {
                 tally.add(l);
                 if (l.find(" from 127.1.0.1: ") != std::string::npos) probes.push_back(l);
             }
@@ -368,6 +371,13 @@ TEST(LogSummaryTest, ManyClientsWriteABoundedLogInAll) {
                          ms);
                 }
                 logged += (c.flood != Refused) + 2 * (c.flood != Served);
+                if (c.flood == All) {
+                    take("postgresql: could not extend file base/16384/2619: No space left on device (53100)", ms,
+                         LogSummary::Source::Store);
+                    take("the fill pauses: a store call failed (it goes on after the pause)", ms,
+                         LogSummary::Source::Fill);
+                    logged += 2;
+                }
             }
             // Another client, once in a while: what it is refused (during a
             // flood of requests served) or served (during a flood of refusals).
@@ -381,8 +391,85 @@ TEST(LogSummaryTest, ManyClientsWriteABoundedLogInAll) {
         for (const std::string& l : summary.due(INT64_MAX)) tally.add(l);
         EXPECT_LE(tally.bytes, 100000) << c.name;
         EXPECT_EQ(tally.lines, logged) << c.name << ": a line neither written nor counted";
-        if (c.flood != Both) EXPECT_EQ(probes.size(), 6u) << c.name << ": the other sort's lines were hidden";
+        if (c.flood < Both) EXPECT_EQ(probes.size(), 6u) << c.name << ": the other sort's lines were hidden";
     }
+}
+
+// A failing database fails every call, each a line of the store's (and, on
+// a fill, of the fill's): each of the two takes at most 1,000 bytes of the
+// log in ten seconds, its first line of an interval written as it comes,
+// past that counted in one line that quotes the last. Whatever the flood:
+// 100 lines a second for a minute, each line written or counted, and the
+// other writers' lines (a client's refusal, the other source's first line)
+// written beside it.
+TEST(LogSummaryTest, TheStoresAndTheFillsLinesEachTakeABoundedShareOfTheLog) {
+    struct Case {
+        LogSummary::Source source;
+        LogSummary::Source other;
+        const char* line;
+        const char* counted;
+    } cases[] = {
+        {LogSummary::Source::Store, LogSummary::Source::Fill, "postgresql: could not write block 77 (53100)",
+         " more store errors within 10 s, the last: postgresql: could not write block "},
+        {LogSummary::Source::Fill, LogSummary::Source::Store, "the fill pauses: a store call failed (it goes on)",
+         " more lines of the fill within 10 s, the last: the fill pauses: "},
+    };
+    for (const Case& c : cases) {
+        LogSummary summary;
+        std::vector<std::string> written;
+        int64_t bytes[6] = {};  // of the flood's lines, by interval
+        int64_t accounted = 0;
+        auto take = [&](const std::string& line, int64_t ms, LogSummary::Source source) {
+            for (const std::string& l : summary.take(line, ms, source)) written.push_back(l);
+        };
+        auto tally = [&](size_t from, int64_t ms) {
+            for (size_t i = from; i < written.size(); ++i) {
+                const std::string& l = written[i];
+                const size_t more = l.find(c.counted);
+                if (more != std::string::npos) {
+                    accounted += std::stoll(l);
+                } else if (l.find(c.line) == 0) {
+                    ++accounted;
+                } else {
+                    continue;
+                }
+                bytes[std::min<int64_t>(ms / 10000, 5)] += static_cast<int64_t>(l.size()) + 22;
+            }
+        };
+        const int lines = 6000;
+        for (int i = 0; i < lines; ++i) {
+            const int64_t ms = i * 10;
+            const size_t from = written.size();
+            take(std::string(c.line) + " #" + std::to_string(i), ms, c.source);
+            tally(from, ms);
+            if (i == 0) EXPECT_EQ(written.back(), std::string(c.line) + " #0") << "the first, as it comes";
+            if (i == 2500) {
+                take("GetScores from 127.0.0.5: 413 body too large, 0 ms", ms, LogSummary::Source::Server);
+                EXPECT_EQ(written.back(), "GetScores from 127.0.0.5: 413 body too large, 0 ms");
+                take("sqlite: disk I/O error (code 10, in COMMIT)", ms, c.other);
+                EXPECT_EQ(written.back(), "sqlite: disk I/O error (code 10, in COMMIT)");
+            }
+        }
+        const size_t from = written.size();
+        for (const std::string& l : summary.due(INT64_MAX)) written.push_back(l);
+        tally(from, 59999);
+        EXPECT_EQ(accounted, lines) << c.line << ": a line neither written nor counted";
+        for (int64_t b : bytes) EXPECT_LE(b, 1000 + 300) << c.line;
+        EXPECT_NE(written.back().find(std::string(c.counted)), std::string::npos) << written.back();
+        EXPECT_NE(written.back().find(" #5999"), std::string::npos) << "the last quoted: " << written.back();
+    }
+    // A line as long as a database may say is cut, and so is the quote.
+    LogSummary summary;
+    const std::string longLine = "postgresql: " + std::string(5000, 'x');
+    const std::vector<std::string> first = summary.take(longLine, 0, LogSummary::Source::Store);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].size(), 500u);
+    EXPECT_EQ(first[0].compare(first[0].size() - 9, 9, "... (cut)"), 0) << first[0];
+    for (int i = 0; i < 5; ++i) summary.take(longLine, 1, LogSummary::Source::Store);
+    const std::vector<std::string> count = summary.due(10000);
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(count[0].compare(0, 47, "5 more store errors within 10 s, the last: post"), 0) << count[0];
+    EXPECT_LT(count[0].size(), 300u);
 }
 
 // The read end of a pipe, read as a test reads the log.

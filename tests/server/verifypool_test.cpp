@@ -1,12 +1,14 @@
 // The verification pool as the server uses it: uploads dispatched to it run
-// the service's verification on its threads, whose last free one waits for a
-// player that has used little of them; the background fill takes turns on
-// the same threads with the addresses uploading.
+// the service's verification on its threads, a turn of ticks at a time, whose
+// last free one waits for a player that has used little of them; the
+// background fill takes turns on the same threads with the addresses
+// uploading.
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
 #include "backgroundfill.h"
+#include "verificationturns.h"
 #include "fingerprintbackfill.h"
 #include "replay.h"
 #include "requestdispatcher.h"
@@ -72,6 +74,69 @@ private:
     std::condition_variable changed;
     std::set<int> held;
     std::vector<int> started;
+};
+
+// Stand-in verifications in turns: a run of T ms is played T ticks long,
+// each turn noted by its time as it is played (a turn of a run whose time
+// is held waits until released); its verdict is the stand-in's.
+class NotedTurns {
+public:
+    explicit NotedTurns(StandInVerifier& v) : verdicts(v) {}
+    std::unique_ptr<VerificationTurns> begin(const std::vector<uint8_t>& bytes) {
+        return std::unique_ptr<VerificationTurns>(new Noted(*this, bytes));
+    }
+    void hold(int timeMs) {
+        std::lock_guard<std::mutex> guard(lock);
+        held.insert(timeMs);
+    }
+    void releaseAll() {
+        std::lock_guard<std::mutex> guard(lock);
+        held.clear();
+        changed.notify_all();
+    }
+    // Up to 30 s for `n` turns to have begun; the runs' times, in the order
+    // their turns began.
+    std::vector<int> waitForTurns(size_t n) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return turns.size() >= n; });
+        return turns;
+    }
+
+private:
+    class Noted : public VerificationTurns {
+    public:
+        Noted(NotedTurns& n, std::vector<uint8_t> b) : noted(n), bytes(std::move(b)) {
+            Replay r;
+            r.loadFromMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+            timeMs = r.time;
+            left = r.time;
+        }
+        bool play(int64_t ticks) override {
+            {
+                std::unique_lock<std::mutex> guard(noted.lock);
+                noted.turns.push_back(timeMs);
+                noted.changed.notify_all();
+                noted.changed.wait(guard, [&] { return !noted.held.count(timeMs); });
+            }
+            left -= ticks;
+            if (left > 0) return false;
+            verdict = noted.verdicts(bytes);
+            return true;
+        }
+        const VerifyResult& result() const override { return verdict; }
+
+    private:
+        NotedTurns& noted;
+        const std::vector<uint8_t> bytes;
+        int timeMs = 0;
+        int64_t left = 0;
+        VerifyResult verdict;
+    };
+    StandInVerifier& verdicts;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<int> held;
+    std::vector<int> turns;
 };
 
 // Replies by the time of the run they answer for.
@@ -241,6 +306,49 @@ TEST_F(VerifyPoolTest, FreshAddressesTakeNoPrecedenceOverAPlayerWhoUsedTheThread
     }
 }
 
+// The server's verifications in turns of 1,000 ticks (the stand-in's: a
+// run's time in ms), each turn noted.
+class VerifiedInTurnsTest : public VerifyPoolTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        server.reset(new TestServer(path("scores.sqlite"), LevelTiers(), HttpSettings(), settings, AccountSettings(),
+                                     true, nullptr, nullptr,
+                                     [this](const std::vector<uint8_t>& b) { return noted->begin(b); }, 1000));
+        noted.reset(new NotedTurns(server->verifier));
+        gated.reset(new GatedVerifier(server->verifier, seconds));
+        server->verifier.win(level);
+    }
+    void TearDown() override {
+        if (noted) noted->releaseAll();
+        VerifyPoolTest::TearDown();
+    }
+    std::unique_ptr<NotedTurns> noted;
+};
+
+// A long run's verification (6 turns) holds the one thread a turn at a time:
+// a player's short upload from another address, queued during its first
+// turn, is verified in the next turn and answered before the long run is,
+// which goes on after it (taken whole, the player waited for all of it).
+// The long run's verdict and the player's are the stand-in's, as whole.
+TEST_F(VerifiedInTurnsTest, ALongVerificationDelaysAnotherAddresssShortOneByOneTurnNotAll) {
+    for (const char* name : {"Copier", "Player"}) tokens[name] = account(name);
+    VerifyPool verification(1, nullptr, [this] { return now(); });
+    {
+        RequestDispatcher lanes(1, PasswordSettings::fastForTests(), verification);
+        noted->hold(6000);
+        upload(lanes, "127.0.9.1", "Copier", 6000);
+        ASSERT_EQ(noted->waitForTurns(1).size(), 1u);
+        upload(lanes, "127.0.9.4", "Player", 1000);
+        waitQueued(verification, 1);
+        noted->releaseAll();
+        for (int t : {1000, 6000}) ASSERT_EQ(replies.waitFor(t), VERIFIED) << t;
+    }
+    EXPECT_EQ(replies.answered(), std::vector<int>({1000, 6000}));
+    EXPECT_EQ(noted->waitForTurns(7), std::vector<int>({6000, 1000, 6000, 6000, 6000, 6000, 6000}));
+    EXPECT_EQ(server->pool->inTurns(), 0u) << "a verification ended kept its place";
+}
+
 // Copy judgements taken one held run a turn, as judgements of many held runs
 // are taken a turn's time at a time.
 class JudgedInTurnsTest : public VerifyPoolTest {
@@ -385,3 +493,61 @@ TEST_F(VerifyPoolTest, AStopOfThePoolEndsTheFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// A verification of three ticks, or one that throws on its first turn.
+class ThreeTurns : public VerificationTurns {
+public:
+    explicit ThreeTurns(bool throws) : throwing(throws) {}
+    bool play(int64_t ticks) override {
+        if (throwing) throw std::bad_alloc();
+        left -= ticks;
+        return left <= 0;
+    }
+    const VerifyResult& result() const override { return verdict; }
+
+private:
+    const bool throwing;
+    int64_t left = 3;
+    VerifyResult verdict;
+};
+
+}  // namespace
+
+// What waits between turns is bounded: one verification in turns a client
+// (the next of the same client is taken whole, in its first turn) and
+// PAUSED_IN_ALL in all; each gives its place back once its verdict is in,
+// or it is dropped, or it failed.
+TEST(VerifyPoolBounds, OneVerificationInTurnsAClientAndABoundInAll) {
+    VerifyPool pool(1, [](const std::vector<uint8_t>& b) {
+        return std::unique_ptr<VerificationTurns>(new ThreeTurns(!b.empty()));
+    }, 1);
+    std::unique_ptr<VerifyTurns> first = pool.begin("127.0.0.1", {});
+    std::unique_ptr<VerifyTurns> second = pool.begin("127.0.0.1", {});
+    EXPECT_TRUE(first->inTurns());
+    EXPECT_FALSE(second->inTurns());
+    EXPECT_TRUE(second->playATurn()) << "taken whole, in its first turn";
+    EXPECT_FALSE(first->playATurn());
+    EXPECT_FALSE(first->playATurn());
+    EXPECT_TRUE(first->playATurn());
+    EXPECT_EQ(pool.inTurns(), 0u) << "its verdict is in: its place is given back";
+    EXPECT_TRUE(pool.begin("127.0.0.1", {})->inTurns());
+    EXPECT_EQ(pool.inTurns(), 0u) << "dropped: its place is given back";
+
+    std::vector<std::unique_ptr<VerifyTurns>> many;
+    for (size_t i = 0; i < VerifyPool::PAUSED_IN_ALL; ++i) {
+        many.push_back(pool.begin("127.1.0." + std::to_string(i), {}));
+        EXPECT_TRUE(many.back()->inTurns()) << i;
+    }
+    std::unique_ptr<VerifyTurns> past = pool.begin("127.2.0.1", {});
+    EXPECT_FALSE(past->inTurns());
+    EXPECT_EQ(pool.inTurns(), VerifyPool::PAUSED_IN_ALL);
+
+    many.pop_back();
+    std::unique_ptr<VerifyTurns> failing = pool.begin("127.2.0.1", {1});
+    ASSERT_TRUE(failing->inTurns());
+    EXPECT_TRUE(failing->playATurn());
+    EXPECT_EQ(failing->result().outcome, VerifyOutcome::Failed);
+    EXPECT_EQ(pool.inTurns(), VerifyPool::PAUSED_IN_ALL - 1) << "a failed one kept its place";
+}

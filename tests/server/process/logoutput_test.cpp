@@ -1,6 +1,7 @@
 // The program's log as an operator reads it: a standard output that stops
-// taking lines stops no connection, and a flood of refusals from one address
-// comes out as a line and a count.
+// taking lines stops no connection, a flood of refusals from one address
+// comes out as a line and a count, and a database failing every write
+// writes a bounded log.
 #include <netinet/tcp.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "../server_fixture.h"
+#include "../testdatabase.h"
 #include "server_process.h"
 #include "serverreply.h"
 
@@ -169,5 +171,94 @@ TEST_F(LogOutputTest, AConnectionResetBeforeItIsTakenIsALine) {
     const Accounted a = accountedFrom(p.output, "127.0.0.9");
     EXPECT_EQ(a.written + a.counted, opened) << p.output;
 }
+
+// The store's lines as the log writes them: each with its stamp and line end,
+// and the count of those past the budget.
+struct StoreLines {
+    size_t bytes = 0;
+    long written = 0;
+    long counted = 0;
+};
+StoreLines storeLinesOf(const std::string& output) {
+    std::istringstream lines(output);
+    StoreLines s;
+    for (std::string l; std::getline(lines, l);) {
+        const size_t text = l.find(' ') + 1;
+        const size_t count = l.find(" more store errors within 10 s, the last: ");
+        const bool store = l.compare(text, 8, "sqlite: ") == 0 || l.compare(text, 12, "postgresql: ") == 0 ||
+                           l.compare(text, 7, "store: ") == 0;
+        if (!store && count == std::string::npos) continue;
+        s.bytes += l.size() + 1;
+        if (count != std::string::npos)
+            s.counted += std::atol(l.c_str() + text);
+        else
+            ++s.written;
+    }
+    return s;
+}
+
+class FailingStoreLogTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
+
+// A database that refuses every write (here a trigger on the accounts, as a
+// full disk or a revoked grant would) fails every account made: a line for
+// each would grow the log as fast as clients ask. 300 accounts asked for from
+// 30 addresses, well within each one's bounds: the store's lines take at most
+// 1,000 bytes in ten seconds and one count line, whatever the burst; the
+// first error is written as it comes.
+TEST_P(FailingStoreLogTest, AStoreFailingEveryWriteWritesABoundedLog) {
+    TestDatabase db;
+    std::string error;
+    ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    ServerProcess p;
+    ASSERT_TRUE(p.start({"--port", "0", "--bind", "127.0.0.1", "--data", path("data"), "--database",
+                         GetParam() == StoreKind::Sqlite ? "sqlite:" + db.sqlitePath() : db.url(),
+                         "--fast-password-hashing", "--levels-package", VW_DATA_DAT}));
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.output;
+    if (GetParam() == StoreKind::Sqlite) {
+        // Waiting for the server's own writes at its start (the fill's).
+        sqlite3* lite = nullptr;
+        ASSERT_EQ(sqlite3_open(db.sqlitePath().c_str(), &lite), SQLITE_OK);
+        sqlite3_busy_timeout(lite, 30000);
+        const int made = sqlite3_exec(lite,
+                                      "CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts "
+                                      "BEGIN SELECT RAISE(ABORT, 'accounts refused by the test'); END",
+                                      nullptr, nullptr, nullptr);
+        sqlite3_close(lite);
+        ASSERT_EQ(made, SQLITE_OK);
+    } else {
+        ASSERT_TRUE(db.execute("CREATE FUNCTION refuse_accounts() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'accounts refused by the test'; END $$"));
+        ASSERT_TRUE(db.execute("CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts "
+                               "FOR EACH ROW EXECUTE FUNCTION refuse_accounts()"));
+    }
+    const int accounts = 300;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < accounts; ++i) {
+        const std::string source = "127.0.2." + std::to_string(1 + i % 30);
+        const int fd = connectFrom(source.c_str(), port);
+        ASSERT_GE(fd, 0);
+        const std::string body = buildLoginRequest(playerGUID("p" + std::to_string(i)), hashOf("pw"));
+        sendAll(fd, requestHead("CreateProfile", body.size()) + body);
+        const RawReply r = readUntilClosed(fd, 20000);
+        close(fd);
+        ASSERT_EQ(r.status(), 500) << "account " << i << ": " << p.output.substr(p.output.size() - 500);
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.waitExit(), 0) << p.output;
+    const StoreLines s = storeLinesOf(p.output);
+    EXPECT_NE(p.output.find("accounts refused by the test"), std::string::npos) << p.output;
+    // Every failure is written or counted.
+    EXPECT_GE(s.written + s.counted, accounts) << p.output;
+    // The intervals the burst touched, each at most 1,000 bytes of lines and
+    // a count line of under 300.
+    const long intervals = seconds / 10 + 2;
+    EXPECT_LE(s.bytes, static_cast<size_t>(intervals * 1300)) << seconds << " s\n" << p.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FailingStoreLogTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         storeKindName);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +82,42 @@ TEST(CopyBoundTest, TheOnePassBoundGivesUpOnlyWhereTheEvidenceCannotReach) {
         }
     // It gives up at all: of what is asked above the evidence, a third or more.
     EXPECT_GT(givenUp, above / 3);
+}
+
+// What the bound works out of a held run alone, prepared once and given with
+// every upload, bounds each to the bit as worked out for it; prepared under
+// other rates, or of another run, it is passed over.
+TEST(CopyBoundTest, AHeldRunPreparedOnceBoundsEveryUploadAsWorkedOutForIt) {
+    std::mt19937 rng(12);
+    const LevelRates& anyLevel = LevelRates::everyLevel();
+    const LevelRates& spikes = LevelRates::named("Medium/Spike Gallery");
+    for (int n : {60, 240}) {
+        const std::vector<KeyChanges::Change> own = flipping(n, rng);
+        const KeyChanges owner = changesOf(own), other = changesOf(flipping(n, rng));
+        std::vector<KeyChanges> uploads = {owner, other, changesOf(flipping(n / 2, rng))};
+        for (int part : {0, 4, 7}) uploads.push_back(changesOf(partly(own, n * part / 8, part != 4, rng)));
+        for (const LevelRates* rates : {&anyLevel, &spikes}) {
+            const LevelRates& elsewhere = rates == &anyLevel ? spikes : anyLevel;
+            const std::shared_ptr<const CopyOdds::Held> prepared = CopyOdds::prepare(owner, *rates);
+            const std::shared_ptr<const CopyOdds::Held> otherRates = CopyOdds::prepare(owner, elsewhere);
+            const std::shared_ptr<const CopyOdds::Held> shorter = CopyOdds::prepare(changesOf(flipping(n - 1, rng)), *rates);
+            for (size_t u = 0; u < uploads.size(); ++u) {
+                const std::shared_ptr<const CopyOdds::Upload> up = CopyOdds::prepare(uploads[u]);
+                const double e = CopyOdds::judge(owner, *up, *rates).evidence;
+                for (double below : {-std::numeric_limits<double>::infinity(), e - 1, e, e + 1, e * 2 + 5,
+                                     CopyOdds::needed(10000)}) {
+                    SCOPED_TRACE(std::to_string(n) + " changes, upload " + std::to_string(u) + ", asked for " +
+                                 std::to_string(below));
+                    const double quick = CopyOdds::quickBound(owner, *up, *rates, below);
+                    EXPECT_EQ(CopyOdds::quickBound(owner, *up, *rates, below, prepared.get()), quick);
+                    EXPECT_EQ(CopyOdds::quickBound(owner, *up, *rates, below, otherRates.get()), quick);
+                    EXPECT_EQ(CopyOdds::quickBound(owner, *up, *rates, below, shorter.get()), quick);
+                    EXPECT_EQ(CopyOdds::evidenceBound(owner, *up, *rates, below, prepared.get()),
+                              CopyOdds::evidenceBound(owner, *up, *rates, below));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
