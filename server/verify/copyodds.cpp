@@ -241,6 +241,21 @@ struct StepScores {
                     mostKeyOrderStep = std::max(mostKeyOrderStep, score);
                 }
             }
+        // The most a key-order model's step of an interval in any of the
+        // rates [r1, r2] adds (none below nothing: a change placed or left
+        // out adds no more than its step), for what the rest of a held run
+        // can bring a reading to.
+        keyOrderStepMost.assign(KEY_ORDER_MODEL_COUNT * rates * rates, 0);
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+            for (size_t r1 = 0; r1 < rates; ++r1) {
+                double most = 0;
+                for (size_t r2 = r1; r2 < rates; ++r2) {
+                    for (int o = 0; o < OUTCOMES; ++o)
+                        most = std::max(most, keyOrderScore[(static_cast<size_t>(c) * rates + r2) * OUTCOMES +
+                                                            static_cast<size_t>(o)]);
+                    keyOrderStepMost[(static_cast<size_t>(c) * rates + r1) * rates + r2] = most;
+                }
+            }
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
         // Each step's score under the model that scores it most, and the
         // most any model's end adds: an alignment scored so is scored no
@@ -309,6 +324,9 @@ struct StepScores {
     // outcome: at (model * rateCount + rate) * OUTCOMES + outcome.
     std::vector<double> keyOrderScore;
     double mostKeyOrderStep = 0;  // the most any of them is
+    // At (model * rateCount + r1) * rateCount + r2 (r1 <= r2): the most of
+    // a model's at the rates from r1 to r2, and nothing.
+    std::vector<double> keyOrderStepMost;
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
     std::vector<double> weight, mostWeight, backLog;
@@ -409,6 +427,54 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
+// What the rest of the held run can bring a key-order reading to at most,
+// for its give-up, under each key-order model (each goes on by its own
+// steps): after the held run's ith change, the sum over each later change k
+// of the most one step into it adds. That step comes from the last
+// change placed before k, any j < k (those between left out), so its
+// interval lies between k's shortest and longest back and its rate between
+// theirs; its prior is at most one, and a change left out adds nothing. It
+// depends on the held run and the rates alone, so a held run kept across
+// uploads keeps it (CopyOdds::Held): rounded up into floats, 8 bytes a row.
+class KeyOrderFutures {
+public:
+    void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a) {
+        constexpr size_t C = KEY_ORDER_MODEL_COUNT;
+        const size_t n = a.size(), rates = scores.rateCount;
+        later.resize(n * C);
+        if (n == 0) return;
+        // Each change's step first, then summed from the end.
+        int32_t earliest = a[0].tick, latest = a[0].tick;
+        for (size_t c = 0; c < C; ++c) later[c] = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const size_t shortest = scores.rateOf(a[k].tick - latest), longest = scores.rateOf(a[k].tick - earliest);
+            const size_t r1 = std::min(shortest, longest), r2 = std::max(shortest, longest);
+            for (size_t c = 0; c < C; ++c)
+                later[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
+            earliest = std::min(earliest, a[k].tick);
+            latest = std::max(latest, a[k].tick);
+        }
+        double sum[C] = {};
+        for (size_t k = n; k-- > 0;)
+            for (size_t c = 0; c < C; ++c) {
+                const double step = later[k * C + c];
+                later[k * C + c] = roundedUp(sum[c]);
+                sum[c] += step;
+            }
+    }
+    // At most what the held run's changes after its ith add to a reading
+    // under model c.
+    double after(int i, int c) const { return later[static_cast<size_t>(i) * KEY_ORDER_MODEL_COUNT + static_cast<size_t>(c)]; }
+    size_t bytes() const { return later.capacity() * sizeof(float); }
+
+private:
+    static float roundedUp(double x) {
+        const float f = static_cast<float>(x);
+        return f < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    }
+    std::vector<float> later;
+};
+
 // A few alignments more, chosen by the two runs' keys in order alone, as a
 // diff of the key sequences would choose them: each change of the held run
 // put on the first change of the upload after the last one placed that has
@@ -450,8 +516,18 @@ public:
 
     // The log of each model's sum, into `logs`; given up as soon as no
     // model can reach `below` (a looser bound, below it, is then given).
-    void weigh(const StepScores& scores, double* logs, double below = NONE) const {
+    void weigh(const StepScores& scores, double* logs, double below = NONE,
+               const KeyOrderFutures* future = nullptr) const {
         const int n = static_cast<int>(a.size());
+        // With `below`: what the rest of the held run can bring a reading
+        // to, worked out here unless given; a hair over for what summing it
+        // and the readings rounds off.
+        thread_local KeyOrderFutures ownFuture;
+        if (below != NONE && !future) {
+            ownFuture.workOut(scores, a);
+            future = &ownFuture;
+        }
+        const double laterSlack = 1e-9 * (1 + n);
         constexpr int MOST_NEXT = 2 * (MOST_PLACES + 1) * MOST_READINGS;
         Reading readings[MOST_NEXT], next[MOST_NEXT];
         // Two ways of reading, each at half the prior: the upload's echoes
@@ -485,13 +561,17 @@ public:
             }
             count = merged(next, nextCount, readings);
             if (below == NONE || count == 0) continue;
-            // Each reading's alignments go on by at most n - 1 - i steps,
-            // each weighing no more than the most any step does, their
+            // Each reading's alignments go on by a step into each change
+            // left at most, each weighing no more under a model than the
+            // most that model's step into it can (KeyOrderFutures), their
             // priors summing to at most its own.
-            double most = NONE;
-            for (int r = 0; r < count; ++r)
-                for (double l : readings[r].log) most = std::max(most, l);
-            const double reach = most + std::log(static_cast<double>(count)) + (n - 1 - i) * scores.mostKeyOrderStep;
+            double reach = NONE;
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
+                double most = NONE;
+                for (int r = 0; r < count; ++r) most = std::max(most, readings[r].log[c]);
+                reach = std::max(reach, most + future->after(i, c));
+            }
+            reach += logOfCount(count) + laterSlack;
             if (reach < below) {
                 for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
                 return;
@@ -512,6 +592,11 @@ private:
         int at;
         double prior;  // log
     };
+    static double logOfCount(int count) {
+        static_assert(MOST_READINGS == 4, "a log for each count of readings kept");
+        static const double LOGS[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
+        return LOGS[count];
+    }
     enum : uint8_t { ECHOES_BEFORE = 1, TAPS_AFTER = 2, BOTH = 3 };
     // Plain, so that the buffers of them a held change fills are not
     // cleared for it.
@@ -558,6 +643,20 @@ private:
     // run's next change comes first in the upload (i left out).
     bool nextComesFirst(int i, int after, int p) const {
         if (i + 1 >= static_cast<int>(a.size())) return false;
+        // No place of it comes before the upload's first change of its keys
+        // after `after` less one (a key on its tick), nor, for a shot, the
+        // first a key apart followed by it: mostly past p, and then it need
+        // not be looked for.
+        const unsigned keys = a[static_cast<size_t>(i + 1)].keys & (CopyOdds::Upload::KEYS - 1);
+        const std::vector<int>& exact = up.exactAt[keys];
+        const int k = firstAfter(keys, after);
+        int earliest = k < static_cast<int>(exact.size()) ? exact[static_cast<size_t>(k)] - 1 : p;
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            const std::vector<int>& edited = up.keyOnTick[keys];
+            const auto e = std::upper_bound(edited.begin(), edited.end(), after);
+            if (e != edited.end()) earliest = std::min(earliest, *e);
+        }
+        if (earliest >= p) return false;
         const int q = placeFor(i + 1, after);
         return q >= 0 && q < p;
     }
@@ -600,7 +699,7 @@ private:
                 l = std::max(l, e) + std::log1p(std::exp(-std::abs(l - e)));
             }
         }
-        std::sort(out, out + kept, [](const Reading& x, const Reading& y) { return x.log[0] > y.log[0]; });
+        if (kept > 1) std::sort(out, out + kept, [](const Reading& x, const Reading& y) { return x.log[0] > y.log[0]; });
         return std::min(kept, MOST_READINGS);
     }
 
@@ -754,16 +853,16 @@ private:
 // The key-order alignment's models' logs (NONE for runs with no change), and
 // the most of them: what the bounds take beside their sums.
 void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up,
-                  double* logs, double below = NONE) {
+                  double* logs, double below = NONE, const KeyOrderFutures* future = nullptr) {
     for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = NONE;
     if (held.empty() || up.changes.empty()) return;
-    KeyOrderAlignment(held, up).weigh(scores, logs, below);
+    KeyOrderAlignment(held, up).weigh(scores, logs, below, future);
 }
 // No less than any of them, or given up below `below`.
 double mostKeyOrderLog(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
-                       const CopyOdds::Upload& up, double below = NONE) {
+                       const CopyOdds::Upload& up, double below = NONE, const KeyOrderFutures* future = nullptr) {
     double logs[KEY_ORDER_MODEL_COUNT];
-    keyOrderLogs(scores, held, up, logs, below);
+    keyOrderLogs(scores, held, up, logs, below, future);
     return *std::max_element(logs, logs + KEY_ORDER_MODEL_COUNT);
 }
 
@@ -1022,12 +1121,14 @@ private:
 
 }  // namespace
 
-// The held run's part of the one-pass bound: its Futures under the rates
-// they were worked out by.
+// The held run's part of the one-pass bound: its Futures, and what the rest
+// of it can bring a key-order reading to, under the rates they were worked
+// out by.
 struct CopyOdds::Held {
     const LevelRates* rates = nullptr;
     int changes = 0;
     Futures futures;
+    KeyOrderFutures keyOrderFutures;
 };
 
 std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, const LevelRates& levelRates) {
@@ -1035,11 +1136,15 @@ std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, 
     auto out = std::make_shared<Held>();
     out->rates = &levelRates;
     out->changes = held.size();
-    out->futures.workOut(stepScores(levelRates, own), held.list());
+    const StepScores& scores = stepScores(levelRates, own);
+    out->futures.workOut(scores, held.list());
+    out->keyOrderFutures.workOut(scores, held.list());
     return out;
 }
 
-size_t CopyOdds::bytesOf(const Held& held) { return sizeof held + held.futures.bytes(); }
+size_t CopyOdds::bytesOf(const Held& held) {
+    return sizeof held + held.futures.bytes() + held.keyOrderFutures.bytes();
+}
 
 namespace {
 
@@ -1308,11 +1413,21 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
     return evidenceBound(held, Upload(upload), levelRates, below);
 }
 
+namespace {
+double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const LevelRates& levelRates, double below,
+                    const CopyOdds::Held* prepared, double* keyOrderWeighed);
+}
+
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below, const Held* prepared) {
+    // The key-order reading as the one-pass bound weighed it, given up
+    // below the same `below`: not weighed twice.
+    double keyOrder = NONE;
+    bool keyOrderWeighed = false;
     if (below != NONE) {
-        const double quick = quickBound(held, upload, levelRates, below, prepared);
+        const double quick = quickBoundOf(held, upload, levelRates, below, prepared, &keyOrder);
         if (quick < below) return quick;
+        keyOrderWeighed = !held.list().empty() && !upload.changes.empty();
     }
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
@@ -1334,7 +1449,7 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
                                      below);
     if (notANumber(sum)) return mostEvidence(n, static_cast<int>(upload.changes.size()), levelRates);
     // The key-order alignment's models are the mixture's too: no more than the most of them.
-    return std::max({0.0, sum, mostKeyOrderLog(scores, a, upload, below)});
+    return std::max({0.0, sum, keyOrderWeighed ? keyOrder : mostKeyOrderLog(scores, a, upload, below)});
 }
 
 double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
@@ -1344,21 +1459,35 @@ double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, co
 
 double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below,
                             const Held* prepared) {
+    return quickBoundOf(held, up, levelRates, below, prepared, nullptr);
+}
+
+namespace {
+
+// quickBound, telling what it weighed the key-order reading at (when it
+// did) in `keyOrderWeighed`.
+double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const LevelRates& levelRates, double below,
+                    const CopyOdds::Held* prepared, double* keyOrderWeighed) {
+    using Upload = CopyOdds::Upload;
+    constexpr int NEAREST = CopyOdds::NEAREST;
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
-    // The key-order alignment's models are the mixture's too: the bound is
-    // no less than the most of them.
-    const double keyOrder = mostKeyOrderLog(scores, a, up, below);
     // With `below`: what the rest of the held run can bring each row to
-    // (Futures), to give up once what is left cannot reach it; a hair over
-    // for what working it out row by row rounds off. Into a buffer of the
-    // thread's own, so that a pass allocates nothing once its thread has
-    // bounded a run as long; or as prepared before, for this run.
+    // (Futures) and each key-order reading to (KeyOrderFutures), to give
+    // up once what is left cannot reach it; a hair over for what working
+    // it out row by row rounds off. Into a buffer of the thread's own, so
+    // that a pass allocates nothing once its thread has bounded a run as
+    // long; or as prepared before, for this run.
     thread_local Futures ownFutures;
     const bool keptFutures = prepared && prepared->rates == &levelRates && prepared->changes == n;
+    // The key-order alignment's models are the mixture's too: the bound is
+    // no less than the most of them.
+    const double keyOrder =
+        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFutures : nullptr);
+    if (keyOrderWeighed) *keyOrderWeighed = keyOrder;
     if (below != NONE && !keptFutures) ownFutures.workOut(scores, a);
     const Futures& futures = keptFutures ? prepared->futures : ownFutures;
     const double laterSlack = 1e-9 * (1 + n);
@@ -1495,6 +1624,8 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         if (most + 1e-9 < below) return std::max({0.0, most + 1e-9, keyOrder});
     }
     // A hair above, so that rounding never puts it below the sum it bounds.
-    if (notANumber(ended.log())) return mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
+    if (notANumber(ended.log())) return CopyOdds::mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
     return std::max(ended.sum > 0 ? std::max(0.0, ended.log() + 1e-9) : 0, keyOrder);
 }
+
+}  // namespace

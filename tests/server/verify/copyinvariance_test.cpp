@@ -64,7 +64,16 @@ void holdsOnEveryProtectedRun(const char* what, double costPerEdit, int mostNobo
             std::mt19937 rng(seed);
             int edits = 0;
             const KeyChanges copy = changesOf(edit(p.run.list(), rng, edits));
-            const double e = CopyOdds::judge(p.run, copy, LevelRates::named(p.level)).evidence;
+            const LevelRates& rates = LevelRates::named(p.level);
+            const double e = CopyOdds::judge(p.run, copy, rates).evidence;
+            // Bounded as the server's judge bounds it (the held run prepared
+            // and kept): never given up below what is needed where the
+            // judgement refuses, and never below the evidence where it goes on.
+            const double needed = CopyOdds::needed(10000, 1);
+            const double bound = CopyOdds::evidenceBound(p.run, *CopyOdds::prepare(copy), rates, needed,
+                                                         CopyOdds::prepare(p.run, rates).get());
+            if (e >= needed || bound >= needed)
+                EXPECT_GE(bound, e) << what << ", " << p.level << ", seed " << seed << ": bounded " << bound;
             mostLost = std::max(mostLost, (p.evidence - costOnce - e) / edits);
             lost += p.evidence - e;
             allEdits += edits;
