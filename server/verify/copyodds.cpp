@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "playerstate.h"
+
 // What a copy makes of its source, as a few models, each as likely: the
 // copy's steps agree exactly, by a tick or not, and leave out di - 1 changes
 // of the held run and dj - 1 of the upload with a prior each, or bridge
@@ -62,6 +64,39 @@ const CopyOdds::Model MODELS[] = {
 };
 constexpr int MODEL_COUNT = sizeof MODELS / sizeof MODELS[0];
 
+// The key-order alignment's copy models (KeyOrderAlignment): a copy's
+// intervals between the changes it kept agree exactly, by a tick or not.
+// Together they are KEY_ORDER_SHARE of the mixture, each as likely.
+struct KeyOrderModel {
+    double exact, byOne, miss;
+};
+const KeyOrderModel KEY_ORDER_MODELS[] = {
+    // Every kept change to the tick, what was added aside.
+    {0.97, 0.02, 0.01},
+    // The same, with a press moved or a wait now and then.
+    {0.85, 0.1, 0.05},
+};
+constexpr int KEY_ORDER_MODEL_COUNT = sizeof KEY_ORDER_MODELS / sizeof KEY_ORDER_MODELS[0];
+// The key-order models' share of the mixture, all together: small, so that
+// the models above lose little beside them (ln 10/9, 0.11 nats; the key
+// order's ln 20, 3.0, once a copy).
+constexpr double KEY_ORDER_SHARE = 0.1;
+// The priors of its readings' branches at a held change: two ways of reading
+// (echoes before the owner's press, or taps after), each from the start; of
+// a held change's places, the one its way of reading takes and the other end
+// (or any of those the keys cannot tell apart, as likely); a held change
+// kept, or left out where the next comes first.
+constexpr int WAYS_OF_READING = 2;
+constexpr double OTHER_END = 1.0 / 16;
+constexpr double TAKEN = 1 - OTHER_END;
+constexpr double LEFT_OUT = 1.0 / 16;
+constexpr double KEPT = 1 - LEFT_OUT;
+// The most any of those sum to: the priors of all its alignments sum to at
+// most one while this is.
+double keyOrderBranches() {
+    return std::max({WAYS_OF_READING * (1.0 / WAYS_OF_READING), TAKEN + OTHER_END, KEPT + LEFT_OUT});
+}
+
 constexpr int SKIP = CopyOdds::MOST_SKIPPED + 1;  // the most changes a step spans but a bridge
 static_assert(SKIP == 3, "the steps into a change are looked up by their three intervals back");
 constexpr int STEP_KINDS = SKIP + 1;              // dj = 1 to SKIP, and a bridge
@@ -98,6 +133,11 @@ std::vector<CopyOdds::ModelSums> CopyOdds::modelSums(int heldTicks) {
             for (int dj = 1; dj <= BRIDGE; ++dj) sums.steps += stepPriorAt(m, di, dj, heldTicks);
         out.push_back(sums);
     }
+    // The key-order alignment's models, each one model of the mixture: at
+    // each held change its readings' branches (the two ways of reading, a
+    // reading's place and the other end, a change kept or left out) sum to
+    // one, whatever the interval.
+    for (const KeyOrderModel& k : KEY_ORDER_MODELS) out.push_back({keyOrderBranches(), k.exact + k.byOne + k.miss});
     return out;
 }
 
@@ -146,6 +186,23 @@ struct Reciprocals {
 constexpr Reciprocals RECIPROCAL_TABLE;
 double oneOver(int k) { return k > 0 && k < RECIPROCALS ? RECIPROCAL_TABLE.of[k] : 1 / static_cast<double>(k); }
 
+// A step's likelihood ratios (exact, by one, other) for a copy model's
+// chances of each against a level's rate.
+void outcomeRatios(double exact, double byOne, double miss, const CopyOdds::Rate& rate, double* ratios) {
+    // Rates of agreeing exactly or by one that leave no room for a miss
+    // tell nothing by one (it counts as a miss below).
+    const double missRate = 1 - rate.exact - rate.byOne;
+    ratios[0] = exact / rate.exact;
+    ratios[1] = byOne / rate.byOne;
+    ratios[2] = missRate > 0 ? miss / missRate : HUGE_VAL;
+    // The ratios fall from exact to by one to other, so that a table no
+    // lower than the true chances of agreeing exactly and within a tick
+    // keeps each ratio's mean at most one. Where they would not, outcomes
+    // are told apart less: by one counts as other, or nothing is told.
+    if (ratios[1] < ratios[2]) ratios[1] = ratios[2] = (byOne + miss) / (1 - rate.exact);
+    if (ratios[0] < ratios[1]) ratios[0] = ratios[1] = ratios[2] = 1;
+}
+
 // The log of a step's likelihood ratio times its prior, for each model, step,
 // rate and outcome (exact, by one, other), worked out once: the alignment
 // weighs every step of every pair of runs compared.
@@ -166,23 +223,39 @@ struct StepScores {
                         const CopyOdds::Model& m = MODELS[mi];
                         const CopyOdds::Rate& rate = tableRates[r];
                         const double prior = stepPriorAt(m, di, dj, rate.maxTicks);
-                        // Rates of agreeing exactly or by one that leave no room for
-                        // a miss tell nothing by one (it counts as a miss below).
-                        const double missRate = 1 - rate.exact - rate.byOne;
-                        double ratios[OUTCOMES] = {m.exact / rate.exact, m.byOne / rate.byOne,
-                                                   missRate > 0 ? m.miss / missRate : HUGE_VAL};
-                        // The ratios fall from exact to by one to other, so
-                        // that a table no lower than the true chances of
-                        // agreeing exactly and within a tick keeps each
-                        // ratio's mean at most one. Where they would not,
-                        // outcomes are told apart less: by one counts as
-                        // other, or nothing is told.
-                        if (ratios[1] < ratios[2])
-                            ratios[1] = ratios[2] = (m.byOne + m.miss) / (1 - rate.exact);
-                        if (ratios[0] < ratios[1]) ratios[0] = ratios[1] = ratios[2] = 1;
+                        double ratios[OUTCOMES];
+                        outcomeRatios(m.exact, m.byOne, m.miss, rate, ratios);
                         for (int o = 0; o < OUTCOMES; ++o)
                             score[at(mi, di, dj, r, o)] = prior > 0 ? std::log(ratios[o] * prior) : NONE;
                     }
+        keyOrderScore.resize(KEY_ORDER_MODEL_COUNT * rates * OUTCOMES);
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+            for (size_t r = 0; r < rates; ++r) {
+                double ratios[OUTCOMES];
+                const KeyOrderModel& k = KEY_ORDER_MODELS[c];
+                outcomeRatios(k.exact, k.byOne, k.miss, tableRates[r], ratios);
+                for (int o = 0; o < OUTCOMES; ++o) {
+                    double& score =
+                        keyOrderScore[(static_cast<size_t>(c) * rates + r) * OUTCOMES + static_cast<size_t>(o)];
+                    score = std::log(ratios[o]);
+                    mostKeyOrderStep = std::max(mostKeyOrderStep, score);
+                }
+            }
+        // The most a key-order model's step of an interval in any of the
+        // rates [r1, r2] adds (none below nothing: a change placed or left
+        // out adds no more than its step), for what the rest of a held run
+        // can bring a reading to.
+        keyOrderStepMost.assign(KEY_ORDER_MODEL_COUNT * rates * rates, 0);
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+            for (size_t r1 = 0; r1 < rates; ++r1) {
+                double most = 0;
+                for (size_t r2 = r1; r2 < rates; ++r2) {
+                    for (int o = 0; o < OUTCOMES; ++o)
+                        most = std::max(most, keyOrderScore[(static_cast<size_t>(c) * rates + r2) * OUTCOMES +
+                                                            static_cast<size_t>(o)]);
+                    keyOrderStepMost[(static_cast<size_t>(c) * rates + r1) * rates + r2] = most;
+                }
+            }
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
         // Each step's score under the model that scores it most, and the
         // most any model's end adds: an alignment scored so is scored no
@@ -247,6 +320,13 @@ struct StepScores {
                         most = std::max(most, std::log1p(here));
                     }
     }
+    // The log of each key-order model's likelihood ratio, by rate and
+    // outcome: at (model * rateCount + rate) * OUTCOMES + outcome.
+    std::vector<double> keyOrderScore;
+    double mostKeyOrderStep = 0;  // the most any of them is
+    // At (model * rateCount + r1) * rateCount + r2 (r1 <= r2): the most of
+    // a model's at the rates from r1 to r2, and nothing.
+    std::vector<double> keyOrderStepMost;
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
     std::vector<double> weight, mostWeight, backLog;
@@ -298,6 +378,13 @@ struct CopyOdds::Upload {
     explicit Upload(const KeyChanges& upload) : changes(upload.list()) {
         for (size_t j = 0; j < changes.size(); ++j) {
             const unsigned k = changes[j].keys & (KEYS - 1);
+            exactAt[k].push_back(static_cast<int>(j));
+            // A key more or fewer for a tick on a kept shot: the next
+            // change is the shot's keys as held.
+            const unsigned then = j + 1 < changes.size() ? changes[j + 1].keys & (KEYS - 1) : KEYS;
+            if (then < KEYS && !(then & PlayerState::KEY_BIT_FIRE))
+                if (oneKeyApart(k, then | PlayerState::KEY_BIT_FIRE))
+                    keyOnTick[then | PlayerState::KEY_BIT_FIRE].push_back(static_cast<int>(j));
             for (int bit = -1; bit < BITS; ++bit) {
                 const unsigned under = bit < 0 ? k : k ^ (1u << bit);
                 if (exactBefore[under].empty()) exactBefore[under].push_back(0);
@@ -306,8 +393,28 @@ struct CopyOdds::Upload {
                 ticks[under].push_back(changes[j].tick);
             }
         }
+        // Looked up for every change of every held run it is compared with.
+        for (unsigned k = 0; k < KEYS; ++k) {
+            if (exactAt[k].empty()) continue;
+            std::vector<int>& from = exactAfter[k];
+            from.assign(changes.size() + 1, 0);
+            size_t e = 0;
+            for (size_t j = 0; j < changes.size(); ++j) {
+                if (e < exactAt[k].size() && exactAt[k][e] == static_cast<int>(j)) ++e;
+                from[j + 1] = static_cast<int>(e);
+            }
+        }
+    }
+    static bool oneKeyApart(unsigned x, unsigned y) {
+        const unsigned d = x ^ y;
+        return d != 0 && (d & (d - 1)) == 0;
     }
     std::vector<KeyChanges::Change> changes;
+    // The changes of these very keys; and, of a shot's keys, those a key
+    // apart followed by them as held (a copier's key on a kept shot's tick).
+    std::vector<int> exactAt[KEYS], keyOnTick[KEYS];
+    // Of exactAt[keys], at [j + 1] the index of the first after change j.
+    std::vector<int> exactAfter[KEYS];
     std::vector<int> at[KEYS];
     std::vector<int32_t> ticks[KEYS];
     // Of at[keys][0, p), how many are changes of those very keys: at [p].
@@ -319,6 +426,445 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 }
 
 namespace {
+
+// What the rest of the held run can bring a key-order reading to at most,
+// for its give-up, under each key-order model (each goes on by its own
+// steps): after the held run's ith change, the sum over each later change k
+// of the most one step into it adds. That step comes from the last
+// change placed before k, any j < k (those between left out), so its
+// interval lies between k's shortest and longest back and its rate between
+// theirs; its prior is at most one, and a change left out adds nothing. It
+// depends on the held run and the rates alone, so a held run kept across
+// uploads keeps it (CopyOdds::Held): rounded up into floats, 8 bytes a row.
+class KeyOrderFutures {
+public:
+    void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a) {
+        constexpr size_t C = KEY_ORDER_MODEL_COUNT;
+        const size_t n = a.size(), rates = scores.rateCount;
+        later.resize(n * C);
+        if (n == 0) return;
+        // Each change's step first, then summed from the end.
+        int32_t earliest = a[0].tick, latest = a[0].tick;
+        for (size_t c = 0; c < C; ++c) later[c] = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const size_t shortest = scores.rateOf(a[k].tick - latest), longest = scores.rateOf(a[k].tick - earliest);
+            const size_t r1 = std::min(shortest, longest), r2 = std::max(shortest, longest);
+            for (size_t c = 0; c < C; ++c)
+                later[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
+            earliest = std::min(earliest, a[k].tick);
+            latest = std::max(latest, a[k].tick);
+        }
+        double sum[C] = {};
+        for (size_t k = n; k-- > 0;)
+            for (size_t c = 0; c < C; ++c) {
+                const double step = later[k * C + c];
+                later[k * C + c] = roundedUp(sum[c]);
+                sum[c] += step;
+            }
+    }
+    // At most what the held run's changes after its ith add to a reading
+    // under model c.
+    double after(int i, int c) const { return later[static_cast<size_t>(i) * KEY_ORDER_MODEL_COUNT + static_cast<size_t>(c)]; }
+    size_t bytes() const { return later.capacity() * sizeof(float); }
+
+private:
+    static float roundedUp(double x) {
+        const float f = static_cast<float>(x);
+        return f < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    }
+    std::vector<float> later;
+};
+
+// A few alignments more, chosen by the two runs' keys in order alone, as a
+// diff of the key sequences would choose them: each change of the held run
+// put on the first change of the upload after the last one placed that has
+// its keys (or a key more or fewer on that tick, undone on the next) and is
+// no echo; a held change is left out where the upload has none of its keys,
+// or has the next held change's first. Echoes come before the press they
+// echo: a change of the held change's keys after which the upload goes back
+// to the keys before it (where the held run goes on otherwise), and a shot
+// the upload fires more often than the held run before the held run's next
+// keys (shots into the air before the owner's shot), are passed. Whatever a
+// copier adds between the changes he keeps (taps, shots into the air,
+// echoes) is passed over at no cost, where the sum over alignments pays for
+// every change it passes.
+//
+// What the keys alone cannot tell is read several ways, each at a share of
+// the prior: echoes before the owner's press or taps after it (two ways of
+// reading, each from the start at half), the other end of a row of echoes
+// (at OTHER_END), a held change left out (at LEFT_OUT), and where the held
+// run goes back and forth between two keys, which of the upload's presses
+// of them is the owner's (each as likely). So the priors of its alignments
+// sum to at most one and depend on the held run and the order of the
+// upload's keys alone, never on the upload's ticks; each of its models (the
+// sum over them of the product of their steps' likelihood ratios) averages
+// at most one under independent play, as the other models' sums do, and is
+// one of the mixture's. Of the readings, the MOST_READINGS weighing most are
+// kept at each change: leaving alignments out only lowers the sum.
+class KeyOrderAlignment {
+public:
+    static constexpr int MOST_READINGS = 4;
+    // The places a reading may put a held change on, at most: the one its
+    // way of reading takes and the other end, or as many of the presses
+    // where the held run goes back and forth.
+    static constexpr int MOST_PLACES = 4;
+    // Of those, the most looked at: a longer row of echoes is left out.
+    static constexpr int MOST_CANDIDATES = 16;
+
+
+    KeyOrderAlignment(const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up) : a(held), up(up) {}
+
+    // The log of each model's sum, into `logs`; given up as soon as no
+    // model can reach `below` (a looser bound, below it, is then given).
+    void weigh(const StepScores& scores, double* logs, double below = NONE,
+               const KeyOrderFutures* future = nullptr) const {
+        const int n = static_cast<int>(a.size());
+        // With `below`: what the rest of the held run can bring a reading
+        // to, worked out here unless given; a hair over for what summing it
+        // and the readings rounds off.
+        thread_local KeyOrderFutures ownFuture;
+        if (below != NONE && !future) {
+            ownFuture.workOut(scores, a);
+            future = &ownFuture;
+        }
+        const double laterSlack = 1e-9 * (1 + n);
+        constexpr int MOST_NEXT = 2 * (MOST_PLACES + 1) * MOST_READINGS;
+        Reading readings[MOST_NEXT], next[MOST_NEXT];
+        // Two ways of reading, each at half the prior: the upload's echoes
+        // come before the owner's press, or its taps after. Both are read
+        // as one while they place every change alike (the halves sum to the
+        // whole), and apart from where they first differ.
+        static_assert(WAYS_OF_READING == 2, "echoes before, taps after");
+        int count = 1;
+        readings[0].ways = BOTH;
+        readings[0].lastHeld = readings[0].lastUpload = -1;
+        for (double& l : readings[0].log) l = 0;
+        for (int i = 0; i < n; ++i) {
+            int nextCount = 0;
+            for (int r = 0; r < count; ++r) {
+                const Reading& from = readings[r];
+                Place places[MOST_PLACES];
+                bool byWay = false;
+                int found = placesFor(i, from.lastUpload, from.ways == TAPS_AFTER, places, byWay);
+                if (byWay && from.ways == BOTH) {
+                    // The two ways part here: each goes on alone, at half.
+                    for (const uint8_t way : {ECHOES_BEFORE, TAPS_AFTER}) {
+                        Reading half = from;
+                        half.ways = way;
+                        for (double& l : half.log) l -= std::log(static_cast<double>(WAYS_OF_READING));
+                        found = placesFor(i, from.lastUpload, way == TAPS_AFTER, places, byWay);
+                        nextCount += successors(scores, half, i, places, found, next + nextCount);
+                    }
+                    continue;
+                }
+                nextCount += successors(scores, from, i, places, found, next + nextCount);
+            }
+            count = merged(next, nextCount, readings);
+            if (below == NONE || count == 0) continue;
+            // Each reading's alignments go on by a step into each change
+            // left at most, each weighing no more under a model than the
+            // most that model's step into it can (KeyOrderFutures), their
+            // priors summing to at most its own.
+            double reach = NONE;
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
+                double most = NONE;
+                for (int r = 0; r < count; ++r) most = std::max(most, readings[r].log[c]);
+                reach = std::max(reach, most + future->after(i, c));
+            }
+            reach += logOfCount(count) + laterSlack;
+            if (reach < below) {
+                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
+                return;
+            }
+        }
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
+            double sum = NONE;
+            for (int r = 0; r < count; ++r) {
+                const double e = readings[r].log[c];
+                sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
+            }
+            logs[c] = sum;
+        }
+    }
+
+private:
+    struct Place {
+        int at;
+        double prior;  // log
+    };
+    static double logOfCount(int count) {
+        static_assert(MOST_READINGS == 4, "a log for each count of readings kept");
+        static const double LOGS[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
+        return LOGS[count];
+    }
+    enum : uint8_t { ECHOES_BEFORE = 1, TAPS_AFTER = 2, BOTH = 3 };
+    // Plain, so that the buffers of them a held change fills are not
+    // cleared for it.
+    struct Reading {
+        uint8_t ways;  // the ways of reading it stands for
+        int lastHeld, lastUpload;
+        double log[KEY_ORDER_MODEL_COUNT];
+    };
+
+    // What `from` goes on to at the held run's ith change, placed at one of
+    // `places` (`found` of them), or left out: into `out`, their count.
+    int successors(const StepScores& scores, const Reading& from, int i, const Place* places, int found,
+                   Reading* out) const {
+        if (found == 0) {
+            out[0] = from;  // none of its keys: left out
+            return 1;
+        }
+        // The held run's next change comes first in the upload: this one
+        // may have been left out (never where it is the upload's next).
+        const bool leftOut = places[0].at > from.lastUpload + 1 && nextComesFirst(i, from.lastUpload, places[0].at);
+        const double kept = leftOut ? std::log(KEPT) : 0;
+        int count = 0;
+        for (int k = 0; k < found; ++k) out[count++] = placed(scores, from, i, places[k], kept);
+        if (leftOut) {
+            out[count] = from;
+            for (double& l : out[count].log) l += std::log(LEFT_OUT);
+            ++count;
+        }
+        return count;
+    }
+    static unsigned held(uint8_t keys) { return keys & ~PlayerState::KEY_BIT_FIRE & (CopyOdds::Upload::KEYS - 1); }
+    // Of the upload's changes of these keys (exactAt), the index of the
+    // first after its change `after`; and how many lie between two.
+    int firstAfter(unsigned keys, int after) const {
+        const std::vector<int>& from = up.exactAfter[keys & (CopyOdds::Upload::KEYS - 1)];
+        return from.empty() ? 0 : from[static_cast<size_t>(after + 1)];
+    }
+    int countBetween(unsigned keys, int after, int before) const {
+        return firstAfter(keys, before - 1) - firstAfter(keys, after);
+    }
+
+    // The reading `from` with the held run's ith change put on the upload's
+    // pth, its prior's log `prior`, or `from` left as it is where the held
+    // run's next change comes first in the upload (i left out).
+    bool nextComesFirst(int i, int after, int p) const {
+        if (i + 1 >= static_cast<int>(a.size())) return false;
+        // No place of it comes before the upload's first change of its keys
+        // after `after` less one (a key on its tick), nor, for a shot, the
+        // first a key apart followed by it: mostly past p, and then it need
+        // not be looked for.
+        const unsigned keys = a[static_cast<size_t>(i + 1)].keys & (CopyOdds::Upload::KEYS - 1);
+        const std::vector<int>& exact = up.exactAt[keys];
+        const int k = firstAfter(keys, after);
+        int earliest = k < static_cast<int>(exact.size()) ? exact[static_cast<size_t>(k)] - 1 : p;
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            const std::vector<int>& edited = up.keyOnTick[keys];
+            const auto e = std::upper_bound(edited.begin(), edited.end(), after);
+            if (e != edited.end()) earliest = std::min(earliest, *e);
+        }
+        if (earliest >= p) return false;
+        const int q = placeFor(i + 1, after);
+        return q >= 0 && q < p;
+    }
+    Reading placed(const StepScores& scores, const Reading& from, int i, const Place& place, double kept) const {
+        Reading to = from;
+        const int p = place.at;
+        for (double& l : to.log) l += place.prior + kept;
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        if (from.lastHeld >= 0) {
+            const int heldTicks = a[static_cast<size_t>(i)].tick - a[static_cast<size_t>(from.lastHeld)].tick;
+            const int off =
+                std::abs(b[static_cast<size_t>(p)].tick - b[static_cast<size_t>(from.lastUpload)].tick - heldTicks);
+            const size_t o = off < 2 ? static_cast<size_t>(off) : 2;
+            const size_t r = scores.rateOf(heldTicks);
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+                to.log[c] += scores.keyOrderScore[(static_cast<size_t>(c) * scores.rateCount + r) * OUTCOMES + o];
+        }
+        to.lastHeld = i;
+        to.lastUpload = p;
+        return to;
+    }
+
+    // The readings `next` merged where they stand alike, the MOST_READINGS
+    // weighing most kept, into `out`; their count.
+    static int merged(Reading* next, int count, Reading* out) {
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            int same = -1;
+            for (int o = 0; o < kept && same < 0; ++o)
+                if (out[o].ways == next[k].ways && out[o].lastHeld == next[k].lastHeld &&
+                    out[o].lastUpload == next[k].lastUpload)
+                    same = o;
+            if (same < 0) {
+                out[kept++] = next[k];
+                continue;
+            }
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
+                double& l = out[same].log[c];
+                const double e = next[k].log[c];
+                l = std::max(l, e) + std::log1p(std::exp(-std::abs(l - e)));
+            }
+        }
+        if (kept > 1) std::sort(out, out + kept, [](const Reading& x, const Reading& y) { return x.log[0] > y.log[0]; });
+        return std::min(kept, MOST_READINGS);
+    }
+
+    // Where the held run's ith change may go after the upload's change
+    // `after`, into `places`: of the changes of its keys up to the first
+    // that is no echo, the last (echoes before the owner's press; always for
+    // a shot of its own, since shots into the air come before the owner's)
+    // or, taps after, the first, and the other end at OTHER_END; their
+    // count.
+    int placesFor(int i, int after, bool tapsAfter, Place* places, bool& byWay) const {
+        byWay = false;
+        const int n = static_cast<int>(a.size());
+        const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        const int next = i + 1 < n ? a[static_cast<size_t>(i + 1)].keys : -1;
+        const std::vector<int>& exact = up.exactAt[keys];
+        int first = -1, last = -1;
+        int looked = 0;
+        for (int k = firstAfter(keys, after); k < static_cast<int>(exact.size()) && looked < MOST_CANDIDATES;
+             ++k, ++looked) {
+            const int p = exact[static_cast<size_t>(k)];
+            const Echo e = echoAt(i, p, next);
+            if (e == ALTERNATING) return alternatives(i, p, after, places);
+            if (first < 0) first = p;
+            last = p;
+            if (e == NOT_ECHO) break;
+        }
+        if (first < 0) return 0;
+        // Shots into the air come before the owner's shot, but in a row of
+        // his shots (a shot and its let-go) before any of them.
+        const bool shotAlone = (keys & PlayerState::KEY_BIT_FIRE) && next != static_cast<int>(keys);
+        const bool takeFirst = tapsAfter && !shotAlone;
+        int count = 0;
+        if (first == last) {
+            places[count++] = {keyOnTick(i, after, first), 0};
+        } else {
+            places[count++] = {keyOnTick(i, after, takeFirst ? first : last), std::log(TAKEN)};
+            places[count++] = {keyOnTick(i, after, takeFirst ? last : first), std::log(OTHER_END)};
+            byWay = !shotAlone;
+        }
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            // A key more or fewer on a kept shot's tick (its Fire lasts the
+            // tick): before any of its very keys, for sure.
+            const std::vector<int>& edited = up.keyOnTick[keys];
+            const int e = static_cast<int>(std::upper_bound(edited.begin(), edited.end(), after) - edited.begin());
+            if (e < static_cast<int>(edited.size()) && edited[static_cast<size_t>(e)] < first) {
+                places[0] = {edited[static_cast<size_t>(e)], 0};
+                count = 1;
+                byWay = false;
+            }
+        }
+        return count;
+    }
+    // The place `placesFor` gives most, echoes before (-1: none).
+    int placeFor(int i, int after) const {
+        Place places[MOST_PLACES];
+        bool byWay = false;
+        return placesFor(i, after, false, places, byWay) == 0 ? -1 : places[0].at;
+    }
+    // A change of a held change's `keys` at the upload's p, or the change
+    // before it where that has a key more or fewer and is no return to the
+    // keys held before (a copier's key on the kept tick, undone on the next).
+    int keyOnTick(int i, int after, int p) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        const unsigned keys = a[static_cast<size_t>(i)].keys;
+        if ((keys & PlayerState::KEY_BIT_FIRE) || p <= after + 1 || p < 1) return p;
+        const unsigned before = b[static_cast<size_t>(p - 1)].keys;
+        // Neither the held run's keys before (a key undone there) nor after
+        // a tap of these keys.
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+        const bool tapBefore = p >= 2 && held(b[static_cast<size_t>(p - 2)].keys) == keys;
+        return CopyOdds::Upload::oneKeyApart(before, keys) && before != heldBefore && !tapBefore ? p - 1 : p;
+    }
+
+    // Whether the upload's change p, of the held ith change's keys, may be
+    // an echo of it: the owner's press then comes after.
+    enum Echo { NOT_ECHO, ECHO, ALTERNATING };
+
+    // Where the held run goes back and forth between the ith change's keys
+    // and those before (a tap of its own, or a stretch of them), an echo of
+    // these keys before the owner's press and one of the next keys after it
+    // read alike: the upload's changes back and forth from p (taps of other
+    // keys passed) more than the held run's are pairs added, and the owner's
+    // press is any of the first of these keys, each as likely; into
+    // `places`, their count.
+    int alternatives(int i, int p, int after, Place* places) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+        const unsigned x = a[static_cast<size_t>(i)].keys, y = b[static_cast<size_t>(p + 1)].keys;
+        int heldCount = 0;
+        while (i + heldCount < n && a[static_cast<size_t>(i + heldCount)].keys == (heldCount % 2 ? y : x)) ++heldCount;
+        int at[MOST_PLACES];
+        int found = 0, uploadCount = 0;
+        unsigned standing = y;
+        for (int c = p; c < m && uploadCount < 2 * MOST_CANDIDATES; ++c) {
+            const unsigned k = b[static_cast<size_t>(c)].keys;
+            if (k == x || k == y) {
+                if (k == standing) continue;
+                if (k == x && found < MOST_PLACES) at[found++] = c;
+                standing = k;
+                ++uploadCount;
+            } else if (c + 1 < m && b[static_cast<size_t>(c + 1)].keys == standing) {
+                ++c;  // a tap of other keys
+            } else {
+                break;
+            }
+        }
+        const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
+        const int count = std::min(found, added + 1);
+        if (x & PlayerState::KEY_BIT_FIRE) {
+            // Shots into the air come before the owner's.
+            places[0] = {at[count - 1], 0};
+            return 1;
+        }
+        for (int k = 0; k < count; ++k)
+            places[k] = {keyOnTick(i, after, at[k]), -std::log(static_cast<double>(count))};
+        return count;
+    }
+
+    Echo echoAt(int i, int p, int next) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        const int m = static_cast<int>(b.size()), n = static_cast<int>(a.size());
+        const uint8_t keys = b[static_cast<size_t>(p)].keys;
+        if (p + 1 >= m) return NOT_ECHO;
+        // Back to the keys held before it, where the held run goes on
+        // otherwise; where it goes back too, but the upload then presses
+        // these keys again and the held run does not, either.
+        const int then = b[static_cast<size_t>(p + 1)].keys;
+        if (p >= 1 && static_cast<unsigned>(then) == held(b[static_cast<size_t>(p - 1)].keys)) {
+            return then != next ? ECHO : ALTERNATING;
+        }
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            // Shots of these keys before the held run's next keys, more than
+            // the held run fires in a row here.
+            int heldRun = 0;
+            while (i + heldRun < n && a[static_cast<size_t>(i + heldRun)].keys == keys) ++heldRun;
+            if (i + heldRun >= n) return NOT_ECHO;
+            const unsigned then = a[static_cast<size_t>(i + heldRun)].keys & (CopyOdds::Upload::KEYS - 1);
+            const int t = firstAfter(then, p);
+            const std::vector<int>& thenAt = up.exactAt[then];
+            const int until = t < static_cast<int>(thenAt.size()) ? thenAt[static_cast<size_t>(t)] : m;
+            return countBetween(keys, p - 1, until) > heldRun ? ECHO
+                                                                                                        : NOT_ECHO;
+        }
+        return NOT_ECHO;
+    }
+
+    const std::vector<KeyChanges::Change>& a;
+    const CopyOdds::Upload& up;
+};
+
+// The key-order alignment's models' logs (NONE for runs with no change), and
+// the most of them: what the bounds take beside their sums.
+void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up,
+                  double* logs, double below = NONE, const KeyOrderFutures* future = nullptr) {
+    for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = NONE;
+    if (held.empty() || up.changes.empty()) return;
+    KeyOrderAlignment(held, up).weigh(scores, logs, below, future);
+}
+// No less than any of them, or given up below `below`.
+double mostKeyOrderLog(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
+                       const CopyOdds::Upload& up, double below = NONE, const KeyOrderFutures* future = nullptr) {
+    double logs[KEY_ORDER_MODEL_COUNT];
+    keyOrderLogs(scores, held, up, logs, below, future);
+    return *std::max_element(logs, logs + KEY_ORDER_MODEL_COUNT);
+}
 
 // Where an alignment may put each change of the held run (its cells): the
 // CopyOdds::NEAREST of the upload's changes of its keys nearest in time to
@@ -575,12 +1121,14 @@ private:
 
 }  // namespace
 
-// The held run's part of the one-pass bound: its Futures under the rates
-// they were worked out by.
+// The held run's part of the one-pass bound: its Futures, and what the rest
+// of it can bring a key-order reading to, under the rates they were worked
+// out by.
 struct CopyOdds::Held {
     const LevelRates* rates = nullptr;
     int changes = 0;
     Futures futures;
+    KeyOrderFutures keyOrderFutures;
 };
 
 std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, const LevelRates& levelRates) {
@@ -588,11 +1136,15 @@ std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, 
     auto out = std::make_shared<Held>();
     out->rates = &levelRates;
     out->changes = held.size();
-    out->futures.workOut(stepScores(levelRates, own), held.list());
+    const StepScores& scores = stepScores(levelRates, own);
+    out->futures.workOut(scores, held.list());
+    out->keyOrderFutures.workOut(scores, held.list());
     return out;
 }
 
-size_t CopyOdds::bytesOf(const Held& held) { return sizeof held + held.futures.bytes(); }
+size_t CopyOdds::bytesOf(const Held& held) {
+    return sizeof held + held.futures.bytes() + held.keyOrderFutures.bytes();
+}
 
 namespace {
 
@@ -832,16 +1384,27 @@ CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const Upload& upload
     const StepScores& scores = stepScores(rates, own);
     const size_t perModel = scores.weight.size() / MODEL_COUNT;
     double sum = NONE;
+    auto add = [&sum](double e) {
+        if (e == NONE) return;
+        sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
+    };
+    // The models summed over alignments share KEY_ORDER_SHARE's rest, the
+    // key-order alignment's models that share.
+    const double eachSummed = std::log((1 - KEY_ORDER_SHARE) / MODEL_COUNT);
+    const double eachKeyOrder = std::log(KEY_ORDER_SHARE / KEY_ORDER_MODEL_COUNT);
     for (int m = 0; m < MODEL_COUNT; ++m) {
         const double e = alignmentsSum(scores, &scores.weight[static_cast<size_t>(m) * perModel],
                                        1 - MODELS[m].carryOn, held.list(), upload);
-        if (e == NONE) continue;
-        sum = sum == NONE ? e : std::max(sum, e) + std::log1p(std::exp(-std::abs(sum - e)));
+        if (e != NONE) add(e + eachSummed);
     }
+    double keyOrder[KEY_ORDER_MODEL_COUNT];
+    keyOrderLogs(scores, held.list(), upload, keyOrder);
+    for (double e : keyOrder)
+        if (e != NONE) add(e + eachKeyOrder);
     Judgement out;
     out.evidence = notANumber(sum) ? mostEvidence(held.size(), static_cast<int>(upload.changes.size()), rates)
                    : sum == NONE   ? 0
-                                   : std::max(0.0, sum - std::log(MODEL_COUNT));
+                                   : std::max(0.0, sum);
     return out;
 }
 
@@ -850,11 +1413,21 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const KeyChanges& upload,
     return evidenceBound(held, Upload(upload), levelRates, below);
 }
 
+namespace {
+double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const LevelRates& levelRates, double below,
+                    const CopyOdds::Held* prepared, double* keyOrderWeighed);
+}
+
 double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
                                double below, const Held* prepared) {
+    // The key-order reading as the one-pass bound weighed it, given up
+    // below the same `below`: not weighed twice.
+    double keyOrder = NONE;
+    bool keyOrderWeighed = false;
     if (below != NONE) {
-        const double quick = quickBound(held, upload, levelRates, below, prepared);
+        const double quick = quickBoundOf(held, upload, levelRates, below, prepared, &keyOrder);
         if (quick < below) return quick;
+        keyOrderWeighed = !held.list().empty() && !upload.changes.empty();
     }
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
@@ -875,7 +1448,8 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     const double sum = alignmentsSum(scores, scores.mostWeight.data(), std::exp(scores.mostEnd), a, upload, &future,
                                      below);
     if (notANumber(sum)) return mostEvidence(n, static_cast<int>(upload.changes.size()), levelRates);
-    return sum == NONE ? 0 : std::max(0.0, sum);
+    // The key-order alignment's models are the mixture's too: no more than the most of them.
+    return std::max({0.0, sum, keyOrderWeighed ? keyOrder : mostKeyOrderLog(scores, a, upload, below)});
 }
 
 double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
@@ -885,18 +1459,35 @@ double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, co
 
 double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const LevelRates& levelRates, double below,
                             const Held* prepared) {
+    return quickBoundOf(held, up, levelRates, below, prepared, nullptr);
+}
+
+namespace {
+
+// quickBound, telling what it weighed the key-order reading at (when it
+// did) in `keyOrderWeighed`.
+double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const LevelRates& levelRates, double below,
+                    const CopyOdds::Held* prepared, double* keyOrderWeighed) {
+    using Upload = CopyOdds::Upload;
+    constexpr int NEAREST = CopyOdds::NEAREST;
     std::unique_ptr<StepScores> own;
     const StepScores& scores = stepScores(levelRates, own);
     const std::vector<KeyChanges::Change>& a = held.list();
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
     // With `below`: what the rest of the held run can bring each row to
-    // (Futures), to give up once what is left cannot reach it; a hair over
-    // for what working it out row by row rounds off. Into a buffer of the
-    // thread's own, so that a pass allocates nothing once its thread has
-    // bounded a run as long; or as prepared before, for this run.
+    // (Futures) and each key-order reading to (KeyOrderFutures), to give
+    // up once what is left cannot reach it; a hair over for what working
+    // it out row by row rounds off. Into a buffer of the thread's own, so
+    // that a pass allocates nothing once its thread has bounded a run as
+    // long; or as prepared before, for this run.
     thread_local Futures ownFutures;
     const bool keptFutures = prepared && prepared->rates == &levelRates && prepared->changes == n;
+    // The key-order alignment's models are the mixture's too: the bound is
+    // no less than the most of them.
+    const double keyOrder =
+        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFutures : nullptr);
+    if (keyOrderWeighed) *keyOrderWeighed = keyOrder;
     if (below != NONE && !keptFutures) ownFutures.workOut(scores, a);
     const Futures& futures = keptFutures ? prepared->futures : ownFutures;
     const double laterSlack = 1e-9 * (1 + n);
@@ -1030,9 +1621,11 @@ double CopyOdds::quickBound(const KeyChanges& held, const Upload& up, const Leve
         const double most = endedLog == NONE ? goingOnLog
                                              : goingOnLog == NONE ? endedLog
                                              : std::max(endedLog, goingOnLog) + std::log1p(std::exp(-std::abs(endedLog - goingOnLog)));
-        if (most + 1e-9 < below) return std::max(0.0, most + 1e-9);
+        if (most + 1e-9 < below) return std::max({0.0, most + 1e-9, keyOrder});
     }
     // A hair above, so that rounding never puts it below the sum it bounds.
-    if (notANumber(ended.log())) return mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
-    return ended.sum > 0 ? std::max(0.0, ended.log() + 1e-9) : 0;
+    if (notANumber(ended.log())) return CopyOdds::mostEvidence(n, static_cast<int>(up.changes.size()), levelRates);
+    return std::max(ended.sum > 0 ? std::max(0.0, ended.log() + 1e-9) : 0, keyOrder);
 }
+
+}  // namespace

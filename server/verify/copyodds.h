@@ -17,6 +17,15 @@
 // prior times its ratio (a copy's edits can be read several ways; each is
 // evidence).
 //
+// Beside them, a few models read by the keys' order alone (copyodds.cpp,
+// KeyOrderAlignment): each change of the held run put where a diff of the
+// two runs' key sequences would put it, what a copier adds between the
+// changes he keeps (taps, shots into the air, echoes of the next keys)
+// passed over at no cost; where the keys alone cannot tell an echo from the
+// owner's press, a few readings, each at a share of the prior. They weigh a
+// tenth of the mixture together, so what they cost a copy is paid once, not
+// per edit.
+//
 // Why an independent run is refused no more often than the bound says: each
 // ratio averages at most one under independent play, whatever came before,
 // so long as the honest rates are no higher than the table's and independent
@@ -28,12 +37,16 @@
 // count of changes of the very keys it passes; each step goes on to one
 // change of the upload, so weighing one a key apart at a quarter only lowers
 // it; a prior may depend on the held run, by whose intervals the rates are
-// measured, and on the order of the upload's keys, never on its ticks). So
+// measured, and on the order of the upload's keys, never on its ticks). The
+// key-order models' alignments are fixed by the held run and the order of
+// the upload's keys alone, their readings' branches at each held change
+// summing to one, so their priors too sum to at most one; and the
+// mixture's shares sum to one. So
 // the sum averages at most one and, by Markov's inequality, the chance that
 // an independent run reaches evidence s against one held run is at most
 // e^-s, whatever the copy model's numbers are. Leaving alignments out of the sum (NEAREST, where each row
-// stands: chosen by the runs' changes alone) only lowers it, so that holds
-// too.
+// stands: chosen by the runs' changes alone; the key-order readings beyond
+// the few weighing most) only lowers it, so that holds too.
 //
 // A copy is refused when that chance, multiplied by every upload the server
 // may ever take and divided by its source's share of the held runs compared

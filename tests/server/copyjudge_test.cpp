@@ -191,7 +191,11 @@ TEST(CopyJudgeTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading) {
         ASSERT_TRUE(KeyChanges::decode(source, held));
         ASSERT_TRUE(KeyChanges::decode(upload, padded));
         ASSERT_GE(padded.size(), 2 * held.size()) << "each change padded";
-        EXPECT_LT(CopyOdds::judge(held, padded, anyLevel()).evidence, 1) << "its reading aligns with nothing";
+        // A key more on every change's tick is read as the held run's own
+        // changes, but weighs too little at these rates to refuse it: what
+        // refuses the first case is its path.
+        EXPECT_LT(CopyOdds::judge(held, padded, anyLevel()).evidence, CopyOdds::needed(2))
+            << "its reading alone is no copy";
         std::vector<HeldRun> all = {heldRun(0, playerOf(c.changes, rng, true)), heldRun(1, source)};
         all[1].samePath = c.samePath;
         for (bool bounded : {true, false})

@@ -50,36 +50,47 @@ KeyChanges changesOf(const std::vector<KeyChanges::Change>& list) {
 const int SEEDS = 3;
 
 // Whatever the seed, each protected run's edited copy keeps its exact copy's
-// evidence less `costPerEdit` for each of its edits (as many as `edit`
-// says it made), and is refused as a copy of the fastest of 10,000 held
-// wherever that leaves it what such a copy needs; of all 57, no more than
-// `mostNobodys` are listed.
+// evidence less `costOnce` and `costPerEdit` for each of its edits (as many
+// as `edit` says it made), and is refused as a copy of the fastest of 10,000
+// held wherever that leaves it what such a copy needs; of all 57, no more
+// than `mostNobodys` are listed.
 template <typename Edit>
-void holdsOnEveryProtectedRun(const char* what, double costPerEdit, int mostNobodys, Edit edit) {
+void holdsOnEveryProtectedRun(const char* what, double costPerEdit, int mostNobodys, Edit edit, double costOnce = 0) {
     ASSERT_EQ(protectedRuns().size(), 19u);
-    double mostLost = 0;
-    int nobodys = 0;
+    double mostLost = 0, lost = 0;
+    int nobodys = 0, allEdits = 0;
     for (const Protected& p : protectedRuns())
         for (unsigned seed = 1; seed <= SEEDS; ++seed) {
             std::mt19937 rng(seed);
             int edits = 0;
             const KeyChanges copy = changesOf(edit(p.run.list(), rng, edits));
-            const double e = CopyOdds::judge(p.run, copy, LevelRates::named(p.level)).evidence;
-            mostLost = std::max(mostLost, (p.evidence - e) / edits);
-            EXPECT_GE(e, p.evidence - edits * costPerEdit)
+            const LevelRates& rates = LevelRates::named(p.level);
+            const double e = CopyOdds::judge(p.run, copy, rates).evidence;
+            // Bounded as the server's judge bounds it (the held run prepared
+            // and kept): never given up below what is needed where the
+            // judgement refuses, and never below the evidence where it goes on.
+            const double needed = CopyOdds::needed(10000, 1);
+            const double bound = CopyOdds::evidenceBound(p.run, *CopyOdds::prepare(copy), rates, needed,
+                                                         CopyOdds::prepare(p.run, rates).get());
+            if (e >= needed || bound >= needed)
+                EXPECT_GE(bound, e) << what << ", " << p.level << ", seed " << seed << ": bounded " << bound;
+            mostLost = std::max(mostLost, (p.evidence - costOnce - e) / edits);
+            lost += p.evidence - e;
+            allEdits += edits;
+            EXPECT_GE(e, p.evidence - costOnce - edits * costPerEdit)
                 << what << ", " << p.level << " (" << p.run.size() << " changes), seed " << seed << ": exact copy "
                 << p.evidence << ", " << edits << " edits";
             // Refused as a copy of the fastest of 10,000 wherever the stated
             // cost leaves its exact copy what that needs; elsewhere a copy
             // with this many edits is nobody's at the timing floor (its
             // price, bench/README.md), and is named here.
-            if (p.evidence - edits * costPerEdit >= CopyOdds::needed(10000, 1))
+            if (p.evidence - costOnce - edits * costPerEdit >= CopyOdds::needed(10000, 1))
                 EXPECT_TRUE(CopyOdds::isCopy({e}, 10000, 1)) << what << ", " << p.level << ", seed " << seed << ": " << e;
             else if (!CopyOdds::isCopy({e}, 10000, 1))
                 ++nobodys;
         }
-    printf("%s: at most %.2f nats lost an edit; %d of %d copies nobody's at the floor\n", what, mostLost, nobodys,
-           static_cast<int>(protectedRuns().size()) * SEEDS);
+    printf("%s: at most %.2f nats lost an edit (%.2f on average); %d of %d copies nobody's at the floor\n", what,
+           mostLost, lost / std::max(1, allEdits), nobodys, static_cast<int>(protectedRuns().size()) * SEEDS);
     // The floor's price as measured, written out: a rule that lets more of
     // these copies through than it did is weaker, whatever its costs an edit.
     EXPECT_LE(nobodys, mostNobodys) << what;
@@ -128,8 +139,9 @@ std::vector<KeyChanges::Change> keysChanged(const std::vector<KeyChanges::Change
 // room, none to `most` drawn at random, each a one-tick tap of any key, a
 // shot into the air, or a one-tick press of the next change's keys (an
 // echo), anywhere in the interval, the owner's changes kept to the tick.
+enum Added { TAP = 1, SHOT = 2, ECHO = 4, ANY = 7 };
 std::vector<KeyChanges::Change> actedChangesAdded(const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
-                                                  int& edits, unsigned most = 3) {
+                                                  int& edits, unsigned most = 3, int kinds = ANY) {
     std::vector<KeyChanges::Change> c;
     edits = 0;
     for (size_t k = 0; k < own.size(); ++k) {
@@ -142,10 +154,14 @@ std::vector<KeyChanges::Change> actedChangesAdded(const std::vector<KeyChanges::
             const int room = own[k + 1].tick - tick - 1;  // for the added press and its release
             if (room < 2) break;
             const int at = tick + static_cast<int>(rng() % static_cast<unsigned>(room - 1));
-            const unsigned kind = rng() % 3;
-            const uint8_t press = kind == 0   ? static_cast<uint8_t>(keys ^ (1u << (rng() % 4)))
+            unsigned kind = rng() % 3;
+            while (!(kinds & (1 << kind))) kind = (kind + 1) % 3;
+            // A tap of any key (of taps alone, a key not held pressed).
+            const uint8_t press = kind == 0   ? static_cast<uint8_t>(kinds == TAP ? keys | (1u << (rng() % 4))
+                                                                                  : keys ^ (1u << (rng() % 4)))
                                   : kind == 1 ? static_cast<uint8_t>(keys | PlayerState::KEY_BIT_FIRE)
                                               : own[k + 1].keys;
+            if (press == keys) continue;
             c.push_back({press, at});
             c.push_back({keys, at + 1});
             tick = at + 2;
@@ -155,31 +171,82 @@ std::vector<KeyChanges::Change> actedChangesAdded(const std::vector<KeyChanges::
     return c;
 }
 
+// Fire pressed into the air before the owner's shots: before every shot
+// that leaves room, one shot or a shot and its let-go (each a change of its
+// tick alone), with the keys held before it; the owner's changes kept to the
+// tick.
+std::vector<KeyChanges::Change> shotsIntoAirAdded(const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                                  int& edits) {
+    std::vector<KeyChanges::Change> c;
+    edits = 0;
+    for (size_t k = 0; k < own.size(); ++k) {
+        const int room = k == 0 ? 0 : own[k].tick - own[k - 1].tick - 1;
+        if ((own[k].keys & PlayerState::KEY_BIT_FIRE) && room >= 4) {
+            const uint8_t shot = (own[k - 1].keys & ~PlayerState::KEY_BIT_FIRE) | PlayerState::KEY_BIT_FIRE;
+            const int shots = 1 + static_cast<int>(rng() % 2);
+            const int first = own[k - 1].tick + 1 + static_cast<int>(rng() % static_cast<unsigned>(room - 3));
+            for (int s = 0; s < shots; ++s) c.push_back({shot, first + 2 * s});
+            ++edits;
+        }
+        c.push_back(own[k]);
+    }
+    return c;
+}
+
 // The costs an edit stated, each above the most measured (in brackets) on
 // these runs and seeds, at the timing floor.
 const double WAIT_COST = 7;         // (3.12)
-const double KEY_CHANGED_COST = 8;  // (5.77; all three together 2.61)
-const double ACTED_ADDED_COST = 2;  // (1.05)
+const double KEY_CHANGED_COST = 8;  // (6.54; all three together 2.35)
+const double ACTED_ADDED_COST = 2;  // (0.99)
 
 TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
-    holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, 2, waitsAdded);
+    holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, 1, waitsAdded);
 }
 
 TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
-    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 9, keysChanged);
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 6, keysChanged);
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 55,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 40,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
 }
 
+// What a copier adds between the changes he keeps is passed over as a diff
+// of the two runs' keys would pass it: it costs the copy only once what
+// weighing that reading beside the others costs (ln 20, 3.0 nats), and an
+// edit only where the keys alone cannot tell an echo from the owner's
+// press (the held run going back and forth, as between a turn and none).
+const double ADDED_ONCE_COST = 3.1;
+
+TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
+    const struct {
+        const char* what;
+        int kinds;
+        double costPerEdit;  // above the most measured (in brackets; on average)
+        int mostNobodys;
+    } alone[] = {
+        {"taps of keys not held, up to three in every interval", TAP, 0.8, 2},       // (0.77; 0.16)
+        {"echoes of the next keys, up to three in every interval", ECHO, 1.2, 15},  // (1.16; 0.58)
+        {"shots into the air, up to three in every interval", SHOT, 0.5, 5},        // (0.45; 0.22)
+    };
+    for (const auto& a : alone)
+        holdsOnEveryProtectedRun(
+            a.what, a.costPerEdit, a.mostNobodys,
+            [&a](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
+                return actedChangesAdded(own, rng, edits, 3, a.kinds);
+            },
+            ADDED_ONCE_COST);
+    // (0.87; 0.26)
+    holdsOnEveryProtectedRun("shots into the air before every shot", 0.9, 0, shotsIntoAirAdded, ADDED_ONCE_COST);
+}
+
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 55,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 22,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(

@@ -134,7 +134,7 @@ TEST(CopyOddsTest, TheBoundIsOneInABillionOverABillionUploadsAndEveryRunCompared
 TEST(CopyOddsTest, NoCopyModelsPriorsOrOutcomesSumPastOne) {
     for (int heldTicks : {1, 2, 3, 60, 300}) {
         const std::vector<CopyOdds::ModelSums> sums = CopyOdds::modelSums(heldTicks);
-        ASSERT_EQ(sums.size(), 8u) << "the models there are";
+        ASSERT_EQ(sums.size(), 10u) << "the models there are (eight summed over alignments, two read by key order)";
         for (size_t m = 0; m < sums.size(); ++m) {
             SCOPED_TRACE("model " + std::to_string(m) + ", a held interval of " + std::to_string(heldTicks) +
                          " ticks");
