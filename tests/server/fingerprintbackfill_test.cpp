@@ -14,19 +14,14 @@
 #include "failing_store.h"
 #include "long_run_changes.h"
 #include "playerrefusals.h"
+#include "numbered_hash.h"
 #include "testdatabase.h"
 
 namespace {
 
 using vwtest::StoreKind;
 
-MD5Hash idOf(int n, unsigned char kind) {
-    MD5Hash h;
-    h.digest[0] = static_cast<unsigned char>(n);
-    h.digest[1] = static_cast<unsigned char>(n >> 8);
-    h.digest[15] = kind;
-    return h;
-}
+MD5Hash idOf(int n, unsigned char kind) { return vwtest::numberedHash(n, kind); }
 
 using vwtest::longRunChanges;
 

@@ -9,19 +9,14 @@
 
 #include "samechanges_judge.h"
 #include "temp_dir_test.h"
+#include "numbered_hash.h"
 #include "testdatabase.h"
 
 namespace {
 
 using vwtest::StoreKind;
 
-MD5Hash numbered(int n) {
-    MD5Hash h;
-    h.digest[0] = static_cast<unsigned char>(n);
-    h.digest[1] = static_cast<unsigned char>(n >> 8);
-    h.digest[15] = 0x3c;
-    return h;
-}
+MD5Hash numbered(int n) { return vwtest::numberedHash(n, 0x3c); }
 
 class KeptRowsTest : public vwtest::StoreKindTest {
 protected:

@@ -21,19 +21,14 @@
 #include "samechanges_judge.h"
 #include "schemamigrations.h"
 #include "temp_dir_test.h"
+#include "numbered_hash.h"
 #include "testdatabase.h"
 
 namespace {
 
 using vwtest::StoreKind;
 
-MD5Hash hashOf(int n) {
-    MD5Hash h;
-    h.digest[0] = static_cast<unsigned char>(n);
-    h.digest[1] = static_cast<unsigned char>(n >> 8);
-    h.digest[15] = 0xa5;
-    return h;
-}
+MD5Hash hashOf(int n) { return vwtest::numberedHash(n, 0xa5); }
 
 TEST(PgMigrations, OnlyTheWholeByteTypeWordIsTranslated) {
     const struct {

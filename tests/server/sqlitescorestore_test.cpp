@@ -6,16 +6,12 @@
 
 #include "temp_dir_test.h"
 #include "samechanges_judge.h"
+#include "numbered_hash.h"
 #include "testdatabase.h"
 
 namespace {
 
-MD5Hash hashOf(int n) {
-    MD5Hash h;
-    h.digest[0] = static_cast<unsigned char>(n);
-    h.digest[15] = 0x5a;
-    return h;
-}
+MD5Hash hashOf(int n) { return vwtest::numberedHash(n, 0x5a); }
 
 using vwtest::StoreKind;
 
