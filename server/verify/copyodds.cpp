@@ -695,8 +695,8 @@ private:
         for (int k = 0; k < count; ++k) {
             int same = -1;
             for (int o = 0; o < kept && same < 0; ++o)
-                if (out[o].ways == next[k].ways && out[o].lastHeld == next[k].lastHeld &&
-                    out[o].lastUpload == next[k].lastUpload)
+                if (out[o].lastUpload == next[k].lastUpload && out[o].lastHeld == next[k].lastHeld &&
+                    out[o].ways == next[k].ways)
                     same = o;
             if (same < 0) {
                 out[kept++] = next[k];
