@@ -575,12 +575,12 @@ public:
             // left at most, each weighing no more under a model than the
             // most that model's step into it can (KeyOrderFutures), their
             // priors summing to at most its own.
+            double most[KEY_ORDER_MODEL_COUNT];
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = readings[0].log[c];
+            for (int r = 1; r < count; ++r)
+                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = std::max(most[c], readings[r].log[c]);
             double reach = NONE;
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
-                double most = NONE;
-                for (int r = 0; r < count; ++r) most = std::max(most, readings[r].log[c]);
-                reach = std::max(reach, most + future->after(i, c));
-            }
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) reach = std::max(reach, most[c] + future->after(i, c));
             reach += logOfCount(count) + laterSlack;
             if (reach < below) {
                 for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
@@ -602,11 +602,12 @@ private:
         int at;
         double prior;  // log
     };
+    // Of as many readings kept, or places as likely.
     static double logOfCount(int count) {
-        static_assert(MOST_READINGS == 4, "a log for each count of readings kept");
-        static const double LOGS[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
-        return LOGS[count];
+        static_assert(MOST_READINGS == 4 && MOST_PLACES == 4, "a log for each count of readings or places");
+        return LOG_OF_COUNT[count];
     }
+    static const double LOG_OF_COUNT[];
     enum : uint8_t { ECHOES_BEFORE = 1, TAPS_AFTER = 2, BOTH = 3 };
     // Plain, so that the buffers of them a held change fills are not
     // cleared for it.
@@ -840,7 +841,7 @@ private:
             return 1;
         }
         for (int k = 0; k < count; ++k)
-            places[k] = {keyOnTick(i, after, at[k]), -std::log(static_cast<double>(count))};
+            places[k] = {keyOnTick(i, after, at[k]), -logOfCount(count)};
         return count;
     }
 
@@ -879,6 +880,8 @@ private:
     const std::vector<KeyChanges::Change>& a;
     const CopyOdds::Upload& up;
 };
+
+const double KeyOrderAlignment::LOG_OF_COUNT[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
 
 // The key-order alignment's models' logs (NONE for runs with no change), and
 // the most of them: what the bounds take beside their sums.
