@@ -395,15 +395,24 @@ struct CopyOdds::Upload {
         }
         // Looked up for every change of every held run it is compared with.
         for (unsigned k = 0; k < KEYS; ++k) {
-            if (exactAt[k].empty()) continue;
-            std::vector<int>& from = exactAfter[k];
-            from.assign(changes.size() + 1, 0);
-            size_t e = 0;
-            for (size_t j = 0; j < changes.size(); ++j) {
-                if (e < exactAt[k].size() && exactAt[k][e] == static_cast<int>(j)) ++e;
-                from[j + 1] = static_cast<int>(e);
-            }
+            firstAfterOf(exactAt[k], exactAfter[k]);
+            firstAfterOf(keyOnTick[k], keyOnTickAfter[k]);
         }
+    }
+    // Of `at` (rising indices of changes), at [j + 1] the index of the first
+    // after change j: empty where `at` is.
+    void firstAfterOf(const std::vector<int>& at, std::vector<int>& from) const {
+        if (at.empty()) return;
+        from.assign(changes.size() + 1, 0);
+        size_t e = 0;
+        for (size_t j = 0; j < changes.size(); ++j) {
+            if (e < at.size() && at[e] == static_cast<int>(j)) ++e;
+            from[j + 1] = static_cast<int>(e);
+        }
+    }
+    // Of at[after + 1, ...), the index of the first: `at`'s own, or 0.
+    static int firstAfter(const std::vector<int>& from, int after) {
+        return from.empty() ? 0 : from[static_cast<size_t>(after + 1)];
     }
     static bool oneKeyApart(unsigned x, unsigned y) {
         const unsigned d = x ^ y;
@@ -413,8 +422,9 @@ struct CopyOdds::Upload {
     // The changes of these very keys; and, of a shot's keys, those a key
     // apart followed by them as held (a copier's key on a kept shot's tick).
     std::vector<int> exactAt[KEYS], keyOnTick[KEYS];
-    // Of exactAt[keys], at [j + 1] the index of the first after change j.
-    std::vector<int> exactAfter[KEYS];
+    // Of exactAt[keys] and keyOnTick[keys], at [j + 1] the index of the
+    // first after change j.
+    std::vector<int> exactAfter[KEYS], keyOnTickAfter[KEYS];
     std::vector<int> at[KEYS];
     std::vector<int32_t> ticks[KEYS];
     // Of at[keys][0, p), how many are changes of those very keys: at [p].
@@ -565,12 +575,12 @@ public:
             // left at most, each weighing no more under a model than the
             // most that model's step into it can (KeyOrderFutures), their
             // priors summing to at most its own.
+            double most[KEY_ORDER_MODEL_COUNT];
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = readings[0].log[c];
+            for (int r = 1; r < count; ++r)
+                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = std::max(most[c], readings[r].log[c]);
             double reach = NONE;
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) {
-                double most = NONE;
-                for (int r = 0; r < count; ++r) most = std::max(most, readings[r].log[c]);
-                reach = std::max(reach, most + future->after(i, c));
-            }
+            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) reach = std::max(reach, most[c] + future->after(i, c));
             reach += logOfCount(count) + laterSlack;
             if (reach < below) {
                 for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
@@ -592,11 +602,12 @@ private:
         int at;
         double prior;  // log
     };
+    // Of as many readings kept, or places as likely.
     static double logOfCount(int count) {
-        static_assert(MOST_READINGS == 4, "a log for each count of readings kept");
-        static const double LOGS[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
-        return LOGS[count];
+        static_assert(MOST_READINGS == 4 && MOST_PLACES == 4, "a log for each count of readings or places");
+        return LOG_OF_COUNT[count];
     }
+    static const double LOG_OF_COUNT[];
     enum : uint8_t { ECHOES_BEFORE = 1, TAPS_AFTER = 2, BOTH = 3 };
     // Plain, so that the buffers of them a held change fills are not
     // cleared for it.
@@ -631,8 +642,7 @@ private:
     // Of the upload's changes of these keys (exactAt), the index of the
     // first after its change `after`; and how many lie between two.
     int firstAfter(unsigned keys, int after) const {
-        const std::vector<int>& from = up.exactAfter[keys & (CopyOdds::Upload::KEYS - 1)];
-        return from.empty() ? 0 : from[static_cast<size_t>(after + 1)];
+        return CopyOdds::Upload::firstAfter(up.exactAfter[keys & (CopyOdds::Upload::KEYS - 1)], after);
     }
     int countBetween(unsigned keys, int after, int before) const {
         return firstAfter(keys, before - 1) - firstAfter(keys, after);
@@ -653,8 +663,8 @@ private:
         int earliest = k < static_cast<int>(exact.size()) ? exact[static_cast<size_t>(k)] - 1 : p;
         if (keys & PlayerState::KEY_BIT_FIRE) {
             const std::vector<int>& edited = up.keyOnTick[keys];
-            const auto e = std::upper_bound(edited.begin(), edited.end(), after);
-            if (e != edited.end()) earliest = std::min(earliest, *e);
+            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
+            if (e < static_cast<int>(edited.size())) earliest = std::min(earliest, edited[static_cast<size_t>(e)]);
         }
         if (earliest >= p) return false;
         const int q = placeFor(i + 1, after);
@@ -686,8 +696,8 @@ private:
         for (int k = 0; k < count; ++k) {
             int same = -1;
             for (int o = 0; o < kept && same < 0; ++o)
-                if (out[o].ways == next[k].ways && out[o].lastHeld == next[k].lastHeld &&
-                    out[o].lastUpload == next[k].lastUpload)
+                if (out[o].lastUpload == next[k].lastUpload && out[o].lastHeld == next[k].lastHeld &&
+                    out[o].ways == next[k].ways)
                     same = o;
             if (same < 0) {
                 out[kept++] = next[k];
@@ -710,6 +720,23 @@ private:
     // or, taps after, the first, and the other end at OTHER_END; their
     // count.
     int placesFor(int i, int after, bool tapsAfter, Place* places, bool& byWay) const {
+        // Mostly the first change of its keys after `after` is no echo (the
+        // upload goes on otherwise than back) and, but for a shot, its one
+        // place: told apart here, before all that is looked at otherwise.
+        const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        const std::vector<int>& exact = up.exactAt[keys];
+        const int k = firstAfter(keys, after);
+        if (!(keys & PlayerState::KEY_BIT_FIRE) && k < static_cast<int>(exact.size())) {
+            const int p = exact[static_cast<size_t>(k)];
+            if (!goesBack(p)) {
+                byWay = false;
+                places[0] = {keyOnTick(i, after, p), 0};
+                return 1;
+            }
+        }
+        return placesLookedFor(i, after, tapsAfter, places, byWay);
+    }
+    int placesLookedFor(int i, int after, bool tapsAfter, Place* places, bool& byWay) const {
         byWay = false;
         const int n = static_cast<int>(a.size());
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
@@ -743,7 +770,7 @@ private:
             // A key more or fewer on a kept shot's tick (its Fire lasts the
             // tick): before any of its very keys, for sure.
             const std::vector<int>& edited = up.keyOnTick[keys];
-            const int e = static_cast<int>(std::upper_bound(edited.begin(), edited.end(), after) - edited.begin());
+            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
             if (e < static_cast<int>(edited.size()) && edited[static_cast<size_t>(e)] < first) {
                 places[0] = {edited[static_cast<size_t>(e)], 0};
                 count = 1;
@@ -814,10 +841,17 @@ private:
             return 1;
         }
         for (int k = 0; k < count; ++k)
-            places[k] = {keyOnTick(i, after, at[k]), -std::log(static_cast<double>(count))};
+            places[k] = {keyOnTick(i, after, at[k]), -logOfCount(count)};
         return count;
     }
 
+    // Whether the upload goes back to the keys held before its change p
+    // right after it.
+    bool goesBack(int p) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        return p >= 1 && p + 1 < static_cast<int>(b.size()) &&
+               static_cast<unsigned>(b[static_cast<size_t>(p + 1)].keys) == held(b[static_cast<size_t>(p - 1)].keys);
+    }
     Echo echoAt(int i, int p, int next) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
         const int m = static_cast<int>(b.size()), n = static_cast<int>(a.size());
@@ -826,10 +860,7 @@ private:
         // Back to the keys held before it, where the held run goes on
         // otherwise; where it goes back too, but the upload then presses
         // these keys again and the held run does not, either.
-        const int then = b[static_cast<size_t>(p + 1)].keys;
-        if (p >= 1 && static_cast<unsigned>(then) == held(b[static_cast<size_t>(p - 1)].keys)) {
-            return then != next ? ECHO : ALTERNATING;
-        }
+        if (goesBack(p)) return b[static_cast<size_t>(p + 1)].keys != next ? ECHO : ALTERNATING;
         if (keys & PlayerState::KEY_BIT_FIRE) {
             // Shots of these keys before the held run's next keys, more than
             // the held run fires in a row here.
@@ -849,6 +880,8 @@ private:
     const std::vector<KeyChanges::Change>& a;
     const CopyOdds::Upload& up;
 };
+
+const double KeyOrderAlignment::LOG_OF_COUNT[] = {0, std::log(1.0), std::log(2.0), std::log(3.0), std::log(4.0)};
 
 // The key-order alignment's models' logs (NONE for runs with no change), and
 // the most of them: what the bounds take beside their sums.
