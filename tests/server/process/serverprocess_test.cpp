@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "game.h"
@@ -123,6 +124,30 @@ TEST_F(ServerProcessTest, OptionsThatCannotServeAreRefusedAtStart) {
         EXPECT_EQ(p.waitExit(), 2) << c.says;
         EXPECT_NE(p.output.find(c.says), std::string::npos) << p.output;
     }
+}
+
+// The bound on the rows kept for a while is the operator's: the one in the
+// settings file is the one the database keeps to, from the start on.
+TEST_F(ServerProcessTest, TheSettingsBoundOnRowsKeptForAWhileIsTheDatabases) {
+    mkdir(path("data").c_str(), 0700);
+    {
+        std::ofstream ini(path("server.ini"));
+        ini << "[Replays]\nkeptrows=1234\n";
+    }
+    ServerProcess p;
+    ASSERT_TRUE(p.start(args({"--config", path("server.ini")})));
+    ASSERT_GT(p.port(), 0) << p.output;
+    p.signal(SIGTERM);
+    ASSERT_EQ(p.waitExit(30), 0) << p.output;
+    sqlite3* lite = nullptr;
+    ASSERT_EQ(sqlite3_open(path("data/scores.sqlite").c_str(), &lite), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(lite, "SELECT bound_rows FROM kept_total WHERE id = 1", -1, &read, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(lite);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(read, 0), 1234);
+    sqlite3_finalize(read);
+    sqlite3_close(lite);
 }
 
 TEST_F(ServerProcessTest, SigkillLosesNothingAcknowledged) {
