@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -256,6 +257,18 @@ struct StepScores {
                     keyOrderStepMost[(static_cast<size_t>(c) * rates + r1) * rates + r2] = most;
                 }
             }
+        // The most a key-order model's step at rate r weighs where only the
+        // outcomes a mask of Upload::outcomesOffered allows may be had: a
+        // miss always, exactly where bit 1, by a tick where bit 0 or 2.
+        keyOrderStepOffered.resize(KEY_ORDER_MODEL_COUNT * rates * OFFERED_MASKS);
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+            for (size_t r = 0; r < rates; ++r)
+                for (unsigned mask = 0; mask < OFFERED_MASKS; ++mask) {
+                    const double* o = &keyOrderScore[(static_cast<size_t>(c) * rates + r) * OUTCOMES];
+                    keyOrderStepOffered[(r * OFFERED_MASKS + mask) * KEY_ORDER_MODEL_COUNT +
+                                        static_cast<size_t>(c)] =
+                        std::max({o[2], mask & 2 ? o[0] : NONE, mask & 5 ? o[1] : NONE});
+                }
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
         // Each step's score under the model that scores it most, and the
         // most any model's end adds: an alignment scored so is scored no
@@ -327,6 +340,11 @@ struct StepScores {
     // At (model * rateCount + r1) * rateCount + r2 (r1 <= r2): the most of
     // a model's at the rates from r1 to r2, and nothing.
     std::vector<double> keyOrderStepMost;
+    // At (rate * OFFERED_MASKS + mask) * KEY_ORDER_MODEL_COUNT + model: the
+    // most a model's step of that rate weighs with the outcomes the mask
+    // offers (UploadFutures).
+    static constexpr unsigned OFFERED_MASKS = 8;
+    std::vector<double> keyOrderStepOffered;
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
     std::vector<double> weight, mostWeight, backLog;
@@ -398,6 +416,30 @@ struct CopyOdds::Upload {
             firstAfterOf(exactAt[k], exactAfter[k]);
             firstAfterOf(keyOnTick[k], keyOnTickAfter[k]);
         }
+        offerIntervals();
+    }
+    // Whether the upload goes back to the keys held before its change p
+    // right after it (Fire aside: a shot lasts its tick).
+    bool goesBack(int p) const {
+        return p >= 1 && p + 1 < static_cast<int>(changes.size()) &&
+               static_cast<unsigned>(changes[static_cast<size_t>(p + 1)].keys) ==
+                   (changes[static_cast<size_t>(p - 1)].keys & ~PlayerState::KEY_BIT_FIRE & (KEYS - 1));
+    }
+    // Which outcomes a key-order reading's step may have from a change of
+    // the held run of keys k1 to the next it places, of keys k2, over a held
+    // interval `ticks` long: whether the upload offers an interval one
+    // shorter (bit 0), the same (bit 1) or one longer (bit 2) between a
+    // change a reading may stand on for the first and one it may then find
+    // for the second (offerIntervals); past OFFERED_TICKS, all.
+    static constexpr int OFFERED_TICKS = 1024;
+    unsigned outcomesOffered(unsigned k1, unsigned k2, int ticks) const {
+        if (ticks < 0) return 0;
+        if (ticks >= OFFERED_TICKS - 1) return 7;
+        // Interval t is kept at bit t + 1: bits ticks to ticks + 2.
+        const uint8_t* row = &offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW];
+        uint32_t window;
+        std::memcpy(&window, row + (ticks >> 3), sizeof window);
+        return (window >> (ticks & 7)) & 7;
     }
     // Of `at` (rising indices of changes), at [j + 1] the index of the first
     // after change j: empty where `at` is.
@@ -418,6 +460,76 @@ struct CopyOdds::Upload {
         const unsigned d = x ^ y;
         return d != 0 && (d & (d - 1)) == 0;
     }
+    // Of every change q a reading may stand on for a held change of keys k1
+    // and every place p it may then find for a held change of keys k2, the
+    // interval b[p] - b[q] (KeyOrderAlignment::placesFor): where a reading
+    // stands, a change of the held keys or the change before one of them a
+    // key apart (a key on the kept tick), or a shot's keys' change a key
+    // apart before its keys as held; where it goes on, of the changes of
+    // k2's keys after q, the first, each after an echo of them (a return to
+    // the keys before, or any shot) up to the first that is none and the
+    // MOST_CANDIDATES looked at, each with the three after it (a row of
+    // presses back and forth), and the change a key apart before each, or
+    // for a shot the first change a key apart followed by its keys.
+    void offerIntervals() {
+        constexpr int MOST_CANDIDATES = 16, MORE_PLACES = 3;
+        offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
+        const int m = static_cast<int>(changes.size());
+        std::vector<int32_t> intervals;
+        for (int q = 0; q < m; ++q) {
+            const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
+            unsigned standFor[3];
+            int stands = 0;
+            standFor[stands++] = k0;
+            if (q + 1 < m) {
+                const unsigned k1 = changes[static_cast<size_t>(q + 1)].keys & (KEYS - 1);
+                if (!(k1 & PlayerState::KEY_BIT_FIRE)) {
+                    if (oneKeyApart(k0, k1)) standFor[stands++] = k1;
+                    if (oneKeyApart(k0, k1 | PlayerState::KEY_BIT_FIRE))
+                        standFor[stands++] = k1 | PlayerState::KEY_BIT_FIRE;
+                }
+            }
+            const int32_t from = changes[static_cast<size_t>(q)].tick;
+            for (unsigned k2 = 0; k2 < KEYS; ++k2) {
+                intervals.clear();
+                const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
+                const std::vector<int>& ex = exactAt[k2];
+                const int f = firstAfter(exactAfter[k2], q), left = static_cast<int>(ex.size()) - f;
+                int upto = -1;
+                for (int t = 0; t < MOST_CANDIDATES && t < left; ++t) {
+                    const int p = ex[static_cast<size_t>(f + t)];
+                    upto = std::max(upto, t);
+                    if (goesBack(p)) {
+                        upto = std::max(upto, t + MORE_PLACES);
+                        continue;
+                    }
+                    if (!shot || p + 1 >= m) break;
+                }
+                for (int t = 0; t <= upto && t < left; ++t) {
+                    const int p = ex[static_cast<size_t>(f + t)];
+                    intervals.push_back(changes[static_cast<size_t>(p)].tick - from);
+                    if (!shot && p - 1 > q &&
+                        oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
+                        intervals.push_back(changes[static_cast<size_t>(p - 1)].tick - from);
+                }
+                if (shot) {
+                    const int e = firstAfter(keyOnTickAfter[k2], q);
+                    if (e < static_cast<int>(keyOnTick[k2].size()))
+                        intervals.push_back(
+                            changes[static_cast<size_t>(keyOnTick[k2][static_cast<size_t>(e)])].tick - from);
+                }
+                for (int s = 0; s < stands; ++s) {
+                    uint8_t* row = &offered[(static_cast<size_t>(standFor[s]) * KEYS + k2) * OFFERED_ROW];
+                    for (const int32_t d : intervals)
+                        if (d >= 0 && d < OFFERED_TICKS)
+                            row[(d + 1) >> 3] |= static_cast<uint8_t>(1u << ((d + 1) & 7));
+                }
+            }
+        }
+    }
+    // Bytes a pair of keys' intervals take, and room to read a word past them.
+    static constexpr int OFFERED_ROW = OFFERED_TICKS / 8 + 8;
+    std::vector<uint8_t> offered;
     std::vector<KeyChanges::Change> changes;
     // The changes of these very keys; and, of a shot's keys, those a key
     // apart followed by them as held (a copier's key on a kept shot's tick).
@@ -437,52 +549,114 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
-// What the rest of the held run can bring a key-order reading to at most,
-// for its give-up, under each key-order model (each goes on by its own
-// steps): after the held run's ith change, the sum over each later change k
-// of the most one step into it adds. That step comes from the last
-// change placed before k, any j < k (those between left out), so its
-// interval lies between k's shortest and longest back and its rate between
-// theirs; its prior is at most one, and a change left out adds nothing. It
-// depends on the held run and the rates alone, so a held run kept across
-// uploads keeps it (CopyOdds::Held): rounded up into floats, 8 bytes a row.
-class KeyOrderFutures {
+// What a key-order reading's step into each change of the held run weighs
+// at most, under each key-order model, where the last change it placed lies
+// more than UploadFutures::NEAR changes back: its interval lies between the
+// change's shortest such interval and its longest (back to the first), and
+// so its rate between theirs; its prior is at most one. It depends on the
+// held run and the rates alone, so a held run kept across uploads keeps it
+// (CopyOdds::Held): rounded up into floats, 8 bytes a change.
+class KeyOrderFarSteps {
 public:
+    // Steps from this many changes back or fewer are weighed by the upload.
+    static constexpr int NEAR = 2;
     void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a) {
         constexpr size_t C = KEY_ORDER_MODEL_COUNT;
         const size_t n = a.size(), rates = scores.rateCount;
-        later.resize(n * C);
-        if (n == 0) return;
-        // Each change's step first, then summed from the end.
-        int32_t earliest = a[0].tick, latest = a[0].tick;
-        for (size_t c = 0; c < C; ++c) later[c] = 0;
-        for (size_t k = 1; k < n; ++k) {
-            const size_t shortest = scores.rateOf(a[k].tick - latest), longest = scores.rateOf(a[k].tick - earliest);
+        most.resize(n * C);
+        for (size_t k = 0; k < n; ++k) {
+            if (k <= NEAR) {
+                for (size_t c = 0; c < C; ++c) most[k * C + c] = 0;  // none from so far back
+                continue;
+            }
+            const size_t shortest = scores.rateOf(a[k].tick - a[k - NEAR - 1].tick),
+                         longest = scores.rateOf(a[k].tick - a[0].tick);
             const size_t r1 = std::min(shortest, longest), r2 = std::max(shortest, longest);
             for (size_t c = 0; c < C; ++c)
-                later[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
-            earliest = std::min(earliest, a[k].tick);
-            latest = std::max(latest, a[k].tick);
+                most[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
         }
-        double sum[C] = {};
-        for (size_t k = n; k-- > 0;)
-            for (size_t c = 0; c < C; ++c) {
-                const double step = later[k * C + c];
-                later[k * C + c] = roundedUp(sum[c]);
-                sum[c] += step;
-            }
     }
-    // At most what the held run's changes after its ith add to a reading
-    // under model c.
-    double after(int i, int c) const { return later[static_cast<size_t>(i) * KEY_ORDER_MODEL_COUNT + static_cast<size_t>(c)]; }
-    size_t bytes() const { return later.capacity() * sizeof(float); }
+    // At most what model c's step into the held run's kth change weighs
+    // from more than NEAR changes back (and nothing).
+    const float* at(int k) const { return &most[static_cast<size_t>(k) * KEY_ORDER_MODEL_COUNT]; }
+    size_t bytes() const { return most.capacity() * sizeof(float); }
 
 private:
     static float roundedUp(double x) {
         const float f = static_cast<float>(x);
         return f < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
     }
-    std::vector<float> later;
+    std::vector<float> most;
+};
+
+// What the rest of the held run can bring a key-order reading to at most
+// against one upload, by where the reading last placed a change, for its
+// give-up: a step into the held run's kth change from its hth (the last
+// placed before it) agrees exactly, or within a tick, only where the upload
+// offers that interval, or one a tick apart, between a change the reading
+// may stand on for h and one it may then find for k (Upload::
+// outcomesOffered); a step offered neither weighs its miss, mostly below
+// nothing, so that the change is rather left out. Worked backwards over
+// the held run, each later change placed (its step the most its offered
+// outcomes weigh) or left out (nothing; a leaving out's prior is at most
+// one). A step from further back than NEAR changes weighs what
+// KeyOrderFarSteps allows; and a reading that placed nothing yet takes no
+// step into the first it places.
+class UploadFutures {
+public:
+    static constexpr int NEAR = KeyOrderFarSteps::NEAR;
+    // The states at a change: the last placed 1 to NEAR changes back
+    // (0 to NEAR - 1), further, or none.
+    static constexpr int FAR = NEAR, NOTHING = NEAR + 1, STATES = NEAR + 2;
+    void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a,
+                 const CopyOdds::Upload& up, const KeyOrderFarSteps& far) {
+        constexpr int C = KEY_ORDER_MODEL_COUNT;
+        static_assert(C == 2, "the two models side by side");
+        const int n = static_cast<int>(a.size());
+        most.resize((static_cast<size_t>(n) + 1) * STATES * C);
+        double* next = &most[static_cast<size_t>(n) * STATES * C];
+        for (int s = 0; s < STATES * C; ++s) next[s] = 0;
+        const double* offeredStep = scores.keyOrderStepOffered.data();
+        for (int k = n - 1; k >= 0; --k) {
+            double* here = next - STATES * C;
+            const KeyChanges::Change& to = a[static_cast<size_t>(k)];
+            const unsigned keys = to.keys & (CopyOdds::Upload::KEYS - 1);
+            // The last placed 1 to NEAR changes back: its step into this
+            // one at the outcomes the upload offers, then on from here; or
+            // this one left out, and it one change further back.
+            for (int s = 0; s < NEAR; ++s) {
+                const int h = k - (s + 1);
+                double step0 = 0, step1 = 0;  // no such state where h < 0
+                if (h >= 0) {
+                    const KeyChanges::Change& from = a[static_cast<size_t>(h)];
+                    const int ticks = to.tick - from.tick;
+                    const unsigned mask =
+                        up.outcomesOffered(from.keys & (CopyOdds::Upload::KEYS - 1), keys, ticks);
+                    const double* step =
+                        &offeredStep[(scores.rateOf(ticks) * StepScores::OFFERED_MASKS + mask) * C];
+                    step0 = step[0];
+                    step1 = step[1];
+                }
+                here[s * C] = std::max(step0 + next[0], next[(s + 1) * C]);
+                here[s * C + 1] = std::max(step1 + next[1], next[(s + 1) * C + 1]);
+            }
+            const float* fromFar = far.at(k);
+            here[FAR * C] = std::max(fromFar[0] + next[0], next[FAR * C]);
+            here[FAR * C + 1] = std::max(fromFar[1] + next[1], next[FAR * C + 1]);
+            here[NOTHING * C] = std::max(next[0], next[NOTHING * C]);
+            here[NOTHING * C + 1] = std::max(next[1], next[NOTHING * C + 1]);
+            next = here;
+        }
+    }
+    // At the held run's kth change, for a reading whose last placed change
+    // is its hth (-1: none), each model's most.
+    const double* at(int k, int h) const {
+        const int s = h < 0 ? NOTHING : std::min(k - h - 1, FAR);
+        return &most[(static_cast<size_t>(k) * STATES + static_cast<size_t>(s)) * KEY_ORDER_MODEL_COUNT];
+    }
+
+private:
+    std::vector<double> most;
 };
 
 // A few alignments more, chosen by the two runs' keys in order alone, as a
@@ -527,15 +701,20 @@ public:
     // The log of each model's sum, into `logs`; given up as soon as no
     // model can reach `below` (a looser bound, below it, is then given).
     void weigh(const StepScores& scores, double* logs, double below = NONE,
-               const KeyOrderFutures* future = nullptr) const {
+               const KeyOrderFarSteps* far = nullptr) const {
         const int n = static_cast<int>(a.size());
         // With `below`: what the rest of the held run can bring a reading
-        // to, worked out here unless given; a hair over for what summing it
-        // and the readings rounds off.
-        thread_local KeyOrderFutures ownFuture;
-        if (below != NONE && !future) {
-            ownFuture.workOut(scores, a);
-            future = &ownFuture;
+        // to (UploadFutures, by the steps from far back worked out here
+        // unless given); a hair over for what summing it and the readings
+        // rounds off.
+        thread_local KeyOrderFarSteps ownFar;
+        thread_local UploadFutures byUpload;
+        if (below != NONE) {
+            if (!far) {
+                ownFar.workOut(scores, a);
+                far = &ownFar;
+            }
+            byUpload.workOut(scores, a, up, *far);
         }
         const double laterSlack = 1e-9 * (1 + n);
         constexpr int MOST_NEXT = 2 * (MOST_PLACES + 1) * MOST_READINGS;
@@ -571,16 +750,16 @@ public:
             }
             count = merged(next, nextCount, readings);
             if (below == NONE || count == 0) continue;
-            // Each reading's alignments go on by a step into each change
-            // left at most, each weighing no more under a model than the
-            // most that model's step into it can (KeyOrderFutures), their
+            // Each reading's alignments go on by a step into some of the
+            // changes left, weighing together no more under a model than
+            // UploadFutures allows from where it last placed one, their
             // priors summing to at most its own.
-            double most[KEY_ORDER_MODEL_COUNT];
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = readings[0].log[c];
-            for (int r = 1; r < count; ++r)
-                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = std::max(most[c], readings[r].log[c]);
             double reach = NONE;
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) reach = std::max(reach, most[c] + future->after(i, c));
+            for (int r = 0; r < count; ++r) {
+                const double* f = byUpload.at(i + 1, readings[r].lastHeld);
+                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+                    reach = std::max(reach, readings[r].log[c] + f[c]);
+            }
             reach += logOfCount(count) + laterSlack;
             if (reach < below) {
                 for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
@@ -885,17 +1064,19 @@ const double KeyOrderAlignment::LOG_OF_COUNT[] = {0, std::log(1.0), std::log(2.0
 
 // The key-order alignment's models' logs (NONE for runs with no change), and
 // the most of them: what the bounds take beside their sums.
-void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up,
-                  double* logs, double below = NONE, const KeyOrderFutures* future = nullptr) {
+void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
+                  const CopyOdds::Upload& up, double* logs, double below = NONE,
+                  const KeyOrderFarSteps* far = nullptr) {
     for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = NONE;
     if (held.empty() || up.changes.empty()) return;
-    KeyOrderAlignment(held, up).weigh(scores, logs, below, future);
+    KeyOrderAlignment(held, up).weigh(scores, logs, below, far);
 }
 // No less than any of them, or given up below `below`.
 double mostKeyOrderLog(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
-                       const CopyOdds::Upload& up, double below = NONE, const KeyOrderFutures* future = nullptr) {
+                       const CopyOdds::Upload& up, double below = NONE,
+                       const KeyOrderFarSteps* far = nullptr) {
     double logs[KEY_ORDER_MODEL_COUNT];
-    keyOrderLogs(scores, held, up, logs, below, future);
+    keyOrderLogs(scores, held, up, logs, below, far);
     return *std::max_element(logs, logs + KEY_ORDER_MODEL_COUNT);
 }
 
@@ -1154,14 +1335,14 @@ private:
 
 }  // namespace
 
-// The held run's part of the one-pass bound: its Futures, and what the rest
-// of it can bring a key-order reading to, under the rates they were worked
-// out by.
+// The held run's part of the one-pass bound: its Futures, and what a
+// key-order reading's steps into its changes from far back weigh at most,
+// under the rates they were worked out by.
 struct CopyOdds::Held {
     const LevelRates* rates = nullptr;
     int changes = 0;
     Futures futures;
-    KeyOrderFutures keyOrderFutures;
+    KeyOrderFarSteps keyOrderFarSteps;
 };
 
 std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, const LevelRates& levelRates) {
@@ -1171,12 +1352,12 @@ std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, 
     out->changes = held.size();
     const StepScores& scores = stepScores(levelRates, own);
     out->futures.workOut(scores, held.list());
-    out->keyOrderFutures.workOut(scores, held.list());
+    out->keyOrderFarSteps.workOut(scores, held.list());
     return out;
 }
 
 size_t CopyOdds::bytesOf(const Held& held) {
-    return sizeof held + held.futures.bytes() + held.keyOrderFutures.bytes();
+    return sizeof held + held.futures.bytes() + held.keyOrderFarSteps.bytes();
 }
 
 namespace {
@@ -1485,6 +1666,14 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     return std::max({0.0, sum, keyOrderWeighed ? keyOrder : mostKeyOrderLog(scores, a, upload, below)});
 }
 
+double CopyOdds::keyOrderLog(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
+                             double below, const Held* prepared) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(levelRates, own);
+    const bool kept = prepared && prepared->rates == &levelRates && prepared->changes == held.size();
+    return mostKeyOrderLog(scores, held.list(), upload, below, kept ? &prepared->keyOrderFarSteps : nullptr);
+}
+
 double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
                             double below) {
     return quickBound(held, Upload(upload), levelRates, below);
@@ -1509,7 +1698,7 @@ double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const Le
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
     // With `below`: what the rest of the held run can bring each row to
-    // (Futures) and each key-order reading to (KeyOrderFutures), to give
+    // (Futures) and each key-order reading to (UploadFutures), to give
     // up once what is left cannot reach it; a hair over for what working
     // it out row by row rounds off. Into a buffer of the thread's own, so
     // that a pass allocates nothing once its thread has bounded a run as
@@ -1519,7 +1708,7 @@ double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const Le
     // The key-order alignment's models are the mixture's too: the bound is
     // no less than the most of them.
     const double keyOrder =
-        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFutures : nullptr);
+        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFarSteps : nullptr);
     if (keyOrderWeighed) *keyOrderWeighed = keyOrder;
     if (below != NONE && !keptFutures) ownFutures.workOut(scores, a);
     const Futures& futures = keptFutures ? prepared->futures : ownFutures;
