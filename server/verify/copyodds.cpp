@@ -475,54 +475,69 @@ struct CopyOdds::Upload {
         constexpr int MOST_CANDIDATES = 16, MORE_PLACES = 3;
         offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
         const int m = static_cast<int>(changes.size());
-        std::vector<int32_t> intervals;
+        // The keys of the held changes each change may stand for.
+        struct Stands {
+            uint8_t count, keys[3];
+        };
+        std::vector<Stands> stands(static_cast<size_t>(m));
         for (int q = 0; q < m; ++q) {
+            Stands& st = stands[static_cast<size_t>(q)];
             const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
-            unsigned standFor[3];
-            int stands = 0;
-            standFor[stands++] = k0;
-            if (q + 1 < m) {
-                const unsigned k1 = changes[static_cast<size_t>(q + 1)].keys & (KEYS - 1);
-                if (!(k1 & PlayerState::KEY_BIT_FIRE)) {
-                    if (oneKeyApart(k0, k1)) standFor[stands++] = k1;
-                    if (oneKeyApart(k0, k1 | PlayerState::KEY_BIT_FIRE))
-                        standFor[stands++] = k1 | PlayerState::KEY_BIT_FIRE;
-                }
-            }
-            const int32_t from = changes[static_cast<size_t>(q)].tick;
-            for (unsigned k2 = 0; k2 < KEYS; ++k2) {
-                intervals.clear();
-                const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
-                const std::vector<int>& ex = exactAt[k2];
-                const int f = firstAfter(exactAfter[k2], q), left = static_cast<int>(ex.size()) - f;
-                int upto = -1;
-                for (int t = 0; t < MOST_CANDIDATES && t < left; ++t) {
+            st.count = 0;
+            st.keys[st.count++] = static_cast<uint8_t>(k0);
+            if (q + 1 == m) continue;
+            const unsigned k1 = changes[static_cast<size_t>(q + 1)].keys & (KEYS - 1);
+            if (k1 & PlayerState::KEY_BIT_FIRE) continue;
+            if (oneKeyApart(k0, k1)) st.keys[st.count++] = static_cast<uint8_t>(k1);
+            if (oneKeyApart(k0, k1 | PlayerState::KEY_BIT_FIRE))
+                st.keys[st.count++] = static_cast<uint8_t>(k1 | PlayerState::KEY_BIT_FIRE);
+        }
+        std::vector<int> upto;
+        for (unsigned k2 = 0; k2 < KEYS; ++k2) {
+            const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
+            const std::vector<int>& ex = exactAt[k2];
+            const int count = static_cast<int>(ex.size());
+            if (ex.empty() && (!shot || keyOnTick[k2].empty())) continue;
+            // From the fth of these keys' changes on, the last a reading may
+            // go on to: it depends on where the candidates start alone.
+            upto.assign(static_cast<size_t>(count), 0);
+            for (int f = 0; f < count; ++f) {
+                int last = -1;
+                for (int t = 0; t < MOST_CANDIDATES && f + t < count; ++t) {
                     const int p = ex[static_cast<size_t>(f + t)];
-                    upto = std::max(upto, t);
+                    last = std::max(last, t);
                     if (goesBack(p)) {
-                        upto = std::max(upto, t + MORE_PLACES);
+                        last = std::max(last, t + MORE_PLACES);
                         continue;
                     }
                     if (!shot || p + 1 >= m) break;
                 }
-                for (int t = 0; t <= upto && t < left; ++t) {
-                    const int p = ex[static_cast<size_t>(f + t)];
-                    intervals.push_back(changes[static_cast<size_t>(p)].tick - from);
+                upto[static_cast<size_t>(f)] = std::min(f + last, count - 1);
+            }
+            for (int q = 0; q < m; ++q) {
+                const int32_t from = changes[static_cast<size_t>(q)].tick;
+                const Stands& st = stands[static_cast<size_t>(q)];
+                auto offer = [&](int p) {
+                    const int32_t d = changes[static_cast<size_t>(p)].tick - from + 1;  // kept at bit t + 1
+                    if (d < 1 || d > OFFERED_TICKS) return;
+                    for (int s = 0; s < st.count; ++s)
+                        offered[(static_cast<size_t>(st.keys[s]) * KEYS + k2) * OFFERED_ROW +
+                                static_cast<size_t>(d >> 3)] |= static_cast<uint8_t>(1u << (d & 7));
+                };
+                const int f = firstAfter(exactAfter[k2], q);
+                for (int r = f; r < count && r <= upto[static_cast<size_t>(f)]; ++r) {
+                    const int p = ex[static_cast<size_t>(r)];
+                    offer(p);
                     if (!shot && p - 1 > q &&
                         oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
-                        intervals.push_back(changes[static_cast<size_t>(p - 1)].tick - from);
+                        offer(p - 1);
+                    // The places after are further still, and so is the change before each.
+                    if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
                 }
                 if (shot) {
                     const int e = firstAfter(keyOnTickAfter[k2], q);
                     if (e < static_cast<int>(keyOnTick[k2].size()))
-                        intervals.push_back(
-                            changes[static_cast<size_t>(keyOnTick[k2][static_cast<size_t>(e)])].tick - from);
-                }
-                for (int s = 0; s < stands; ++s) {
-                    uint8_t* row = &offered[(static_cast<size_t>(standFor[s]) * KEYS + k2) * OFFERED_ROW];
-                    for (const int32_t d : intervals)
-                        if (d >= 0 && d < OFFERED_TICKS)
-                            row[(d + 1) >> 3] |= static_cast<uint8_t>(1u << ((d + 1) & 7));
+                        offer(keyOnTick[k2][static_cast<size_t>(e)]);
                 }
             }
         }
