@@ -1041,11 +1041,7 @@ private:
 
     // Whether the upload goes back to the keys held before its change p
     // right after it.
-    bool goesBack(int p) const {
-        const std::vector<KeyChanges::Change>& b = up.changes;
-        return p >= 1 && p + 1 < static_cast<int>(b.size()) &&
-               static_cast<unsigned>(b[static_cast<size_t>(p + 1)].keys) == held(b[static_cast<size_t>(p - 1)].keys);
-    }
+    bool goesBack(int p) const { return up.goesBack(p); }
     Echo echoAt(int i, int p, int next) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
         const int m = static_cast<int>(b.size()), n = static_cast<int>(a.size());
