@@ -615,14 +615,14 @@ private:
 // the held run, each later change placed (its step the most its offered
 // outcomes weigh) or left out (nothing; a leaving out's prior is at most
 // one). A step from further back than NEAR changes weighs what
-// KeyOrderFarSteps allows; and a reading that placed nothing yet takes no
-// step into the first it places.
+// KeyOrderFarSteps allows (nothing or more): no less than a reading that
+// placed nothing yet can bring, whose first step is none.
 class UploadFutures {
 public:
     static constexpr int NEAR = KeyOrderFarSteps::NEAR;
     // The states at a change: the last placed 1 to NEAR changes back
-    // (0 to NEAR - 1), further, or none.
-    static constexpr int FAR = NEAR, NOTHING = NEAR + 1, STATES = NEAR + 2;
+    // (0 to NEAR - 1), or further or none.
+    static constexpr int FAR = NEAR, STATES = NEAR + 1;
     void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a,
                  const CopyOdds::Upload& up, const KeyOrderFarSteps& far) {
         constexpr int C = KEY_ORDER_MODEL_COUNT;
@@ -658,15 +658,13 @@ public:
             const float* fromFar = far.at(k);
             here[FAR * C] = std::max(fromFar[0] + next[0], next[FAR * C]);
             here[FAR * C + 1] = std::max(fromFar[1] + next[1], next[FAR * C + 1]);
-            here[NOTHING * C] = std::max(next[0], next[NOTHING * C]);
-            here[NOTHING * C + 1] = std::max(next[1], next[NOTHING * C + 1]);
             next = here;
         }
     }
     // At the held run's kth change, for a reading whose last placed change
     // is its hth (-1: none), each model's most.
     const double* at(int k, int h) const {
-        const int s = h < 0 ? NOTHING : std::min(k - h - 1, FAR);
+        const int s = h < 0 ? FAR : std::min(k - h - 1, FAR);
         return &most[(static_cast<size_t>(k) * STATES + static_cast<size_t>(s)) * KEY_ORDER_MODEL_COUNT];
     }
 
