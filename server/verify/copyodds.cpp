@@ -632,23 +632,31 @@ public:
         double* next = &most[static_cast<size_t>(n) * STATES * C];
         for (int s = 0; s < STATES * C; ++s) next[s] = 0;
         const double* offeredStep = scores.keyOrderStepOffered.data();
+        static_assert(CopyOdds::Upload::OFFERED_TICKS <= SHORT_TICKS,
+                      "the intervals the table holds have short rates");
+        const uint8_t* rateOfTicks = scores.rateOfTicks.data();
+        const KeyChanges::Change* c = a.data();
         for (int k = n - 1; k >= 0; --k) {
             double* here = next - STATES * C;
-            const KeyChanges::Change& to = a[static_cast<size_t>(k)];
-            const unsigned keys = to.keys & (CopyOdds::Upload::KEYS - 1);
+            const unsigned keys = c[k].keys & (CopyOdds::Upload::KEYS - 1);
             // The last placed 1 to NEAR changes back: its step into this
             // one at the outcomes the upload offers, then on from here; or
-            // this one left out, and it one change further back.
+            // this one left out, and it one change further back (no such
+            // state before the first change).
             for (int s = 0; s < NEAR; ++s) {
-                const int h = k - (s + 1);
-                double step0 = 0, step1 = 0;  // no such state where h < 0
-                if (h >= 0) {
-                    const KeyChanges::Change& from = a[static_cast<size_t>(h)];
-                    const int ticks = to.tick - from.tick;
-                    const unsigned mask =
-                        up.outcomesOffered(from.keys & (CopyOdds::Upload::KEYS - 1), keys, ticks);
-                    const double* step =
-                        &offeredStep[(scores.rateOf(ticks) * StepScores::OFFERED_MASKS + mask) * C];
+                double step0 = 0, step1 = 0;
+                if (k > s) {
+                    const KeyChanges::Change& from = c[k - s - 1];
+                    const int ticks = c[k].tick - from.tick;
+                    const unsigned fromKeys = from.keys & (CopyOdds::Upload::KEYS - 1);
+                    // Mostly an interval the table holds, its rate from the
+                    // scores' table of short ones.
+                    const size_t rate = ticks >= 0 && ticks < CopyOdds::Upload::OFFERED_TICKS - 1
+                                            ? rateOfTicks[ticks]
+                                            : scores.rateOf(ticks);
+                    const double* step = &offeredStep[(rate * StepScores::OFFERED_MASKS +
+                                                       up.outcomesOffered(fromKeys, keys, ticks)) *
+                                                      C];
                     step0 = step[0];
                     step1 = step[1];
                 }
