@@ -460,6 +460,35 @@ struct CopyOdds::Upload {
         const unsigned d = x ^ y;
         return d != 0 && (d & (d - 1)) == 0;
     }
+    // The key-order reading's limits (KeyOrderAlignment): the places a
+    // reading may put a held change on, and the candidates looked at.
+    static constexpr int MOST_PLACES = 4;
+    static constexpr int MOST_CANDIDATES = 16;
+    // From its change p, of keys x, where the upload goes back and forth
+    // between x and the keys after p (a tap of other keys passed): its first
+    // MOST_PLACES changes of x into `at` (their count returned), and how
+    // many times it changed between the two, at most 2 MOST_CANDIDATES.
+    int backAndForth(int p, unsigned x, int* at, int& alternations) const {
+        const int m = static_cast<int>(changes.size());
+        const unsigned y = changes[static_cast<size_t>(p + 1)].keys;
+        int found = 0;
+        alternations = 0;
+        unsigned standing = y;
+        for (int c = p; c < m && alternations < 2 * MOST_CANDIDATES; ++c) {
+            const unsigned k = changes[static_cast<size_t>(c)].keys;
+            if (k == x || k == y) {
+                if (k == standing) continue;
+                if (k == x && found < MOST_PLACES) at[found++] = c;
+                standing = k;
+                ++alternations;
+            } else if (c + 1 < m && changes[static_cast<size_t>(c + 1)].keys == standing) {
+                ++c;  // a tap of other keys
+            } else {
+                break;
+            }
+        }
+        return found;
+    }
     // Of every change q a reading may stand on for a held change of keys k1
     // and every place p it may then find for a held change of keys k2, the
     // interval b[p] - b[q] (KeyOrderAlignment::placesFor): where a reading
@@ -468,11 +497,11 @@ struct CopyOdds::Upload {
     // apart before its keys as held; where it goes on, of the changes of
     // k2's keys after q, the first, each after an echo of them (a return to
     // the keys before, or any shot) up to the first that is none and the
-    // MOST_CANDIDATES looked at, each with the three after it (a row of
-    // presses back and forth), and the change a key apart before each, or
-    // for a shot the first change a key apart followed by its keys.
+    // MOST_CANDIDATES looked at, and from each return the changes of k2's
+    // keys where the upload goes back and forth (backAndForth); the change
+    // a key apart before each, or for a shot the first change a key apart
+    // followed by its keys.
     void offerIntervals() {
-        constexpr int MOST_CANDIDATES = 16, MORE_PLACES = 3;
         offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
         const int m = static_cast<int>(changes.size());
         // The keys of the held changes each change may stand for.
@@ -492,27 +521,34 @@ struct CopyOdds::Upload {
             if (oneKeyApart(k0, k1 | PlayerState::KEY_BIT_FIRE))
                 st.keys[st.count++] = static_cast<uint8_t>(k1 | PlayerState::KEY_BIT_FIRE);
         }
-        std::vector<int> upto;
+        // From the fth of k2's changes on (where the candidates start), the
+        // places a reading may go on to, rising: at [placesFrom[f],
+        // placesFrom[f + 1]) of `places`.
+        std::vector<int> placesFrom, places, row;
         for (unsigned k2 = 0; k2 < KEYS; ++k2) {
             const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
             const std::vector<int>& ex = exactAt[k2];
             const int count = static_cast<int>(ex.size());
             if (ex.empty() && (!shot || keyOnTick[k2].empty())) continue;
-            // From the fth of these keys' changes on, the last a reading may
-            // go on to: it depends on where the candidates start alone.
-            upto.assign(static_cast<size_t>(count), 0);
+            placesFrom.assign(1, 0);
+            places.clear();
             for (int f = 0; f < count; ++f) {
-                int last = -1;
+                row.clear();
                 for (int t = 0; t < MOST_CANDIDATES && f + t < count; ++t) {
                     const int p = ex[static_cast<size_t>(f + t)];
-                    last = std::max(last, t);
+                    row.push_back(p);
                     if (goesBack(p)) {
-                        last = std::max(last, t + MORE_PLACES);
+                        int at[MOST_PLACES], alternations = 0;
+                        const int found = backAndForth(p, k2, at, alternations);
+                        row.insert(row.end(), at, at + found);
                         continue;
                     }
                     if (!shot || p + 1 >= m) break;
                 }
-                upto[static_cast<size_t>(f)] = std::min(f + last, count - 1);
+                std::sort(row.begin(), row.end());
+                row.erase(std::unique(row.begin(), row.end()), row.end());
+                places.insert(places.end(), row.begin(), row.end());
+                placesFrom.push_back(static_cast<int>(places.size()));
             }
             for (int q = 0; q < m; ++q) {
                 const int32_t from = changes[static_cast<size_t>(q)].tick;
@@ -525,8 +561,9 @@ struct CopyOdds::Upload {
                                 static_cast<size_t>(d >> 3)] |= static_cast<uint8_t>(1u << (d & 7));
                 };
                 const int f = firstAfter(exactAfter[k2], q);
-                for (int r = f; r < count && r <= upto[static_cast<size_t>(f)]; ++r) {
-                    const int p = ex[static_cast<size_t>(r)];
+                for (int k = f < count ? placesFrom[static_cast<size_t>(f)] : 0;
+                     f < count && k < placesFrom[static_cast<size_t>(f) + 1]; ++k) {
+                    const int p = places[static_cast<size_t>(k)];
                     offer(p);
                     if (!shot && p - 1 > q &&
                         oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
@@ -712,10 +749,9 @@ public:
     // The places a reading may put a held change on, at most: the one its
     // way of reading takes and the other end, or as many of the presses
     // where the held run goes back and forth.
-    static constexpr int MOST_PLACES = 4;
+    static constexpr int MOST_PLACES = CopyOdds::Upload::MOST_PLACES;
     // Of those, the most looked at: a longer row of echoes is left out.
-    static constexpr int MOST_CANDIDATES = 16;
-
+    static constexpr int MOST_CANDIDATES = CopyOdds::Upload::MOST_CANDIDATES;
 
     KeyOrderAlignment(const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up) : a(held), up(up) {}
 
@@ -1013,26 +1049,13 @@ private:
     // `places`, their count.
     int alternatives(int i, int p, int after, Place* places) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
-        const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+        const int n = static_cast<int>(a.size());
         const unsigned x = a[static_cast<size_t>(i)].keys, y = b[static_cast<size_t>(p + 1)].keys;
         int heldCount = 0;
         while (i + heldCount < n && a[static_cast<size_t>(i + heldCount)].keys == (heldCount % 2 ? y : x)) ++heldCount;
         int at[MOST_PLACES];
-        int found = 0, uploadCount = 0;
-        unsigned standing = y;
-        for (int c = p; c < m && uploadCount < 2 * MOST_CANDIDATES; ++c) {
-            const unsigned k = b[static_cast<size_t>(c)].keys;
-            if (k == x || k == y) {
-                if (k == standing) continue;
-                if (k == x && found < MOST_PLACES) at[found++] = c;
-                standing = k;
-                ++uploadCount;
-            } else if (c + 1 < m && b[static_cast<size_t>(c + 1)].keys == standing) {
-                ++c;  // a tap of other keys
-            } else {
-                break;
-            }
-        }
+        int uploadCount = 0;
+        const int found = up.backAndForth(p, x, at, uploadCount);
         const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
         const int count = std::min(found, added + 1);
         if (x & PlayerState::KEY_BIT_FIRE) {
