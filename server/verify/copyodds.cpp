@@ -380,11 +380,11 @@ struct CopyOdds::Upload {
             const unsigned k = changes[j].keys & (KEYS - 1);
             exactAt[k].push_back(static_cast<int>(j));
             // A key more or fewer for a tick on a kept shot: the next
-            // change is the shot's keys as held.
+            // change is the shot's keys as held (Fire let go, or still held
+            // where the beam stays on).
             const unsigned then = j + 1 < changes.size() ? changes[j + 1].keys & (KEYS - 1) : KEYS;
-            if (then < KEYS && !(then & PlayerState::KEY_BIT_FIRE))
-                if (oneKeyApart(k, then | PlayerState::KEY_BIT_FIRE))
-                    keyOnTick[then | PlayerState::KEY_BIT_FIRE].push_back(static_cast<int>(j));
+            if (then < KEYS && !(then & PlayerState::KEY_BIT_FIRE) && oneKeyApart(k, then | PlayerState::KEY_BIT_FIRE))
+                keyOnTick[then | PlayerState::KEY_BIT_FIRE].push_back(static_cast<int>(j));
             for (int bit = -1; bit < BITS; ++bit) {
                 const unsigned under = bit < 0 ? k : k ^ (1u << bit);
                 if (exactBefore[under].empty()) exactBefore[under].push_back(0);
@@ -488,8 +488,10 @@ private:
 // A few alignments more, chosen by the two runs' keys in order alone, as a
 // diff of the key sequences would choose them: each change of the held run
 // put on the first change of the upload after the last one placed that has
-// its keys (or a key more or fewer on that tick, undone on the next) and is
-// no echo; a held change is left out where the upload has none of its keys,
+// its keys (or a key more or fewer on that tick, undone on the next tick or
+// by the held run's next change right after it, a shot's with Fire held on
+// too: every key's presses and releases keep their ticks, so it is the
+// owner's change; the change that undoes it is read with it) and is no echo; a held change is left out where the upload has none of its keys,
 // or has the next held change's first. Echoes come before the press they
 // echo: a change of the held change's keys after which the upload goes back
 // to the keys before it (where the held run goes on otherwise), and a shot
@@ -547,7 +549,7 @@ public:
         static_assert(WAYS_OF_READING == 2, "echoes before, taps after");
         int count = 1;
         readings[0].ways = BOTH;
-        readings[0].lastHeld = readings[0].lastUpload = -1;
+        readings[0].lastHeld = readings[0].lastUpload = readings[0].after = -1;
         for (double& l : readings[0].log) l = 0;
         for (int i = 0; i < n; ++i) {
             int nextCount = 0;
@@ -555,14 +557,14 @@ public:
                 const Reading& from = readings[r];
                 Place places[MOST_PLACES];
                 bool byWay = false;
-                int found = placesFor(i, from.lastUpload, from.ways == TAPS_AFTER, places, byWay);
+                int found = placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay);
                 if (byWay && from.ways == BOTH) {
                     // The two ways part here: each goes on alone, at half.
                     for (const uint8_t way : {ECHOES_BEFORE, TAPS_AFTER}) {
                         Reading half = from;
                         half.ways = way;
                         for (double& l : half.log) l -= std::log(static_cast<double>(WAYS_OF_READING));
-                        found = placesFor(i, from.lastUpload, way == TAPS_AFTER, places, byWay);
+                        found = placesFor(i, from.after, way == TAPS_AFTER, places, byWay);
                         nextCount += successors(scores, half, i, places, found, next + nextCount);
                     }
                     continue;
@@ -601,6 +603,9 @@ private:
     struct Place {
         int at;
         double prior;  // log
+        // The last of the upload's changes it reads as the held change's:
+        // past `at` where a key on the kept tick is undone on the next.
+        int through;
     };
     // Of as many readings kept, or places as likely.
     static double logOfCount(int count) {
@@ -614,6 +619,7 @@ private:
     struct Reading {
         uint8_t ways;  // the ways of reading it stands for
         int lastHeld, lastUpload;
+        int after;  // the upload's change the next place is looked for after
         double log[KEY_ORDER_MODEL_COUNT];
     };
 
@@ -627,7 +633,7 @@ private:
         }
         // The held run's next change comes first in the upload: this one
         // may have been left out (never where it is the upload's next).
-        const bool leftOut = places[0].at > from.lastUpload + 1 && nextComesFirst(i, from.lastUpload, places[0].at);
+        const bool leftOut = places[0].at > from.after + 1 && nextComesFirst(i, from.after, places[0].at);
         const double kept = leftOut ? std::log(KEPT) : 0;
         int count = 0;
         for (int k = 0; k < found; ++k) out[count++] = placed(scores, from, i, places[k], kept);
@@ -686,6 +692,7 @@ private:
         }
         to.lastHeld = i;
         to.lastUpload = p;
+        to.after = place.through;
         return to;
     }
 
@@ -696,7 +703,8 @@ private:
         for (int k = 0; k < count; ++k) {
             int same = -1;
             for (int o = 0; o < kept && same < 0; ++o)
-                if (out[o].lastUpload == next[k].lastUpload && out[o].lastHeld == next[k].lastHeld &&
+                if (out[o].lastUpload == next[k].lastUpload && out[o].after == next[k].after &&
+                    out[o].lastHeld == next[k].lastHeld &&
                     out[o].ways == next[k].ways)
                     same = o;
             if (same < 0) {
@@ -724,13 +732,18 @@ private:
         // upload goes on otherwise than back) and, but for a shot, its one
         // place: told apart here, before all that is looked at otherwise.
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        if (keyOnTickBeforeNext(i, after)) {
+            byWay = false;
+            places[0] = {after + 1, 0, after + 1};
+            return 1;
+        }
         const std::vector<int>& exact = up.exactAt[keys];
         const int k = firstAfter(keys, after);
         if (!(keys & PlayerState::KEY_BIT_FIRE) && k < static_cast<int>(exact.size())) {
             const int p = exact[static_cast<size_t>(k)];
             if (!goesBack(p)) {
                 byWay = false;
-                places[0] = {keyOnTick(i, after, p), 0};
+                places[0] = onTick(i, after, p, 0);
                 return 1;
             }
         }
@@ -742,6 +755,25 @@ private:
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
         const int next = i + 1 < n ? a[static_cast<size_t>(i + 1)].keys : -1;
         const std::vector<int>& exact = up.exactAt[keys];
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            // A key more or fewer on a kept shot's tick (its Fire lasts the
+            // tick): before any of its very keys, for sure.
+            const std::vector<int>& edited = up.keyOnTick[keys];
+            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
+            const int k = firstAfter(keys, after);
+            const std::vector<KeyChanges::Change>& b = up.changes;
+            const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+            // Not a shot into the air with the keys held before.
+            if (e < static_cast<int>(edited.size()) &&
+                b[static_cast<size_t>(edited[static_cast<size_t>(e)])].keys != (heldBefore | PlayerState::KEY_BIT_FIRE) &&
+                (k >= static_cast<int>(exact.size()) || edited[static_cast<size_t>(e)] < exact[static_cast<size_t>(k)])) {
+                // Undone on the next where the shot's Fire is held on.
+                const int j = edited[static_cast<size_t>(e)];
+                const bool undone = j + 1 < static_cast<int>(b.size()) && (b[static_cast<size_t>(j + 1)].keys & (CopyOdds::Upload::KEYS - 1)) == keys;
+                places[0] = {j, 0, undone ? j + 1 : j};
+                return 1;
+            }
+        }
         int first = -1, last = -1;
         int looked = 0;
         for (int k = firstAfter(keys, after); k < static_cast<int>(exact.size()) && looked < MOST_CANDIDATES;
@@ -760,24 +792,34 @@ private:
         const bool takeFirst = tapsAfter && !shotAlone;
         int count = 0;
         if (first == last) {
-            places[count++] = {keyOnTick(i, after, first), 0};
+            places[count++] = onTick(i, after, first, 0);
         } else {
-            places[count++] = {keyOnTick(i, after, takeFirst ? first : last), std::log(TAKEN)};
-            places[count++] = {keyOnTick(i, after, takeFirst ? last : first), std::log(OTHER_END)};
+            places[count++] = onTick(i, after, takeFirst ? first : last, std::log(TAKEN));
+            places[count++] = onTick(i, after, takeFirst ? last : first, std::log(OTHER_END));
             byWay = !shotAlone;
         }
-        if (keys & PlayerState::KEY_BIT_FIRE) {
-            // A key more or fewer on a kept shot's tick (its Fire lasts the
-            // tick): before any of its very keys, for sure.
-            const std::vector<int>& edited = up.keyOnTick[keys];
-            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
-            if (e < static_cast<int>(edited.size()) && edited[static_cast<size_t>(e)] < first) {
-                places[0] = {edited[static_cast<size_t>(e)], 0};
-                count = 1;
-                byWay = false;
-            }
-        }
         return count;
+    }
+    // Whether the upload's next change after `after` is the held ith
+    // change with a key more or fewer on its tick, undone by the held run's
+    // next keys right after it: a copier's key on a kept tick where the
+    // owner's next change leaves no tick to undo it otherwise.
+    bool keyOnTickBeforeNext(int i, int after) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        const int q = after + 1;
+        if (i + 1 >= static_cast<int>(a.size()) || q + 1 >= static_cast<int>(b.size())) return false;
+        const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        const unsigned heldBefore = i > 0 ? a[static_cast<size_t>(i - 1)].keys : 0;
+        const unsigned there = b[static_cast<size_t>(q)].keys;
+        // It does what the held change does (each key it presses or lets go
+        // the same), and one other key more or fewer: no tap or echo of
+        // other keys reads so.
+        if (!CopyOdds::Upload::oneKeyApart(there, keys) || ((there ^ keys) & (heldBefore ^ keys)) != 0) return false;
+        // Followed by the held run's next change, or by that change with a
+        // key on its own tick too.
+        const unsigned then = b[static_cast<size_t>(q + 1)].keys, heldNext = a[static_cast<size_t>(i + 1)].keys;
+        return then == heldNext ||
+               (CopyOdds::Upload::oneKeyApart(then, heldNext) && ((then ^ heldNext) & (keys ^ heldNext)) == 0);
     }
     // The place `placesFor` gives most, echoes before (-1: none).
     int placeFor(int i, int after) const {
@@ -785,17 +827,27 @@ private:
         bool byWay = false;
         return placesFor(i, after, false, places, byWay) == 0 ? -1 : places[0].at;
     }
+    // The place of keyOnTick, read through p.
+    Place onTick(int i, int after, int p, double prior) const { return {keyOnTick(i, after, p), prior, p}; }
     // A change of a held change's `keys` at the upload's p, or the change
     // before it where that has a key more or fewer and is no return to the
     // keys held before (a copier's key on the kept tick, undone on the next).
     int keyOnTick(int i, int after, int p) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
         const unsigned keys = a[static_cast<size_t>(i)].keys;
-        if ((keys & PlayerState::KEY_BIT_FIRE) || p <= after + 1 || p < 1) return p;
+        if (p <= after + 1 || p < 1) return p;
         const unsigned before = b[static_cast<size_t>(p - 1)].keys;
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+        if (keys & PlayerState::KEY_BIT_FIRE)
+            // A shot with a key more or fewer, the key undone on the next
+            // tick with Fire held on; not a shot into the air with the keys
+            // held before.
+            return (before & PlayerState::KEY_BIT_FIRE) && CopyOdds::Upload::oneKeyApart(before, keys) &&
+                           before != (heldBefore | PlayerState::KEY_BIT_FIRE)
+                       ? p - 1
+                       : p;
         // Neither the held run's keys before (a key undone there) nor after
         // a tap of these keys.
-        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
         const bool tapBefore = p >= 2 && held(b[static_cast<size_t>(p - 2)].keys) == keys;
         return CopyOdds::Upload::oneKeyApart(before, keys) && before != heldBefore && !tapBefore ? p - 1 : p;
     }
@@ -813,38 +865,49 @@ private:
     // `places`, their count.
     int alternatives(int i, int p, int after, Place* places) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
-        const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
         const unsigned x = a[static_cast<size_t>(i)].keys, y = b[static_cast<size_t>(p + 1)].keys;
-        int heldCount = 0;
-        while (i + heldCount < n && a[static_cast<size_t>(i + heldCount)].keys == (heldCount % 2 ? y : x)) ++heldCount;
+        // Both runs' presses of them counted alike, taps of other keys
+        // passed: what the upload has more of is what was added.
         int at[MOST_PLACES];
-        int found = 0, uploadCount = 0;
+        int found = 0;
+        const int heldCount = backAndForth(a, i, x, y, nullptr, found);
+        found = 0;
+        const int uploadCount = backAndForth(b, p, x, y, at, found);
+        const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
+        const int count = std::min(found, added + 1);
+        if (x & PlayerState::KEY_BIT_FIRE) {
+            // Shots into the air come before the owner's.
+            places[0] = onTick(i, after, at[count - 1], 0);
+            return 1;
+        }
+        for (int k = 0; k < count; ++k)
+            places[k] = onTick(i, after, at[k], -logOfCount(count));
+        return count;
+    }
+
+    // Of `changes` from `from` on, going back and forth between x and y
+    // (taps of other keys passed), how many presses of either; the first
+    // MOST_PLACES of x into `at` (with `found` their count) where given.
+    static int backAndForth(const std::vector<KeyChanges::Change>& changes, int from, unsigned x, unsigned y, int* at,
+                            int& found) {
+        const int m = static_cast<int>(changes.size());
+        int count = 0;
         unsigned standing = y;
-        for (int c = p; c < m && uploadCount < 2 * MOST_CANDIDATES; ++c) {
-            const unsigned k = b[static_cast<size_t>(c)].keys;
+        for (int c = from; c < m && count < 2 * MOST_CANDIDATES; ++c) {
+            const unsigned k = changes[static_cast<size_t>(c)].keys;
             if (k == x || k == y) {
                 if (k == standing) continue;
-                if (k == x && found < MOST_PLACES) at[found++] = c;
+                if (k == x && at && found < MOST_PLACES) at[found++] = c;
                 standing = k;
-                ++uploadCount;
-            } else if (c + 1 < m && b[static_cast<size_t>(c + 1)].keys == standing) {
+                ++count;
+            } else if (c + 1 < m && changes[static_cast<size_t>(c + 1)].keys == standing) {
                 ++c;  // a tap of other keys
             } else {
                 break;
             }
         }
-        const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
-        const int count = std::min(found, added + 1);
-        if (x & PlayerState::KEY_BIT_FIRE) {
-            // Shots into the air come before the owner's.
-            places[0] = {at[count - 1], 0};
-            return 1;
-        }
-        for (int k = 0; k < count; ++k)
-            places[k] = {keyOnTick(i, after, at[k]), -logOfCount(count)};
         return count;
     }
-
     // Whether the upload goes back to the keys held before its change p
     // right after it.
     bool goesBack(int p) const {
