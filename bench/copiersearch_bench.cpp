@@ -97,7 +97,7 @@ struct Outcome {
     int listedAlone = -1;    // edits of the first copy listed with the owner alone held; -1: none
     int listedFastest = -1;  // ... as the fastest of the held
     int timeMs = 0;          // of the last copy kept
-    char edits[768] = {0};   // the kept edits, in order
+    char edits[2048] = {0};  // the kept edits, in order, each with the evidence it left
 };
 
 int draw(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -371,7 +371,9 @@ void search(const Owner& o, int allowed, double seconds, size_t many, unsigned s
         }
         evidence = e;
         ++out.kept;
-        kept += (kept.empty() ? "" : "; ") + what;
+        char left[32];
+        snprintf(left, sizeof left, " (%.1f)", e);
+        kept += (kept.empty() ? "" : "; ") + what + left;
         out.evidence = evidence;
         out.timeMs = v.timeMs;
         snprintf(out.edits, sizeof out.edits, "%s", kept.c_str());
