@@ -380,11 +380,11 @@ struct CopyOdds::Upload {
             const unsigned k = changes[j].keys & (KEYS - 1);
             exactAt[k].push_back(static_cast<int>(j));
             // A key more or fewer for a tick on a kept shot: the next
-            // change is the shot's keys as held (Fire let go, or still held
-            // where the beam stays on).
+            // change is the shot's keys as held.
             const unsigned then = j + 1 < changes.size() ? changes[j + 1].keys & (KEYS - 1) : KEYS;
-            if (then < KEYS && !(then & PlayerState::KEY_BIT_FIRE) && oneKeyApart(k, then | PlayerState::KEY_BIT_FIRE))
-                keyOnTick[then | PlayerState::KEY_BIT_FIRE].push_back(static_cast<int>(j));
+            if (then < KEYS && !(then & PlayerState::KEY_BIT_FIRE))
+                if (oneKeyApart(k, then | PlayerState::KEY_BIT_FIRE))
+                    keyOnTick[then | PlayerState::KEY_BIT_FIRE].push_back(static_cast<int>(j));
             for (int bit = -1; bit < BITS; ++bit) {
                 const unsigned under = bit < 0 ? k : k ^ (1u << bit);
                 if (exactBefore[under].empty()) exactBefore[under].push_back(0);
@@ -491,7 +491,8 @@ private:
 // its keys (or a key more or fewer on that tick, undone on the next tick or
 // by the held run's next change right after it, a shot's with Fire held on
 // too: every key's presses and releases keep their ticks, so it is the
-// owner's change; the change that undoes it is read with it) and is no echo; a held change is left out where the upload has none of its keys,
+// owner's change; the change that undoes it is read with it) and is no
+// echo; a held change is left out where the upload has none of its keys,
 // or has the next held change's first. Echoes come before the press they
 // echo: a change of the held change's keys after which the upload goes back
 // to the keys before it (where the held run goes on otherwise), and a shot
@@ -764,14 +765,13 @@ private:
             const std::vector<KeyChanges::Change>& b = up.changes;
             const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
             // Not a shot into the air with the keys held before.
-            if (e < static_cast<int>(edited.size()) &&
-                b[static_cast<size_t>(edited[static_cast<size_t>(e)])].keys != (heldBefore | PlayerState::KEY_BIT_FIRE) &&
-                (k >= static_cast<int>(exact.size()) || edited[static_cast<size_t>(e)] < exact[static_cast<size_t>(k)])) {
-                // Undone on the next where the shot's Fire is held on.
+            if (e < static_cast<int>(edited.size())) {
                 const int j = edited[static_cast<size_t>(e)];
-                const bool undone = j + 1 < static_cast<int>(b.size()) && (b[static_cast<size_t>(j + 1)].keys & (CopyOdds::Upload::KEYS - 1)) == keys;
-                places[0] = {j, 0, undone ? j + 1 : j};
-                return 1;
+                if (b[static_cast<size_t>(j)].keys != (heldBefore | PlayerState::KEY_BIT_FIRE) &&
+                    (k >= static_cast<int>(exact.size()) || j < exact[static_cast<size_t>(k)])) {
+                    places[0] = {j, 0, j};
+                    return 1;
+                }
             }
         }
         int first = -1, last = -1;
