@@ -14,20 +14,26 @@
 //   wait    idle ticks at the start (1 to 400) or the keys held kept longer
 //           mid-run (1 to 60 ticks)
 //   extra   one more key on the tick of one of the run's changes, that tick
-//           only (a turn on a shot's tick; elsewhere a turn or a reel)
+//           only (a turn on a shot's tick; elsewhere a turn or a reel), a key
+//           not held the tick before or after it: every key's presses and
+//           releases keep their ticks (a key held beside it would have its
+//           release or press moved a tick: that is a shift)
 //   shot    Fire tapped into the air 1 to 30 ticks before one of the run's shots
 //   echo    a one-tick press of the next change's keys 1 to 30 ticks before it
 //   tap     a one-tick tap of a key not held, anywhere between changes
-//   shift   a change moved 1 to 3 ticks either way between its neighbours
+//   shift   a change moved 1 to 3 ticks either way between its neighbours, or
+//           one key's release (press) on a change's tick moved a tick later
+//           (earlier) by holding it on that tick
 //   splice  the copy up to one of its changes, then the copier's own play of
 //           the rest of the owner's route from the state it left: by count
 //           (each change a delay of 0 to 2 ticks and a Gaussian of a tick off
 //           the owner's) or by sight (a ClosedLoopPlayer, a reaction of 3 to 8
 //           ticks, sd 1 to 2); the verifier decides whether it wins
-// Searched apart and all together (--families).
+// Searched apart, every edit that keeps the owner's timing together (kept:
+// all but shifts and splices) and all together (--families).
 //
 //   copiersearch_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]
-//                      [--held N] [--families waits,extra,shots,taps,splices,all] [--seed S]
+//                      [--held N] [--families waits,extra,shots,taps,splices,kept,all] [--seed S]
 //                      [--slack-ms MS] [--price-changes N]
 //
 // First the price of the rates in force: on every run of --price-changes key
@@ -37,7 +43,7 @@
 // --slack-ms lets a kept copy win up to MS later than its owner (0: no
 // later; a wait at the start costs its ticks, so only a slack keeps one).
 // --seconds is each run's budget, shared by its families (60 by default,
-// and the families extra, splices and all: 19 runs in some ten minutes on 2
+// and the families extra, splices, kept and all: 19 runs in some ten minutes on 2
 // processors; the others searched alone list less).
 #include <algorithm>
 #include <chrono>
@@ -76,7 +82,8 @@ struct Family {
 };
 const Family FAMILIES[] = {
     {"waits", WAIT},       {"extra", EXTRA},    {"shots", SHOT | ECHO},
-    {"taps", TAP | SHIFT}, {"splices", SPLICE}, {"all", WAIT | EXTRA | SHOT | ECHO | TAP | SHIFT | SPLICE}};
+    {"taps", TAP | SHIFT}, {"splices", SPLICE}, {"kept", WAIT | EXTRA | SHOT | ECHO | TAP},
+    {"all", WAIT | EXTRA | SHOT | ECHO | TAP | SHIFT | SPLICE}};
 constexpr int FAMILY_COUNT = sizeof FAMILIES / sizeof FAMILIES[0];
 
 const uint8_t FIRE = PlayerState::KEY_BIT_FIRE;
@@ -90,7 +97,7 @@ struct Outcome {
     int listedAlone = -1;    // edits of the first copy listed with the owner alone held; -1: none
     int listedFastest = -1;  // ... as the fastest of the held
     int timeMs = 0;          // of the last copy kept
-    char edits[768] = {0};   // the kept edits, in order
+    char edits[2048] = {0};  // the kept edits, in order, each with the evidence it left
 };
 
 int draw(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -177,8 +184,22 @@ bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rn
             // fire or let go the beam).
             const uint8_t bit = KEY_BITS[draw(rng, 0, (keys[t] & FIRE) ? 1 : 3) + ((keys[t] & FIRE) ? 2 : 0)];
             if (keys[t] & bit) return false;
+            // Held the tick before (after), it is that key's release (press)
+            // moved a tick, not a key more: the timing changes. So is a turn
+            // or reel against one pressed on this very tick: the ship does
+            // neither, and acts on that press a tick later.
+            const uint8_t opposite = bit == PlayerState::KEY_BIT_LEFT    ? PlayerState::KEY_BIT_RIGHT
+                                     : bit == PlayerState::KEY_BIT_RIGHT ? PlayerState::KEY_BIT_LEFT
+                                     : bit == PlayerState::KEY_BIT_UP    ? PlayerState::KEY_BIT_DOWN
+                                                                         : PlayerState::KEY_BIT_UP;
+            const bool moves = (t > 0 && (keys[t - 1] & bit)) || (t + 1 < end && (keys[t + 1] & bit)) ||
+                               ((keys[t] & opposite) && !(t > 0 && (keys[t - 1] & opposite)));
+            if (moves && !(allowed & SHIFT)) return false;
             keys[t] |= bit;
-            snprintf(s, sizeof s, "key %d more at %d", bit, t);
+            if (moves)
+                snprintf(s, sizeof s, "key %d held a tick more at %d (moved)", bit, t);
+            else
+                snprintf(s, sizeof s, "key %d more at %d", bit, t);
             break;
         }
         case SHOT: {
@@ -350,7 +371,9 @@ void search(const Owner& o, int allowed, double seconds, size_t many, unsigned s
         }
         evidence = e;
         ++out.kept;
-        kept += (kept.empty() ? "" : "; ") + what;
+        char left[32];
+        snprintf(left, sizeof left, " (%.1f)", e);
+        kept += (kept.empty() ? "" : "; ") + what + left;
         out.evidence = evidence;
         out.timeMs = v.timeMs;
         snprintf(out.edits, sizeof out.edits, "%s", kept.c_str());
@@ -436,7 +459,7 @@ int main(int argc, char** argv) {
             fprintf(
                 stderr,
                 "usage: copiersearch_bench [--seconds S] [--workers W] [--levels A,B,...] [--min-changes N]\n"
-                "                          [--held N] [--families waits,extra,shots,taps,splices,all] "
+                "                          [--held N] [--families waits,extra,shots,taps,splices,kept,all] "
                 "[--seed S]\n"
                 "                          [--slack-ms MS] [--price-changes N]\n");
             return 1;
@@ -446,7 +469,7 @@ int main(int argc, char** argv) {
     std::vector<int> searched;
     for (int f = 0; f < FAMILY_COUNT; ++f)
         if (families.empty() ? (FAMILIES[f].edits == EXTRA || FAMILIES[f].edits == SPLICE ||
-                                !strcmp(FAMILIES[f].name, "all"))
+                                !strcmp(FAMILIES[f].name, "kept") || !strcmp(FAMILIES[f].name, "all"))
                              : std::count(families.begin(), families.end(), FAMILIES[f].name) > 0)
             searched.push_back(f);
     if (searched.empty()) return 1;

@@ -464,63 +464,47 @@ struct CopyOdds::Upload {
     // reading may put a held change on, and the candidates looked at.
     static constexpr int MOST_PLACES = 4;
     static constexpr int MOST_CANDIDATES = 16;
-    // From its change p, of keys x, where the upload goes back and forth
-    // between x and the keys after p (a tap of other keys passed): its first
-    // MOST_PLACES changes of x into `at` (their count returned), and how
-    // many times it changed between the two, at most 2 MOST_CANDIDATES.
-    int backAndForth(int p, unsigned x, int* at, int& alternations) const {
+    // Of `changes` from `from` on, going back and forth between x and y
+    // (taps of other keys passed), how many presses of either; the first
+    // MOST_PLACES of x into `at` (with `found` their count) where given:
+    // the key-order reading's count of both runs' presses, and where its
+    // owner's press may lie (KeyOrderAlignment::alternatives).
+    static int backAndForth(const std::vector<KeyChanges::Change>& changes, int from, unsigned x, unsigned y,
+                            int* at, int& found) {
         const int m = static_cast<int>(changes.size());
-        const unsigned y = changes[static_cast<size_t>(p + 1)].keys;
-        int found = 0;
-        alternations = 0;
+        int count = 0;
         unsigned standing = y;
-        for (int c = p; c < m && alternations < 2 * MOST_CANDIDATES; ++c) {
+        for (int c = from; c < m && count < 2 * MOST_CANDIDATES; ++c) {
             const unsigned k = changes[static_cast<size_t>(c)].keys;
             if (k == x || k == y) {
                 if (k == standing) continue;
-                if (k == x && found < MOST_PLACES) at[found++] = c;
+                if (k == x && at && found < MOST_PLACES) at[found++] = c;
                 standing = k;
-                ++alternations;
+                ++count;
             } else if (c + 1 < m && changes[static_cast<size_t>(c + 1)].keys == standing) {
                 ++c;  // a tap of other keys
             } else {
                 break;
             }
         }
-        return found;
+        return count;
     }
     // Of every change q a reading may stand on for a held change of keys k1
     // and every place p it may then find for a held change of keys k2, the
-    // interval b[p] - b[q] (KeyOrderAlignment::placesFor): where a reading
-    // stands, a change of the held keys or the change before one of them a
-    // key apart (a key on the kept tick), or a shot's keys' change a key
-    // apart before its keys as held; where it goes on, of the changes of
-    // k2's keys after q, the first, each after an echo of them (a return to
-    // the keys before, or any shot) up to the first that is none and the
-    // MOST_CANDIDATES looked at, and from each return the changes of k2's
-    // keys where the upload goes back and forth (backAndForth); the change
-    // a key apart before each, or for a shot the first change a key apart
-    // followed by its keys.
+    // interval b[p] - b[q] (KeyOrderAlignment::placesFor). Where a reading
+    // stands: a change of the held keys or of those keys with a key more or
+    // fewer (a key on the kept tick). It looks on after where it stands or
+    // the change after (a key on the kept tick read through to its undoing,
+    // Place::through), and may go on to: the next change where it has a key
+    // more or fewer; of the changes of k2's keys, the first, each after an
+    // echo of them (a return to the keys before, or any shot) up to the
+    // first that is none and the MOST_CANDIDATES looked at, and from each
+    // return the changes of k2's keys where the upload goes back and forth
+    // (backAndForth); the change before each where it is a key apart; for a
+    // shot, the first change a key apart followed by its keys.
     void offerIntervals() {
         offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
         const int m = static_cast<int>(changes.size());
-        // The keys of the held changes each change may stand for.
-        struct Stands {
-            uint8_t count, keys[3];
-        };
-        std::vector<Stands> stands(static_cast<size_t>(m));
-        for (int q = 0; q < m; ++q) {
-            Stands& st = stands[static_cast<size_t>(q)];
-            const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
-            st.count = 0;
-            st.keys[st.count++] = static_cast<uint8_t>(k0);
-            if (q + 1 == m) continue;
-            const unsigned k1 = changes[static_cast<size_t>(q + 1)].keys & (KEYS - 1);
-            if (k1 & PlayerState::KEY_BIT_FIRE) continue;
-            if (oneKeyApart(k0, k1)) st.keys[st.count++] = static_cast<uint8_t>(k1);
-            if (oneKeyApart(k0, k1 | PlayerState::KEY_BIT_FIRE))
-                st.keys[st.count++] = static_cast<uint8_t>(k1 | PlayerState::KEY_BIT_FIRE);
-        }
         // From the fth of k2's changes on (where the candidates start), the
         // places a reading may go on to, rising: at [placesFrom[f],
         // placesFrom[f + 1]) of `places`.
@@ -529,7 +513,6 @@ struct CopyOdds::Upload {
             const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
             const std::vector<int>& ex = exactAt[k2];
             const int count = static_cast<int>(ex.size());
-            if (ex.empty() && (!shot || keyOnTick[k2].empty())) continue;
             placesFrom.assign(1, 0);
             places.clear();
             for (int f = 0; f < count; ++f) {
@@ -538,8 +521,8 @@ struct CopyOdds::Upload {
                     const int p = ex[static_cast<size_t>(f + t)];
                     row.push_back(p);
                     if (goesBack(p)) {
-                        int at[MOST_PLACES], alternations = 0;
-                        const int found = backAndForth(p, k2, at, alternations);
+                        int at[MOST_PLACES], found = 0;
+                        backAndForth(changes, p, k2, changes[static_cast<size_t>(p + 1)].keys, at, found);
                         row.insert(row.end(), at, at + found);
                         continue;
                     }
@@ -552,29 +535,36 @@ struct CopyOdds::Upload {
             }
             for (int q = 0; q < m; ++q) {
                 const int32_t from = changes[static_cast<size_t>(q)].tick;
-                const Stands& st = stands[static_cast<size_t>(q)];
+                const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
                 auto offer = [&](int p) {
                     const int32_t d = changes[static_cast<size_t>(p)].tick - from + 1;  // kept at bit t + 1
                     if (d < 1 || d > OFFERED_TICKS) return;
-                    for (int s = 0; s < st.count; ++s)
-                        offered[(static_cast<size_t>(st.keys[s]) * KEYS + k2) * OFFERED_ROW +
+                    for (int bit = -1; bit < BITS; ++bit) {
+                        const unsigned k1 = bit < 0 ? k0 : k0 ^ (1u << bit);
+                        offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW +
                                 static_cast<size_t>(d >> 3)] |= static_cast<uint8_t>(1u << (d & 7));
+                    }
                 };
-                const int f = firstAfter(exactAfter[k2], q);
-                for (int k = f < count ? placesFrom[static_cast<size_t>(f)] : 0;
-                     f < count && k < placesFrom[static_cast<size_t>(f) + 1]; ++k) {
-                    const int p = places[static_cast<size_t>(k)];
-                    offer(p);
-                    if (!shot && p - 1 > q &&
-                        oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
-                        offer(p - 1);
-                    // The places after are further still, and so is the change before each.
-                    if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
-                }
-                if (shot) {
-                    const int e = firstAfter(keyOnTickAfter[k2], q);
-                    if (e < static_cast<int>(keyOnTick[k2].size()))
-                        offer(keyOnTick[k2][static_cast<size_t>(e)]);
+                for (int after = q; after <= q + 1 && after < m; ++after) {
+                    if (after + 1 < m &&
+                        oneKeyApart(changes[static_cast<size_t>(after + 1)].keys & (KEYS - 1), k2))
+                        offer(after + 1);
+                    const int f = firstAfter(exactAfter[k2], after);
+                    for (int k = f < count ? placesFrom[static_cast<size_t>(f)] : 0;
+                         f < count && k < placesFrom[static_cast<size_t>(f) + 1]; ++k) {
+                        const int p = places[static_cast<size_t>(k)];
+                        offer(p);
+                        if (p - 1 > after &&
+                            oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
+                            offer(p - 1);
+                        // The places after are further still, and so is the change before each.
+                        if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
+                    }
+                    if (shot) {
+                        const int e = firstAfter(keyOnTickAfter[k2], after);
+                        if (e < static_cast<int>(keyOnTick[k2].size()))
+                            offer(keyOnTick[k2][static_cast<size_t>(e)]);
+                    }
                 }
             }
         }
@@ -720,8 +710,11 @@ private:
 // A few alignments more, chosen by the two runs' keys in order alone, as a
 // diff of the key sequences would choose them: each change of the held run
 // put on the first change of the upload after the last one placed that has
-// its keys (or a key more or fewer on that tick, undone on the next) and is
-// no echo; a held change is left out where the upload has none of its keys,
+// its keys (or a key more or fewer on that tick, undone on the next tick or
+// by the held run's next change right after it, a shot's with Fire held on
+// too: every key's presses and releases keep their ticks, so it is the
+// owner's change; the change that undoes it is read with it) and is no
+// echo; a held change is left out where the upload has none of its keys,
 // or has the next held change's first. Echoes come before the press they
 // echo: a change of the held change's keys after which the upload goes back
 // to the keys before it (where the held run goes on otherwise), and a shot
@@ -783,7 +776,7 @@ public:
         static_assert(WAYS_OF_READING == 2, "echoes before, taps after");
         int count = 1;
         readings[0].ways = BOTH;
-        readings[0].lastHeld = readings[0].lastUpload = -1;
+        readings[0].lastHeld = readings[0].lastUpload = readings[0].after = -1;
         for (double& l : readings[0].log) l = 0;
         for (int i = 0; i < n; ++i) {
             int nextCount = 0;
@@ -791,14 +784,14 @@ public:
                 const Reading& from = readings[r];
                 Place places[MOST_PLACES];
                 bool byWay = false;
-                int found = placesFor(i, from.lastUpload, from.ways == TAPS_AFTER, places, byWay);
+                int found = placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay);
                 if (byWay && from.ways == BOTH) {
                     // The two ways part here: each goes on alone, at half.
                     for (const uint8_t way : {ECHOES_BEFORE, TAPS_AFTER}) {
                         Reading half = from;
                         half.ways = way;
                         for (double& l : half.log) l -= std::log(static_cast<double>(WAYS_OF_READING));
-                        found = placesFor(i, from.lastUpload, way == TAPS_AFTER, places, byWay);
+                        found = placesFor(i, from.after, way == TAPS_AFTER, places, byWay);
                         nextCount += successors(scores, half, i, places, found, next + nextCount);
                     }
                     continue;
@@ -837,6 +830,9 @@ private:
     struct Place {
         int at;
         double prior;  // log
+        // The last of the upload's changes it reads as the held change's:
+        // past `at` where a key on the kept tick is undone on the next.
+        int through;
     };
     // Of as many readings kept, or places as likely.
     static double logOfCount(int count) {
@@ -850,6 +846,7 @@ private:
     struct Reading {
         uint8_t ways;  // the ways of reading it stands for
         int lastHeld, lastUpload;
+        int after;  // the upload's change the next place is looked for after
         double log[KEY_ORDER_MODEL_COUNT];
     };
 
@@ -863,7 +860,7 @@ private:
         }
         // The held run's next change comes first in the upload: this one
         // may have been left out (never where it is the upload's next).
-        const bool leftOut = places[0].at > from.lastUpload + 1 && nextComesFirst(i, from.lastUpload, places[0].at);
+        const bool leftOut = places[0].at > from.after + 1 && nextComesFirst(i, from.after, places[0].at);
         const double kept = leftOut ? std::log(KEPT) : 0;
         int count = 0;
         for (int k = 0; k < found; ++k) out[count++] = placed(scores, from, i, places[k], kept);
@@ -922,6 +919,7 @@ private:
         }
         to.lastHeld = i;
         to.lastUpload = p;
+        to.after = place.through;
         return to;
     }
 
@@ -932,7 +930,8 @@ private:
         for (int k = 0; k < count; ++k) {
             int same = -1;
             for (int o = 0; o < kept && same < 0; ++o)
-                if (out[o].lastUpload == next[k].lastUpload && out[o].lastHeld == next[k].lastHeld &&
+                if (out[o].lastUpload == next[k].lastUpload && out[o].after == next[k].after &&
+                    out[o].lastHeld == next[k].lastHeld &&
                     out[o].ways == next[k].ways)
                     same = o;
             if (same < 0) {
@@ -960,13 +959,18 @@ private:
         // upload goes on otherwise than back) and, but for a shot, its one
         // place: told apart here, before all that is looked at otherwise.
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        if (keyOnTickBeforeNext(i, after)) {
+            byWay = false;
+            places[0] = {after + 1, 0, after + 1};
+            return 1;
+        }
         const std::vector<int>& exact = up.exactAt[keys];
         const int k = firstAfter(keys, after);
         if (!(keys & PlayerState::KEY_BIT_FIRE) && k < static_cast<int>(exact.size())) {
             const int p = exact[static_cast<size_t>(k)];
             if (!goesBack(p)) {
                 byWay = false;
-                places[0] = {keyOnTick(i, after, p), 0};
+                places[0] = onTick(i, after, p, 0);
                 return 1;
             }
         }
@@ -978,6 +982,24 @@ private:
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
         const int next = i + 1 < n ? a[static_cast<size_t>(i + 1)].keys : -1;
         const std::vector<int>& exact = up.exactAt[keys];
+        if (keys & PlayerState::KEY_BIT_FIRE) {
+            // A key more or fewer on a kept shot's tick (its Fire lasts the
+            // tick): before any of its very keys, for sure.
+            const std::vector<int>& edited = up.keyOnTick[keys];
+            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
+            const int k = firstAfter(keys, after);
+            const std::vector<KeyChanges::Change>& b = up.changes;
+            const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+            // Not a shot into the air with the keys held before.
+            if (e < static_cast<int>(edited.size())) {
+                const int j = edited[static_cast<size_t>(e)];
+                if (b[static_cast<size_t>(j)].keys != (heldBefore | PlayerState::KEY_BIT_FIRE) &&
+                    (k >= static_cast<int>(exact.size()) || j < exact[static_cast<size_t>(k)])) {
+                    places[0] = {j, 0, j};
+                    return 1;
+                }
+            }
+        }
         int first = -1, last = -1;
         int looked = 0;
         for (int k = firstAfter(keys, after); k < static_cast<int>(exact.size()) && looked < MOST_CANDIDATES;
@@ -996,24 +1018,34 @@ private:
         const bool takeFirst = tapsAfter && !shotAlone;
         int count = 0;
         if (first == last) {
-            places[count++] = {keyOnTick(i, after, first), 0};
+            places[count++] = onTick(i, after, first, 0);
         } else {
-            places[count++] = {keyOnTick(i, after, takeFirst ? first : last), std::log(TAKEN)};
-            places[count++] = {keyOnTick(i, after, takeFirst ? last : first), std::log(OTHER_END)};
+            places[count++] = onTick(i, after, takeFirst ? first : last, std::log(TAKEN));
+            places[count++] = onTick(i, after, takeFirst ? last : first, std::log(OTHER_END));
             byWay = !shotAlone;
         }
-        if (keys & PlayerState::KEY_BIT_FIRE) {
-            // A key more or fewer on a kept shot's tick (its Fire lasts the
-            // tick): before any of its very keys, for sure.
-            const std::vector<int>& edited = up.keyOnTick[keys];
-            const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
-            if (e < static_cast<int>(edited.size()) && edited[static_cast<size_t>(e)] < first) {
-                places[0] = {edited[static_cast<size_t>(e)], 0};
-                count = 1;
-                byWay = false;
-            }
-        }
         return count;
+    }
+    // Whether the upload's next change after `after` is the held ith
+    // change with a key more or fewer on its tick, undone by the held run's
+    // next keys right after it: a copier's key on a kept tick where the
+    // owner's next change leaves no tick to undo it otherwise.
+    bool keyOnTickBeforeNext(int i, int after) const {
+        const std::vector<KeyChanges::Change>& b = up.changes;
+        const int q = after + 1;
+        if (i + 1 >= static_cast<int>(a.size()) || q + 1 >= static_cast<int>(b.size())) return false;
+        const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
+        const unsigned heldBefore = i > 0 ? a[static_cast<size_t>(i - 1)].keys : 0;
+        const unsigned there = b[static_cast<size_t>(q)].keys;
+        // It does what the held change does (each key it presses or lets go
+        // the same), and one other key more or fewer: no tap or echo of
+        // other keys reads so.
+        if (!CopyOdds::Upload::oneKeyApart(there, keys) || ((there ^ keys) & (heldBefore ^ keys)) != 0) return false;
+        // Followed by the held run's next change, or by that change with a
+        // key on its own tick too.
+        const unsigned then = b[static_cast<size_t>(q + 1)].keys, heldNext = a[static_cast<size_t>(i + 1)].keys;
+        return then == heldNext ||
+               (CopyOdds::Upload::oneKeyApart(then, heldNext) && ((then ^ heldNext) & (keys ^ heldNext)) == 0);
     }
     // The place `placesFor` gives most, echoes before (-1: none).
     int placeFor(int i, int after) const {
@@ -1021,17 +1053,27 @@ private:
         bool byWay = false;
         return placesFor(i, after, false, places, byWay) == 0 ? -1 : places[0].at;
     }
+    // The place of keyOnTick, read through p.
+    Place onTick(int i, int after, int p, double prior) const { return {keyOnTick(i, after, p), prior, p}; }
     // A change of a held change's `keys` at the upload's p, or the change
     // before it where that has a key more or fewer and is no return to the
     // keys held before (a copier's key on the kept tick, undone on the next).
     int keyOnTick(int i, int after, int p) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
         const unsigned keys = a[static_cast<size_t>(i)].keys;
-        if ((keys & PlayerState::KEY_BIT_FIRE) || p <= after + 1 || p < 1) return p;
+        if (p <= after + 1 || p < 1) return p;
         const unsigned before = b[static_cast<size_t>(p - 1)].keys;
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+        if (keys & PlayerState::KEY_BIT_FIRE)
+            // A shot with a key more or fewer, the key undone on the next
+            // tick with Fire held on; not a shot into the air with the keys
+            // held before.
+            return (before & PlayerState::KEY_BIT_FIRE) && CopyOdds::Upload::oneKeyApart(before, keys) &&
+                           before != (heldBefore | PlayerState::KEY_BIT_FIRE)
+                       ? p - 1
+                       : p;
         // Neither the held run's keys before (a key undone there) nor after
         // a tap of these keys.
-        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
         const bool tapBefore = p >= 2 && held(b[static_cast<size_t>(p - 2)].keys) == keys;
         return CopyOdds::Upload::oneKeyApart(before, keys) && before != heldBefore && !tapBefore ? p - 1 : p;
     }
@@ -1049,25 +1091,25 @@ private:
     // `places`, their count.
     int alternatives(int i, int p, int after, Place* places) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
-        const int n = static_cast<int>(a.size());
         const unsigned x = a[static_cast<size_t>(i)].keys, y = b[static_cast<size_t>(p + 1)].keys;
-        int heldCount = 0;
-        while (i + heldCount < n && a[static_cast<size_t>(i + heldCount)].keys == (heldCount % 2 ? y : x)) ++heldCount;
+        // Both runs' presses of them counted alike, taps of other keys
+        // passed: what the upload has more of is what was added.
         int at[MOST_PLACES];
-        int uploadCount = 0;
-        const int found = up.backAndForth(p, x, at, uploadCount);
+        int found = 0;
+        const int heldCount = CopyOdds::Upload::backAndForth(a, i, x, y, nullptr, found);
+        found = 0;
+        const int uploadCount = CopyOdds::Upload::backAndForth(b, p, x, y, at, found);
         const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
         const int count = std::min(found, added + 1);
         if (x & PlayerState::KEY_BIT_FIRE) {
             // Shots into the air come before the owner's.
-            places[0] = {at[count - 1], 0};
+            places[0] = onTick(i, after, at[count - 1], 0);
             return 1;
         }
         for (int k = 0; k < count; ++k)
-            places[k] = {keyOnTick(i, after, at[k]), -logOfCount(count)};
+            places[k] = onTick(i, after, at[k], -logOfCount(count));
         return count;
     }
-
     // Whether the upload goes back to the keys held before its change p
     // right after it.
     bool goesBack(int p) const { return up.goesBack(p); }

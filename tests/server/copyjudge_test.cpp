@@ -9,7 +9,7 @@
 
 #include "copyjudge.h"
 #include "copyodds.h"
-#include "padded_changes.h"
+#include "moved_changes.h"
 #include "playerstate.h"
 
 namespace {
@@ -178,23 +178,22 @@ TEST(CopyJudgeTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading) {
         bool samePath;  // the upload's path is the held run's
         long answer;
     } cases[] = {
-        {"the held run's path, its reading padded", 200, true, 1},
-        {"another path, the same padded reading", 200, false, -1},
+        {"the held run's path, its reading moved", 200, true, 1},
+        {"another path, the same moved reading", 200, false, -1},
         {"the path of a run too short to be anyone's", 8, true, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::mt19937 rng(6);
         const std::vector<uint8_t> source = playerOf(c.changes, rng, false);
-        const std::vector<uint8_t> upload = vwtest::paddedOnEveryChange(source);
-        KeyChanges held, padded;
+        const std::vector<uint8_t> upload = vwtest::movedOnEverySecondChange(source);
+        KeyChanges held, moved;
         ASSERT_TRUE(KeyChanges::decode(source, held));
-        ASSERT_TRUE(KeyChanges::decode(upload, padded));
-        ASSERT_GE(padded.size(), 2 * held.size()) << "each change padded";
-        // A key more on every change's tick is read as the held run's own
-        // changes, but weighs too little at these rates to refuse it: what
-        // refuses the first case is its path.
-        EXPECT_LT(CopyOdds::judge(held, padded, anyLevel()).evidence, CopyOdds::needed(2))
+        ASSERT_TRUE(KeyChanges::decode(upload, moved));
+        // Every second change a tick later keeps no more of the held run's
+        // timing than a player at the floor would: what refuses the first
+        // case is its path.
+        EXPECT_LT(CopyOdds::judge(held, moved, anyLevel()).evidence, CopyOdds::needed(2))
             << "its reading alone is no copy";
         std::vector<HeldRun> all = {heldRun(0, playerOf(c.changes, rng, true)), heldRun(1, source)};
         all[1].samePath = c.samePath;

@@ -19,7 +19,7 @@
 #include "levelcatalog.h"
 #include "levelrates.h"
 #include "levelrun.h"
-#include "padded_changes.h"
+#include "moved_changes.h"
 #include "replayrecorder.h"
 #include "replayverifier.h"
 #include "runfingerprint.h"
@@ -453,8 +453,7 @@ TEST_P(DerivedRunsTest, ACopyOfARunWhosePlansPlayersAgreeAsMuchIsNobodys) {
 }
 
 // The same path is the same run: a file along its owner's path whose key
-// reading a copier padded on every change (one key more on its tick, so that
-// no change of it has its owner's keys on his tick), which alone is short of
+// reading has every second change a tick later, which alone is short of
 // what a copy needs, shown to the store with the real judge and the level's
 // own rates, is refused as the owner's copy; on a level whose run is nobody's
 // even copied exactly, it is listed.
@@ -474,7 +473,7 @@ TEST_P(DerivedRunsTest, AnUploadAlongAHeldRunsPathIsItsCopyWhateverItsKeyReading
         ASSERT_EQ(v.outcome, VerifyOutcome::Verified);
         ASSERT_EQ(v.pathDigest, verified(adas).pathDigest);
         VerifiedReplay copy = verifiedRunOf(v, nameKey("Cop"), cops);
-        copy.keyChanges = paddedOnEveryChange(v.keyChanges);
+        copy.keyChanges = movedOnEverySecondChange(v.keyChanges);
         KeyChanges owners, padded;
         ASSERT_TRUE(KeyChanges::decode(v.keyChanges, owners));
         ASSERT_TRUE(KeyChanges::decode(copy.keyChanges, padded));

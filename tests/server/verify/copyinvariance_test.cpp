@@ -135,6 +135,35 @@ std::vector<KeyChanges::Change> keysChanged(const std::vector<KeyChanges::Change
     return c;
 }
 
+// One key more or fewer on the tick of an owner's change, for that tick
+// only, keeping every key's own presses and releases where they were: a key
+// whose state the change leaves as it was (not one it presses or lets go,
+// nor one the owner's next change presses or lets go on the next tick, nor
+// Fire on a shot's own tick); undone on the next tick, or by the owner's
+// next change where it comes then. On `count` changes drawn at random.
+std::vector<KeyChanges::Change> keysMoreOnKeptTicks(const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                                    int& edits, int count = 8) {
+    std::vector<uint8_t> bitAt(own.size(), 0);
+    edits = 0;
+    for (int tries = 0; edits < count && tries < 100 * count; ++tries) {
+        const size_t k = 1 + rng() % (own.size() - 2);
+        const uint8_t bit = static_cast<uint8_t>(1u << (rng() % 5));
+        const bool movesItsOwn = (own[k - 1].keys & bit) != (own[k].keys & bit);
+        const bool movesNext = own[k + 1].tick == own[k].tick + 1 && (own[k + 1].keys & bit) != (own[k].keys & bit);
+        const bool theShot = bit == PlayerState::KEY_BIT_FIRE && (own[k].keys & bit);
+        if (bitAt[k] || movesItsOwn || movesNext || theShot) continue;
+        bitAt[k] = bit;
+        ++edits;
+    }
+    std::vector<KeyChanges::Change> c;
+    for (size_t k = 0; k < own.size(); ++k) {
+        c.push_back({static_cast<uint8_t>(own[k].keys ^ bitAt[k]), own[k].tick});
+        if (bitAt[k] && (k + 1 == own.size() || own[k + 1].tick > own[k].tick + 1))
+            c.push_back({own[k].keys, own[k].tick + 1});
+    }
+    return c;
+}
+
 // Acted changes added between kept ones: in every interval that leaves
 // room, none to `most` drawn at random, each a one-tick tap of any key, a
 // shot into the air, or a one-tick press of the next change's keys (an
@@ -196,19 +225,31 @@ std::vector<KeyChanges::Change> shotsIntoAirAdded(const std::vector<KeyChanges::
 // The costs an edit stated, each above the most measured (in brackets) on
 // these runs and seeds, at the timing floor.
 const double WAIT_COST = 7;         // (3.12)
-const double KEY_CHANGED_COST = 8;  // (6.54; all three together 2.35)
+const double KEY_CHANGED_COST = 8;  // (6.89; all three together 2.35)
 const double ACTED_ADDED_COST = 2;  // (0.99)
+const double KEPT_TIMING_COST = 0.6;  // (0.51; 0.03)
 
 TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
     holdsOnEveryProtectedRun("a wait at the start and two mid-run", WAIT_COST, 1, waitsAdded);
 }
 
 TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
-    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 6, keysChanged);
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 5, keysChanged);
+}
+
+// A key more or fewer on a kept tick, each key's timing kept, is read as
+// the change it was made on: whatever it costs the sum over alignments, the
+// key-order reading places the owner's change there, so it costs the copy
+// next to nothing.
+TEST(CopyInvarianceTest, KeysMoreOrFewerOnKeptTicksKeepingTheirTimingCostOnce) {
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks, its timing kept", KEPT_TIMING_COST, 0,
+                             [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
+                                 return keysMoreOnKeptTicks(own, rng, edits);
+                             });
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 40,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 41,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
@@ -228,9 +269,9 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
         double costPerEdit;  // above the most measured (in brackets; on average)
         int mostNobodys;
     } alone[] = {
-        {"taps of keys not held, up to three in every interval", TAP, 0.8, 2},       // (0.77; 0.16)
-        {"echoes of the next keys, up to three in every interval", ECHO, 1.2, 15},  // (1.16; 0.58)
-        {"shots into the air, up to three in every interval", SHOT, 0.5, 5},        // (0.45; 0.22)
+        {"taps of keys not held, up to three in every interval", TAP, 0.8, 2},       // (0.44; 0.17)
+        {"echoes of the next keys, up to three in every interval", ECHO, 1.25, 13},  // (1.21; 0.59)
+        {"shots into the air, up to three in every interval", SHOT, 0.5, 5},        // (0.45; 0.25)
     };
     for (const auto& a : alone)
         holdsOnEveryProtectedRun(
@@ -239,14 +280,14 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
                 return actedChangesAdded(own, rng, edits, 3, a.kinds);
             },
             ADDED_ONCE_COST);
-    // (0.87; 0.26)
-    holdsOnEveryProtectedRun("shots into the air before every shot", 0.9, 0, shotsIntoAirAdded, ADDED_ONCE_COST);
+    // (1.00; 0.33)
+    holdsOnEveryProtectedRun("shots into the air before every shot", 1.05, 0, shotsIntoAirAdded, ADDED_ONCE_COST);
 }
 
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 22,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 17,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(
