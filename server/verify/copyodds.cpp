@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -256,6 +257,18 @@ struct StepScores {
                     keyOrderStepMost[(static_cast<size_t>(c) * rates + r1) * rates + r2] = most;
                 }
             }
+        // The most a key-order model's step at rate r weighs where only the
+        // outcomes a mask of Upload::outcomesOffered allows may be had: a
+        // miss always, exactly where bit 1, by a tick where bit 0 or 2.
+        keyOrderStepOffered.resize(KEY_ORDER_MODEL_COUNT * rates * OFFERED_MASKS);
+        for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+            for (size_t r = 0; r < rates; ++r)
+                for (unsigned mask = 0; mask < OFFERED_MASKS; ++mask) {
+                    const double* o = &keyOrderScore[(static_cast<size_t>(c) * rates + r) * OUTCOMES];
+                    keyOrderStepOffered[(r * OFFERED_MASKS + mask) * KEY_ORDER_MODEL_COUNT +
+                                        static_cast<size_t>(c)] =
+                        std::max({o[2], mask & 2 ? o[0] : NONE, mask & 5 ? o[1] : NONE});
+                }
         for (int t = 0; t < SHORT_TICKS; ++t) rateOfTicks.push_back(static_cast<uint8_t>(LevelRates::bucketOf(t)));
         // Each step's score under the model that scores it most, and the
         // most any model's end adds: an alignment scored so is scored no
@@ -327,6 +340,11 @@ struct StepScores {
     // At (model * rateCount + r1) * rateCount + r2 (r1 <= r2): the most of
     // a model's at the rates from r1 to r2, and nothing.
     std::vector<double> keyOrderStepMost;
+    // At (rate * OFFERED_MASKS + mask) * KEY_ORDER_MODEL_COUNT + model: the
+    // most a model's step of that rate weighs with the outcomes the mask
+    // offers (UploadFutures).
+    static constexpr unsigned OFFERED_MASKS = 8;
+    std::vector<double> keyOrderStepOffered;
     std::vector<double> most;  // as at(0, ...)
     double mostEnd = NONE;
     std::vector<double> weight, mostWeight, backLog;
@@ -398,6 +416,30 @@ struct CopyOdds::Upload {
             firstAfterOf(exactAt[k], exactAfter[k]);
             firstAfterOf(keyOnTick[k], keyOnTickAfter[k]);
         }
+        offerIntervals();
+    }
+    // Whether the upload goes back to the keys held before its change p
+    // right after it (Fire aside: a shot lasts its tick).
+    bool goesBack(int p) const {
+        return p >= 1 && p + 1 < static_cast<int>(changes.size()) &&
+               static_cast<unsigned>(changes[static_cast<size_t>(p + 1)].keys) ==
+                   (changes[static_cast<size_t>(p - 1)].keys & ~PlayerState::KEY_BIT_FIRE & (KEYS - 1));
+    }
+    // Which outcomes a key-order reading's step may have from a change of
+    // the held run of keys k1 to the next it places, of keys k2, over a held
+    // interval `ticks` long: whether the upload offers an interval one
+    // shorter (bit 0), the same (bit 1) or one longer (bit 2) between a
+    // change a reading may stand on for the first and one it may then find
+    // for the second (offerIntervals); past OFFERED_TICKS, all.
+    static constexpr int OFFERED_TICKS = 1024;
+    unsigned outcomesOffered(unsigned k1, unsigned k2, int ticks) const {
+        if (ticks < 0) return 0;
+        if (ticks >= OFFERED_TICKS - 1) return 7;
+        // Interval t is kept at bit t + 1: bits ticks to ticks + 2.
+        const uint8_t* row = &offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW];
+        uint32_t window;
+        std::memcpy(&window, row + (ticks >> 3), sizeof window);
+        return (window >> (ticks & 7)) & 7;
     }
     // Of `at` (rising indices of changes), at [j + 1] the index of the first
     // after change j: empty where `at` is.
@@ -418,6 +460,118 @@ struct CopyOdds::Upload {
         const unsigned d = x ^ y;
         return d != 0 && (d & (d - 1)) == 0;
     }
+    // The key-order reading's limits (KeyOrderAlignment): the places a
+    // reading may put a held change on, and the candidates looked at.
+    static constexpr int MOST_PLACES = 4;
+    static constexpr int MOST_CANDIDATES = 16;
+    // Of `changes` from `from` on, going back and forth between x and y
+    // (taps of other keys passed), how many presses of either; the first
+    // MOST_PLACES of x into `at` (with `found` their count) where given:
+    // the key-order reading's count of both runs' presses, and where its
+    // owner's press may lie (KeyOrderAlignment::alternatives).
+    static int backAndForth(const std::vector<KeyChanges::Change>& changes, int from, unsigned x, unsigned y,
+                            int* at, int& found) {
+        const int m = static_cast<int>(changes.size());
+        int count = 0;
+        unsigned standing = y;
+        for (int c = from; c < m && count < 2 * MOST_CANDIDATES; ++c) {
+            const unsigned k = changes[static_cast<size_t>(c)].keys;
+            if (k == x || k == y) {
+                if (k == standing) continue;
+                if (k == x && at && found < MOST_PLACES) at[found++] = c;
+                standing = k;
+                ++count;
+            } else if (c + 1 < m && changes[static_cast<size_t>(c + 1)].keys == standing) {
+                ++c;  // a tap of other keys
+            } else {
+                break;
+            }
+        }
+        return count;
+    }
+    // Of every change q a reading may stand on for a held change of keys k1
+    // and every place p it may then find for a held change of keys k2, the
+    // interval b[p] - b[q] (KeyOrderAlignment::placesFor). Where a reading
+    // stands: a change of the held keys or of those keys with a key more or
+    // fewer (a key on the kept tick). It looks on after where it stands or
+    // the change after (a key on the kept tick read through to its undoing,
+    // Place::through), and may go on to: the next change where it has a key
+    // more or fewer; of the changes of k2's keys, the first, each after an
+    // echo of them (a return to the keys before, or any shot) up to the
+    // first that is none and the MOST_CANDIDATES looked at, and from each
+    // return the changes of k2's keys where the upload goes back and forth
+    // (backAndForth); the change before each where it is a key apart; for a
+    // shot, the first change a key apart followed by its keys.
+    void offerIntervals() {
+        offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
+        const int m = static_cast<int>(changes.size());
+        // From the fth of k2's changes on (where the candidates start), the
+        // places a reading may go on to, rising: at [placesFrom[f],
+        // placesFrom[f + 1]) of `places`.
+        std::vector<int> placesFrom, places, row;
+        for (unsigned k2 = 0; k2 < KEYS; ++k2) {
+            const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
+            const std::vector<int>& ex = exactAt[k2];
+            const int count = static_cast<int>(ex.size());
+            placesFrom.assign(1, 0);
+            places.clear();
+            for (int f = 0; f < count; ++f) {
+                row.clear();
+                for (int t = 0; t < MOST_CANDIDATES && f + t < count; ++t) {
+                    const int p = ex[static_cast<size_t>(f + t)];
+                    row.push_back(p);
+                    if (goesBack(p)) {
+                        int at[MOST_PLACES], found = 0;
+                        backAndForth(changes, p, k2, changes[static_cast<size_t>(p + 1)].keys, at, found);
+                        row.insert(row.end(), at, at + found);
+                        continue;
+                    }
+                    if (!shot || p + 1 >= m) break;
+                }
+                std::sort(row.begin(), row.end());
+                row.erase(std::unique(row.begin(), row.end()), row.end());
+                places.insert(places.end(), row.begin(), row.end());
+                placesFrom.push_back(static_cast<int>(places.size()));
+            }
+            for (int q = 0; q < m; ++q) {
+                const int32_t from = changes[static_cast<size_t>(q)].tick;
+                const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
+                auto offer = [&](int p) {
+                    const int32_t d = changes[static_cast<size_t>(p)].tick - from + 1;  // kept at bit t + 1
+                    if (d < 1 || d > OFFERED_TICKS) return;
+                    for (int bit = -1; bit < BITS; ++bit) {
+                        const unsigned k1 = bit < 0 ? k0 : k0 ^ (1u << bit);
+                        offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW +
+                                static_cast<size_t>(d >> 3)] |= static_cast<uint8_t>(1u << (d & 7));
+                    }
+                };
+                for (int after = q; after <= q + 1 && after < m; ++after) {
+                    if (after + 1 < m &&
+                        oneKeyApart(changes[static_cast<size_t>(after + 1)].keys & (KEYS - 1), k2))
+                        offer(after + 1);
+                    const int f = firstAfter(exactAfter[k2], after);
+                    for (int k = f < count ? placesFrom[static_cast<size_t>(f)] : 0;
+                         f < count && k < placesFrom[static_cast<size_t>(f) + 1]; ++k) {
+                        const int p = places[static_cast<size_t>(k)];
+                        offer(p);
+                        if (p - 1 > after &&
+                            oneKeyApart(changes[static_cast<size_t>(p - 1)].keys & (KEYS - 1), k2))
+                            offer(p - 1);
+                        // The places after are further still, and so is the change before each.
+                        if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
+                    }
+                    if (shot) {
+                        const int e = firstAfter(keyOnTickAfter[k2], after);
+                        if (e < static_cast<int>(keyOnTick[k2].size()))
+                            offer(keyOnTick[k2][static_cast<size_t>(e)]);
+                    }
+                }
+            }
+        }
+    }
+    // Bytes a pair of keys' intervals take, and room to read a word past them.
+    static constexpr int OFFERED_ROW = OFFERED_TICKS / 8 + 8;
+    std::vector<uint8_t> offered;
     std::vector<KeyChanges::Change> changes;
     // The changes of these very keys; and, of a shot's keys, those a key
     // apart followed by them as held (a copier's key on a kept shot's tick).
@@ -437,52 +591,120 @@ std::shared_ptr<const CopyOdds::Upload> CopyOdds::prepare(const KeyChanges& uplo
 
 namespace {
 
-// What the rest of the held run can bring a key-order reading to at most,
-// for its give-up, under each key-order model (each goes on by its own
-// steps): after the held run's ith change, the sum over each later change k
-// of the most one step into it adds. That step comes from the last
-// change placed before k, any j < k (those between left out), so its
-// interval lies between k's shortest and longest back and its rate between
-// theirs; its prior is at most one, and a change left out adds nothing. It
-// depends on the held run and the rates alone, so a held run kept across
-// uploads keeps it (CopyOdds::Held): rounded up into floats, 8 bytes a row.
-class KeyOrderFutures {
+// What a key-order reading's step into each change of the held run weighs
+// at most, under each key-order model, where the last change it placed lies
+// more than UploadFutures::NEAR changes back: its interval lies between the
+// change's shortest such interval and its longest (back to the first), and
+// so its rate between theirs; its prior is at most one. It depends on the
+// held run and the rates alone, so a held run kept across uploads keeps it
+// (CopyOdds::Held): rounded up into floats, 8 bytes a change.
+class KeyOrderFarSteps {
 public:
+    // Steps from this many changes back or fewer are weighed by the upload.
+    static constexpr int NEAR = 2;
     void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a) {
         constexpr size_t C = KEY_ORDER_MODEL_COUNT;
         const size_t n = a.size(), rates = scores.rateCount;
-        later.resize(n * C);
-        if (n == 0) return;
-        // Each change's step first, then summed from the end.
-        int32_t earliest = a[0].tick, latest = a[0].tick;
-        for (size_t c = 0; c < C; ++c) later[c] = 0;
-        for (size_t k = 1; k < n; ++k) {
-            const size_t shortest = scores.rateOf(a[k].tick - latest), longest = scores.rateOf(a[k].tick - earliest);
+        most.resize(n * C);
+        for (size_t k = 0; k < n; ++k) {
+            if (k <= NEAR) {
+                for (size_t c = 0; c < C; ++c) most[k * C + c] = 0;  // none from so far back
+                continue;
+            }
+            const size_t shortest = scores.rateOf(a[k].tick - a[k - NEAR - 1].tick),
+                         longest = scores.rateOf(a[k].tick - a[0].tick);
             const size_t r1 = std::min(shortest, longest), r2 = std::max(shortest, longest);
             for (size_t c = 0; c < C; ++c)
-                later[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
-            earliest = std::min(earliest, a[k].tick);
-            latest = std::max(latest, a[k].tick);
+                most[k * C + c] = roundedUp(scores.keyOrderStepMost[(c * rates + r1) * rates + r2]);
         }
-        double sum[C] = {};
-        for (size_t k = n; k-- > 0;)
-            for (size_t c = 0; c < C; ++c) {
-                const double step = later[k * C + c];
-                later[k * C + c] = roundedUp(sum[c]);
-                sum[c] += step;
-            }
     }
-    // At most what the held run's changes after its ith add to a reading
-    // under model c.
-    double after(int i, int c) const { return later[static_cast<size_t>(i) * KEY_ORDER_MODEL_COUNT + static_cast<size_t>(c)]; }
-    size_t bytes() const { return later.capacity() * sizeof(float); }
+    // At most what model c's step into the held run's kth change weighs
+    // from more than NEAR changes back (and nothing).
+    const float* at(int k) const { return &most[static_cast<size_t>(k) * KEY_ORDER_MODEL_COUNT]; }
+    size_t bytes() const { return most.capacity() * sizeof(float); }
 
 private:
     static float roundedUp(double x) {
         const float f = static_cast<float>(x);
         return f < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
     }
-    std::vector<float> later;
+    std::vector<float> most;
+};
+
+// What the rest of the held run can bring a key-order reading to at most
+// against one upload, by where the reading last placed a change, for its
+// give-up: a step into the held run's kth change from its hth (the last
+// placed before it) agrees exactly, or within a tick, only where the upload
+// offers that interval, or one a tick apart, between a change the reading
+// may stand on for h and one it may then find for k (Upload::
+// outcomesOffered); a step offered neither weighs its miss, mostly below
+// nothing, so that the change is rather left out. Worked backwards over
+// the held run, each later change placed (its step the most its offered
+// outcomes weigh) or left out (nothing; a leaving out's prior is at most
+// one). A step from further back than NEAR changes weighs what
+// KeyOrderFarSteps allows (nothing or more): no less than a reading that
+// placed nothing yet can bring, whose first step is none.
+class UploadFutures {
+public:
+    static constexpr int NEAR = KeyOrderFarSteps::NEAR;
+    // The states at a change: the last placed 1 to NEAR changes back
+    // (0 to NEAR - 1), or further or none.
+    static constexpr int FAR = NEAR, STATES = NEAR + 1;
+    void workOut(const StepScores& scores, const std::vector<KeyChanges::Change>& a,
+                 const CopyOdds::Upload& up, const KeyOrderFarSteps& far) {
+        constexpr int C = KEY_ORDER_MODEL_COUNT;
+        static_assert(C == 2, "the two models side by side");
+        const int n = static_cast<int>(a.size());
+        most.resize((static_cast<size_t>(n) + 1) * STATES * C);
+        double* next = &most[static_cast<size_t>(n) * STATES * C];
+        for (int s = 0; s < STATES * C; ++s) next[s] = 0;
+        const double* offeredStep = scores.keyOrderStepOffered.data();
+        static_assert(CopyOdds::Upload::OFFERED_TICKS <= SHORT_TICKS,
+                      "the intervals the table holds have short rates");
+        const uint8_t* rateOfTicks = scores.rateOfTicks.data();
+        const KeyChanges::Change* c = a.data();
+        for (int k = n - 1; k >= 0; --k) {
+            double* here = next - STATES * C;
+            const unsigned keys = c[k].keys & (CopyOdds::Upload::KEYS - 1);
+            // The last placed 1 to NEAR changes back: its step into this
+            // one at the outcomes the upload offers, then on from here; or
+            // this one left out, and it one change further back (no such
+            // state before the first change).
+            for (int s = 0; s < NEAR; ++s) {
+                double step0 = 0, step1 = 0;
+                if (k > s) {
+                    const KeyChanges::Change& from = c[k - s - 1];
+                    const int ticks = c[k].tick - from.tick;
+                    const unsigned fromKeys = from.keys & (CopyOdds::Upload::KEYS - 1);
+                    // Mostly an interval the table holds, its rate from the
+                    // scores' table of short ones.
+                    const size_t rate = ticks >= 0 && ticks < CopyOdds::Upload::OFFERED_TICKS - 1
+                                            ? rateOfTicks[ticks]
+                                            : scores.rateOf(ticks);
+                    const double* step = &offeredStep[(rate * StepScores::OFFERED_MASKS +
+                                                       up.outcomesOffered(fromKeys, keys, ticks)) *
+                                                      C];
+                    step0 = step[0];
+                    step1 = step[1];
+                }
+                here[s * C] = std::max(step0 + next[0], next[(s + 1) * C]);
+                here[s * C + 1] = std::max(step1 + next[1], next[(s + 1) * C + 1]);
+            }
+            const float* fromFar = far.at(k);
+            here[FAR * C] = std::max(fromFar[0] + next[0], next[FAR * C]);
+            here[FAR * C + 1] = std::max(fromFar[1] + next[1], next[FAR * C + 1]);
+            next = here;
+        }
+    }
+    // At the held run's kth change, for a reading whose last placed change
+    // is its hth (-1: none), each model's most.
+    const double* at(int k, int h) const {
+        const int s = h < 0 ? FAR : std::min(k - h - 1, FAR);
+        return &most[(static_cast<size_t>(k) * STATES + static_cast<size_t>(s)) * KEY_ORDER_MODEL_COUNT];
+    }
+
+private:
+    std::vector<double> most;
 };
 
 // A few alignments more, chosen by the two runs' keys in order alone, as a
@@ -520,25 +742,29 @@ public:
     // The places a reading may put a held change on, at most: the one its
     // way of reading takes and the other end, or as many of the presses
     // where the held run goes back and forth.
-    static constexpr int MOST_PLACES = 4;
+    static constexpr int MOST_PLACES = CopyOdds::Upload::MOST_PLACES;
     // Of those, the most looked at: a longer row of echoes is left out.
-    static constexpr int MOST_CANDIDATES = 16;
-
+    static constexpr int MOST_CANDIDATES = CopyOdds::Upload::MOST_CANDIDATES;
 
     KeyOrderAlignment(const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up) : a(held), up(up) {}
 
     // The log of each model's sum, into `logs`; given up as soon as no
     // model can reach `below` (a looser bound, below it, is then given).
     void weigh(const StepScores& scores, double* logs, double below = NONE,
-               const KeyOrderFutures* future = nullptr) const {
+               const KeyOrderFarSteps* far = nullptr) const {
         const int n = static_cast<int>(a.size());
         // With `below`: what the rest of the held run can bring a reading
-        // to, worked out here unless given; a hair over for what summing it
-        // and the readings rounds off.
-        thread_local KeyOrderFutures ownFuture;
-        if (below != NONE && !future) {
-            ownFuture.workOut(scores, a);
-            future = &ownFuture;
+        // to (UploadFutures, by the steps from far back worked out here
+        // unless given); a hair over for what summing it and the readings
+        // rounds off.
+        thread_local KeyOrderFarSteps ownFar;
+        thread_local UploadFutures byUpload;
+        if (below != NONE) {
+            if (!far) {
+                ownFar.workOut(scores, a);
+                far = &ownFar;
+            }
+            byUpload.workOut(scores, a, up, *far);
         }
         const double laterSlack = 1e-9 * (1 + n);
         constexpr int MOST_NEXT = 2 * (MOST_PLACES + 1) * MOST_READINGS;
@@ -574,16 +800,16 @@ public:
             }
             count = merged(next, nextCount, readings);
             if (below == NONE || count == 0) continue;
-            // Each reading's alignments go on by a step into each change
-            // left at most, each weighing no more under a model than the
-            // most that model's step into it can (KeyOrderFutures), their
+            // Each reading's alignments go on by a step into some of the
+            // changes left, weighing together no more under a model than
+            // UploadFutures allows from where it last placed one, their
             // priors summing to at most its own.
-            double most[KEY_ORDER_MODEL_COUNT];
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = readings[0].log[c];
-            for (int r = 1; r < count; ++r)
-                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) most[c] = std::max(most[c], readings[r].log[c]);
             double reach = NONE;
-            for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) reach = std::max(reach, most[c] + future->after(i, c));
+            for (int r = 0; r < count; ++r) {
+                const double* f = byUpload.at(i + 1, readings[r].lastHeld);
+                for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c)
+                    reach = std::max(reach, readings[r].log[c] + f[c]);
+            }
             reach += logOfCount(count) + laterSlack;
             if (reach < below) {
                 for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = reach;
@@ -870,9 +1096,9 @@ private:
         // passed: what the upload has more of is what was added.
         int at[MOST_PLACES];
         int found = 0;
-        const int heldCount = backAndForth(a, i, x, y, nullptr, found);
+        const int heldCount = CopyOdds::Upload::backAndForth(a, i, x, y, nullptr, found);
         found = 0;
-        const int uploadCount = backAndForth(b, p, x, y, at, found);
+        const int uploadCount = CopyOdds::Upload::backAndForth(b, p, x, y, at, found);
         const int added = uploadCount > heldCount ? (uploadCount - heldCount) / 2 : 0;
         const int count = std::min(found, added + 1);
         if (x & PlayerState::KEY_BIT_FIRE) {
@@ -884,37 +1110,9 @@ private:
             places[k] = onTick(i, after, at[k], -logOfCount(count));
         return count;
     }
-
-    // Of `changes` from `from` on, going back and forth between x and y
-    // (taps of other keys passed), how many presses of either; the first
-    // MOST_PLACES of x into `at` (with `found` their count) where given.
-    static int backAndForth(const std::vector<KeyChanges::Change>& changes, int from, unsigned x, unsigned y, int* at,
-                            int& found) {
-        const int m = static_cast<int>(changes.size());
-        int count = 0;
-        unsigned standing = y;
-        for (int c = from; c < m && count < 2 * MOST_CANDIDATES; ++c) {
-            const unsigned k = changes[static_cast<size_t>(c)].keys;
-            if (k == x || k == y) {
-                if (k == standing) continue;
-                if (k == x && at && found < MOST_PLACES) at[found++] = c;
-                standing = k;
-                ++count;
-            } else if (c + 1 < m && changes[static_cast<size_t>(c + 1)].keys == standing) {
-                ++c;  // a tap of other keys
-            } else {
-                break;
-            }
-        }
-        return count;
-    }
     // Whether the upload goes back to the keys held before its change p
     // right after it.
-    bool goesBack(int p) const {
-        const std::vector<KeyChanges::Change>& b = up.changes;
-        return p >= 1 && p + 1 < static_cast<int>(b.size()) &&
-               static_cast<unsigned>(b[static_cast<size_t>(p + 1)].keys) == held(b[static_cast<size_t>(p - 1)].keys);
-    }
+    bool goesBack(int p) const { return up.goesBack(p); }
     Echo echoAt(int i, int p, int next) const {
         const std::vector<KeyChanges::Change>& b = up.changes;
         const int m = static_cast<int>(b.size()), n = static_cast<int>(a.size());
@@ -948,17 +1146,19 @@ const double KeyOrderAlignment::LOG_OF_COUNT[] = {0, std::log(1.0), std::log(2.0
 
 // The key-order alignment's models' logs (NONE for runs with no change), and
 // the most of them: what the bounds take beside their sums.
-void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up,
-                  double* logs, double below = NONE, const KeyOrderFutures* future = nullptr) {
+void keyOrderLogs(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
+                  const CopyOdds::Upload& up, double* logs, double below = NONE,
+                  const KeyOrderFarSteps* far = nullptr) {
     for (int c = 0; c < KEY_ORDER_MODEL_COUNT; ++c) logs[c] = NONE;
     if (held.empty() || up.changes.empty()) return;
-    KeyOrderAlignment(held, up).weigh(scores, logs, below, future);
+    KeyOrderAlignment(held, up).weigh(scores, logs, below, far);
 }
 // No less than any of them, or given up below `below`.
 double mostKeyOrderLog(const StepScores& scores, const std::vector<KeyChanges::Change>& held,
-                       const CopyOdds::Upload& up, double below = NONE, const KeyOrderFutures* future = nullptr) {
+                       const CopyOdds::Upload& up, double below = NONE,
+                       const KeyOrderFarSteps* far = nullptr) {
     double logs[KEY_ORDER_MODEL_COUNT];
-    keyOrderLogs(scores, held, up, logs, below, future);
+    keyOrderLogs(scores, held, up, logs, below, far);
     return *std::max_element(logs, logs + KEY_ORDER_MODEL_COUNT);
 }
 
@@ -1217,14 +1417,14 @@ private:
 
 }  // namespace
 
-// The held run's part of the one-pass bound: its Futures, and what the rest
-// of it can bring a key-order reading to, under the rates they were worked
-// out by.
+// The held run's part of the one-pass bound: its Futures, and what a
+// key-order reading's steps into its changes from far back weigh at most,
+// under the rates they were worked out by.
 struct CopyOdds::Held {
     const LevelRates* rates = nullptr;
     int changes = 0;
     Futures futures;
-    KeyOrderFutures keyOrderFutures;
+    KeyOrderFarSteps keyOrderFarSteps;
 };
 
 std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, const LevelRates& levelRates) {
@@ -1234,12 +1434,12 @@ std::shared_ptr<const CopyOdds::Held> CopyOdds::prepare(const KeyChanges& held, 
     out->changes = held.size();
     const StepScores& scores = stepScores(levelRates, own);
     out->futures.workOut(scores, held.list());
-    out->keyOrderFutures.workOut(scores, held.list());
+    out->keyOrderFarSteps.workOut(scores, held.list());
     return out;
 }
 
 size_t CopyOdds::bytesOf(const Held& held) {
-    return sizeof held + held.futures.bytes() + held.keyOrderFutures.bytes();
+    return sizeof held + held.futures.bytes() + held.keyOrderFarSteps.bytes();
 }
 
 namespace {
@@ -1548,6 +1748,14 @@ double CopyOdds::evidenceBound(const KeyChanges& held, const Upload& upload, con
     return std::max({0.0, sum, keyOrderWeighed ? keyOrder : mostKeyOrderLog(scores, a, upload, below)});
 }
 
+double CopyOdds::keyOrderLog(const KeyChanges& held, const Upload& upload, const LevelRates& levelRates,
+                             double below, const Held* prepared) {
+    std::unique_ptr<StepScores> own;
+    const StepScores& scores = stepScores(levelRates, own);
+    const bool kept = prepared && prepared->rates == &levelRates && prepared->changes == held.size();
+    return mostKeyOrderLog(scores, held.list(), upload, below, kept ? &prepared->keyOrderFarSteps : nullptr);
+}
+
 double CopyOdds::quickBound(const KeyChanges& held, const KeyChanges& upload, const LevelRates& levelRates,
                             double below) {
     return quickBound(held, Upload(upload), levelRates, below);
@@ -1572,7 +1780,7 @@ double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const Le
     const int n = static_cast<int>(a.size());
     if (n == 0 || up.changes.empty()) return 0;
     // With `below`: what the rest of the held run can bring each row to
-    // (Futures) and each key-order reading to (KeyOrderFutures), to give
+    // (Futures) and each key-order reading to (UploadFutures), to give
     // up once what is left cannot reach it; a hair over for what working
     // it out row by row rounds off. Into a buffer of the thread's own, so
     // that a pass allocates nothing once its thread has bounded a run as
@@ -1582,7 +1790,7 @@ double quickBoundOf(const KeyChanges& held, const CopyOdds::Upload& up, const Le
     // The key-order alignment's models are the mixture's too: the bound is
     // no less than the most of them.
     const double keyOrder =
-        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFutures : nullptr);
+        mostKeyOrderLog(scores, a, up, below, keptFutures ? &prepared->keyOrderFarSteps : nullptr);
     if (keyOrderWeighed) *keyOrderWeighed = keyOrder;
     if (below != NONE && !keptFutures) ownFutures.workOut(scores, a);
     const Futures& futures = keptFutures ? prepared->futures : ownFutures;

@@ -164,6 +164,13 @@ public:
                              double below = -std::numeric_limits<double>::infinity());
     static double quickBound(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
                              double below = -std::numeric_limits<double>::infinity(), const Held* prepared = nullptr);
+    // The key-order models' part alone: the most of their logs (their share
+    // of the mixture not counted), given up as the bounds give it up as soon
+    // as no model can reach `below` (a looser value, below that, is then
+    // returned): what a test of that give-up checks.
+    static double keyOrderLog(const KeyChanges& held, const Upload& upload, const LevelRates& rates,
+                              double below = -std::numeric_limits<double>::infinity(),
+                              const Held* prepared = nullptr);
     // Whether the evidence refuses an upload compared with `compared` held
     // runs, its source the `rank`th fastest of them (0: whatever its rank).
     static bool isCopy(const Judgement& j, size_t compared, size_t rank = 0) {

@@ -297,4 +297,58 @@ TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
                              });
 }
 
+// A player of the run's plan who copied nothing: each change a reaction of
+// 1 to 5 ticks late, in order.
+std::vector<KeyChanges::Change> playedAgain(std::vector<KeyChanges::Change> c, std::mt19937& rng,
+                                            int& edits) {
+    for (KeyChanges::Change& k : c) k.tick += 1 + static_cast<int>(rng() % 5);
+    for (size_t k = 1; k < c.size(); ++k) c[k].tick = std::max(c[k].tick, c[k - 1].tick + 1);
+    edits = 0;
+    return c;
+}
+
+// The key-order reading gives up, as the bounds give it up, only once no
+// reading can reach what it is asked for: on each protected run's edited
+// copies (every edit above, which it reads past) and players of its plan
+// (whose readings fall far below nothing), asked for just its value, a hair
+// and a nat under it, never less than that; above it, given up often.
+TEST(CopyInvarianceTest, TheKeyOrderReadingGivesUpOnlyBelowWhatItReaches) {
+    using Edit =
+        std::vector<KeyChanges::Change> (*)(const std::vector<KeyChanges::Change>&, std::mt19937&, int&);
+    const struct {
+        const char* what;
+        Edit edit;
+    } kinds[] = {
+        {"waits", [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                     int& edits) { return waitsAdded(own, rng, edits); }},
+        {"keys on kept ticks", keysChanged},
+        {"taps, shots or echoes", [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                     int& edits) { return actedChangesAdded(own, rng, edits); }},
+        {"shots into the air", shotsIntoAirAdded},
+        {"a player of the plan", [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng,
+                                    int& edits) { return playedAgain(own, rng, edits); }},
+    };
+    int above = 0, givenUp = 0;
+    for (const Protected& p : protectedRuns()) {
+        const LevelRates& rates = LevelRates::named(p.level);
+        const auto prepared = CopyOdds::prepare(p.run, rates);
+        for (const auto& kind : kinds) {
+            std::mt19937 rng(static_cast<unsigned>(p.run.size()));
+            int edits = 0;
+            const auto up = CopyOdds::prepare(changesOf(kind.edit(p.run.list(), rng, edits)));
+            const double full = CopyOdds::keyOrderLog(p.run, *up, rates);
+            for (double below : {full, full - 1e-6, full - 1, full + 1, full + 10, full + 40}) {
+                const double given = CopyOdds::keyOrderLog(p.run, *up, rates, below, prepared.get());
+                if (below <= full) {
+                    EXPECT_GE(given, full) << kind.what << ", " << p.level << ", asked for " << below;
+                } else {
+                    ++above;
+                    givenUp += given < below;
+                }
+            }
+        }
+    }
+    EXPECT_GT(givenUp, above / 2);
+}
+
 }  // namespace
