@@ -522,18 +522,21 @@ int main(int argc, char** argv) {
     int passedOver = 0;
     // What a copy of the fastest needs: the least, the bound's most work.
     const double needed = CopyOdds::needed(static_cast<size_t>(held), 1);
+    // Each upload prepared once, as the server prepares it for every held run.
+    const std::shared_ptr<const CopyOdds::Upload> ordinaryUp = CopyOdds::prepare(ordinary),
+                                                  manyUp = CopyOdds::prepare(many);
     for (const KeyChanges& h : someHeld) {
         double t0 = cpuMs();
-        CopyOdds::judge(h, ordinary, rates);
+        CopyOdds::judge(h, *ordinaryUp, rates);
         judgeOrdinary += cpuMs() - t0;
         t0 = cpuMs();
-        CopyOdds::evidenceBound(h, ordinary, rates, needed);
+        CopyOdds::evidenceBound(h, *ordinaryUp, rates, needed);
         boundOrdinary += cpuMs() - t0;
         t0 = cpuMs();
-        CopyOdds::judge(h, many, rates);
+        CopyOdds::judge(h, *manyUp, rates);
         judgeMany += cpuMs() - t0;
         t0 = cpuMs();
-        passedOver += CopyOdds::evidenceBound(h, many, rates, needed) < needed;
+        passedOver += CopyOdds::evidenceBound(h, *manyUp, rates, needed) < needed;
         boundMany += cpuMs() - t0;
     }
     const double n = static_cast<double>(std::max<size_t>(someHeld.size(), 1));

@@ -393,7 +393,9 @@ struct CopyOdds::Upload {
     // Keys are the ship's five bits (KeyChanges keeps no other).
     static constexpr int KEYS = 32;
     static constexpr int BITS = 5;
-    explicit Upload(const KeyChanges& upload) : changes(upload.list()) {
+    // Without `offers`, no table of the intervals it offers (what only the
+    // bounds' give-up reads: each outcome is then taken as offered).
+    explicit Upload(const KeyChanges& upload, bool offers = true) : changes(upload.list()) {
         for (size_t j = 0; j < changes.size(); ++j) {
             const unsigned k = changes[j].keys & (KEYS - 1);
             exactAt[k].push_back(static_cast<int>(j));
@@ -416,7 +418,7 @@ struct CopyOdds::Upload {
             firstAfterOf(exactAt[k], exactAfter[k]);
             firstAfterOf(keyOnTick[k], keyOnTickAfter[k]);
         }
-        offerIntervals();
+        if (offers) offerIntervals();
     }
     // Whether the upload goes back to the keys held before its change p
     // right after it (Fire aside: a shot lasts its tick).
@@ -434,7 +436,7 @@ struct CopyOdds::Upload {
     static constexpr int OFFERED_TICKS = 1024;
     unsigned outcomesOffered(unsigned k1, unsigned k2, int ticks) const {
         if (ticks < 0) return 0;
-        if (ticks >= OFFERED_TICKS - 1) return 7;
+        if (ticks >= OFFERED_TICKS - 1 || offered.empty()) return 7;
         // Interval t is kept at bit t + 1: bits ticks to ticks + 2.
         const uint8_t* row = &offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW];
         uint32_t window;
@@ -1671,7 +1673,7 @@ double CopyOdds::needed(size_t compared, size_t rank) {
 }
 
 CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const KeyChanges& upload, const LevelRates& rates) {
-    return judge(held, Upload(upload), rates);
+    return judge(held, Upload(upload, false), rates);
 }
 
 CopyOdds::Judgement CopyOdds::judge(const KeyChanges& held, const Upload& upload, const LevelRates& rates) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -506,6 +507,10 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
     std::map<int, std::map<std::pair<std::string, int>, Counts>> sameKind;
     long pairs = 0, refused = 0, atLeast[4] = {0, 0, 0, 0}, boundBelow = 0, aligned = 0;
     double most = 0;
+    // Each upload prepared once for the judge and the bounds against every
+    // held run, as the server prepares it.
+    std::map<const HonestRun*, std::shared_ptr<const CopyOdds::Upload>> prepared;
+    for (const HonestRun& r : runs) prepared[&r] = CopyOdds::prepare(r.changes);
     for (const auto& l : byLevel)
         for (const HonestRun* a : l.second)
             for (const HonestRun* b : l.second) {
@@ -522,14 +527,15 @@ TEST(CopyOddsTest, HonestRatesOfPlayNotTunedOnStayWithinTheTableAndRefuseNoOne) 
                     }
                 }
                 const LevelRates& levelRates = LevelRates::named(l.first);
-                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, b->changes, levelRates);
-                const double bound = CopyOdds::evidenceBound(a->changes, b->changes, levelRates);
+                const std::shared_ptr<const CopyOdds::Upload>& up = prepared.at(b);
+                const CopyOdds::Judgement j = CopyOdds::judge(a->changes, *up, levelRates);
+                const double bound = CopyOdds::evidenceBound(a->changes, *up, levelRates);
                 // Given up early, the bound is looser but tells the same.
                 // As if each held run were the fastest, which needs the least.
                 const double needed = CopyOdds::needed(l.second.size() - 1, 1);
-                const double early = CopyOdds::evidenceBound(a->changes, b->changes, levelRates, needed);
+                const double early = CopyOdds::evidenceBound(a->changes, *up, levelRates, needed);
                 if (j.evidence > bound || j.evidence > early || (early < needed) != (bound < needed) ||
-                    bound > CopyOdds::quickBound(a->changes, b->changes, levelRates))
+                    bound > CopyOdds::quickBound(a->changes, *up, levelRates))
                     ++boundBelow;
                 aligned += bound >= needed;
                 ++pairs;
