@@ -209,24 +209,27 @@ TEST_P(FailingStoreLogTest, AStoreFailingEveryWriteWritesABoundedLog) {
     TestDatabase db;
     std::string error;
     ASSERT_TRUE(db.create(GetParam(), tempDir(), error)) << error;
+    const std::vector<std::string> args = {"--port", "0", "--bind", "127.0.0.1", "--data", path("data"), "--database",
+                                           GetParam() == StoreKind::Sqlite ? "sqlite:" + db.sqlitePath() : db.url(),
+                                           "--fast-password-hashing", "--levels-package", VW_DATA_DAT};
+    if (GetParam() == StoreKind::Sqlite) {
+        // The server makes the schema; the trigger is added while no server
+        // has the file open (a second process writing the schema of a live
+        // SQLite file beside the server's connections was seen to leave the
+        // server reading it with I/O errors).
+        ServerProcess first;
+        ASSERT_TRUE(first.start(args));
+        ASSERT_GT(first.port(), 0) << first.output;
+        first.signal(SIGTERM);
+        ASSERT_EQ(first.waitExit(), 0) << first.output;
+        ASSERT_TRUE(db.execute("CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts "
+                               "BEGIN SELECT RAISE(ABORT, 'accounts refused by the test'); END"));
+    }
     ServerProcess p;
-    ASSERT_TRUE(p.start({"--port", "0", "--bind", "127.0.0.1", "--data", path("data"), "--database",
-                         GetParam() == StoreKind::Sqlite ? "sqlite:" + db.sqlitePath() : db.url(),
-                         "--fast-password-hashing", "--levels-package", VW_DATA_DAT}));
+    ASSERT_TRUE(p.start(args));
     const int port = p.port();
     ASSERT_GT(port, 0) << p.output;
-    if (GetParam() == StoreKind::Sqlite) {
-        // Waiting for the server's own writes at its start (the fill's).
-        sqlite3* lite = nullptr;
-        ASSERT_EQ(sqlite3_open(db.sqlitePath().c_str(), &lite), SQLITE_OK);
-        sqlite3_busy_timeout(lite, 30000);
-        const int made = sqlite3_exec(lite,
-                                      "CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts "
-                                      "BEGIN SELECT RAISE(ABORT, 'accounts refused by the test'); END",
-                                      nullptr, nullptr, nullptr);
-        sqlite3_close(lite);
-        ASSERT_EQ(made, SQLITE_OK);
-    } else {
+    if (GetParam() == StoreKind::Postgres) {
         ASSERT_TRUE(db.execute("CREATE FUNCTION refuse_accounts() RETURNS trigger LANGUAGE plpgsql AS "
                                "$$ BEGIN RAISE EXCEPTION 'accounts refused by the test'; END $$"));
         ASSERT_TRUE(db.execute("CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts "
