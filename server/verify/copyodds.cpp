@@ -990,12 +990,9 @@ private:
             const std::vector<int>& edited = up.keyOnTick[keys];
             const int e = CopyOdds::Upload::firstAfter(up.keyOnTickAfter[keys], after);
             const int k = firstAfter(keys, after);
-            const std::vector<KeyChanges::Change>& b = up.changes;
-            const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
-            // Not a shot into the air with the keys held before.
             if (e < static_cast<int>(edited.size())) {
                 const int j = edited[static_cast<size_t>(e)];
-                if (b[static_cast<size_t>(j)].keys != (heldBefore | PlayerState::KEY_BIT_FIRE) &&
+                if (!shotIntoTheAirBefore(i, up.changes[static_cast<size_t>(j)].keys) &&
                     (k >= static_cast<int>(exact.size()) || j < exact[static_cast<size_t>(k)])) {
                     places[0] = {j, 0, j};
                     return 1;
@@ -1055,6 +1052,13 @@ private:
         bool byWay = false;
         return placesFor(i, after, false, places, byWay) == 0 ? -1 : places[0].at;
     }
+    // Whether `keys` are a shot with the keys held before the held ith
+    // change: a shot into the air, not the owner's shot with a key on its
+    // tick.
+    bool shotIntoTheAirBefore(int i, unsigned keys) const {
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
+        return keys == (heldBefore | PlayerState::KEY_BIT_FIRE);
+    }
     // The place of keyOnTick, read through p.
     Place onTick(int i, int after, int p, double prior) const { return {keyOnTick(i, after, p), prior, p}; }
     // A change of a held change's `keys` at the upload's p, or the change
@@ -1065,15 +1069,14 @@ private:
         const unsigned keys = a[static_cast<size_t>(i)].keys;
         if (p <= after + 1 || p < 1) return p;
         const unsigned before = b[static_cast<size_t>(p - 1)].keys;
-        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
         if (keys & PlayerState::KEY_BIT_FIRE)
             // A shot with a key more or fewer, the key undone on the next
-            // tick with Fire held on; not a shot into the air with the keys
-            // held before.
+            // tick with Fire held on.
             return (before & PlayerState::KEY_BIT_FIRE) && CopyOdds::Upload::oneKeyApart(before, keys) &&
-                           before != (heldBefore | PlayerState::KEY_BIT_FIRE)
+                           !shotIntoTheAirBefore(i, before)
                        ? p - 1
                        : p;
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
         // Neither the held run's keys before (a key undone there) nor after
         // a tap of these keys.
         const bool tapBefore = p >= 2 && held(b[static_cast<size_t>(p - 2)].keys) == keys;
