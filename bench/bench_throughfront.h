@@ -30,6 +30,7 @@
 #include "accountservice.h"
 #include "bench_besidecopiers.h"
 #include "bench_server.h"
+#include "heldrunspreparer.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
 #include "preparedheldruns.h"
@@ -52,6 +53,7 @@ struct Stage {
     std::string heldRun;  // its shipped run
     std::vector<Kind> kinds;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
+    bool each = false;  // each upload's own time printed too
 };
 
 // The whole process's processor time, in ms.
@@ -108,6 +110,14 @@ inline int run(const Stage& st) {
         fprintf(stderr, "cannot listen: %s\n", front.problem().c_str());
         return 1;
     }
+    // As the server starts: the held runs prepared before it serves, under
+    // the rates its uploads are judged by here.
+    const double p0 = processMs();
+    const HeldRunsPreparer::Outcome prepared = HeldRunsPreparer::prepare(
+        store.runs(), {{st.held->level.hash, &LevelRates::everyLevel()}}, PreparedHeldRuns::shared());
+    fprintf(out, "held runs prepared before serving: %zu in %.0f ms of the process's processor time (%.1f MB)%s\n",
+            prepared.runs, processMs() - p0, static_cast<double>(prepared.bytes) / (1 << 20),
+            prepared.storeFailed ? ", the store failed" : "");
     std::thread serving([&] { front.run(); });
     while (!front.running()) std::this_thread::yield();
 
@@ -150,6 +160,11 @@ inline int run(const Stage& st) {
                kind.what.c_str(), cpu.size(), benchserver::percentile(cpu, 0.5),
                cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), cpu.empty() ? 0.0 : cpu.front(),
                benchserver::percentile(wall, 0.5), copies - copiesBefore);
+        if (st.each) {
+            fprintf(out, "    each:");
+            for (double ms : cpu) fprintf(out, " %.1f", ms);
+            fprintf(out, "\n");
+        }
         fflush(out);
     }
     front.stop();

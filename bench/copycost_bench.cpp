@@ -24,7 +24,9 @@
 // With --through-front, instead: the players of the plan held, then the same
 // uploads and the costly ones through a real HttpFront on loopback, each
 // timed in the process's processor time from its request to its verdict
-// (bench_throughfront.h). With --held-store FILE, the players of the plan
+// (bench_throughfront.h), the held runs prepared for the copy rule first as
+// the server prepares them before it serves (--each: every upload's time
+// too, in order). With --held-store FILE, the players of the plan
 // are read from FILE when it exists (stored there by an earlier run of the
 // same --held and level), else stored and kept there; the uploads are then
 // drawn alike either way, so two builds can be run on the same runs.
@@ -32,7 +34,7 @@
 //   copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] [--level Tier/Name]
 //                  [--postgres URL] [--bounded-only] [--write-bounds FILE]
 //                  [--judging-turn-ms MS] [--beside-copiers N [--seconds S] [--synced N]
-//                  [--verify-turn-ticks N]] [--through-front]
+//                  [--verify-turn-ticks N]] [--through-front [--each]]
 //                  [--held-store FILE]
 // (--bounded-only: judged bounded and in turns alone, not the two ways before.
 // --write-bounds FILE: every bound and evidence of the first 200 held runs against
@@ -214,7 +216,7 @@ int main(int argc, char** argv) {
     int held = 10000, uploads = 20, attempts = 40, workers = 4;
     std::string postgres, boundsFile, heldStore;
     std::vector<std::string> only;
-    bool boundedOnly = false, throughFront = false;
+    bool boundedOnly = false, throughFront = false, each = false;
     int besideCopiers = 0, seconds = 30, synced = 0;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
     int64_t verifyTurnTicks = VerifyPool::TURN_TICKS;
@@ -239,6 +241,8 @@ int main(int argc, char** argv) {
             heldStore = argv[++i];
         } else if (!strcmp(argv[i], "--through-front")) {
             throughFront = true;
+        } else if (!strcmp(argv[i], "--each")) {
+            each = true;
         } else if (!strcmp(argv[i], "--beside-copiers") && i + 1 < argc) {
             besideCopiers = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
@@ -252,7 +256,7 @@ int main(int argc, char** argv) {
         } else {
             fprintf(stderr, "usage: copycost_bench [--held N] [--uploads N] [--attempts N] [--workers W] "
                             "[--level Tier/Name] [--postgres URL] [--bounded-only] [--write-bounds FILE] [--beside-copiers N [--seconds S] "
-                            "[--judging-turn-ms MS] [--verify-turn-ticks N] [--synced N]] [--through-front] [--held-store FILE]\n");
+                            "[--judging-turn-ms MS] [--verify-turn-ticks N] [--synced N]] [--through-front [--each]] [--held-store FILE]\n");
             return 1;
         }
     }
@@ -464,6 +468,7 @@ int main(int argc, char** argv) {
             st.held = source;
             st.heldRun = shipped.runs.at(source->id());
             st.judgingTurnMs = judgingTurnMs;
+            st.each = each;
             st.kinds.push_back({populations[p].what, {}});
             for (const KeyChanges& k : uploaded) st.kinds.back().uploads.push_back(k.encode());
             const char* costlyKinds[] = {"a change on every tick", "Fire tapped every other tick",

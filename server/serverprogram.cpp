@@ -6,19 +6,24 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "accountservice.h"
 #include "backgroundfill.h"
 #include "connectioncapacity.h"
 #include "fingerprintbackfill.h"
+#include "heldrunspreparer.h"
 #include "httpfront.h"
 #include "levelcatalog.h"
+#include "preparedheldruns.h"
 #include "replayverification.h"
 #include "replayverifier.h"
 #include "scoreservice.h"
@@ -43,6 +48,25 @@ bool makeFolders(const std::string& path) {
 }
 
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// What the copy rule's bound works out of each held run alone, worked out
+// before serving (HeldRunsPreparer): left to the uploads, the first few
+// dozen of a level of many held runs after each start paid for it.
+void prepareHeldRuns(ScoreStore& store, const LevelCatalog& catalog) {
+    std::vector<HeldRunsPreparer::Level> levels;
+    for (const MD5Hash& level : catalog.levelHashes()) levels.push_back({level, &catalog.copyRates(level)});
+    const auto t0 = std::chrono::steady_clock::now();
+    const HeldRunsPreparer::Outcome o = HeldRunsPreparer::prepare(store.runs(), levels, PreparedHeldRuns::shared());
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    char mb[32];
+    std::snprintf(mb, sizeof mb, "%.1f", static_cast<double>(o.bytes) / (1 << 20));
+    std::string line = "held runs prepared for the copy rule: " + std::to_string(o.runs) + " of " +
+                       std::to_string(o.levels) + " levels (" + mb + " MB) in " + std::to_string(ms) + " ms";
+    if (o.full) line += "; the rest as uploads come: the bound of what is kept reached";
+    if (o.storeFailed) line += "; the rest as uploads come: the store failed";
+    serverLog(line);
+}
 
 void logBackfill(const FingerprintBackfill::Outcome& o) {
     if (o.filled == 0 && o.failed == 0 && o.judged == 0 && o.dropped == 0 && o.retried == 0 && o.refused == 0 &&
@@ -215,6 +239,7 @@ int runServer(const std::vector<std::string>& args) {
     if (settings.fastPasswordHashing) serverLog("WARNING: fast password hashing (for tests only)");
     serverLog("database " + opened.description + " (schema " + std::to_string(opened.schemaVersion) + "), " +
               std::to_string(catalog.size()) + " levels");
+    prepareHeldRuns(store, catalog);
 
     int listened = -1;
     bool askedToStop = true;

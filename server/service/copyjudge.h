@@ -25,7 +25,9 @@ public:
     // upload pays for keeping a whole level's: a run newly kept costs some
     // 38 us of a processor (its memory, new to the process, first touched),
     // some 10 ms at this many, where working it out in the bound's own
-    // buffer costs a few; 40 uploads keep a level of 10,000 held runs.
+    // buffer costs a few. The server prepares the held runs before it
+    // serves (HeldRunsPreparer): what is left to the uploads is the runs
+    // taken since, and those past what is kept.
     static constexpr int ADDED_AT_MOST = 250;
     CopyJudgeOfUpload(const std::vector<uint8_t>& uploadChanges, const LevelRates& rates, bool bounded = true,
                       PreparedHeldRuns* keptRuns = &PreparedHeldRuns::shared());

@@ -113,3 +113,8 @@ size_t PreparedHeldRuns::bytes() const {
     std::lock_guard<std::mutex> hold(lock);
     return held;
 }
+
+size_t PreparedHeldRuns::room() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return held < mostBytes ? mostBytes - held : 0;
+}

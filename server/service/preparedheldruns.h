@@ -49,6 +49,8 @@ public:
     // What is kept: the runs, and the memory they hold with their keeping.
     size_t count() const;
     size_t bytes() const;
+    // What may still be kept before runs are evicted, in bytes.
+    size_t room() const;
 
 private:
     struct Key {

@@ -175,3 +175,9 @@ const char* LevelCatalog::tierName(int tier) {
     static const char* const names[TIER_COUNT] = {"Tutorials", "Noob", "Medium", "Gosu", "Zesty", "Psycho"};
     return tier >= 0 && tier < TIER_COUNT ? names[tier] : "";
 }
+
+std::vector<MD5Hash> LevelCatalog::levelHashes() const {
+    std::vector<MD5Hash> out;
+    for (const auto& l : levels) out.push_back(l.first);
+    return out;
+}

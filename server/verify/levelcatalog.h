@@ -39,6 +39,8 @@ public:
     int tierOf(const MD5Hash& levelHash) const;
     // The identities of the shipped levels of a tier, in the package's order.
     std::vector<MD5Hash> levelsOfTier(int tier) const;
+    // Every level's identity, shipped or the operator's.
+    std::vector<MD5Hash> levelHashes() const;
     size_t size() const;
 
     // What the last failing load() found, one line for the log; empty after a success.

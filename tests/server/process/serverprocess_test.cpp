@@ -275,6 +275,9 @@ TEST_F(ServerProcessTest, RunsStoredBeforeFingerprintsGetThemByTheCommandOrWhile
     ASSERT_TRUE(p.start(args()));
     const int port = p.port();
     ASSERT_GT(port, 0) << p.output;
+    // Ada's run, filled in by the command, prepared for the copy rule before
+    // the server serves (Bob's key changes are not known yet).
+    EXPECT_NE(p.output.find("held runs prepared for the copy rule: 1 of 1 levels ("), std::string::npos) << p.output;
     EXPECT_TRUE(p.waitFor("fingerprints filled in for 0 stored runs")) << p.output;
     // Bob's run, stored before the rule and taken after Ada's, is refused;
     // Cy's, the same presses again, is a copy of Ada's run (a long run: its
