@@ -53,7 +53,7 @@ struct Stage {
     std::string heldRun;  // its shipped run
     std::vector<Kind> kinds;
     int64_t judgingTurnMs = ServiceSettings().judgingTurnMilliseconds;
-    bool each = false;  // each upload's own time printed too
+    bool each = false;  // each upload's own time printed too, and the pages it touched first
 };
 
 // The whole process's processor time, in ms.
@@ -61,6 +61,14 @@ inline double processMs() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The process's minor page faults so far: each a page of memory it touched
+// for the first time since it was mapped.
+inline long minorFaults() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
 }
 
 inline int run(const Stage& st) {
@@ -128,6 +136,7 @@ inline int run(const Stage& st) {
            static_cast<long long>(st.judgingTurnMs), defaultVerifyThreads());
     for (const Kind& kind : st.kinds) {
         std::vector<double> cpu, wall;
+        std::vector<long> faults;  // pages first touched (minor faults): fresh memory
         const int copiesBefore = copies;
         const std::string name = "Front" + std::to_string(made++);
         std::string reply;
@@ -147,10 +156,12 @@ inline int run(const Stage& st) {
                 nextChanges = changes;
             }
             const std::string body = buildSubmitRequest(login.token, {besidecopiers::fileOf(win, name, seed++)});
+            const long f0 = minorFaults();
             const double p0 = processMs();
             const auto w0 = std::chrono::steady_clock::now();
             const bool ok = benchserver::exchange(client, static_cast<uint16_t>(port), "/SubmitReplays", "POST", body, reply);
             cpu.push_back(processMs() - p0);
+            faults.push_back(minorFaults() - f0);
             wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
             int32_t result = -1;
             if (!ok || !parseSubmitReply(reply, result) || result != 0) ++failed;
@@ -162,7 +173,7 @@ inline int run(const Stage& st) {
                benchserver::percentile(wall, 0.5), copies - copiesBefore);
         if (st.each) {
             fprintf(out, "    each:");
-            for (double ms : cpu) fprintf(out, " %.1f", ms);
+            for (size_t i = 0; i < cpu.size(); ++i) fprintf(out, " %.1f (%ld)", cpu[i], faults[i]);
             fprintf(out, "\n");
         }
         fflush(out);
