@@ -1,11 +1,11 @@
 #pragma once
 // The held runs' part of the copy rule's bound (CopyOdds::Held) worked out
 // before the server serves, from the store, into the judges' PreparedHeldRuns:
-// left to the uploads, a judgement works out at most ADDED_AT_MOST runs
-// (CopyJudgeOfUpload), so the first 40 uploads of a level of 10,000 held runs
-// after a start each paid some 35 ms of a processor for it (its memory, new
-// to the process, first touched), the first a little more (the store's pages
-// read cold). Here it is paid once, at some 30 us a run.
+// left to the uploads, a judgement keeps at most ADDED_AT_MOST runs more
+// (CopyJudgeOfUpload) and works out every other run not yet kept for itself,
+// so after a start each of the first 40 uploads of a level of 10,000 held
+// runs paid some 35 to 45 ms of a processor more than the next (bench/
+// README.md, copycost_bench). Here it is paid once, some 30 to 40 us a run.
 //
 // The levels holding the most runs first, each level's runs read a part at a
 // time (a level of 10,000 held runs is 5 MB of key changes), until what the
