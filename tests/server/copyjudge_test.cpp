@@ -10,36 +10,17 @@
 #include "copyjudge.h"
 #include "copyodds.h"
 #include "moved_changes.h"
-#include "playerstate.h"
+#include "plan_players.h"
 
 namespace {
-
-const uint8_t KEYS[] = {PlayerState::KEY_BIT_UP, PlayerState::KEY_BIT_UP | PlayerState::KEY_BIT_RIGHT,
-                        PlayerState::KEY_BIT_RIGHT, 0, PlayerState::KEY_BIT_LEFT,
-                        PlayerState::KEY_BIT_FIRE | PlayerState::KEY_BIT_RIGHT};
 
 // Players of a plan agree as the tutorials' do: weighed by the highest rates
 // of any level (which players of one long level's plan set: some 0.4 nats an
 // interval kept to the tick, so a plan of 200 changes, copied, is told).
 const LevelRates& anyLevel() { return LevelRates::everyLevel(); }
 
-// A plan of `n` changes; a player of it is each change a reaction of 1 to 5
-// ticks late (`late` 0: the plan itself, as a copy of it plays it).
-std::vector<uint8_t> playerOf(int n, std::mt19937& rng, bool late) {
-    std::mt19937 plan(5);
-    KeyChanges k;
-    int tick = 0;
-    uint8_t last = 0;
-    for (int i = 0; i < n; ++i) {
-        uint8_t keys;
-        do keys = KEYS[plan() % 6];
-        while (keys == last);
-        last = keys;
-        k.addTick(tick + (late ? 1 + static_cast<int>(rng() % 5) : 0), keys);
-        tick += 5 + static_cast<int>(plan() % 116);
-    }
-    return k.encode();
-}
+// A player of the plan (vwtest::planPlayer).
+std::vector<uint8_t> playerOf(int n, std::mt19937& rng, bool late) { return vwtest::planPlayer(n, rng, late); }
 
 HeldRun heldRun(int id, const std::vector<uint8_t>& changes) {
     HeldRun h;

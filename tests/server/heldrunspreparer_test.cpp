@@ -12,32 +12,12 @@
 #include "copyjudge.h"
 #include "heldrunspreparer.h"
 #include "numbered_hash.h"
-#include "playerstate.h"
+#include "plan_players.h"
 #include "testdatabase.h"
 
 namespace {
 
-const uint8_t KEYS[] = {PlayerState::KEY_BIT_UP, PlayerState::KEY_BIT_UP | PlayerState::KEY_BIT_RIGHT,
-                        PlayerState::KEY_BIT_RIGHT, 0, PlayerState::KEY_BIT_LEFT,
-                        PlayerState::KEY_BIT_FIRE | PlayerState::KEY_BIT_RIGHT};
-
-// A plan of `n` changes, played each change 1 to 5 ticks late (`late`
-// false: the plan itself, as a copy of it plays it).
-std::vector<uint8_t> playerOf(int n, std::mt19937& rng, bool late) {
-    std::mt19937 plan(5);
-    KeyChanges k;
-    int tick = 0;
-    uint8_t last = 0;
-    for (int i = 0; i < n; ++i) {
-        uint8_t keys;
-        do keys = KEYS[plan() % 6];
-        while (keys == last);
-        last = keys;
-        k.addTick(tick + (late ? 1 + static_cast<int>(rng() % 5) : 0), keys);
-        tick += 5 + static_cast<int>(plan() % 116);
-    }
-    return k.encode();
-}
+std::vector<uint8_t> playerOf(int n, std::mt19937& rng, bool late) { return vwtest::planPlayer(n, rng, late); }
 
 const LevelRates& anyLevel() { return LevelRates::everyLevel(); }
 
