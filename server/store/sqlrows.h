@@ -2,6 +2,7 @@
 // The rows one statement gave, read by column: integers, text, identities and
 // bytes, the same whichever database gave them.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ private:
         return row * static_cast<size_t>(columns_) + static_cast<size_t>(col);
     }
     int columns_ = 0;
-    std::vector<std::string> cells;
+    // In blocks of a few hundred bytes, not one array: a read of 10,000 held
+    // runs' places is 60,000 cells, an array of 2 MB that the server's
+    // allocator maps afresh at each read (runServer), 725 pages first touched
+    // an upload; the blocks are taken again from the thread's heap.
+    std::deque<std::string> cells;
     std::vector<bool> nulls;
 };
