@@ -78,10 +78,12 @@ const KeyOrderModel KEY_ORDER_MODELS[] = {
     {0.85, 0.1, 0.05},
 };
 constexpr int KEY_ORDER_MODEL_COUNT = sizeof KEY_ORDER_MODELS / sizeof KEY_ORDER_MODELS[0];
-// The key-order models' share of the mixture, all together: small, so that
-// the models above lose little beside them (ln 10/9, 0.11 nats; the key
-// order's ln 20, 3.0, once a copy).
-constexpr double KEY_ORDER_SHARE = 0.1;
+// The key-order models' share of the mixture, all together: half, since a
+// copy with anything added between its owner's changes is read by them
+// (ln 4, 1.4 nats once a copy; the models above lose ln 2, 0.69: a tenth
+// cost those copies 3.0 and them 0.11). Under independent play the
+// mixture averages at most one whatever its shares.
+constexpr double KEY_ORDER_SHARE = 0.5;
 // The priors of its readings' branches at a held change: two ways of reading
 // (echoes before the owner's press, or taps after), each from the start; of
 // a held change's places, the one its way of reading takes and the other end
@@ -458,6 +460,21 @@ struct CopyOdds::Upload {
     static int firstAfter(const std::vector<int>& from, int after) {
         return from.empty() ? 0 : from[static_cast<size_t>(after + 1)];
     }
+    // The key-order reading's later places (KeyOrderAlignment::
+    // withLaterPlaces): of the changes of these keys after the upload's
+    // change `last`, the first LATER within LATER_WITHIN changes of it, into
+    // `out`; their count.
+    static constexpr int LATER = 2, LATER_WITHIN = 8;
+    int later(unsigned keys, int last, int* out) const {
+        const std::vector<int>& exact = exactAt[keys];
+        int count = 0;
+        for (int k = firstAfter(exactAfter[keys], last); k < static_cast<int>(exact.size()) && count < LATER; ++k) {
+            const int p = exact[static_cast<size_t>(k)];
+            if (p - last > LATER_WITHIN) break;
+            out[count++] = p;
+        }
+        return count;
+    }
     static bool oneKeyApart(unsigned x, unsigned y) {
         const unsigned d = x ^ y;
         return d != 0 && (d & (d - 1)) == 0;
@@ -503,7 +520,8 @@ struct CopyOdds::Upload {
     // first that is none and the MOST_CANDIDATES looked at, and from each
     // return the changes of k2's keys where the upload goes back and forth
     // (backAndForth); the change before each where it is a key apart; for a
-    // shot, the first change a key apart followed by its keys.
+    // shot, the first change a key apart followed by its keys; and beside
+    // each place, the later ones (`later`).
     void offerIntervals() {
         offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
         const int m = static_cast<int>(changes.size());
@@ -529,6 +547,12 @@ struct CopyOdds::Upload {
                         continue;
                     }
                     if (!shot || p + 1 >= m) break;
+                }
+                // And the later places a reading may take beside each.
+                for (size_t r = 0, found = row.size(); r < found; ++r) {
+                    int more[LATER];
+                    const int count = later(k2, row[r], more);
+                    row.insert(row.end(), more, more + count);
                 }
                 std::sort(row.begin(), row.end());
                 row.erase(std::unique(row.begin(), row.end()), row.end());
@@ -729,9 +753,13 @@ private:
 // What the keys alone cannot tell is read several ways, each at a share of
 // the prior: echoes before the owner's press or taps after it (two ways of
 // reading, each from the start at half), the other end of a row of echoes
-// (at OTHER_END), a held change left out (at LEFT_OUT), and where the held
-// run goes back and forth between two keys, which of the upload's presses
-// of them is the owner's (each as likely). So the priors of its alignments
+// (at OTHER_END), a held change left out (at LEFT_OUT), a later change of
+// its keys than the one its way takes (at LATER_SHARE: whatever misleads
+// the keys costs a copy that much once, not the intervals it would put
+// askew), and where the held run goes back and forth between two keys,
+// which of the upload's presses of them is the owner's (the pairs added
+// anywhere in the stretch as likely, so it pays for where they lie about
+// once). So the priors of its alignments
 // sum to at most one and depend on the held run and the order of the
 // upload's keys alone, never on the upload's ticks; each of its models (the
 // sum over them of the product of their steps' likelihood ratios) averages
@@ -747,6 +775,8 @@ public:
     static constexpr int MOST_PLACES = CopyOdds::Upload::MOST_PLACES;
     // Of those, the most looked at: a longer row of echoes is left out.
     static constexpr int MOST_CANDIDATES = CopyOdds::Upload::MOST_CANDIDATES;
+    static constexpr int LATER = CopyOdds::Upload::LATER;
+    static constexpr double LATER_SHARE = 1.0 / 32;
 
     KeyOrderAlignment(const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up) : a(held), up(up) {}
 
@@ -769,7 +799,7 @@ public:
             byUpload.workOut(scores, a, up, *far);
         }
         const double laterSlack = 1e-9 * (1 + n);
-        constexpr int MOST_NEXT = 2 * (MOST_PLACES + 1) * MOST_READINGS;
+        constexpr int MOST_NEXT = 2 * (MOST_PLACES + LATER + 1) * MOST_READINGS;
         Reading readings[MOST_NEXT], next[MOST_NEXT];
         // Two ways of reading, each at half the prior: the upload's echoes
         // come before the owner's press, or its taps after. Both are read
@@ -784,16 +814,16 @@ public:
             int nextCount = 0;
             for (int r = 0; r < count; ++r) {
                 const Reading& from = readings[r];
-                Place places[MOST_PLACES];
+                Place places[MOST_PLACES + LATER];
                 bool byWay = false;
-                int found = placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay);
+                int found = withLaterPlaces(i, placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay), places);
                 if (byWay && from.ways == BOTH) {
                     // The two ways part here: each goes on alone, at half.
                     for (const uint8_t way : {ECHOES_BEFORE, TAPS_AFTER}) {
                         Reading half = from;
                         half.ways = way;
                         for (double& l : half.log) l -= std::log(static_cast<double>(WAYS_OF_READING));
-                        found = placesFor(i, from.after, way == TAPS_AFTER, places, byWay);
+                        found = withLaterPlaces(i, placesFor(i, from.after, way == TAPS_AFTER, places, byWay), places);
                         nextCount += successors(scores, half, i, places, found, next + nextCount);
                     }
                     continue;
@@ -1046,6 +1076,23 @@ private:
         return then == heldNext ||
                (CopyOdds::Upload::oneKeyApart(then, heldNext) && ((then ^ heldNext) & (keys ^ heldNext)) == 0);
     }
+    // Of the `found` places, the held change's own may be a later change of
+    // its keys (what the keys took for it an echo a copier added before
+    // it): the upload's next LATER changes of its keys within LATER_WITHIN
+    // changes after the last read (Upload::later), each at LATER_SHARE /
+    // LATER of the prior, the places found at the rest. Into `places`
+    // after them; the count of all.
+    int withLaterPlaces(int i, int found, Place* places) const {
+        if (found == 0) return 0;
+        int last = places[0].through;
+        for (int k = 1; k < found; ++k) last = std::max(last, places[k].through);
+        int later[LATER];
+        const int count = up.later(a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1), last, later);
+        if (count == 0) return found;
+        for (int k = 0; k < found; ++k) places[k].prior += std::log(1 - LATER_SHARE);
+        for (int k = 0; k < count; ++k) places[found + k] = {later[k], std::log(LATER_SHARE / LATER), later[k]};
+        return found + count;
+    }
     // The place `placesFor` gives most, echoes before (-1: none).
     int placeFor(int i, int after) const {
         Place places[MOST_PLACES];
@@ -1111,8 +1158,16 @@ private:
             places[0] = onTick(i, after, at[count - 1], 0);
             return 1;
         }
-        for (int k = 0; k < count; ++k)
-            places[k] = onTick(i, after, at[k], -logOfCount(count));
+        // The pairs added lie anywhere in the stretch, each before one of
+        // the held run's presses of these keys from here on or after them
+        // all, as likely: none before this one with chance theirs / (theirs + added)
+        // (theirs those presses), so that a stretch read again at each of its
+        // changes pays for where its pairs lie about once, not at each.
+        const int theirs = (heldCount + 1) / 2;
+        const double noneHere = static_cast<double>(theirs) / (theirs + added);
+        places[0] = onTick(i, after, at[0], count > 1 ? std::log(noneHere) : 0);
+        for (int k = 1; k < count; ++k)
+            places[k] = onTick(i, after, at[k], std::log((1 - noneHere) / (count - 1)));
         return count;
     }
     // Whether the upload goes back to the keys held before its change p

@@ -249,7 +249,7 @@ TEST(CopyInvarianceTest, KeysMoreOrFewerOnKeptTicksKeepingTheirTimingCostOnce) {
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 41,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 19,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
@@ -257,7 +257,8 @@ TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
 
 // What a copier adds between the changes he keeps is passed over as a diff
 // of the two runs' keys would pass it: it costs the copy only once what
-// weighing that reading beside the others costs (ln 20, 3.0 nats), and an
+// weighing that reading beside the others costs (ln 4, 1.4 nats; room is
+// left for what the other models would have given), and an
 // edit only where the keys alone cannot tell an echo from the owner's
 // press (the held run going back and forth, as between a turn and none).
 const double ADDED_ONCE_COST = 3.1;
@@ -270,7 +271,7 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
         int mostNobodys;
     } alone[] = {
         {"taps of keys not held, up to three in every interval", TAP, 0.8, 2},       // (0.44; 0.17)
-        {"echoes of the next keys, up to three in every interval", ECHO, 1.25, 13},  // (1.21; 0.59)
+        {"echoes of the next keys, up to three in every interval", ECHO, 0.8, 11},  // (0.73; 0.54)
         {"shots into the air, up to three in every interval", SHOT, 0.5, 5},        // (0.45; 0.25)
     };
     for (const auto& a : alone)
@@ -287,7 +288,7 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 17,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 12,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(

@@ -476,9 +476,10 @@ std::vector<HonestRun> checkRuns() {
 
 // The most evidence a pair of this share reaches, read as what the ship acted
 // on and weighed by tables measured with players of each long level's plan
-// (2.88 nats; 4.02 on the keys held, 5.32 on the whole check set then): the
-// rule moving towards honest play shows here first.
-const double MOST_HONEST_EVIDENCE = 3.5;
+// (3.93 nats, where the key-order reading weighs half of the mixture; 2.84
+// at a tenth of it; 4.02 on the keys held, 5.32 on the whole check set
+// then): the rule moving towards honest play shows here first.
+const double MOST_HONEST_EVIDENCE = 4.2;
 // The share of independent players' intervals of 22 ticks or more that agree
 // exactly, measured on this share (0.1209 on the keys held, before players
 // of a long level's plan were in it: they agree far more).
