@@ -30,9 +30,10 @@
 
 class PreparedHeldRuns {
 public:
-    // 3,921 bytes a held run of the longest shipped level's (238 changes,
-    // copycost_bench): some 34,000 such runs, three levels of 10,000 held
-    // runs of it, and many more of shorter runs.
+    // 5,753 bytes a held run of the longest shipped level's (238 changes,
+    // copycost_bench, with the key-order reading's steps from far back):
+    // some 23,000 such runs, two levels of 10,000 held runs of it, and many
+    // more of shorter runs.
     static constexpr size_t MOST_BYTES = size_t{128} << 20;
     explicit PreparedHeldRuns(size_t mostBytes = MOST_BYTES);
     // The one the server's judges share.
