@@ -19,7 +19,9 @@
 //           releases keep their ticks (a key held beside it would have its
 //           release or press moved a tick: that is a shift)
 //   shot    Fire tapped into the air 1 to 30 ticks before one of the run's shots
-//   echo    a one-tick press of the next change's keys 1 to 30 ticks before it
+//   echo    a one-tick press of the next change's keys 2 to 30 ticks before it
+//           (one tick before, it would be the owner's press moved a tick: a
+//           shift)
 //   tap     a one-tick tap of a key not held, anywhere between changes
 //   shift   a change moved 1 to 3 ticks either way between its neighbours, or
 //           one key's release (press) on a change's tick moved a tick later
@@ -219,8 +221,8 @@ bool edited(std::vector<uint8_t>& keys, int allowed, int focus, std::mt19937& rn
             const int i = changeNear(c, focus, 1, n - 1, rng);
             at = c[static_cast<size_t>(i)];
             const int room = c[static_cast<size_t>(i)] - c[static_cast<size_t>(i - 1)] - 2;
-            if (room < 1) return false;
-            const int t = c[static_cast<size_t>(i)] - draw(rng, 1, std::min(30, room));
+            if (room < 2) return false;
+            const int t = c[static_cast<size_t>(i)] - draw(rng, 2, std::min(30, room));
             const uint8_t next = keys[c[static_cast<size_t>(i)]];
             if (keys[t] == next) return false;
             keys[t] = next;

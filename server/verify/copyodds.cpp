@@ -439,8 +439,18 @@ struct CopyOdds::Upload {
     unsigned outcomesOffered(unsigned k1, unsigned k2, int ticks) const {
         if (ticks < 0) return 0;
         if (ticks >= OFFERED_TICKS - 1 || offered.empty()) return 7;
+        return outcomesIn(offered, k1, k2, ticks);
+    }
+    // The same, of the outcomes a step to one of the later places alone
+    // offers (at their prior, LATER_LOG): none where every outcome is taken
+    // as offered.
+    unsigned outcomesOfferedLater(unsigned k1, unsigned k2, int ticks) const {
+        if (ticks < 0 || ticks >= OFFERED_TICKS - 1 || offered.empty()) return 0;
+        return outcomesIn(offeredLater, k1, k2, ticks);
+    }
+    static unsigned outcomesIn(const std::vector<uint8_t>& table, unsigned k1, unsigned k2, int ticks) {
         // Interval t is kept at bit t + 1: bits ticks to ticks + 2.
-        const uint8_t* row = &offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW];
+        const uint8_t* row = &table[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW];
         uint32_t window;
         std::memcpy(&window, row + (ticks >> 3), sizeof window);
         return (window >> (ticks & 7)) & 7;
@@ -465,6 +475,8 @@ struct CopyOdds::Upload {
     // change `last`, the first LATER within LATER_WITHIN changes of it, into
     // `out`; their count.
     static constexpr int LATER = 2, LATER_WITHIN = 8;
+    static constexpr double LATER_SHARE = 1.0 / 32;
+    static double laterLog() { return std::log(LATER_SHARE / LATER); }
     int later(unsigned keys, int last, int* out) const {
         const std::vector<int>& exact = exactAt[keys];
         int count = 0;
@@ -524,17 +536,20 @@ struct CopyOdds::Upload {
     // each place, the later ones (`later`).
     void offerIntervals() {
         offered.assign(static_cast<size_t>(KEYS) * KEYS * OFFERED_ROW, 0);
+        offeredLater.assign(offered.size(), 0);
         const int m = static_cast<int>(changes.size());
         // From the fth of k2's changes on (where the candidates start), the
         // places a reading may go on to, rising: at [placesFrom[f],
         // placesFrom[f + 1]) of `places`.
-        std::vector<int> placesFrom, places, row;
+        std::vector<int> placesFrom, places, row, laterFrom, laterPlaces, laterRow;
         for (unsigned k2 = 0; k2 < KEYS; ++k2) {
             const bool shot = k2 & PlayerState::KEY_BIT_FIRE;
             const std::vector<int>& ex = exactAt[k2];
             const int count = static_cast<int>(ex.size());
             placesFrom.assign(1, 0);
             places.clear();
+            laterFrom.assign(1, 0);
+            laterPlaces.clear();
             for (int f = 0; f < count; ++f) {
                 row.clear();
                 for (int t = 0; t < MOST_CANDIDATES && f + t < count; ++t) {
@@ -549,28 +564,34 @@ struct CopyOdds::Upload {
                     if (!shot || p + 1 >= m) break;
                 }
                 // And the later places a reading may take beside each.
-                for (size_t r = 0, found = row.size(); r < found; ++r) {
+                laterRow.clear();
+                for (const int p : row) {
                     int more[LATER];
-                    const int count = later(k2, row[r], more);
-                    row.insert(row.end(), more, more + count);
+                    const int count = later(k2, p, more);
+                    laterRow.insert(laterRow.end(), more, more + count);
                 }
-                std::sort(row.begin(), row.end());
-                row.erase(std::unique(row.begin(), row.end()), row.end());
+                for (std::vector<int>* r : {&row, &laterRow}) {
+                    std::sort(r->begin(), r->end());
+                    r->erase(std::unique(r->begin(), r->end()), r->end());
+                }
                 places.insert(places.end(), row.begin(), row.end());
                 placesFrom.push_back(static_cast<int>(places.size()));
+                laterPlaces.insert(laterPlaces.end(), laterRow.begin(), laterRow.end());
+                laterFrom.push_back(static_cast<int>(laterPlaces.size()));
             }
             for (int q = 0; q < m; ++q) {
                 const int32_t from = changes[static_cast<size_t>(q)].tick;
                 const unsigned k0 = changes[static_cast<size_t>(q)].keys & (KEYS - 1);
-                auto offer = [&](int p) {
+                auto offerIn = [&](std::vector<uint8_t>& table, int p) {
                     const int32_t d = changes[static_cast<size_t>(p)].tick - from + 1;  // kept at bit t + 1
                     if (d < 1 || d > OFFERED_TICKS) return;
                     for (int bit = -1; bit < BITS; ++bit) {
                         const unsigned k1 = bit < 0 ? k0 : k0 ^ (1u << bit);
-                        offered[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW +
-                                static_cast<size_t>(d >> 3)] |= static_cast<uint8_t>(1u << (d & 7));
+                        table[(static_cast<size_t>(k1) * KEYS + k2) * OFFERED_ROW + static_cast<size_t>(d >> 3)] |=
+                            static_cast<uint8_t>(1u << (d & 7));
                     }
                 };
+                auto offer = [&](int p) { offerIn(offered, p); };
                 for (int after = q; after <= q + 1 && after < m; ++after) {
                     if (after + 1 < m &&
                         oneKeyApart(changes[static_cast<size_t>(after + 1)].keys & (KEYS - 1), k2))
@@ -586,6 +607,12 @@ struct CopyOdds::Upload {
                         // The places after are further still, and so is the change before each.
                         if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
                     }
+                    for (int k = f < count ? laterFrom[static_cast<size_t>(f)] : 0;
+                         f < count && k < laterFrom[static_cast<size_t>(f) + 1]; ++k) {
+                        const int p = laterPlaces[static_cast<size_t>(k)];
+                        offerIn(offeredLater, p);
+                        if (changes[static_cast<size_t>(p)].tick - from >= OFFERED_TICKS) break;
+                    }
                     if (shot) {
                         const int e = firstAfter(keyOnTickAfter[k2], after);
                         if (e < static_cast<int>(keyOnTick[k2].size()))
@@ -597,7 +624,7 @@ struct CopyOdds::Upload {
     }
     // Bytes a pair of keys' intervals take, and room to read a word past them.
     static constexpr int OFFERED_ROW = OFFERED_TICKS / 8 + 8;
-    std::vector<uint8_t> offered;
+    std::vector<uint8_t> offered, offeredLater;
     std::vector<KeyChanges::Change> changes;
     // The changes of these very keys; and, of a shot's keys, those a key
     // apart followed by them as held (a copier's key on a kept shot's tick).
@@ -663,7 +690,8 @@ private:
 // placed before it) agrees exactly, or within a tick, only where the upload
 // offers that interval, or one a tick apart, between a change the reading
 // may stand on for h and one it may then find for k (Upload::
-// outcomesOffered); a step offered neither weighs its miss, mostly below
+// outcomesOffered; or only by one of the later places a reading may
+// take, at their prior); a step offered neither weighs its miss, mostly below
 // nothing, so that the change is rather left out. Worked backwards over
 // the held run, each later change placed (its step the most its offered
 // outcomes weigh) or left out (nothing; a leaving out's prior is at most
@@ -688,6 +716,8 @@ public:
         static_assert(CopyOdds::Upload::OFFERED_TICKS <= SHORT_TICKS,
                       "the intervals the table holds have short rates");
         const uint8_t* rateOfTicks = scores.rateOfTicks.data();
+        // A step to a later place alone weighs its prior too.
+        const double laterLog = CopyOdds::Upload::laterLog();
         const KeyChanges::Change* c = a.data();
         for (int k = n - 1; k >= 0; --k) {
             double* here = next - STATES * C;
@@ -710,8 +740,11 @@ public:
                     const double* step = &offeredStep[(rate * StepScores::OFFERED_MASKS +
                                                        up.outcomesOffered(fromKeys, keys, ticks)) *
                                                       C];
-                    step0 = step[0];
-                    step1 = step[1];
+                    const double* toLater = &offeredStep[(rate * StepScores::OFFERED_MASKS +
+                                                          up.outcomesOfferedLater(fromKeys, keys, ticks)) *
+                                                         C];
+                    step0 = std::max(step[0], toLater[0] + laterLog);
+                    step1 = std::max(step[1], toLater[1] + laterLog);
                 }
                 here[s * C] = std::max(step0 + next[0], next[(s + 1) * C]);
                 here[s * C + 1] = std::max(step1 + next[1], next[(s + 1) * C + 1]);
@@ -776,7 +809,8 @@ public:
     // Of those, the most looked at: a longer row of echoes is left out.
     static constexpr int MOST_CANDIDATES = CopyOdds::Upload::MOST_CANDIDATES;
     static constexpr int LATER = CopyOdds::Upload::LATER;
-    static constexpr double LATER_SHARE = 1.0 / 32;
+    static constexpr double LATER_SHARE = CopyOdds::Upload::LATER_SHARE;
+    static constexpr double LATER_FROM = 2;
 
     KeyOrderAlignment(const std::vector<KeyChanges::Change>& held, const CopyOdds::Upload& up) : a(held), up(up) {}
 
@@ -816,14 +850,21 @@ public:
                 const Reading& from = readings[r];
                 Place places[MOST_PLACES + LATER];
                 bool byWay = false;
-                int found = withLaterPlaces(i, placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay), places);
+                // The later places once a reading weighs more than
+                // independent play mostly brings one to: an independent
+                // run's would cost its judgement for nothing (left out,
+                // they only lower the sum).
+                const bool later = std::max(from.log[0], from.log[1]) > LATER_FROM;
+                int found = withLaterPlaces(i, placesFor(i, from.after, from.ways == TAPS_AFTER, places, byWay),
+                                            places, later);
                 if (byWay && from.ways == BOTH) {
                     // The two ways part here: each goes on alone, at half.
                     for (const uint8_t way : {ECHOES_BEFORE, TAPS_AFTER}) {
                         Reading half = from;
                         half.ways = way;
                         for (double& l : half.log) l -= std::log(static_cast<double>(WAYS_OF_READING));
-                        found = withLaterPlaces(i, placesFor(i, from.after, way == TAPS_AFTER, places, byWay), places);
+                        found = withLaterPlaces(i, placesFor(i, from.after, way == TAPS_AFTER, places, byWay),
+                                                places, later);
                         nextCount += successors(scores, half, i, places, found, next + nextCount);
                     }
                     continue;
@@ -1081,16 +1122,18 @@ private:
     // it): the upload's next LATER changes of its keys within LATER_WITHIN
     // changes after the last read (Upload::later), each at LATER_SHARE /
     // LATER of the prior, the places found at the rest. Into `places`
-    // after them; the count of all.
-    int withLaterPlaces(int i, int found, Place* places) const {
+    // after them where `later` (else left out, which only lowers the sum);
+    // the count of all.
+    int withLaterPlaces(int i, int found, Place* places, bool later) const {
         if (found == 0) return 0;
         int last = places[0].through;
         for (int k = 1; k < found; ++k) last = std::max(last, places[k].through);
-        int later[LATER];
-        const int count = up.later(a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1), last, later);
+        int at[LATER];
+        const int count = up.later(a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1), last, at);
         if (count == 0) return found;
         for (int k = 0; k < found; ++k) places[k].prior += std::log(1 - LATER_SHARE);
-        for (int k = 0; k < count; ++k) places[found + k] = {later[k], std::log(LATER_SHARE / LATER), later[k]};
+        if (!later) return found;
+        for (int k = 0; k < count; ++k) places[found + k] = {at[k], CopyOdds::Upload::laterLog(), at[k]};
         return found + count;
     }
     // The place `placesFor` gives most, echoes before (-1: none).

@@ -249,7 +249,7 @@ TEST(CopyInvarianceTest, KeysMoreOrFewerOnKeptTicksKeepingTheirTimingCostOnce) {
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 19,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 21,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
