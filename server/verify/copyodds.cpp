@@ -1025,8 +1025,8 @@ private:
     // `after`, into `places`: of the changes of its keys up to the first
     // that is no echo, the last (echoes before the owner's press; always for
     // a shot of its own, since shots into the air come before the owner's)
-    // or, taps after, the first, and the other end at OTHER_END; their
-    // count.
+    // or, taps after, the first; the other end and the changes next to the
+    // one taken at OTHER_END together; their count.
     int placesFor(int i, int after, bool tapsAfter, Place* places, bool& byWay) const {
         // Mostly the first change of its keys after `after` is no echo (the
         // upload goes on otherwise than back) and, but for a shot, its one
@@ -1070,31 +1070,35 @@ private:
                 }
             }
         }
-        int first = -1, last = -1;
-        int looked = 0;
-        for (int k = firstAfter(keys, after); k < static_cast<int>(exact.size()) && looked < MOST_CANDIDATES;
-             ++k, ++looked) {
+        int row[MOST_CANDIDATES];
+        int count = 0;
+        for (int k = firstAfter(keys, after); k < static_cast<int>(exact.size()) && count < MOST_CANDIDATES; ++k) {
             const int p = exact[static_cast<size_t>(k)];
             const Echo e = echoAt(i, p, next);
             if (e == ALTERNATING) return alternatives(i, p, after, places);
-            if (first < 0) first = p;
-            last = p;
+            row[count++] = p;
             if (e == NOT_ECHO) break;
         }
-        if (first < 0) return 0;
+        if (count == 0) return 0;
+        if (count == 1) {
+            places[0] = onTick(i, after, row[0], 0);
+            return 1;
+        }
         // Shots into the air come before the owner's shot, but in a row of
         // his shots (a shot and its let-go) before any of them.
         const bool shotAlone = (keys & PlayerState::KEY_BIT_FIRE) && next != static_cast<int>(keys);
         const bool takeFirst = tapsAfter && !shotAlone;
-        int count = 0;
-        if (first == last) {
-            places[count++] = onTick(i, after, first, 0);
-        } else {
-            places[count++] = onTick(i, after, takeFirst ? first : last, std::log(TAKEN));
-            places[count++] = onTick(i, after, takeFirst ? last : first, std::log(OTHER_END));
-            byWay = !shotAlone;
-        }
-        return count;
+        byWay = !shotAlone;
+        // The end its way takes; the other end, and in a longer row the
+        // changes next to the end taken, share OTHER_END (a copier's press
+        // added on either side of the owner's in a row of his own).
+        const int taken = takeFirst ? 0 : count - 1, step = takeFirst ? 1 : -1;
+        const int others = std::min(count - 1, MOST_PLACES - 1);
+        places[0] = onTick(i, after, row[taken], std::log(TAKEN));
+        places[1] = onTick(i, after, row[count - 1 - taken], std::log(OTHER_END / others));
+        for (int k = 2; k <= others; ++k)
+            places[k] = onTick(i, after, row[taken + (k - 1) * step], std::log(OTHER_END / others));
+        return others + 1;
     }
     // Whether the upload's next change after `after` is the held ith
     // change with a key more or fewer on its tick, undone by the held run's

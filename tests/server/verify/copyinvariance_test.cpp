@@ -249,7 +249,7 @@ TEST(CopyInvarianceTest, KeysMoreOrFewerOnKeptTicksKeepingTheirTimingCostOnce) {
 }
 
 TEST(CopyInvarianceTest, ActedChangesAddedBetweenKeptOnesCostACopyLittle) {
-    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 21,
+    holdsOnEveryProtectedRun("taps, shots or echoes in every interval", ACTED_ADDED_COST, 17,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  return actedChangesAdded(own, rng, edits);
                              });
@@ -270,9 +270,9 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
         double costPerEdit;  // above the most measured (in brackets; on average)
         int mostNobodys;
     } alone[] = {
-        {"taps of keys not held, up to three in every interval", TAP, 0.8, 2},       // (0.44; 0.17)
-        {"echoes of the next keys, up to three in every interval", ECHO, 0.8, 11},  // (0.73; 0.54)
-        {"shots into the air, up to three in every interval", SHOT, 0.5, 5},        // (0.45; 0.25)
+        {"taps of keys not held, up to three in every interval", TAP, 0.3, 1},       // (0.25; 0.15)
+        {"echoes of the next keys, up to three in every interval", ECHO, 0.75, 10},  // (0.70; 0.51)
+        {"shots into the air, up to three in every interval", SHOT, 0.5, 3},        // (0.43; 0.20)
     };
     for (const auto& a : alone)
         holdsOnEveryProtectedRun(
@@ -281,14 +281,14 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
                 return actedChangesAdded(own, rng, edits, 3, a.kinds);
             },
             ADDED_ONCE_COST);
-    // (1.00; 0.33)
-    holdsOnEveryProtectedRun("shots into the air before every shot", 1.05, 0, shotsIntoAirAdded, ADDED_ONCE_COST);
+    // (0.44; 0.16)
+    holdsOnEveryProtectedRun("shots into the air before every shot", 0.5, 0, shotsIntoAirAdded, ADDED_ONCE_COST);
 }
 
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 12,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 10,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(
