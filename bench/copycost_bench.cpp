@@ -48,12 +48,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench_accounts.h"
@@ -262,6 +264,15 @@ int main(int argc, char** argv) {
     }
     char dir[] = "/tmp/vw-copycost-bench-XXXXXX";
     if (!mkdtemp(dir) || held < 1 || uploads < 1) return 1;
+    // Its stores' copies (some 75 MB at 10,000 held) gone on every way out,
+    // as the other benches' folders are: a run left them behind each time.
+    struct RemovedAtExit {
+        std::string dir;
+        ~RemovedAtExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } removed{dir};
     ShippedLevels shipped;
     if (!loadShippedLevels(dir, shipped, only) || shipped.levels.empty()) return 1;
     // The longest run of those loaded, up to its win.
