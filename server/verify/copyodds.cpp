@@ -1109,7 +1109,7 @@ private:
         const int q = after + 1;
         if (i + 1 >= static_cast<int>(a.size()) || q + 1 >= static_cast<int>(b.size())) return false;
         const unsigned keys = a[static_cast<size_t>(i)].keys & (CopyOdds::Upload::KEYS - 1);
-        const unsigned heldBefore = i > 0 ? a[static_cast<size_t>(i - 1)].keys : 0;
+        const unsigned heldBefore = i > 0 ? held(a[static_cast<size_t>(i - 1)].keys) : 0;
         const unsigned there = b[static_cast<size_t>(q)].keys;
         // It does what the held change does (each key it presses or lets go
         // the same), and one other key more or fewer: no tap or echo of
@@ -1236,11 +1236,15 @@ private:
             while (i + heldRun < n && a[static_cast<size_t>(i + heldRun)].keys == keys) ++heldRun;
             if (i + heldRun >= n) return NOT_ECHO;
             const unsigned then = a[static_cast<size_t>(i + heldRun)].keys & (CopyOdds::Upload::KEYS - 1);
-            const int t = firstAfter(then, p);
-            const std::vector<int>& thenAt = up.exactAt[then];
-            const int until = t < static_cast<int>(thenAt.size()) ? thenAt[static_cast<size_t>(t)] : m;
-            return countBetween(keys, p - 1, until) > heldRun ? ECHO
-                                                                                                        : NOT_ECHO;
+            // Up to the held run's next keys, or those keys with a shot on
+            // their tick (a copier's Fire on the kept tick).
+            int until = m;
+            for (const unsigned k : {then, then | PlayerState::KEY_BIT_FIRE}) {
+                const std::vector<int>& thenAt = up.exactAt[k];
+                const int t = firstAfter(k, p);
+                if (t < static_cast<int>(thenAt.size())) until = std::min(until, thenAt[static_cast<size_t>(t)]);
+            }
+            return countBetween(keys, p - 1, until) > heldRun ? ECHO : NOT_ECHO;
         }
         return NOT_ECHO;
     }

@@ -148,7 +148,12 @@ std::vector<KeyChanges::Change> keysMoreOnKeptTicks(const std::vector<KeyChanges
     for (int tries = 0; edits < count && tries < 100 * count; ++tries) {
         const size_t k = 1 + rng() % (own.size() - 2);
         const uint8_t bit = static_cast<uint8_t>(1u << (rng() % 5));
-        const bool movesItsOwn = (own[k - 1].keys & bit) != (own[k].keys & bit);
+        // A shot lasts its tick: Fire on a later tick is a shot more (on the
+        // very next, Fire kept down, the ship ignores it).
+        const uint8_t before = own[k - 1].keys & ~PlayerState::KEY_BIT_FIRE;
+        const bool movesItsOwn = (before & bit) != (own[k].keys & bit) ||
+                                 (bit == PlayerState::KEY_BIT_FIRE && (own[k - 1].keys & bit) &&
+                                  own[k - 1].tick + 1 == own[k].tick);
         const bool movesNext = own[k + 1].tick == own[k].tick + 1 && (own[k + 1].keys & bit) != (own[k].keys & bit);
         const bool theShot = bit == PlayerState::KEY_BIT_FIRE && (own[k].keys & bit);
         if (bitAt[k] || movesItsOwn || movesNext || theShot) continue;
@@ -234,7 +239,7 @@ TEST(CopyInvarianceTest, WaitsAddedOrCutAnywhereCostACopyLittle) {
 }
 
 TEST(CopyInvarianceTest, AKeyAddedOrDroppedOnKeptTicksCostsACopyLittle) {
-    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 5, keysChanged);
+    holdsOnEveryProtectedRun("a key more or fewer on eight kept ticks", KEY_CHANGED_COST, 2, keysChanged);
 }
 
 // A key more or fewer on a kept tick, each key's timing kept, is read as
@@ -288,7 +293,7 @@ TEST(CopyInvarianceTest, TapsShotsOrEchoesAddedCostACopyLittleAnEdit) {
 // All three on one copy: keys changed on eight kept ticks, none or one
 // change added in each interval, then waits.
 TEST(CopyInvarianceTest, AllTogetherCostACopyNoMoreThanEachAlone) {
-    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 10,
+    holdsOnEveryProtectedRun("all together", KEY_CHANGED_COST, 9,
                              [](const std::vector<KeyChanges::Change>& own, std::mt19937& rng, int& edits) {
                                  int keys = 0, added = 0, waits = 0;
                                  const auto c = waitsAdded(
