@@ -442,7 +442,7 @@ struct CopyOdds::Upload {
         return outcomesIn(offered, k1, k2, ticks);
     }
     // The same, of the outcomes a step to one of the later places alone
-    // offers (at their prior, LATER_LOG): none where every outcome is taken
+    // offers (at their prior, laterLog): none where every outcome is taken
     // as offered.
     unsigned outcomesOfferedLater(unsigned k1, unsigned k2, int ticks) const {
         if (ticks < 0 || ticks >= OFFERED_TICKS - 1 || offered.empty()) return 0;
