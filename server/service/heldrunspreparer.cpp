@@ -1,7 +1,6 @@
 #include "heldrunspreparer.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "copyodds.h"
 #include "keychanges.h"
@@ -21,27 +20,25 @@ VerifiedReplay nobodysUploadOn(const MD5Hash& level) {
 HeldRunsPreparer::Outcome HeldRunsPreparer::prepare(RunStore& store, const std::vector<Level>& levels,
                                                     PreparedHeldRuns& into) {
     Outcome out;
-    // Where each level's runs stand (their places only), to take the levels
-    // of the most runs first: their uploads pay the most.
-    std::vector<std::pair<size_t, size_t>> byCount;  // runs, index into levels
-    std::vector<HeldRun> places;
+    // Where each level's runs stand (their places only, kept for the reads
+    // by part below), to take the levels of the most runs first: their
+    // uploads pay the most.
+    std::vector<std::vector<HeldRun>> placesOf(levels.size());
+    std::vector<size_t> byCount;  // indices into levels
     for (size_t i = 0; i < levels.size(); ++i) {
-        if (store.copyCandidates(nobodysUploadOn(levels[i].hash), places) != StoreStatus::Ok) {
+        if (store.copyCandidates(nobodysUploadOn(levels[i].hash), placesOf[i]) != StoreStatus::Ok) {
             out.storeFailed = true;
             return out;
         }
-        if (!places.empty()) byCount.emplace_back(places.size(), i);
+        if (!placesOf[i].empty()) byCount.push_back(i);
     }
     std::stable_sort(byCount.begin(), byCount.end(),
-                     [](const std::pair<size_t, size_t>& a, const std::pair<size_t, size_t>& b) { return a.first > b.first; });
+                     [&placesOf](size_t a, size_t b) { return placesOf[a].size() > placesOf[b].size(); });
     size_t lastBytes = 0;  // of the run prepared last: what the next needs, near enough
-    for (const auto& counted : byCount) {
-        const Level& level = levels[counted.second];
+    for (const size_t counted : byCount) {
+        const Level& level = levels[counted];
         const VerifiedReplay upload = nobodysUploadOn(level.hash);
-        if (store.copyCandidates(upload, places) != StoreStatus::Ok) {
-            out.storeFailed = true;
-            break;
-        }
+        const std::vector<HeldRun>& places = placesOf[counted];
         // What a copy of the fastest of them needs, the least any needs: a
         // run too short to reach it is never bounded, so never kept.
         const double leastNeeded = CopyOdds::needed(places.size(), 1);
